@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds with AddressSanitizer, UndefinedBehaviorSanitizer and warnings as
+# errors, then runs every test with CTest.
+set -euo pipefail
+cd "$(dirname "$0")"
+. tools/deps.sh
+vesk_deps
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVESK_WERROR=ON -DVESK_SANITIZE=ON -DVESK_BENCH=OFF >/dev/null
+cmake --build build-test -j"$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd build-test
+ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -1,0 +1,416 @@
+#include "platform/db/Database.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/JetText.h"
+#include "platform/db/Recordset.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vesk::db {
+
+// ---- DbError ---------------------------------------------------------------
+
+DbError::DbError(int number, QString text)
+    : number_(number), text_(std::move(text)), what_(QStringLiteral("%1 - %2").arg(number).arg(text_).toStdString())
+{
+}
+
+DbError DbError::fromSqlite(int rc, const QString& message)
+{
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_ROWID)
+        return DbError(err::Duplicate,
+                       QStringLiteral("The changes you requested to the table were not successful because they "
+                                      "would create duplicate values in the index, primary key, or relationship. "
+                                      "Change the data in the field or fields that contain duplicate data, remove "
+                                      "the index, or redefine the index to permit duplicate entries and try again."));
+    if (rc == SQLITE_CANTOPEN) return DbError(err::FileNotFound, QStringLiteral("File not found"));
+    return DbError(rc, message);
+}
+
+// ---- Stmt and values -------------------------------------------------------
+
+Stmt::Stmt(sqlite3* db, const QString& sql)
+{
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, u.constData(), u.size(), &s_, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(s_);
+        s_ = nullptr;
+        throw DbError::fromSqlite(sqlite3_extended_errcode(db), msg);
+    }
+}
+
+Stmt& Stmt::operator=(Stmt&& o) noexcept
+{
+    if (this != &o) {
+        reset();
+        s_ = o.s_;
+        o.s_ = nullptr;
+    }
+    return *this;
+}
+
+void Stmt::reset()
+{
+    if (s_) sqlite3_finalize(s_);
+    s_ = nullptr;
+}
+
+ColType colTypeOf(const char* decl)
+{
+    if (!decl) return ColType::Other;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d == "YESNO") return ColType::YesNo;
+    if (d == "DATETEXT") return ColType::DateTime;
+    if (d.contains("INT")) return ColType::Integer;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT")) return ColType::Text;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB")) return ColType::Real;
+    return ColType::Other;
+}
+
+QVariant readColumn(sqlite3_stmt* s, int i, ColType type)
+{
+    const int storage = sqlite3_column_type(s, i);
+    if (storage == SQLITE_NULL) return {};
+    auto text = [&] {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+    };
+    switch (type) {
+    case ColType::YesNo:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return sqlite3_column_double(s, i) != 0;
+        break;
+    case ColType::DateTime:
+        if (storage == SQLITE_TEXT) {
+            const QString t = text();
+            if (const auto dt = parseDateText(t)) return *dt;
+            return t;
+        }
+        break;
+    case ColType::Real:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return sqlite3_column_double(s, i);
+        break;
+    default:
+        break;
+    }
+    switch (storage) {
+    case SQLITE_INTEGER: return static_cast<qlonglong>(sqlite3_column_int64(s, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(s, i);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i));
+    default: return text();
+    }
+}
+
+void bindValue(sqlite3_stmt* s, int idx, const QVariant& v, ColType type)
+{
+    auto bindText = [&](const QString& t) {
+        const QByteArray u = t.toUtf8();
+        sqlite3_bind_text(s, idx, u.constData(), u.size(), SQLITE_TRANSIENT);
+    };
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(s, idx);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int(s, idx, v.toBool() ? -1 : 0); return;
+    case QMetaType::QDateTime: bindText(toIsoText(v.toDateTime())); return;
+    case QMetaType::QDate: bindText(toIsoText(QDateTime(v.toDate(), QTime(0, 0)))); return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(s, idx, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(s, idx, v.toDouble());
+        return;
+    default: break;
+    }
+    const QString t = v.toString();
+    if (type == ColType::DateTime) {
+        if (t.trimmed().isEmpty()) {
+            sqlite3_bind_null(s, idx);
+            return;
+        }
+        const auto dt = parseDateText(t);
+        if (!dt) throw DbError(3421, QStringLiteral("Data type conversion error."));
+        bindText(toIsoText(*dt));
+        return;
+    }
+    if (type == ColType::Integer || type == ColType::Real || type == ColType::YesNo) {
+        bool ok = false;
+        const double d = t.trimmed().toDouble(&ok);
+        if (ok) {
+            if (type == ColType::Real) sqlite3_bind_double(s, idx, d);
+            else sqlite3_bind_int64(s, idx, static_cast<sqlite3_int64>(d));
+            return;
+        }
+    }
+    bindText(t);
+}
+
+// ---- Connection ------------------------------------------------------------
+
+DbError Connection::error(int rc) const
+{
+    Q_UNUSED(rc);
+    return DbError::fromSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+void Connection::exec(const QString& sql)
+{
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+        sqlite3_free(msg);
+        throw DbError::fromSqlite(sqlite3_extended_errcode(db), text);
+    }
+}
+
+void Connection::releaseReads()
+{
+    const auto copy = links;
+    for (RecordsetLink* l : copy) l->releaseReads();
+}
+
+void Connection::close()
+{
+    const auto copy = links;
+    for (RecordsetLink* l : copy) l->connectionClosing();
+    links.clear();
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+}
+
+// ---- Database --------------------------------------------------------------
+
+namespace {
+
+void requireOpen(const std::shared_ptr<Connection>& c)
+{
+    if (!c || !c->db) throw DbError(err::InvalidObject, QStringLiteral("Object invalid or no longer set."));
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::open(const QString& path)
+{
+    std::unique_ptr<Database> db(new Database);
+    db->openConnection(path);
+    return db;
+}
+
+void Database::openConnection(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) throw DbError(err::FileNotFound, QStringLiteral("File not found"));
+    auto c = std::make_shared<Connection>();
+    c->path = path;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const DbError e = DbError::fromSqlite(rc, QString::fromUtf8(c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc)));
+        sqlite3_close_v2(c->db);
+        c->db = nullptr;
+        throw e;
+    }
+    try {
+        sqlite3_extended_result_codes(c->db, 1);
+        sqlite3_busy_timeout(c->db, 2000);
+        c->exec(QStringLiteral("PRAGMA cache_size=-65536; SELECT count(*) FROM sqlite_master;"));
+    } catch (...) {
+        c->close();
+        throw;
+    }
+    registerDialectFunctions(c->db);
+    conn_ = std::move(c);
+}
+
+Database::~Database()
+{
+    if (conn_) conn_->close();
+}
+
+QString Database::path() const { return conn_ ? conn_->path : QString(); }
+bool Database::isOpen() const { return conn_ && conn_->db; }
+sqlite3* Database::handle() const { return conn_ ? conn_->db : nullptr; }
+
+void Database::execute(const QString& sql, bool failOnError)
+{
+    requireOpen(conn_);
+    dialect::Options opt;
+    opt.ignoreKeyViolations = !failOnError;
+    const QString translated = dialect::translate(sql, opt);
+    conn_->releaseReads();
+    Stmt st(conn_->db, translated);
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) throw conn_->error(rc);
+    recordsAffected_ = sqlite3_changes(conn_->db);
+}
+
+void Database::beginTrans()
+{
+    requireOpen(conn_);
+    conn_->releaseReads();
+    if (conn_->transDepth == 0) conn_->exec(QStringLiteral("BEGIN"));
+    else conn_->exec(QStringLiteral("SAVEPOINT vesk_%1").arg(conn_->transDepth));
+    ++conn_->transDepth;
+}
+
+void Database::commitTrans()
+{
+    requireOpen(conn_);
+    if (conn_->transDepth == 0)
+        throw DbError(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+    conn_->releaseReads();
+    if (conn_->transDepth == 1) conn_->exec(QStringLiteral("COMMIT"));
+    else conn_->exec(QStringLiteral("RELEASE vesk_%1").arg(conn_->transDepth - 1));
+    --conn_->transDepth;
+}
+
+void Database::rollback()
+{
+    requireOpen(conn_);
+    if (conn_->transDepth == 0)
+        throw DbError(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+    conn_->releaseReads();
+    if (conn_->transDepth == 1) {
+        conn_->exec(QStringLiteral("ROLLBACK"));
+    } else {
+        const int sp = conn_->transDepth - 1;
+        conn_->exec(QStringLiteral("ROLLBACK TO vesk_%1; RELEASE vesk_%1").arg(sp));
+    }
+    --conn_->transDepth;
+}
+
+int Database::transactionDepth() const { return conn_ ? conn_->transDepth : 0; }
+
+QStringList Database::tableNames() const
+{
+    requireOpen(conn_);
+    Stmt st(conn_->db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    QStringList names;
+    while (sqlite3_step(st.get()) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    return names;
+}
+
+bool Database::hasTable(const QString& table) const
+{
+    requireOpen(conn_);
+    Stmt st(conn_->db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+    const QByteArray u = table.toUtf8();
+    sqlite3_bind_text(st.get(), 1, u.constData(), u.size(), SQLITE_TRANSIENT);
+    return sqlite3_step(st.get()) == SQLITE_ROW;
+}
+
+QStringList Database::indexFields(const QString& table, const QString& index) const
+{
+    requireOpen(conn_);
+    Stmt st(conn_->db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name=? COLLATE NOCASE"));
+    const QByteArray u = (table + u'.' + index).toUtf8();
+    sqlite3_bind_text(st.get(), 1, u.constData(), u.size(), SQLITE_TRANSIENT);
+    if (sqlite3_step(st.get()) != SQLITE_ROW) return {};
+    const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    Stmt info(conn_->db, QStringLiteral("PRAGMA index_info(%1)").arg(dialect::quoteIdent(name)));
+    QStringList fields;
+    while (sqlite3_step(info.get()) == SQLITE_ROW)
+        fields << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2)));
+    return fields;
+}
+
+bool Database::hasIndex(const QString& table, const QString& index) const
+{
+    return !indexFields(table, index).isEmpty();
+}
+
+void Database::compactDatabase(const QString& src, const QString& dst)
+{
+    if (QFileInfo::exists(dst)) throw DbError(err::FileExists, QStringLiteral("Database already exists."));
+    if (!QFileInfo(src).isFile()) throw DbError(err::FileNotFound, QStringLiteral("File not found"));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(src).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QString msg;
+    if (rc == SQLITE_OK) {
+        const QString sql = QStringLiteral("VACUUM INTO %1").arg(dialect::quoteString(dst));
+        char* err = nullptr;
+        rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+        sqlite3_free(err);
+    } else {
+        msg = QString::fromUtf8(sqlite3_errstr(rc));
+    }
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) {
+        QFile::remove(dst);
+        throw DbError::fromSqlite(rc, msg);
+    }
+}
+
+void Database::compact(const QString& newPath, const QString& backupPath)
+{
+    requireOpen(conn_);
+    if (conn_->transDepth > 0)
+        throw DbError(3003, QStringLiteral("Could not start transaction; too many transactions already nested."));
+    if (QFileInfo::exists(newPath)) throw DbError(err::FileExists, QStringLiteral("Database already exists."));
+    const QString path = conn_->path;
+    conn_->releaseReads();
+    try {
+        conn_->exec(QStringLiteral("VACUUM INTO %1").arg(dialect::quoteString(newPath)));
+    } catch (...) {
+        QFile::remove(newPath);
+        throw;
+    }
+    conn_->close();
+    auto reopenOriginal = [&](const QString& why) {
+        openConnection(path);
+        throw DbError(3049, why);
+    };
+    if (QFileInfo::exists(backupPath) && !QFile::remove(backupPath)) {
+        QFile::remove(newPath);
+        reopenOriginal(QStringLiteral("Cannot remove %1.").arg(backupPath));
+    }
+    if (!QFile::rename(path, backupPath)) {
+        QFile::remove(newPath);
+        reopenOriginal(QStringLiteral("Cannot rename %1.").arg(path));
+    }
+    if (!QFile::rename(newPath, path)) {
+        QFile::rename(backupPath, path);
+        reopenOriginal(QStringLiteral("Cannot rename %1.").arg(newPath));
+    }
+    openConnection(path);
+}
+
+void Database::close()
+{
+    if (conn_) conn_->close();
+}
+
+// ---- Transaction -----------------------------------------------------------
+
+Transaction::~Transaction()
+{
+    if (!done_) {
+        try {
+            db_.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    db_.commitTrans();
+    done_ = true;
+}
+
+}  // namespace vesk::db

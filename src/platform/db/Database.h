@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/db/DbError.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+
+namespace vesk::db {
+
+class Recordset;
+struct Connection;
+
+// The program's database: one SQLite connection speaking the dialect of the
+// SQL texts (see Dialect.h). Writing many rows? Wrap them in a Transaction:
+// outside one, SQLite syncs the disk once per statement.
+class Database {
+public:
+    // Opens an existing file for reading and writing; never creates one
+    // (error 53 when the file is missing).
+    static std::unique_ptr<Database> open(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString path() const;
+    bool isOpen() const;
+    sqlite3* handle() const;
+
+    // Runs a statement. Without failOnError, rows of an INSERT or UPDATE that
+    // would break a unique key are skipped silently; with it the statement
+    // fails as a whole (3022) and changes nothing.
+    void execute(const QString& sql, bool failOnError = false);
+    int recordsAffected() const { return recordsAffected_; }
+
+    // Nested transactions (savepoints inside the outermost one).
+    void beginTrans();
+    void commitTrans();
+    void rollback();
+    int transactionDepth() const;
+
+    std::unique_ptr<Recordset> openTable(const QString& table);
+    std::unique_ptr<Recordset> openDynaset(const QString& sql);
+    std::unique_ptr<Recordset> openSnapshot(const QString& sql);
+    // Reads rows once, front to back, without keeping them: for exports.
+    std::unique_ptr<Recordset> openForwardOnly(const QString& sql);
+
+    QStringList tableNames() const;
+    bool hasTable(const QString& table) const;
+    // Named index of a table ("PrimaryKey", "Call"): its fields, in order.
+    QStringList indexFields(const QString& table, const QString& index) const;
+    bool hasIndex(const QString& table, const QString& index) const;
+
+    // Writes a compacted copy to newPath, moves the current file to backupPath
+    // (replacing an older backup) and the copy into its place, and reopens.
+    // Refuses with 3204 when newPath exists. Record sets opened before are
+    // invalid afterwards (3420). On failure the original file stays in place.
+    void compact(const QString& newPath, const QString& backupPath);
+    // Compacted copy of a database file that is not open (3204 when dst exists).
+    static void compactDatabase(const QString& src, const QString& dst);
+
+    // Closes the connection; record sets still open become invalid (3420).
+    void close();
+
+private:
+    Database() = default;
+    void openConnection(const QString& path);
+
+    std::shared_ptr<Connection> conn_;
+    int recordsAffected_ = 0;
+};
+
+// Scoped transaction: rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) { db_.beginTrans(); }
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+}  // namespace vesk::db

@@ -1,0 +1,367 @@
+#include "platform/db/Dialect.h"
+
+#include <QSet>
+
+namespace vesk::db::dialect {
+
+namespace {
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+}  // namespace
+
+std::vector<Token> tokenize(const QString& sql)
+{
+    std::vector<Token> out;
+    const int n = sql.size();
+    int i = 0;
+    auto push = [&](TokKind k, int from, int to) { out.push_back({k, sql.mid(from, to - from)}); };
+    while (i < n) {
+        const QChar c = sql[i];
+        const int start = i;
+        if (c.isSpace()) {
+            while (i < n && sql[i].isSpace()) ++i;
+            push(TokKind::Space, start, i);
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n') ++i;
+            push(TokKind::Space, start, i);
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            push(TokKind::Space, start, i);
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            ++i;
+            while (i < n) {
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) { i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(c == u'\'' ? TokKind::String : TokKind::Ident, start, i);
+        } else if (c == u'[') {
+            const int end = sql.indexOf(u']', i + 1);
+            i = end < 0 ? n : end + 1;
+            push(TokKind::Ident, start, i);
+        } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
+            while (i < n && sql[i].isDigit()) ++i;
+            if (i < n && sql[i] == u'.') {
+                ++i;
+                while (i < n && sql[i].isDigit()) ++i;
+            }
+            if (i < n && (sql[i] == u'e' || sql[i] == u'E')) {
+                int j = i + 1;
+                if (j < n && (sql[j] == u'+' || sql[j] == u'-')) ++j;
+                if (j < n && sql[j].isDigit()) {
+                    i = j;
+                    while (i < n && sql[i].isDigit()) ++i;
+                }
+            }
+            push(TokKind::Number, start, i);
+        } else if (isIdentStart(c)) {
+            while (i < n && isIdentChar(sql[i])) ++i;
+            push(TokKind::Word, start, i);
+        } else if (c == u'?' || c == u':' || c == u'@' || c == u'$') {
+            ++i;
+            while (i < n && isIdentChar(sql[i])) ++i;
+            push(TokKind::Param, start, i);
+        } else {
+            static const char* const two[] = {"<>", "<=", ">=", "!=", "==", "||", "<<", ">>"};
+            bool matched = false;
+            for (const char* t : two) {
+                if (sql.mid(i, 2) == QLatin1String(t)) {
+                    i += 2;
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched) ++i;
+            push(TokKind::Punct, start, i);
+        }
+    }
+    return out;
+}
+
+QString join(const std::vector<Token>& tokens)
+{
+    QString s;
+    for (const Token& t : tokens) s += t.text;
+    return s;
+}
+
+QString unquoteString(const QString& token)
+{
+    if (token.size() < 2) return token;
+    QString inner = token.mid(1, token.size() - 2);
+    inner.replace(QLatin1String("''"), QLatin1String("'"));
+    return inner;
+}
+
+QString quoteString(const QString& value)
+{
+    QString v = value;
+    v.replace(u'\'', QLatin1String("''"));
+    return u'\'' + v + u'\'';
+}
+
+QString unquoteIdent(const QString& token)
+{
+    if (token.size() >= 2) {
+        const QChar f = token.front();
+        if (f == u'[') return token.mid(1, token.size() - 2);
+        if (f == u'"' || f == u'`') {
+            QString inner = token.mid(1, token.size() - 2);
+            inner.replace(QString(2, f), QString(f));
+            return inner;
+        }
+    }
+    return token;
+}
+
+QString quoteIdent(const QString& name)
+{
+    QString v = name;
+    v.replace(u'"', QLatin1String("\"\""));
+    return u'"' + v + u'"';
+}
+
+namespace {
+
+using Toks = std::vector<Token>;
+
+int nextSig(const Toks& t, int i)
+{
+    for (++i; i < int(t.size()); ++i)
+        if (t[i].kind != TokKind::Space) return i;
+    return -1;
+}
+
+int prevSig(const Toks& t, int i)
+{
+    for (--i; i >= 0; --i)
+        if (t[i].kind != TokKind::Space) return i;
+    return -1;
+}
+
+bool isComparison(const Token& t)
+{
+    static const QSet<QString> ops = {"=", "==", "<>", "!=", "<", ">", "<=", ">="};
+    return t.kind == TokKind::Punct && ops.contains(t.text);
+}
+
+bool isEquality(const Token& t)
+{
+    return t.isPunct("=") || t.isPunct("==") || t.isPunct("<>") || t.isPunct("!=");
+}
+
+bool isAnyWord(const Token& t, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (t.isWord(w)) return true;
+    return false;
+}
+
+QString rtrimmed(const QString& s)
+{
+    int end = s.size();
+    while (end > 0 && s[end - 1] == u' ') --end;
+    return s.left(end);
+}
+
+// "col LIKE 'JN45*'" keeps its meaning but gets a range on the literal head of
+// the pattern, so that an index on col can serve it.
+bool rewriteLike(Toks& t, int likeIdx)
+{
+    const int colIdx = prevSig(t, likeIdx);
+    const int patIdx = nextSig(t, likeIdx);
+    if (colIdx < 0 || patIdx < 0) return false;
+    const Token& col = t[colIdx];
+    if (!(col.kind == TokKind::Ident || col.kind == TokKind::Word)) return false;
+    if (isAnyWord(col, {"NOT", "AND", "OR", "WHERE"})) return false;
+    if (t[patIdx].kind != TokKind::String) return false;
+    const int before = prevSig(t, colIdx);
+    if (before >= 0 && !(t[before].isPunct("(") ||
+                         isAnyWord(t[before], {"WHERE", "AND", "OR", "NOT", "ON", "HAVING", "WHEN", "THEN", "ELSE"})))
+        return false;
+    const int after = nextSig(t, patIdx);
+    if (after >= 0 && !(t[after].isPunct(")") || t[after].isPunct(";") || t[after].isPunct(",") ||
+                        isAnyWord(t[after], {"AND", "OR", "ORDER", "GROUP", "HAVING", "LIMIT", "UNION",
+                                             "THEN", "ELSE", "END", "WHEN"})))
+        return false;
+
+    const QString pattern = unquoteString(t[patIdx].text);
+    QString head;
+    for (QChar c : pattern) {
+        if (c == u'*' || c == u'?' || c == u'#' || c == u'[') break;
+        if (c.unicode() >= 0x80) return false;  // the index collation folds ASCII only
+        head += c;
+    }
+    if (head.isEmpty()) return false;
+    const QString colText = col.text;
+    const QString upper = head + QChar(0xDBFF) + QChar(0xDFFF);  // U+10FFFF
+    const QString replacement = QStringLiteral("(%1 >= %2 COLLATE NOCASE AND %1 < %3 COLLATE NOCASE AND %1 LIKE %4)")
+                                    .arg(colText, quoteString(head), quoteString(upper), t[patIdx].text);
+    t[colIdx] = {TokKind::Punct, replacement};
+    for (int k = colIdx + 1; k <= patIdx; ++k) t[k] = {TokKind::Space, QString()};
+    return true;
+}
+
+// In GROUP BY and ORDER BY, a term that is an expression (not a plain column)
+// would compare with case; give it the case-blind collation of the columns.
+void collateByTerms(Toks& t)
+{
+    for (int i = 0; i < int(t.size()); ++i) {
+        if (!(t[i].isWord("ORDER") || t[i].isWord("GROUP"))) continue;
+        const int by = nextSig(t, i);
+        if (by < 0 || !t[by].isWord("BY")) continue;
+        int depth = 0;
+        int termStart = by + 1;
+        bool hasCall = false, hasCollate = false;
+        int lastSig = -1, orderWordAt = -1;
+        auto finishTerm = [&](int endExclusive) {
+            if (hasCall && !hasCollate && lastSig >= termStart) {
+                int insertAfter = orderWordAt >= 0 ? prevSig(t, orderWordAt) : lastSig;
+                if (insertAfter >= 0) t[insertAfter].text += QLatin1String(" COLLATE NOCASE");
+            }
+            Q_UNUSED(endExclusive);
+        };
+        int j = by + 1;
+        for (; j < int(t.size()); ++j) {
+            const Token& tok = t[j];
+            if (tok.kind == TokKind::Space) continue;
+            if (tok.isPunct("(")) {
+                ++depth;
+                if (depth == 1) hasCall = true;
+            } else if (tok.isPunct(")")) {
+                if (depth == 0) break;
+                --depth;
+            } else if (depth == 0) {
+                if (tok.isPunct(",")) {
+                    finishTerm(j);
+                    termStart = j + 1;
+                    hasCall = hasCollate = false;
+                    lastSig = orderWordAt = -1;
+                    continue;
+                }
+                if (tok.isPunct(";") || isAnyWord(tok, {"LIMIT", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "WINDOW"}))
+                    break;
+                if (tok.isWord("COLLATE")) hasCollate = true;
+                if (isAnyWord(tok, {"ASC", "DESC", "NULLS"}) && orderWordAt < 0) orderWordAt = j;
+            }
+            lastSig = j;
+        }
+        finishTerm(j);
+        i = j - 1;
+    }
+}
+
+}  // namespace
+
+QString translate(const QString& sql, const Options& opt)
+{
+    Toks t = tokenize(sql);
+    const int first = nextSig(t, -1);
+    if (first < 0) return sql;
+
+    const bool isUpdate = t[first].isWord("UPDATE");
+    if (t[first].isWord("DELETE")) {
+        const int star = nextSig(t, first);
+        if (star >= 0 && t[star].isPunct("*")) t[star].text.clear();
+    }
+    if (opt.ignoreKeyViolations && (t[first].isWord("INSERT") || isUpdate)) {
+        const int next = nextSig(t, first);
+        if (next < 0 || !t[next].isWord("OR")) t[first].text += QLatin1String(" OR IGNORE");
+    }
+
+    int depth = 0;
+    bool inSet = false;
+    for (int i = 0; i < int(t.size()); ++i) {
+        Token& tok = t[i];
+        if (tok.kind == TokKind::Punct) {
+            if (tok.text == QLatin1String("(")) ++depth;
+            else if (tok.text == QLatin1String(")")) --depth;
+            continue;
+        }
+        if (tok.kind == TokKind::Word) {
+            if (depth == 0 && isUpdate) {
+                if (tok.isWord("SET")) inSet = true;
+                else if (tok.isWord("WHERE")) inSet = false;
+            }
+            const int next = nextSig(t, i);
+            const int prev = prevSig(t, i);
+            const bool call = next >= 0 && t[next].isPunct("(");
+            const bool qualified = prev >= 0 && t[prev].isPunct(".");
+            if (!call && !qualified && (tok.isWord("TRUE") || tok.isWord("FALSE"))) {
+                tok = {TokKind::Number, tok.isWord("TRUE") ? QStringLiteral("(-1)") : QStringLiteral("0")};
+            } else if (call && !qualified && (tok.isWord("LEFT") || tok.isWord("RIGHT"))) {
+                tok = {TokKind::Ident, quoteIdent(tok.text.toLower())};
+            } else if (tok.isWord("LIKE")) {
+                rewriteLike(t, i);
+            }
+            continue;
+        }
+        if (tok.kind == TokKind::String) {
+            const int prev = prevSig(t, i);
+            const int next = nextSig(t, i);
+            const bool assignment = inSet && depth == 0 && prev >= 0 && t[prev].isPunct("=");
+            if (assignment) continue;
+            const bool opBefore = prev >= 0 && isComparison(t[prev]);
+            const bool opAfter = next >= 0 && isComparison(t[next]);
+            if (!opBefore && !opAfter) continue;
+            if (next >= 0 && t[next].isWord("COLLATE")) continue;
+            const bool equality = (opBefore && isEquality(t[prev])) || (!opBefore && opAfter && isEquality(t[next]));
+            if (equality) tok.text = quoteString(rtrimmed(unquoteString(tok.text)));
+            tok.text += QLatin1String(" COLLATE NOCASE");
+        }
+    }
+    collateByTerms(t);
+    return join(t);
+}
+
+SelectShape analyzeSelect(const QString& translatedSql)
+{
+    SelectShape shape;
+    const Toks t = tokenize(translatedSql);
+    const int first = nextSig(t, -1);
+    if (first < 0 || !t[first].isWord("SELECT")) return shape;
+
+    int depth = 0;
+    int fromIdx = -1;
+    for (int i = first + 1; i < int(t.size()); ++i) {
+        const Token& tok = t[i];
+        if (tok.isPunct("(")) { ++depth; continue; }
+        if (tok.isPunct(")")) { --depth; continue; }
+        if (depth != 0 || tok.kind != TokKind::Word) continue;
+        if (fromIdx < 0) {
+            if (tok.isWord("FROM")) { fromIdx = i; continue; }
+            if (isAnyWord(tok, {"DISTINCT", "DISTINCTROW"}) && prevSig(t, i) == first) return shape;
+            const int next = nextSig(t, i);
+            if (next >= 0 && t[next].isPunct("(") &&
+                isAnyWord(tok, {"COUNT", "SUM", "MIN", "MAX", "AVG", "TOTAL", "GROUP_CONCAT", "FIRST", "LAST"}))
+                return shape;
+        } else if (isAnyWord(tok, {"GROUP", "HAVING", "UNION", "EXCEPT", "INTERSECT", "JOIN", "WINDOW"})) {
+            return shape;
+        }
+    }
+    if (fromIdx < 0) return shape;
+    const int tableIdx = nextSig(t, fromIdx);
+    if (tableIdx < 0 || !(t[tableIdx].kind == TokKind::Word || t[tableIdx].kind == TokKind::Ident)) return shape;
+    const int after = nextSig(t, tableIdx);
+    if (after >= 0 && !(t[after].isPunct(";") ||
+                        isAnyWord(t[after], {"WHERE", "ORDER", "LIMIT"})))
+        return shape;  // alias, join list or anything else
+
+    shape.singleTable = true;
+    shape.table = unquoteIdent(t[tableIdx].text);
+    QString cols;
+    for (int i = first + 1; i < fromIdx; ++i) cols += t[i].text;
+    shape.columns = cols.trimmed();
+    QString tail;
+    for (int i = tableIdx + 1; i < int(t.size()); ++i) tail += t[i].text;
+    shape.tail = tail;
+    return shape;
+}
+
+}  // namespace vesk::db::dialect

@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+"""Writes the starter database's seed tables (seed/*.csv).
+
+Sources: the AD1C country file (cty.csv, Debian package hamradio-files) and
+ISO 3166-2 (Debian package iso-codes). Run by hand; the output is committed.
+
+    python3 tools/seed/prep_seed.py [output-dir]
+"""
+
+import bisect
+import csv
+import json
+import re
+import sys
+from fractions import Fraction
+from pathlib import Path
+
+CTY_CSV = Path('/usr/share/hamradio-files/cty.csv')
+ISO_3166_2 = Path('/usr/share/iso-codes/json/iso_3166-2.json')
+SEED_DIR = Path(__file__).resolve().parents[2] / 'seed'
+
+DIGITS = '0123456789'
+
+
+# ---------------------------------------------------------------- callsigns
+
+def digit_group(text):
+    """End of the first digit group of text, or None when it has none.
+
+    A digit in the first position does not start the group.
+    """
+    i = next((k for k in range(1, len(text)) if text[k] in DIGITS), None)
+    if i is None:
+        return None
+    while i < len(text) and text[i] in DIGITS:
+        i += 1
+    return i
+
+
+def call_prefix(call):
+    """The lookup key of a call: up to and including its first digit group;
+    None when there is no group or the group ends the call."""
+    j = digit_group(call)
+    if j is None or j == len(call):
+        return None
+    return call[:j]
+
+
+def alias_keys(alias):
+    """The lookup keys that calls starting with a cty prefix alias produce."""
+    j = digit_group(alias)
+    if j is None:
+        # "IK" -> IK0..IK9, "4X" -> 4X0..4X9; a single letter stands for
+        # its two-letter block too: "I" -> I0..I9, IA0..IZ9
+        heads = [alias]
+        if re.fullmatch(r'[A-Z]', alias):
+            heads += [alias + c for c in 'ABCDEFGHIJKLMNOPQRSTUVWXYZ']
+        return [h + d for h in heads for d in DIGITS]
+    if j < len(alias):
+        # "VP2E" -> VP2
+        return [alias[:j]]
+    if re.fullmatch(r'[A-Z][0-9]', alias):
+        # one-letter ITU blocks are followed by a second digit: A6 -> A61
+        return [alias] + [alias + d for d in DIGITS]
+    return [alias]
+
+
+# ----------------------------------------------------------------- locators
+
+def maidenhead(lat, lon):
+    """Six-character locator of a point (Fractions, degrees; lat north and
+    lon east positive)."""
+    x = lon + 180
+    y = lat + 90
+    x = min(max(x, Fraction(0)), Fraction(360) - Fraction(1, 10**6))
+    y = min(max(y, Fraction(0)), Fraction(180) - Fraction(1, 10**6))
+    letter = 'ABCDEFGHIJKLMNOPQRSTUVWX'
+    return (letter[int(x // 20)] + letter[int(y // 10)]
+            + str(int(x % 20 // 2)) + str(int(y % 10))
+            + letter[int(x % 2 * 12)] + letter[int(y % 1 * 24)])
+
+
+# ---------------------------------------------------------------- cty.csv
+
+ALIAS_RE = re.compile(r'([A-Z0-9/]+)((?:\(\d+\)|\[\d+\]|\{[A-Z]+\}|<[^>]*>|~[^~]*~)*)')
+
+
+def read_cty(path=CTY_CSV):
+    """DXCC entities of cty.csv, WAE-only entries (prefix "*") left out.
+
+    Each entity: dict with code, name, cont, cq, itu, lat, lon (east
+    positive) and aliases, a list of (prefix, cq, itu, cont). Exact-call
+    aliases ("=CALL") are dropped.
+    """
+    entities = []
+    with open(path, newline='', encoding='utf-8') as f:
+        for row in csv.reader(f):
+            if not row or row[0].startswith('*'):
+                continue
+            prefix, name, _dxcc, cont, cq, itu, lat, lon, _tz, words = row[:10]
+            ent = {
+                'code': prefix.upper(), 'name': name, 'cont': cont,
+                'cq': int(cq), 'itu': int(itu),
+                # cty gives longitude west positive
+                'lat': Fraction(lat), 'lon': -Fraction(lon),
+                'aliases': [],
+            }
+            for word in words.rstrip(';').split():
+                if word.startswith('='):
+                    continue
+                m = ALIAS_RE.fullmatch(word)
+                if not m:
+                    raise ValueError(f'{prefix}: unreadable alias {word!r}')
+                over = m.group(2)
+                a_cq = re.search(r'\((\d+)\)', over)
+                a_itu = re.search(r'\[(\d+)\]', over)
+                a_cont = re.search(r'\{([A-Z]+)\}', over)
+                ent['aliases'].append((
+                    m.group(1),
+                    int(a_cq.group(1)) if a_cq else ent['cq'],
+                    int(a_itu.group(1)) if a_itu else ent['itu'],
+                    a_cont.group(1) if a_cont else ent['cont'],
+                ))
+            entities.append(ent)
+    return entities
+
+
+def country_rows(entities):
+    rows = []
+    for e in entities:
+        rows.append({
+            'Country': e['code'], 'Descrizione': e['name'][:25].rstrip(),
+            'Mappa': '', 'Flag': '', 'Pointer_X': 0, 'Pointer_Y': 0,
+            'Locator': maidenhead(e['lat'], e['lon']),
+            'From': '', 'Deleted': '',
+        })
+    rows.sort(key=lambda r: r['Country'].lower())
+    return rows
+
+
+def index_order(row):
+    """Sort key of a Prefissi row in the order of its unique index."""
+    return (row['Prefisso'].lower(), row['Zona CQ'], row['Zona ITU'],
+            row['Continente'].lower(), row['Country'].lower())
+
+
+def prefissi_rows(entities):
+    """One row per key for the entity of the longest alias the key starts
+    with; extra rows for other entities whose aliases extend the key, kept
+    only where they sort after that row (the lookup reads the first)."""
+    aliases = {}
+    for e in entities:
+        for prefix, cq, itu, cont in e['aliases']:
+            aliases[prefix] = (e['code'], cq, itu, cont)
+
+    def row(key, a):
+        code, cq, itu, cont = aliases[a]
+        return {'Prefisso': key, 'Country': code, 'Zona CQ': cq,
+                'Zona ITU': itu, 'Continente': cont}
+
+    ordered = sorted(aliases)
+    keys = sorted({k for a in aliases for k in alias_keys(a)})
+    rows = []
+    for key in keys:
+        covering = [key[:n] for n in range(len(key), 0, -1) if key[:n] in aliases]
+        longer = []
+        for a in ordered[bisect.bisect_right(ordered, key):]:
+            if not a.startswith(key):
+                break
+            longer.append(a)
+        longer.sort(key=lambda a: (len(a), a))
+        first = row(key, covering[0]) if covering else None
+        chosen = [first] if first else []
+        seen = {first['Country']} if first else set()
+        for a in longer:
+            r = row(key, a)
+            if r['Country'] in seen:
+                continue
+            seen.add(r['Country'])
+            if first is None or index_order(r) > index_order(first):
+                chosen.append(r)
+        rows.extend(chosen)
+    rows.sort(key=index_order)
+    return rows
+
+
+# ---------------------------------------------------------------- provinces
+
+def provincie_rows(entities, path=ISO_3166_2):
+    """Italian provinces (two-letter ISO codes) under Italy, and the
+    Sardinian ones also under Sardinia."""
+    with open(path, encoding='utf-8') as f:
+        subdivisions = json.load(f)['3166-2']
+    italy = next(e['code'] for e in entities if e['name'] == 'Italy')
+    sardinia = next(e['code'] for e in entities if e['name'] == 'Sardinia')
+    sardegna = next(s['code'][3:] for s in subdivisions
+                    if s['code'].startswith('IT-') and s['name'] == 'Sardegna')
+    rows = []
+    for s in subdivisions:
+        code = s['code']
+        if not re.fullmatch(r'IT-[A-Z]{2}', code):
+            continue  # regions have numeric codes
+        rows.append({'Country': italy, 'Provincia': code[3:], 'Descrizione': s['name']})
+        if s.get('parent') == sardegna:
+            rows.append({'Country': sardinia, 'Provincia': code[3:], 'Descrizione': s['name']})
+    rows.sort(key=lambda r: (r['Country'].lower(), r['Provincia'].lower()))
+    return rows
+
+
+# ------------------------------------------------------------ fixed tables
+
+MODI = ['SSB', 'CW', 'FM', 'AM', 'RTTY', 'PSK31', 'SSTV', 'FT8', 'FT4',
+        'JT65', 'MSK144', 'ATV', 'DIG']
+
+# The values the note migration writes.
+PROPAGAZIONE = ['E sporadico', 'F2', 'Meteor Scatter', 'TEP']
+
+# Band, default MHz, IARU Region 1 edges in kHz, default mode.
+BANDS = [
+    ('160 m', '1.840', 1810, 2000, 'SSB'),
+    (' 80 m', '3.700', 3500, 3800, 'SSB'),
+    (' 40 m', '7.100', 7000, 7200, 'SSB'),
+    (' 30 m', '10.120', 10100, 10150, 'CW'),  # no phone on 30 m
+    (' 20 m', '14.200', 14000, 14350, 'SSB'),
+    (' 17 m', '18.130', 18068, 18168, 'SSB'),
+    (' 15 m', '21.300', 21000, 21450, 'SSB'),
+    (' 12 m', '24.950', 24890, 24990, 'SSB'),
+    (' 10 m', '28.500', 28000, 29700, 'SSB'),
+    ('  6 m', '50.150', 50000, 52000, 'SSB'),
+    ('  4 m', '70.200', 70000, 70500, 'SSB'),
+    ('  2 m', '144.300', 144000, 146000, 'SSB'),
+    (' 70cm', '432.200', 430000, 440000, 'SSB'),
+    (' 23cm', '1296.200', 1240000, 1300000, 'SSB'),
+    (' 13cm', '2320.200', 2300000, 2450000, 'SSB'),
+    ('  9cm', '3400.100', 3400000, 3475000, 'SSB'),
+    ('  6cm', '5760.200', 5650000, 5850000, 'SSB'),
+    ('  3cm', '10368.200', 10000000, 10500000, 'SSB'),
+]
+
+
+def userrtx_rows():
+    rows = []
+    for banda, mhz, lo, hi, modo in BANDS:
+        rows.append({
+            'Banda': banda, 'Frequenza': mhz, 'RTX': '', 'Antenna': '',
+            'Potenza': 100 if lo < 30000 else 10, 'Modo': modo,
+            'RST': '599' if modo == 'CW' else '59',
+            'FrequenzaI': lo, 'FrequenzaF': hi, 'AnnunceDX': 0, 'FilenameDX': '',
+        })
+    return rows
+
+
+USER_COLUMNS = ['Call', 'Qra', 'Qth', 'Indirizzo', 'Provincia', 'Locator',
+                'TNCBaud', 'TNCPort', 'TNCEcho', 'CallFile', 'CallInterval',
+                'ClusterNode', 'TelnetCluster', 'TelnetWWConv']
+
+
+def user_rows():
+    row = dict.fromkeys(USER_COLUMNS, '')
+    row.update(TNCBaud=9600, TNCPort='COM1', TNCEcho=0, CallInterval=0)
+    return [row]
+
+
+# ------------------------------------------------------------------ output
+
+def csv_field(value):
+    s = str(value)
+    # Quote leading/trailing blanks too, so band names like "  2 m" survive
+    # readers that trim unquoted fields.
+    if any(c in s for c in ',"\r\n') or s != s.strip(' '):
+        return '"' + s.replace('"', '""') + '"'
+    return s
+
+
+def write_csv(path, columns, rows):
+    with open(path, 'w', encoding='utf-8', newline='') as f:
+        f.write(','.join(columns) + '\n')
+        for r in rows:
+            f.write(','.join(csv_field(r[c]) for c in columns) + '\n')
+
+
+def build(entities):
+    """Table name -> (columns, rows)."""
+    return {
+        'Country': (['Country', 'Descrizione', 'Mappa', 'Flag', 'Pointer_X',
+                     'Pointer_Y', 'Locator', 'From', 'Deleted'],
+                    country_rows(entities)),
+        'Prefissi': (['Prefisso', 'Country', 'Zona CQ', 'Zona ITU', 'Continente'],
+                     prefissi_rows(entities)),
+        'Provincie': (['Country', 'Provincia', 'Descrizione'],
+                      provincie_rows(entities)),
+        'Modi': (['Codice', 'Modo'],
+                 [{'Codice': i, 'Modo': m} for i, m in enumerate(MODI, 1)]),
+        'Propagazione': (['Codice', 'Propagazione'],
+                         [{'Codice': i, 'Propagazione': p}
+                          for i, p in enumerate(PROPAGAZIONE, 1)]),
+        'UserRTX': (['Banda', 'Frequenza', 'RTX', 'Antenna', 'Potenza', 'Modo',
+                     'RST', 'FrequenzaI', 'FrequenzaF', 'AnnunceDX', 'FilenameDX'],
+                    userrtx_rows()),
+        'User': (USER_COLUMNS, user_rows()),
+    }
+
+
+def main(argv):
+    out = Path(argv[1]) if len(argv) > 1 else SEED_DIR
+    out.mkdir(parents=True, exist_ok=True)
+    for table, (columns, rows) in build(read_cty()).items():
+        write_csv(out / f'{table}.csv', columns, rows)
+        print(f'{table}.csv: {len(rows)} rows')
+
+
+if __name__ == '__main__':
+    main(sys.argv)

@@ -1,0 +1,293 @@
+"""Tests of prep_seed and of the committed seed/*.csv.
+
+Run from tools/seed:  python3 -m unittest
+"""
+
+import collections
+import contextlib
+import csv
+import io
+import sqlite3
+import re
+import tempfile
+import unittest
+from fractions import Fraction
+from pathlib import Path
+
+import prep_seed
+from prep_seed import alias_keys, call_prefix, maidenhead
+
+ROOT = Path(__file__).resolve().parents[2]
+SEED = ROOT / 'seed'
+SCHEMA = ROOT / 'src' / 'data' / 'schema.sql'
+TABLES = ['Country', 'Prefissi', 'Provincie', 'Modi', 'Propagazione', 'UserRTX', 'User']
+
+
+def read_seed(table):
+    with open(SEED / f'{table}.csv', newline='', encoding='utf-8') as f:
+        return list(csv.DictReader(f))
+
+
+def schema_columns():
+    """Table -> {column: declared type}."""
+    text = SCHEMA.read_text(encoding='utf-8')
+    tables = {}
+    for name, body in re.findall(r'CREATE TABLE "([^"]+)" \((.*?)\n\);', text, re.S):
+        tables[name] = dict(re.findall(r'^\s*"([^"]+)"\s+(\w+)', body, re.M))
+    return tables
+
+
+def find_prefisso(rows, call):
+    """The lookup the program makes: the first row, in index order, whose
+    Prefisso equals the call's key."""
+    key = call_prefix(call)
+    hits = sorted((r for r in rows if r['Prefisso'] == key),
+                  key=lambda r: (int(r['Zona CQ']), int(r['Zona ITU']),
+                                 r['Continente'].lower(), r['Country'].lower()))
+    return hits[0] if hits else None
+
+
+class CallPrefixTest(unittest.TestCase):
+    def test_key_is_call_up_to_first_digit_group(self):
+        for call, key in [('IK2ABC', 'IK2'), ('K1ABC', 'K1'), ('E51AB', 'E51'),
+                          ('4X4ABC', '4X4'), ('9A2AA', '9A2'), ('3DA0AB', '3DA0'),
+                          ('IK2ABC/P', 'IK2'), ('F/IK2ABC', 'F/IK2'), ('ik2abc', 'ik2')]:
+            self.assertEqual(call_prefix(call), key, call)
+
+    def test_no_key(self):
+        for call in ['IK', 'IK2', 'K12', '', 'I', '4XABC', '4']:
+            self.assertIsNone(call_prefix(call), call)
+
+    def test_alias_keys_match_what_calls_produce(self):
+        self.assertEqual(alias_keys('IK'), ['IK' + d for d in '0123456789'])
+        self.assertEqual(alias_keys('4X'), ['4X' + d for d in '0123456789'])
+        self.assertEqual(alias_keys('VP2E'), ['VP2'])
+        self.assertEqual(alias_keys('KH6'), ['KH6'])
+        self.assertIn('IK2', alias_keys('I'))
+        self.assertNotIn('I', alias_keys('I'))
+        self.assertEqual(set(alias_keys('A6')), {'A6'} | {'A6' + d for d in '0123456789'})
+        for alias in ['I', 'IK', '4X', 'VP2E', 'A6', '3DA']:
+            for key in alias_keys(alias):
+                self.assertEqual(call_prefix(key + 'AB'), key, (alias, key))
+
+
+class MaidenheadTest(unittest.TestCase):
+    def test_points(self):
+        F = Fraction
+        self.assertEqual(maidenhead(F('45.0208'), F('12.0417')), 'JN65AA')
+        self.assertEqual(maidenhead(F('-34.6'), F('-58.4')), 'GF05TJ')
+        self.assertEqual(maidenhead(F(0), F(0)), 'JJ00AA')
+        self.assertEqual(maidenhead(F(-90), F(-180)), 'AA00AA')
+        self.assertEqual(maidenhead(F(90), F(180)), 'RR99XX')
+
+
+CTY_SAMPLE = """\
+I,Italy,248,EU,15,28,42.82,-12.58,-1.0,4U I =IK0XXX;
+IS,Sardinia,225,EU,15,28,40.15,-9.27,-1.0,IM0 IS0 IW0U;
+*IT9,Sicily,248,EU,15,28,37.50,-14.00,-1.0,IT9;
+K,United States,291,NA,5,8,37.60,91.87,5.0,K W W6(3)[6];
+KH6,Hawaii,110,OC,31,61,21.12,157.48,10.0,KH6 KH7;
+KH7K,Kure Island,138,OC,31,61,29.00,178.00,10.0,KH7K;
+CE0X,San Felix,217,SA,12,14,-26.28,80.07,4.0,CE0X;
+CE0Y,Easter Island,47,SA,12,63,-27.10,109.37,6.0,CE0;
+VP2E,Anguilla,12,NA,8,11,18.23,63.00,4.0,VP2E;
+VP2M,Montserrat,177,NA,8,11,16.75,62.18,4.0,VP2M;
+XX,Test,1,AF,1,2,0,0,0,XX1{AS};
+"""
+
+
+class DerivationTest(unittest.TestCase):
+    """prefissi_rows and read_cty on a small country file."""
+
+    @classmethod
+    def setUpClass(cls):
+        with tempfile.TemporaryDirectory() as d:
+            path = Path(d) / 'cty.csv'
+            path.write_text(CTY_SAMPLE, encoding='utf-8')
+            cls.entities = prep_seed.read_cty(path)
+        cls.rows = prep_seed.prefissi_rows(cls.entities)
+        cls.by_key = collections.defaultdict(list)
+        for r in cls.rows:
+            cls.by_key[r['Prefisso']].append((r['Country'], r['Zona CQ'], r['Zona ITU'], r['Continente']))
+
+    def test_entities(self):
+        codes = [e['code'] for e in self.entities]
+        self.assertNotIn('*IT9', codes)
+        self.assertNotIn('IT9', codes)
+        italy = self.entities[0]
+        self.assertEqual([a[0] for a in italy['aliases']], ['4U', 'I'])  # "=IK0XXX" dropped
+        self.assertEqual(italy['lon'], Fraction('12.58'))  # cty gives west positive
+
+    def test_longest_alias_wins(self):
+        self.assertEqual(self.by_key['IK2'], [('I', 15, 28, 'EU')])
+        self.assertEqual(self.by_key['IS0'], [('IS', 15, 28, 'EU')])
+        self.assertEqual(self.by_key['IT9'], [('I', 15, 28, 'EU')])  # WAE-only entry ignored
+        self.assertEqual(self.by_key['4U1'], [('I', 15, 28, 'EU')])
+
+    def test_zone_overrides(self):
+        self.assertEqual(self.by_key['W6'], [('K', 3, 6, 'NA')])
+        self.assertEqual(self.by_key['WA6'], [('K', 5, 8, 'NA')])
+        self.assertEqual(self.by_key['XX1'], [('XX', 1, 2, 'AS')])
+
+    def test_shared_keys(self):
+        # another entity behind a longer alias is kept when it sorts after
+        self.assertEqual(self.by_key['IW0'], [('I', 15, 28, 'EU'), ('IS', 15, 28, 'EU')])
+        self.assertEqual(self.by_key['KH7'], [('KH6', 31, 61, 'OC'), ('KH7K', 31, 61, 'OC')])
+        # ... and dropped when it would come first and take over the lookup
+        self.assertEqual(self.by_key['CE0'], [('CE0Y', 12, 63, 'SA')])
+        # no alias covers the key: every entity behind it
+        self.assertEqual(self.by_key['VP2'], [('VP2E', 8, 11, 'NA'), ('VP2M', 8, 11, 'NA')])
+
+
+class SeedFormatTest(unittest.TestCase):
+    def test_encoding_line_ends_and_headers(self):
+        columns = schema_columns()
+        for table in TABLES:
+            raw = (SEED / f'{table}.csv').read_bytes()
+            self.assertFalse(raw.startswith(b'\xef\xbb\xbf'), table)
+            self.assertNotIn(b'\r', raw, table)
+            self.assertTrue(raw.endswith(b'\n'), table)
+            raw.decode('utf-8')
+            header = raw.split(b'\n', 1)[0].decode().split(',')
+            self.assertLessEqual(set(header), set(columns[table]), table)
+            self.assertEqual(len(header), len(set(header)), table)
+
+    def test_loads_into_schema(self):
+        # unique indexes (case-insensitive) and NOT NULL columns accept the rows
+        columns = schema_columns()
+        db = sqlite3.connect(':memory:')
+        db.executescript(SCHEMA.read_text(encoding='utf-8'))
+        for table in TABLES:
+            for r in read_seed(table):
+                names = ','.join('"%s"' % c for c in r)
+                marks = ','.join('?' * len(r))
+                values = [None if v == '' and columns[table][c] != 'TEXT' else v
+                          for c, v in r.items()]
+                db.execute(f'INSERT INTO "{table}" ({names}) VALUES ({marks})', values)
+        db.close()
+
+    def test_band_names_keep_leading_blanks(self):
+        text = (SEED / 'UserRTX.csv').read_text(encoding='utf-8')
+        self.assertIn('\n"  2 m",', text)
+        self.assertIn('\n" 70cm",', text)
+        bands = [r['Banda'] for r in read_seed('UserRTX')]
+        self.assertEqual(bands, ['160 m', ' 80 m', ' 40 m', ' 30 m', ' 20 m', ' 17 m', ' 15 m',
+                                 ' 12 m', ' 10 m', '  6 m', '  4 m', '  2 m', ' 70cm', ' 23cm',
+                                 ' 13cm', '  9cm', '  6cm', '  3cm'])
+
+    def test_regenerating_gives_the_committed_files(self):
+        if not (prep_seed.CTY_CSV.exists() and prep_seed.ISO_3166_2.exists()):
+            self.skipTest('source files not installed')
+        with tempfile.TemporaryDirectory() as d:
+            with contextlib.redirect_stdout(io.StringIO()):
+                prep_seed.main(['prep_seed.py', d])
+            for table in TABLES:
+                self.assertEqual((Path(d) / f'{table}.csv').read_bytes(),
+                                 (SEED / f'{table}.csv').read_bytes(), table)
+
+
+class SeedCountryTest(unittest.TestCase):
+    def test_codes_and_locators(self):
+        rows = read_seed('Country')
+        for r in rows:
+            self.assertRegex(r['Country'], r'^[A-Z0-9/]{1,5}$')
+            self.assertTrue(0 < len(r['Descrizione']) <= 25, r)
+            self.assertRegex(r['Locator'], r'^[A-R]{2}[0-9]{2}[A-X]{2}$', r)
+        loc = {r['Country']: r['Locator'] for r in rows}
+        self.assertRegex(loc['I'], r'^JN[56]')
+        self.assertRegex(loc['K'], r'^(EM|FN)')
+        self.assertRegex(loc['VK'], r'^(P|Q)')
+        self.assertRegex(loc['LU'], r'^(F|G)')
+
+
+class SeedPrefissiTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.rows = read_seed('Prefissi')
+        cls.countries = {r['Country']: r['Descrizione'] for r in read_seed('Country')}
+
+    def test_rows_are_valid(self):
+        for r in self.rows:
+            self.assertIn(r['Country'], self.countries, r)
+            self.assertIn(r['Continente'], {'EU', 'AS', 'AF', 'NA', 'SA', 'OC', 'AN'}, r)
+            self.assertTrue(1 <= int(r['Zona CQ']) <= 40 and 1 <= int(r['Zona ITU']) <= 90, r)
+            # every key is one a call can produce
+            self.assertEqual(call_prefix(r['Prefisso'] + 'AB'), r['Prefisso'], r)
+            self.assertLessEqual(len(r['Prefisso']), 5, r)
+
+    def test_real_calls(self):
+        cases = [
+            ('IK2ABC', 'Italy', 15, 28, 'EU'),
+            ('IZ5XYZ', 'Italy', 15, 28, 'EU'),
+            ('IS0XYZ', 'Sardinia', 15, 28, 'EU'),
+            ('IM0ABC', 'Sardinia', 15, 28, 'EU'),
+            ('IT9ABC', 'Italy', 15, 28, 'EU'),
+            ('K1ABC', 'United States', 5, 8, 'NA'),
+            ('W6ABC', 'United States', 3, 6, 'NA'),
+            ('KH6ABC', 'Hawaii', 31, 61, 'OC'),
+            ('JA1ABC', 'Japan', 25, 45, 'AS'),
+            ('VK2ABC', 'Australia', 30, 59, 'OC'),
+            ('4X4ABC', 'Israel', 20, 39, 'AS'),
+            ('9A2AA', 'Croatia', 15, 28, 'EU'),
+            ('DL1ABC', 'Fed. Rep. of Germany', 14, 28, 'EU'),
+            ('G4ABC', 'England', 14, 27, 'EU'),
+            ('M0ABC', 'England', 14, 27, 'EU'),
+            ('GM4ABC', 'Scotland', 14, 27, 'EU'),
+            ('EA8AB', 'Canary Islands', 33, 36, 'AF'),
+            ('A61AB', 'United Arab Emirates', 21, 39, 'AS'),
+            ('UA3ABC', 'European Russia', 16, 29, 'EU'),
+            ('UA0ABC', 'Asiatic Russia', 19, 33, 'AS'),
+            ('VE3ABC', 'Canada', 4, 4, 'NA'),
+        ]
+        for call, name, cq, itu, cont in cases:
+            r = find_prefisso(self.rows, call)
+            self.assertIsNotNone(r, call)
+            self.assertEqual((self.countries[r['Country']], int(r['Zona CQ']),
+                              int(r['Zona ITU']), r['Continente']),
+                             (name, cq, itu, cont), call)
+
+    def test_calls_without_prefix(self):
+        for call in ['IK', 'IK2', 'QQ1ABC']:
+            self.assertIsNone(find_prefisso(self.rows, call), call)
+
+
+class SeedSmallTablesTest(unittest.TestCase):
+    def test_provincie(self):
+        rows = read_seed('Provincie')
+        countries = {r['Country'] for r in read_seed('Country')}
+        by_country = collections.defaultdict(dict)
+        for r in rows:
+            self.assertIn(r['Country'], countries)
+            self.assertRegex(r['Provincia'], r'^[A-Z]{2}$')
+            by_country[r['Country']][r['Provincia']] = r['Descrizione']
+        self.assertEqual(set(by_country), {'I', 'IS'})
+        self.assertEqual(by_country['I']['MI'], 'Milano')
+        self.assertEqual(by_country['I']['RM'], 'Roma')
+        self.assertEqual(set(by_country['IS']), {'CA', 'NU', 'OR', 'SS', 'SU'})
+        self.assertLessEqual(set(by_country['IS']), set(by_country['I']))
+        self.assertGreater(len(by_country['I']), 100)
+
+    def test_lists_and_bands(self):
+        modi = read_seed('Modi')
+        self.assertEqual([int(r['Codice']) for r in modi], list(range(1, len(modi) + 1)))
+        prop = read_seed('Propagazione')
+        self.assertEqual([int(r['Codice']) for r in prop], list(range(1, len(prop) + 1)))
+        self.assertLessEqual({'E sporadico', 'F2', 'Meteor Scatter', 'TEP'},
+                             {r['Propagazione'] for r in prop})
+        modes = {r['Modo'] for r in modi}
+        last = 0
+        for r in read_seed('UserRTX'):
+            khz = float(r['Frequenza']) * 1000
+            self.assertTrue(float(r['FrequenzaI']) <= khz <= float(r['FrequenzaF']), r)
+            self.assertGreater(float(r['FrequenzaI']), last, r)  # ordered, no overlap
+            last = float(r['FrequenzaF'])
+            self.assertIn(r['Modo'], modes)
+            self.assertEqual(r['AnnunceDX'], '0')
+        users = read_seed('User')
+        self.assertEqual(len(users), 1)
+        self.assertEqual((users[0]['TNCBaud'], users[0]['TNCPort'], users[0]['Call']),
+                         ('9600', 'COM1', ''))
+
+
+if __name__ == '__main__':
+    unittest.main()
