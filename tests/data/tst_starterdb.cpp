@@ -1,4 +1,121 @@
+// The starter database the build puts in the program folder.
+#include "data/DbBuilder.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "support/Fixture.h"
+
 #include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void x() {} };
-QTEST_GUILESS_MAIN(T)
+
+using namespace vesk;
+
+class TestStarterDb : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempProgramFolder> folder;
+    std::unique_ptr<db::Database> d;
+
+private slots:
+    void initTestCase()
+    {
+        folder = std::make_unique<test::TempProgramFolder>();
+        d = folder->openDb();
+    }
+    void cleanupTestCase()
+    {
+        d.reset();
+        folder.reset();
+    }
+
+    void tablesAndIndexesExist()
+    {
+        const QStringList tables = {"Log", "SLog", "SNote", "qmgr", "User", "UserRTX", "Modi", "Propagazione",
+                                    "NoteHelp", "Country", "Provincie", "Prefissi", "Field", "ZoneCQ",
+                                    "ProvincieItaliane", "Square", "Contest", "Contest Qso", "ContestWWL",
+                                    "ContestDXC", "ContestExc"};
+        for (const QString& t : tables) QVERIFY2(d->hasTable(t), qPrintable(t));
+        const QStringList primary = {"Prefissi", "Country", "Provincie", "NoteHelp", "Contest", "UserRTX", "Square", "Contest Qso"};
+        for (const QString& t : primary) QVERIFY2(d->hasIndex(t, "PrimaryKey"), qPrintable(t));
+        QVERIFY(d->hasIndex("Log", "Call"));
+    }
+
+    void slogHasLogFieldsInOrder()
+    {
+        auto log = d->openSnapshot("SELECT * FROM Log");
+        auto slog = d->openSnapshot("SELECT * FROM SLog");
+        QCOMPARE(log->fieldCount(), 25);
+        QCOMPARE(slog->fieldCount(), 25);
+        for (int i = 0; i < 25; ++i) QCOMPARE(slog->fieldName(i), log->fieldName(i));
+    }
+
+    void seedData()
+    {
+        auto user = d->openTable("User");
+        QVERIFY(!user->eof());
+        auto bands = d->openSnapshot("Select Banda from UserRTX Order By Frequenza");
+        QCOMPARE(bands->value(0).toString(), QString("160 m"));
+        QCOMPARE(d->openSnapshot("SELECT count(*) FROM UserRTX WHERE Banda='  2 m' AND FrequenzaI<=144300 AND FrequenzaF>=144300")->value(0).toInt(), 1);
+        QVERIFY(d->openSnapshot("SELECT count(*) FROM Modi")->value(0).toInt() > 5);
+        QVERIFY(d->openSnapshot("SELECT count(*) FROM Propagazione")->value(0).toInt() > 0);
+        QVERIFY(d->openSnapshot("SELECT count(*) FROM Provincie WHERE Country='I'")->value(0).toInt() > 100);
+        QCOMPARE(d->openSnapshot("SELECT count(*) FROM Log")->value(0).toInt(), 0);
+    }
+
+    // Prefixes as the log window looks them up: Seek ">=" (prefix, 0, 0, "", "").
+    void prefixLookup_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<int>("cq");
+        QTest::addColumn<QString>("continent");
+        QTest::newRow("Italy") << "IK2" << "I" << 15 << "EU";
+        QTest::newRow("Sardinia") << "IS0" << "IS" << 15 << "EU";
+        QTest::newRow("USA east") << "K1" << "K" << 5 << "NA";
+        QTest::newRow("USA west") << "W6" << "K" << 3 << "NA";
+        QTest::newRow("Germany") << "DL1" << "DL" << 14 << "EU";
+        QTest::newRow("leading digit") << "4X4" << "4X" << 20 << "AS";
+    }
+
+    void prefixLookup()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, country);
+        QFETCH(int, cq);
+        QFETCH(QString, continent);
+        auto rs = d->openTable("Prefissi");
+        rs->setIndex("PrimaryKey");
+        rs->seek(">=", {prefix, 0, 0, "", ""});
+        QVERIFY(!rs->noMatch());
+        QCOMPARE(rs->value("Prefisso").toString(), prefix);
+        QCOMPARE(rs->value("Country").toString(), country);
+        QCOMPARE(rs->value("Zona CQ").toInt(), cq);
+        QCOMPARE(rs->value("Continente").toString(), continent);
+        auto c = d->openTable("Country");
+        c->setIndex("PrimaryKey");
+        c->seek("=", {country});
+        QVERIFY(!c->noMatch());
+    }
+
+    void csvParser_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("last");
+        QTest::newRow("plain") << "a,b\n1,2\n" << 2 << QStringList{"1", "2"};
+        QTest::newRow("quoted blanks and comma") << "a,b\n\"  2 m\",\"x,y\"\r\n" << 2 << QStringList{"  2 m", "x,y"};
+        QTest::newRow("doubled quote, no final newline") << "a\n\"say \"\"hi\"\"\"" << 2 << QStringList{"say \"hi\""};
+        QTest::newRow("empty fields") << "a,b,c\n,,\n" << 2 << QStringList{"", "", ""};
+    }
+
+    void csvParser()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, rows);
+        QFETCH(QStringList, last);
+        const auto parsed = data::parseCsv(text);
+        QCOMPARE(int(parsed.size()), rows);
+        QCOMPARE(parsed.back(), last);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStarterDb)
 #include "tst_starterdb.moc"

@@ -1,4 +1,155 @@
+// Opening, statements, transactions and compaction.
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "support/Fixture.h"
+
 #include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void x() {} };
-QTEST_GUILESS_MAIN(T)
+
+using namespace vesk;
+using db::Database;
+using db::DbError;
+
+namespace {
+
+int errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const DbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+int logCount(Database& d) { return d.openSnapshot("SELECT count(*) FROM Log")->value(0).toInt(); }
+
+const char* kInsert = "INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-01 10:00:00','I1AA','  2 m')";
+
+}  // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openMissingFileIs53AndCreatesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("VESK.MDB");
+        QCOMPARE(errorOf([&] { Database::open(path); }), db::err::FileNotFound);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
+    void openNotADatabaseFails()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("VESK.MDB");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is not a database file, just some text that is long enough");
+        f.close();
+        const int e = errorOf([&] { Database::open(path); });
+        QVERIFY(e != 0 && e != db::err::FileNotFound);
+    }
+
+    void executeWithAndWithoutFailOnError()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        d->execute(kInsert);
+        // Without fail-on-error a duplicate adds nothing and raises nothing.
+        d->execute(kInsert);
+        QCOMPARE(d->recordsAffected(), 0);
+        d->execute("INSERT INTO ContestWWL VALUES ('JN45')");
+        d->execute("Insert into ContestWWL values ('jn45')");
+        QCOMPARE(d->openSnapshot("SELECT count(*) FROM ContestWWL")->value(0).toInt(), 1);
+        // With it the whole statement fails and nothing of it is written.
+        QCOMPARE(errorOf([&] {
+                     d->execute("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-02 10:00:00','I2AA','  2 m'),"
+                                "('2024-01-01 10:00:00','I1AA','  2 m')", true);
+                 }),
+                 db::err::Duplicate);
+        QCOMPARE(logCount(*d), 1);
+        QVERIFY(errorOf([&] { d->execute("SELEC nothing"); }) != 0);
+    }
+
+    void transactions()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        d->beginTrans();
+        d->execute(kInsert);
+        d->rollback();
+        QCOMPARE(logCount(*d), 0);
+
+        d->beginTrans();
+        d->execute(kInsert);
+        d->beginTrans();  // nested
+        d->execute("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-02 10:00:00','I2AA','  2 m')");
+        d->rollback();
+        d->commitTrans();
+        QCOMPARE(logCount(*d), 1);
+        QCOMPARE(d->transactionDepth(), 0);
+        QCOMPARE(errorOf([&] { d->commitTrans(); }), 3034);
+
+        {
+            db::Transaction t(*d);
+            d->execute("DELETE FROM Log");
+        }  // not committed: rolled back
+        QCOMPARE(logCount(*d), 1);
+        {
+            db::Transaction t(*d);
+            d->execute("DELETE FROM Log");
+            t.commit();
+        }
+        QCOMPARE(logCount(*d), 0);
+    }
+
+    void indexCatalog()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        QCOMPARE(d->indexFields("Prefissi", "PrimaryKey"),
+                 (QStringList{"Prefisso", "Zona CQ", "Zona ITU", "Continente", "Country"}));
+        QCOMPARE(d->indexFields("log", "call"), QStringList{"Call"});
+        QVERIFY(!d->hasIndex("Log", "PrimaryKey"));
+        QVERIFY(d->hasTable("Contest Qso"));
+        QVERIFY(!d->hasTable("Nothing"));
+    }
+
+    void compactKeepsBackupAndData()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        d->execute(kInsert);
+        auto held = d->openTable("Log");
+        const QString tmp = folder.file("VESKNEW.MDB"), bak = folder.file("VESK.BAK");
+        QFile stale(bak);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("old backup");
+        stale.close();
+
+        d->compact(tmp, bak);
+        QVERIFY(!QFile::exists(tmp));
+        QVERIFY(QFile::exists(bak));
+        QCOMPARE(logCount(*d), 1);
+        QCOMPARE(errorOf([&] { held->moveFirst(); }), db::err::InvalidObject);
+        auto backup = Database::open(bak);
+        QCOMPARE(logCount(*backup), 1);
+
+        // The new file's name taken: refused, nothing lost.
+        QFile taken(tmp);
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.close();
+        QCOMPARE(errorOf([&] { d->compact(tmp, bak); }), db::err::FileExists);
+        QCOMPARE(logCount(*d), 1);
+        QCOMPARE(errorOf([&] { Database::compactDatabase(folder.dbPath(), tmp); }), db::err::FileExists);
+        QFile::remove(tmp);
+        d->close();
+        Database::compactDatabase(folder.dbPath(), tmp);
+        QCOMPARE(logCount(*Database::open(tmp)), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
 #include "tst_database.moc"

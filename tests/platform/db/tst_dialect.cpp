@@ -1,4 +1,221 @@
+// The SQL dialect: statements written for the original engine give its answers.
+#include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/JetText.h"
+#include "platform/db/Recordset.h"
+#include "support/Fixture.h"
+
 #include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void x() {} };
-QTEST_GUILESS_MAIN(T)
+#include <sqlite3.h>
+
+using namespace vesk;
+using db::Database;
+
+namespace {
+
+QStringList column(Database& d, const QString& sql)
+{
+    QStringList out;
+    auto rs = d.openSnapshot(sql);
+    for (; !rs->eof(); rs->moveNext()) out << rs->value(0).toString();
+    return out;
+}
+
+QVariant scalar(Database& d, const QString& sql)
+{
+    auto rs = d.openSnapshot(sql);
+    return rs->eof() ? QVariant() : rs->value(0);
+}
+
+}  // namespace
+
+class TestDialect : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempProgramFolder> folder;
+    std::unique_ptr<Database> d;
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<test::TempProgramFolder>(test::TempProgramFolder::EmptyTables);
+        d = folder->openDb();
+        // A small log: mixed case, confirmed and not, VHF locators, notes with tags.
+        d->execute(
+            "INSERT INTO Log (DataQso,Call,Banda,Locator,Country,[Zona CQ],QslRicevuta,Note,Modo) VALUES "
+            "('2003-06-01 10:00:00','IK2ABC','  2 m','JN45AB','I',15,-1,'[IOTA/EU-001/Elba] tnx','SSB'),"
+            "('2003-06-01 11:00:00','ik2abc',' 70cm','jn45cd','I',15,0,'',  'CW'),"
+            "('2003-06-02 09:30:00','DL1XYZ','  2 m','JO40AA','DL',14,0,'abx1','FM'),"
+            "('2004-01-15 20:00:00','F5ABC','  2 m','JN18AA','F',14,-1,'xaby7z','SSB'),"
+            "('2004-02-01 08:00:00','G4ABC',' 20 m',NULL,'G',14,0,NULL,'SSB')",
+            true);
+    }
+    void cleanup()
+    {
+        d.reset();
+        folder.reset();
+    }
+
+    void selects_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("=True matches -1") << "SELECT Call FROM Log WHERE QslRicevuta=True ORDER BY QsoNr"
+                                          << QStringList{"IK2ABC", "F5ABC"};
+        QTest::newRow("=false") << "SELECT count(*) FROM Log WHERE QslRicevuta=false" << QStringList{"3"};
+        QTest::newRow("bare Yes/No predicate") << "SELECT Call FROM Log WHERE Country='I' AND QslRicevuta"
+                                               << QStringList{"IK2ABC"};
+        QTest::newRow("not Yes/No") << "SELECT count(*) FROM Log WHERE not QslRicevuta" << QStringList{"3"};
+        QTest::newRow("True sorts before False") << "SELECT QslRicevuta FROM Log WHERE Call='IK2ABC' ORDER BY QslRicevuta"
+                                                 << QStringList{"true", "false"};
+        QTest::newRow("= ignores case") << "SELECT count(*) FROM Log WHERE Call='ik2ABC'" << QStringList{"2"};
+        QTest::newRow("= ignores trailing blanks") << "SELECT count(*) FROM Log WHERE Country='I    '" << QStringList{"2"};
+        QTest::newRow("leading blanks count") << "SELECT count(*) FROM Log WHERE Banda='2 m'" << QStringList{"0"};
+        QTest::newRow("band with leading blanks") << "SELECT count(*) FROM Log WHERE Banda='  2 m'" << QStringList{"3"};
+        QTest::newRow("GROUP BY column ignores case") << "SELECT Call FROM Log WHERE Country='I' GROUP BY Call"
+                                                      << QStringList{"IK2ABC"};
+        QTest::newRow("GROUP BY Left() ignores case")
+            << "SELECT count(*) FROM (SELECT Left(Locator,4) as Square FROM Log WHERE Locator<>'' GROUP BY Left(Locator,4))"
+            << QStringList{"3"};
+        QTest::newRow("statistics shape: first row per key is the status")
+            << "SELECT Left(Locator,4) as Square,QslRicevuta FROM Log WHERE Locator<>'' "
+               "GROUP BY Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta"
+            << QStringList{"JN18", "JN45", "jn45", "JO40"};
+        QTest::newRow("left(...)= compares without case") << "SELECT count(*) FROM Log WHERE left(Locator,4)='JN45'"
+                                                          << QStringList{"2"};
+        QTest::newRow("bracketed names") << "SELECT count(*) FROM Log WHERE [Zona CQ]= 14" << QStringList{"3"};
+        QTest::newRow("IN list") << "SELECT count(*) FROM Log WHERE Modo in ('ssb','CW')" << QStringList{"4"};
+        QTest::newRow("LIKE *text*") << "SELECT Call FROM Log WHERE Note LIKE '*iota*'" << QStringList{"IK2ABC"};
+        QTest::newRow("LIKE ? and #") << "SELECT Call FROM Log WHERE Note LIKE '*ab?#*' ORDER BY QsoNr"
+                                      << QStringList{"DL1XYZ", "F5ABC"};
+        QTest::newRow("LIKE [list]") << "SELECT Call FROM Log WHERE Call LIKE '[DF]*' ORDER BY QsoNr"
+                                     << QStringList{"DL1XYZ", "F5ABC"};
+        QTest::newRow("LIKE [!list]") << "SELECT count(*) FROM Log WHERE Call LIKE '[!DF]*'" << QStringList{"3"};
+        QTest::newRow("LIKE [a-z] range") << "SELECT Call FROM Log WHERE Call LIKE '[e-g]#*' ORDER BY QsoNr"
+                                          << QStringList{"F5ABC", "G4ABC"};
+        QTest::newRow("LIKE prefix ignores case") << "SELECT count(*) FROM Log WHERE Locator like 'JN45*'"
+                                                  << QStringList{"2"};
+        QTest::newRow("LIKE prefix with band") << "SELECT Call FROM Log WHERE Locator like 'jn45*' and Banda='  2 m'"
+                                               << QStringList{"IK2ABC"};
+        QTest::newRow("NOT LIKE") << "SELECT count(*) FROM Log WHERE Locator NOT LIKE 'JN*'" << QStringList{"1"};
+        QTest::newRow("LIKE with % and _ literal") << "SELECT count(*) FROM Log WHERE Call LIKE 'IK2_%'" << QStringList{"0"};
+        QTest::newRow("DateValue on stored dates")
+            << "SELECT count(*) FROM Log WHERE DateValue(DataQso)=DateValue('01/06/2003')" << QStringList{"2"};
+        QTest::newRow("DateValue range d/m/y")
+            << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>=DateValue('2/6/2003') AND DateValue(DataQso)<=DateValue('15/01/2004')"
+            << QStringList{"2"};
+        QTest::newRow("DateValue vs cvdate") << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>= cvdate('01/06/2003')"
+                                             << QStringList{"5"};
+        QTest::newRow("stored date vs cvdate") << "SELECT count(*) FROM Log WHERE DataQso < cvdate('02/06/2003')"
+                                               << QStringList{"2"};
+        QTest::newRow("text functions")
+            << "SELECT Left('abcdef',2) || Right('abcdef',2) || Mid('abcdef',2,3) || Mid('abcdef',5) || Len('abc') || "
+               "'[' || Space(2) || ']' || UCase('àb') || LCase('CD') || Trim('  x  ') || LTrim(' y') || RTrim('z ')"
+            << QStringList{"abefbcdef3[  ]ÀBcdxyz"};
+        QTest::newRow("Val") << "SELECT Val(' 12.5abc') + Val('x') + Val('1 0')" << QStringList{"22.5"};
+        QTest::newRow("Str") << "SELECT Str(5) || '|' || Str(-3) || '|' || Str(0.5)" << QStringList{" 5|-3| .5"};
+        QTest::newRow("IIf") << "SELECT IIf(QslRicevuta,'C','W') FROM Log WHERE Call='F5ABC'" << QStringList{"C"};
+        QTest::newRow("left concatenation in C++ form")
+            << "SELECT substr(Country||'     ',1,5)||'Italia' FROM Log WHERE QsoNr=1" << QStringList{"I    Italia"};
+        QTest::newRow("qmgr subquery")
+            << "SELECT count(*) FROM Log WHERE Call='IK2ABC' and QsoNr=(select max(QsoNr) from Log where Call='ik2abc' and QsoNr<=5)"
+            << QStringList{"1"};
+        QTest::newRow("quotes doubled") << "SELECT 'it''s'" << QStringList{"it's"};
+    }
+
+    void selects()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, expected);
+        QCOMPARE(column(*d, sql), expected);
+    }
+
+    void writes()
+    {
+        d->execute("UPDATE Log SET Note='abc  ' WHERE Call='G4ABC'");
+        QCOMPARE(scalar(*d, "SELECT Note || '|' FROM Log WHERE Call='G4ABC'").toString(), QString("abc  |"));
+        d->execute("UPDATE Log SET QslRicevuta=True, QslInviata=True WHERE Call='G4ABC'");
+        QCOMPARE(scalar(*d, "SELECT QslRicevuta + QslInviata FROM Log WHERE Call='G4ABC'").toInt(), -2);
+        d->execute("DELETE * FROM Log WHERE Country='DL'");
+        QCOMPARE(scalar(*d, "SELECT count(*) FROM Log").toInt(), 4);
+        d->execute("delete from Log");
+        QCOMPARE(scalar(*d, "SELECT count(*) FROM Log").toInt(), 0);
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("date typed in part") << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>=DateValue('1_/__/____')";
+        QTest::newRow("unclosed [ in pattern") << "SELECT count(*) FROM Log WHERE Call LIKE '[ab'";
+        QTest::newRow("unknown column") << "SELECT Nothing FROM Log";
+    }
+
+    void errors()
+    {
+        QFETCH(QString, sql);
+        QVERIFY_THROWS_EXCEPTION(db::DbError, column(*d, sql));
+    }
+
+    // The prefix pattern is served by the Locator index, not by a scan.
+    void likePrefixUsesIndex()
+    {
+        const QString sql = db::dialect::translate("select Call from Log where Locator like 'JN45*' and Banda='  2 m'");
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(d->handle(), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QString plan;
+        while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
+        sqlite3_finalize(st);
+        QVERIFY2(plan.contains("USING INDEX"), qPrintable(plan));
+        QVERIFY2(!plan.contains("SCAN Log"), qPrintable(plan));
+    }
+
+    void likePattern_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("bracket is a list") << "*[E.S.]*" << "abc" << false;
+        QTest::newRow("list member") << "*[E.S.]*" << "xSy" << true;
+        QTest::newRow("literal bracket") << "*[[]E.S.]*" << "x[E.S.]y" << true;
+        QTest::newRow("star in list") << "a[*]b" << "a*b" << true;
+        QTest::newRow("backtracking") << "*ab*cd" << "xabyabcd" << true;
+        QTest::newRow("empty pattern") << "" << "" << true;
+        QTest::newRow("only star") << "*" << "" << true;
+        QTest::newRow("question needs a char") << "a?" << "a" << false;
+        QTest::newRow("digit") << "IK#" << "IKX" << false;
+        QTest::newRow("accented case") << "è*" << "ÈRA" << true;
+    }
+
+    void likePattern()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, value);
+        QFETCH(bool, match);
+        QCOMPARE(db::LikePattern(pattern).matches(value), match);
+    }
+
+    void dateText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("iso");
+        QTest::newRow("stored") << "2024-05-01 10:20:30" << "2024-05-01 10:20:30";
+        QTest::newRow("date only") << "2024-05-01" << "2024-05-01 00:00:00";
+        QTest::newRow("d/m/y") << "1/5/2024" << "2024-05-01 00:00:00";
+        QTest::newRow("dd/mm/yy") << "01/05/24 7:05" << "2024-05-01 07:05:00";
+        QTest::newRow("two-digit year 1900s") << "31/12/95" << "1995-12-31 00:00:00";
+        QTest::newRow("no 31 April") << "31/04/2024" << "";
+        QTest::newRow("masked empty") << "__/__/____" << "";
+        QTest::newRow("text") << "ieri" << "";
+    }
+
+    void dateText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, iso);
+        const auto dt = db::parseDateText(text);
+        QCOMPARE(dt ? db::toIsoText(*dt) : QString(), iso);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDialect)
 #include "tst_dialect.moc"

@@ -1,4 +1,370 @@
+// Record sets: table cursors with Seek, keyset dynasets, snapshots.
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "support/Fixture.h"
+
 #include <QtTest>
-class T : public QObject { Q_OBJECT private slots: void x() {} };
-QTEST_GUILESS_MAIN(T)
+#include <sqlite3.h>
+
+using namespace vesk;
+using db::Database;
+using db::DbError;
+using db::Recordset;
+
+namespace {
+
+int errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const DbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+QStringList walk(Recordset& rs, const QString& field)
+{
+    QStringList out;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out << rs.value(field).toString();
+    return out;
+}
+
+int count(Database& d, const QString& sql)
+{
+    auto rs = d.openSnapshot(sql);
+    return rs->value(0).toInt();
+}
+
+}  // namespace
+
+class TestRecordset : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempProgramFolder> folder;
+    std::unique_ptr<Database> d;
+
+    void addLog(const QString& date, const QString& call, const QString& band, bool confirmed = false)
+    {
+        auto rs = d->openTable("Log");
+        rs->addNew();
+        rs->setValue("DataQso", date);
+        rs->setValue("Call", call);
+        rs->setValue("Banda", band);
+        rs->setValue("QslRicevuta", confirmed);
+        rs->update();
+    }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<test::TempProgramFolder>(test::TempProgramFolder::EmptyTables);
+        d = folder->openDb();
+        d->execute("INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
+                   "('IK2','I',15,28,'EU'),('IS0','IS',15,28,'EU'),('IK2','XX',14,27,'EU'),('DL1','DL',14,28,'EU'),"
+                   "('K1','K',5,8,'NA')", true);
+        d->execute("INSERT INTO Country (Country,Descrizione) VALUES ('I','Italy'),('IS','Sardinia'),('DL','Germany')", true);
+        d->execute("INSERT INTO UserRTX (Banda,Frequenza) VALUES ('  2 m',144.3),(' 70cm',432.2),(' 20 m',14.2)", true);
+    }
+    void cleanup()
+    {
+        d.reset();
+        folder.reset();
+    }
+
+    void seek_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QVariantList>("keys");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("found");  // "" = no match
+        QTest::newRow("= full key") << "Prefissi" << "=" << QVariantList{"IK2", 15, 28, "EU", "I"} << "Country" << "I";
+        QTest::newRow("= leading field") << "Prefissi" << "=" << QVariantList{"IK2"} << "Country" << "XX";
+        QTest::newRow("= ignores case") << "Country" << "=" << QVariantList{"is"} << "Descrizione" << "Sardinia";
+        QTest::newRow("= ignores trailing blanks") << "Country" << "=" << QVariantList{"I    "} << "Descrizione" << "Italy";
+        QTest::newRow("= leading blanks count") << "UserRTX" << "=" << QVariantList{"2 m"} << "Banda" << "";
+        QTest::newRow("= band") << "UserRTX" << "=" << QVariantList{"  2 m"} << "Frequenza" << "144.3";
+        QTest::newRow("= no match") << "Country" << "=" << QVariantList{"ZZ"} << "Country" << "";
+        QTest::newRow(">= partial key lands on next") << "Prefissi" << ">=" << QVariantList{"IK1"} << "Prefisso" << "IK2";
+        QTest::newRow(">= key with empty parts") << "Prefissi" << ">=" << QVariantList{"IK2", 0, 0, "", ""} << "Country" << "XX";
+        QTest::newRow(">= numbers as text") << "Prefissi" << ">=" << QVariantList{"IK2", "15", "28", "", ""} << "Country" << "I";
+        QTest::newRow(">= past the end") << "Prefissi" << ">=" << QVariantList{"ZZ9"} << "Prefisso" << "";
+        QTest::newRow("> skips equal") << "Country" << ">" << QVariantList{"I"} << "Country" << "IS";
+        QTest::newRow("<= lands on previous") << "Country" << "<=" << QVariantList{"H"} << "Country" << "DL";
+        QTest::newRow("< before first") << "Country" << "<" << QVariantList{"DL"} << "Country" << "";
+    }
+
+    void seek()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, op);
+        QFETCH(QVariantList, keys);
+        QFETCH(QString, field);
+        QFETCH(QString, found);
+        auto rs = d->openTable(table);
+        rs->setIndex("PrimaryKey");
+        rs->seek(op, keys);
+        QCOMPARE(rs->noMatch(), found.isEmpty());
+        if (!found.isEmpty()) QCOMPARE(rs->value(field).toString(), found);
+        else QCOMPARE(errorOf([&] { rs->value(field); }), db::err::NoCurrentRecord);
+    }
+
+    void tableWalkFollowsIndexAndSeesChanges()
+    {
+        auto rs = d->openTable("Country");
+        rs->setIndex("PrimaryKey");
+        QCOMPARE(walk(*rs, "Country"), (QStringList{"DL", "I", "IS"}));
+        d->execute("INSERT INTO Country (Country,Descrizione) VALUES ('F','France')");
+        QCOMPARE(walk(*rs, "Country"), (QStringList{"DL", "F", "I", "IS"}));
+        QCOMPARE(rs->recordCount(), 4L);
+        rs->moveLast();
+        QCOMPARE(rs->value("Country").toString(), QString("IS"));
+        rs->movePrevious();
+        QCOMPARE(rs->value("Country").toString(), QString("I"));
+        // Seek then walk on from there.
+        rs->seek("=", {"F"});
+        rs->moveNext();
+        QCOMPARE(rs->value("Country").toString(), QString("I"));
+        // Without an index: storage order.
+        rs->setIndex("");
+        QCOMPARE(walk(*rs, "Country"), (QStringList{"I", "IS", "DL", "F"}));
+        QCOMPARE(errorOf([&] { rs->setIndex("Nothing"); }), db::err::NotAnIndex);
+    }
+
+    void bofEofOnEmptyAndEdges()
+    {
+        auto rs = d->openTable("Log");
+        QVERIFY(rs->bof() && rs->eof());
+        QCOMPARE(errorOf([&] { rs->moveNext(); }), db::err::NoCurrentRecord);
+        QCOMPARE(errorOf([&] { rs->value("Call"); }), db::err::NoCurrentRecord);
+        auto dyn = d->openDynaset("SELECT * FROM Log ORDER BY DataQso,QsoNr");
+        QVERIFY(dyn->bof() && dyn->eof());
+        QCOMPARE(dyn->recordCount(), 0L);
+        dyn->moveLast();
+        QVERIFY(dyn->eof());
+
+        addLog("2024-01-01 10:00:00", "I1AA", "  2 m");
+        rs->moveFirst();
+        QVERIFY(!rs->bof() && !rs->eof());
+        rs->moveNext();
+        QVERIFY(rs->eof() && !rs->bof());
+        rs->movePrevious();
+        QCOMPARE(rs->value("Call").toString(), QString("I1AA"));
+        rs->movePrevious();
+        QVERIFY(rs->bof() && !rs->eof());
+    }
+
+    void valuesKeepTheirTypes()
+    {
+        auto rs = d->openTable("Log");
+        rs->addNew();
+        rs->setValue("DataQso", QDateTime(QDate(2024, 3, 1), QTime(12, 30)));
+        rs->setValue("Call", "IK2ABC");
+        rs->setValue("Frequenza", 144.3);
+        rs->setValue("Qrb", 512);
+        rs->setValue("QslRicevuta", true);
+        rs->setValue("Note", QVariant());
+        rs->setValue("Qth", QString(""));
+        rs->update();
+        rs->setBookmark(rs->lastModified());
+        QCOMPARE(rs->value("DataQso").toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(12, 30)));
+        QCOMPARE(rs->value("Frequenza").typeId(), int(QMetaType::Double));
+        QCOMPARE(rs->value("Qrb").toLongLong(), 512LL);
+        QCOMPARE(rs->value("QslRicevuta").typeId(), int(QMetaType::Bool));
+        QCOMPARE(rs->value("QslRicevuta").toBool(), true);
+        QCOMPARE(rs->value("QslInviata").toBool(), false);  // default
+        QVERIFY(rs->value("Note").isNull());
+        QVERIFY(rs->value("Qra").isNull());
+        QCOMPARE(rs->value("Qth").toString(), QString(""));
+        QVERIFY(!rs->value("Qth").isNull());
+        QCOMPARE(count(*d, "SELECT QslRicevuta + 0 FROM Log"), -1);  // stored as -1
+        QCOMPARE(count(*d, "SELECT count(*) FROM Log WHERE DataQso='2024-03-01 12:30:00'"), 1);
+    }
+
+    void duplicateKeyIs3022AndWritesNothing()
+    {
+        addLog("2024-01-01 10:00:00", "I1AA", "  2 m");
+        auto rs = d->openDynaset("SELECT * FROM Log ORDER BY DataQso,QsoNr");
+        rs->addNew();
+        rs->setValue("DataQso", "01/01/2024 10:00");
+        rs->setValue("Call", "i1aa");  // case-blind key
+        rs->setValue("Banda", "  2 m");
+        QCOMPARE(errorOf([&] { rs->update(); }), db::err::Duplicate);
+        QCOMPARE(count(*d, "SELECT count(*) FROM Log"), 1);
+        // The pending row can be changed and saved, or dropped.
+        rs->setValue("Banda", " 70cm");
+        rs->update();
+        QCOMPARE(count(*d, "SELECT count(*) FROM Log"), 2);
+        // Through Edit too.
+        rs->setBookmark(rs->lastModified());
+        rs->edit();
+        rs->setValue("Banda", "  2 m");
+        QCOMPARE(errorOf([&] { rs->update(); }), db::err::Duplicate);
+        rs->cancelUpdate();
+        QCOMPARE(rs->value("Banda").toString(), QString(" 70cm"));
+        // Through SQL with fail-on-error.
+        QCOMPARE(errorOf([&] { d->execute("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-01 10:00:00','I1AA','  2 m')", true); }),
+                 db::err::Duplicate);
+        // Reference tables too.
+        auto pk = d->openTable("Prefissi");
+        pk->addNew();
+        pk->setValue("Prefisso", "ik2");
+        pk->setValue("Country", "I");
+        pk->setValue("Zona CQ", 15);
+        pk->setValue("Zona ITU", 28);
+        pk->setValue("Continente", "EU");
+        QCOMPARE(errorOf([&] { pk->update(); }), db::err::Duplicate);
+    }
+
+    void dynasetKeepsItsRows()
+    {
+        addLog("2024-01-03 10:00:00", "C3CC", "  2 m");
+        addLog("2024-01-01 10:00:00", "A1AA", "  2 m");
+        addLog("2024-01-02 10:00:00", "B2BB", "  2 m");
+        auto rs = d->openDynaset("SELECT * FROM Log ORDER BY DataQso,QsoNr");
+        QCOMPARE(walk(*rs, "Call"), (QStringList{"A1AA", "B2BB", "C3CC"}));
+
+        // A row added through it comes last, whatever the order, until Requery.
+        rs->addNew();
+        rs->setValue("DataQso", "2023-12-31 10:00:00");
+        rs->setValue("Call", "Z0ZZ");
+        rs->update();
+        QCOMPARE(walk(*rs, "Call"), (QStringList{"A1AA", "B2BB", "C3CC", "Z0ZZ"}));
+        rs->setBookmark(rs->lastModified());
+        QCOMPARE(rs->value("Call").toString(), QString("Z0ZZ"));
+        QVERIFY(rs->value("QsoNr").toLongLong() > 0);
+        rs->moveNext();
+        QVERIFY(rs->eof());
+
+        // A deleted row is skipped; MoveNext goes on from it.
+        rs->moveFirst();
+        rs->moveNext();
+        rs->deleteRecord();
+        QCOMPARE(errorOf([&] { rs->value("Call"); }), db::err::RecordDeleted);
+        rs->moveNext();
+        QCOMPARE(rs->value("Call").toString(), QString("C3CC"));
+        QCOMPARE(walk(*rs, "Call"), (QStringList{"A1AA", "C3CC", "Z0ZZ"}));
+        // Deleted by someone else: skipped as well.
+        d->execute("DELETE FROM Log WHERE Call='C3CC'");
+        QCOMPARE(walk(*rs, "Call"), (QStringList{"A1AA", "Z0ZZ"}));
+        // Rows added elsewhere appear only after Requery.
+        addLog("2024-01-05 10:00:00", "D4DD", "  2 m");
+        QCOMPARE(walk(*rs, "Call"), (QStringList{"A1AA", "Z0ZZ"}));
+        rs->requery();
+        QCOMPARE(walk(*rs, "Call"), (QStringList{"Z0ZZ", "A1AA", "D4DD"}));
+        rs->moveLast();
+        QCOMPARE(rs->recordCount(), 3L);
+
+        // Edit keeps the current row.
+        rs->moveFirst();
+        rs->edit();
+        rs->setValue("Qra", "MARIO");
+        rs->update();
+        QCOMPARE(rs->value("Call").toString(), QString("Z0ZZ"));
+        QCOMPARE(rs->value("Qra").toString(), QString("MARIO"));
+    }
+
+    void findAndBookmarks()
+    {
+        for (int i = 1; i <= 6; ++i) addLog(QString("2024-01-0%1 10:00:00").arg(i), QString("I%1AA").arg(i), i % 2 ? "  2 m" : " 70cm");
+        auto rs = d->openDynaset("SELECT * FROM Log ORDER BY DataQso DESC,QsoNr");
+        rs->findFirst("Banda=' 70cm'");
+        QVERIFY(!rs->noMatch());
+        QCOMPARE(rs->value("Call").toString(), QString("I6AA"));
+        const db::Bookmark mark = rs->bookmark();
+        rs->findNext("Banda=' 70cm'");
+        QCOMPARE(rs->value("Call").toString(), QString("I4AA"));
+        rs->findLast("Banda=' 70cm'");
+        QCOMPARE(rs->value("Call").toString(), QString("I2AA"));
+        rs->findPrevious("Banda=' 70cm'");
+        QCOMPARE(rs->value("Call").toString(), QString("I4AA"));
+        rs->findFirst("QsoNr=3");
+        QCOMPARE(rs->value("Call").toString(), QString("I3AA"));
+        rs->findFirst("Call='nobody'");
+        QVERIFY(rs->noMatch());
+        QCOMPARE(rs->value("Call").toString(), QString("I3AA"));  // stays where it was
+        rs->setBookmark(mark);
+        QCOMPARE(rs->value("Call").toString(), QString("I6AA"));
+    }
+
+    void keylessScratchTableIsUpdatable()
+    {
+        d->execute("INSERT INTO SNote (Note,QslRicevuta) VALUES ('[IOTA/EU-001/Elba] x',-1),('[IOTA EU-002]',0)");
+        auto rs = d->openDynaset("SELECT * FROM SNote");
+        QVERIFY(rs->updatable());
+        while (!rs->eof()) {
+            rs->edit();
+            rs->setValue("Note", rs->value("Note").toString().mid(6, 6));
+            rs->update();
+            rs->moveNext();
+        }
+        rs->moveFirst();
+        rs->deleteRecord();
+        QCOMPARE(walk(*d->openSnapshot("SELECT Note FROM SNote"), "Note"), QStringList{"EU-002"});
+    }
+
+    void snapshotsAndGroupsAreReadOnly()
+    {
+        addLog("2024-01-01 10:00:00", "I1AA", "  2 m", true);
+        addLog("2024-01-02 10:00:00", "I1AA", " 70cm");
+        auto snap = d->openSnapshot("SELECT * FROM Log");
+        QVERIFY(!snap->updatable());
+        QCOMPARE(errorOf([&] { snap->edit(); }), db::err::ReadOnly);
+        auto grouped = d->openDynaset("SELECT Call,QslRicevuta FROM Log GROUP BY Call,QslRicevuta ORDER BY Call,QslRicevuta");
+        QVERIFY(!grouped->updatable());
+        QCOMPARE(grouped->value("QslRicevuta").toBool(), true);  // True first
+        grouped->moveLast();
+        QCOMPARE(grouped->recordCount(), 2L);
+        grouped->movePrevious();
+        QCOMPARE(grouped->value("Call").toString(), QString("I1AA"));
+        // Forward-only reads once.
+        auto fwd = d->openForwardOnly("SELECT Call FROM Log ORDER BY QsoNr");
+        QStringList calls;
+        for (; !fwd->eof(); fwd->moveNext()) calls << fwd->value(0).toString();
+        QCOMPARE(calls.size(), 2);
+    }
+
+    // A record set still reading must not keep a write from reaching the disk.
+    void pendingReadsDoNotHoldWrites()
+    {
+        for (int i = 0; i < 300; ++i)
+            addLog(QString("2024-01-01 %1:%2:00").arg(i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')), "I1AA", "  2 m");
+        auto dyn = d->openDynaset("SELECT * FROM Log ORDER BY DataQso,QsoNr");
+        auto fwd = d->openForwardOnly("SELECT Call FROM Log ORDER BY QsoNr");
+        fwd->moveNext();
+        auto grouped = d->openSnapshot("SELECT Call, count(*) FROM Log GROUP BY Call");
+        dyn->addNew();
+        dyn->setValue("DataQso", "2025-01-01 10:00:00");
+        dyn->setValue("Call", "NEW1");
+        dyn->update();
+        // Another connection, as after a crash, sees the row.
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(folder->dbPath().toUtf8().constData(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(other, "SELECT count(*) FROM Log WHERE Call='NEW1'", -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(st, 0), 1);
+        sqlite3_finalize(st);
+        sqlite3_close(other);
+        // The readers go on where they were.
+        dyn->moveLast();
+        QCOMPARE(dyn->value("Call").toString(), QString("NEW1"));
+        QCOMPARE(dyn->recordCount(), 301L);
+        int n = 2;  // rows 1 and 2 were read before the write
+        for (fwd->moveNext(); !fwd->eof(); fwd->moveNext()) ++n;
+        QCOMPARE(n, 301);
+    }
+
+    void closedRecordsetIsInvalid()
+    {
+        auto rs = d->openTable("Country");
+        rs->close();
+        QVERIFY(!rs->isOpen());
+        QCOMPARE(errorOf([&] { rs->moveFirst(); }), db::err::InvalidObject);
+        QCOMPARE(errorOf([&] { d->openTable("Nothing"); }), db::err::NoSuchTable);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordset)
 #include "tst_recordset.moc"
