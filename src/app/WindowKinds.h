@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Names under which the windows register with the window registry.
+namespace vesk::kinds {
+inline const QString Log = QStringLiteral("Log");
+inline const QString Contest = QStringLiteral("Contest");
+inline const QString FT736 = QStringLiteral("FT736");
+inline const QString Hrd = QStringLiteral("Hrd");
+inline const QString HrdMode = QStringLiteral("HrdMode");
+inline const QString TNC = QStringLiteral("TNC");
+inline const QString TNCtelnet = QStringLiteral("TNCtelnet");
+inline const QString WWConv = QStringLiteral("WWConv");
+inline const QString OldQso = QStringLiteral("OldQso");
+inline const QString OldQsoLocator = QStringLiteral("OldQsoLocator");
+inline const QString StampaQsl = QStringLiteral("StampaQsl");
+inline const QString TabellaPrefissi = QStringLiteral("TabellaPrefissi");
+inline const QString TabellaCountry = QStringLiteral("TabellaCountry");
+inline const QString TabellaProvincie = QStringLiteral("TabellaProvincie");
+inline const QString TabellaNote = QStringLiteral("TabellaNote");
+inline const QString User = QStringLiteral("User");
+}  // namespace vesk::kinds

@@ -1,0 +1,214 @@
+#include "common/Routines.h"
+
+#include "common/Vesk1.h"
+#include "platform/db/JetText.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/KeyFilters.h"
+#include "platform/ui/Messages.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QLocale>
+#include <cmath>
+
+namespace vesk {
+
+bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+QString FieldText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return QString();
+    const QLocale loc;
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double: return loc.toString(v.toDouble(), 'g', 15).remove(loc.groupSeparator());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        const QString date = loc.toString(dt.date(), QLocale::ShortFormat);
+        return dt.time() == QTime(0, 0) ? date : date + u' ' + loc.toString(dt.time(), QStringLiteral("HH:mm:ss"));
+    }
+    default: return v.toString();
+    }
+}
+
+QString GetFieldStr(db::Recordset& rs, const QString& field) { return FieldText(rs.value(field)); }
+QString GetFieldText(db::Recordset& rs, const QString& field) { return GetFieldStr(rs, field); }
+
+bool CheckDate(const QString& text)
+{
+    if (db::parseDateText(text)) return true;
+    ui::msgBox(QStringLiteral("Data errata"), ui::Buttons::Ok, ui::Icon::Critical);
+    return false;
+}
+
+QString GetSettingNum(const QString& section, const QString& key)
+{
+    const double v = db::valOf(settings::get(section, key, QString()));
+    return QString::number(static_cast<qint64>(std::nearbyint(v)));  // half to even
+}
+
+void LoadWindowPos(QWidget* w, const QString& section)
+{
+    auto read = [&](const char* key, int currentPx) {
+        const QString def = QString::number(currentPx * kTwipsPerPixel);
+        return int(db::valOf(settings::get(section, QLatin1String(key), def))) / kTwipsPerPixel;
+    };
+    const int x = read("X", w->x()), y = read("Y", w->y()), width = read("W", w->width()), height = read("H", w->height());
+    w->setGeometry(QRect(w->geometry().topLeft() + QPoint(x - w->x(), y - w->y()), QSize(width, height)));
+}
+
+void SaveWindowPos(QWidget* w, const QString& section)
+{
+    if (w->isMinimized() || w->isMaximized()) return;
+    settings::save(section, QStringLiteral("X"), db::strOf(w->x() * kTwipsPerPixel));
+    settings::save(section, QStringLiteral("Y"), db::strOf(w->y() * kTwipsPerPixel));
+    settings::save(section, QStringLiteral("W"), db::strOf(w->width() * kTwipsPerPixel));
+    settings::save(section, QStringLiteral("H"), db::strOf(w->height() * kTwipsPerPixel));
+}
+
+// ---- lists ----
+
+void ListRef::clear() { list_ ? list_->clear() : combo_->clear(); }
+void ListRef::add(const QString& text) { list_ ? list_->addItem(text) : combo_->addItem(text); }
+int ListRef::count() const { return list_ ? list_->count() : combo_->count(); }
+QString ListRef::text(int i) const { return list_ ? list_->item(i)->text() : combo_->itemText(i); }
+int ListRef::current() const { return list_ ? list_->currentRow() : combo_->currentIndex(); }
+void ListRef::setCurrent(int i) { list_ ? list_->setCurrentRow(i) : combo_->setCurrentIndex(i); }
+
+bool ListRef::isMulti() const
+{
+    const QObject* o = list_ ? static_cast<QObject*>(list_) : static_cast<QObject*>(combo_);
+    return o->property("Tag").toString() == QLatin1String("MULTI");
+}
+
+void ListRef::mark(int i)
+{
+    if (list_) list_->item(i)->setSelected(true);
+}
+
+QString CodedEntry(const QString& code, const QString& description, int width)
+{
+    return code.leftJustified(width, u' ', true) + description;
+}
+
+namespace {
+
+void fillFrom(ListRef list, const QString& sql, const std::function<QString(db::Recordset&)>& entry)
+{
+    list.clear();
+    auto rs = MainDatabase->openSnapshot(sql);
+    for (; !rs->eof(); rs->moveNext()) list.add(entry(*rs));
+}
+
+QString text(db::Recordset& rs, const char* field) { return FieldText(rs.value(QLatin1String(field))); }
+
+}  // namespace
+
+void FillBande(ListRef list)
+{
+    fillFrom(list, QStringLiteral("Select Banda from UserRTX Order By Frequenza"), [](db::Recordset& rs) { return text(rs, "Banda"); });
+}
+
+void FillBaud(ListRef list)
+{
+    for (const char* s : {"300", "1200", "2400", "4800", "9600", "19200"}) list.add(QLatin1String(s));
+}
+
+void FillPorte(ListRef list)
+{
+    for (const char* s : {"COM1", "COM2", "COM3", "COM4"}) list.add(QLatin1String(s));
+}
+
+void FillCountry(ListRef list)
+{
+    list.clear();
+    for (CountryTable->moveFirst(); !CountryTable->eof(); CountryTable->moveNext())
+        list.add(CodedEntry(text(*CountryTable, "Country"), text(*CountryTable, "Descrizione"), 6));
+}
+
+void FillModi(ListRef list)
+{
+    fillFrom(list, QStringLiteral("select Modo from Modi order by Codice"), [](db::Recordset& rs) { return text(rs, "Modo"); });
+}
+
+void FillPropagazione(ListRef list)
+{
+    fillFrom(list, QStringLiteral("select Propagazione from Propagazione order by Codice"),
+             [](db::Recordset& rs) { return text(rs, "Propagazione"); });
+}
+
+void FillNote(ListRef list, const QString& mode)
+{
+    if (mode == QLatin1String("ALL"))
+        fillFrom(list, QStringLiteral("Select * from NoteHelp"),
+                 [](db::Recordset& rs) { return CodedEntry(text(rs, "TipoNota"), text(rs, "Nota"), 6); });
+    else if (mode == QLatin1String("TIPO"))
+        fillFrom(list, QStringLiteral("Select TipoNota from NoteHelp Group By TipoNota"),
+                 [](db::Recordset& rs) { return CodedEntry(text(rs, "TipoNota"), QString(), 6); });
+    else
+        fillFrom(list, QStringLiteral("Select * from NoteHelp Where TipoNota='%1'").arg(SqlQuote(mode)),
+                 [](db::Recordset& rs) { return text(rs, "Nota"); });
+}
+
+void FillProvincie(ListRef list, const QString& country)
+{
+    fillFrom(list, QStringLiteral("Select * from Provincie Where Country='%1'").arg(SqlQuote(country.trimmed())),
+             [](db::Recordset& rs) { return CodedEntry(text(rs, "Provincia"), text(rs, "Descrizione"), 4); });
+}
+
+// ---- keys ----
+
+void OnlyDigitKey(int& k)
+{
+    if (!((k >= '0' && k <= '9') || k == 8)) k = 0;
+}
+
+void NumericKey(int& k)
+{
+    if (!((k >= '0' && k <= '9') || k == '-' || k == '.' || k == ',' || k == 8)) k = 0;
+}
+
+int UpperKey(int k)
+{
+    if (k <= 0 || k > 0xFFFF) return k;
+    return QChar(k).toUpper().unicode();
+}
+
+void InstallUpperKey(QWidget* box) { ui::KeyFilter::install(box, UpperKey); }
+
+void InstallOnlyDigitKey(QWidget* box)
+{
+    ui::KeyFilter::install(box, [](int k) {
+        OnlyDigitKey(k);
+        return k;
+    });
+}
+
+void InstallNumericKey(QWidget* box)
+{
+    ui::KeyFilter::install(box, [](int k) {
+        NumericKey(k);
+        return k;
+    });
+}
+
+void SelectListItem(ListRef list, const QString& key, int width)
+{
+    const QString k = (key + QString(10, u' ')).left(width);
+    for (int i = 0; i < list.count(); ++i) {
+        if ((list.text(i) + QString(10, u' ')).left(width) == k) {
+            if (list.isMulti()) list.mark(i);
+            else list.setCurrent(i);
+            return;
+        }
+    }
+    list.setCurrent(-1);
+}
+
+QString SqlQuote(const QString& value)
+{
+    QString v = value;
+    return v.replace(u'\'', QLatin1String("''"));
+}
+
+}  // namespace vesk

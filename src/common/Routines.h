@@ -1,0 +1,81 @@
+#pragma once
+
+// Shared routines of the shared module: blanks, field text, dates, settings,
+// window placement, list fillers, key routines, list selection.
+
+#include "platform/db/Recordset.h"
+
+#include <QString>
+
+class QComboBox;
+class QListWidget;
+class QWidget;
+
+namespace vesk {
+
+bool IsBlank(const QString& text);
+
+// A field of the current row as text ("" for Null), in the regional form.
+QString GetFieldStr(db::Recordset& rs, const QString& field);
+QString GetFieldText(db::Recordset& rs, const QString& field);
+// A value as GetFieldStr writes it.
+QString FieldText(const QVariant& v);
+
+// True when the text is a date; otherwise "Data errata" and false.
+bool CheckDate(const QString& text);
+
+// The whole number stored under the key, as text ("0" when none).
+QString GetSettingNum(const QString& section, const QString& key);
+
+// Placement in twips under "X", "Y", "W", "H".
+constexpr int kTwipsPerPixel = 15;
+void LoadWindowPos(QWidget* window, const QString& section);
+void SaveWindowPos(QWidget* window, const QString& section);
+
+// A list box or a combo box, as the fillers and SelectListItem see it. A list
+// whose "Tag" property is "MULTI" takes marks instead of a current entry.
+class ListRef {
+public:
+    ListRef(QListWidget* list) : list_(list) {}
+    ListRef(QComboBox* combo) : combo_(combo) {}
+    void clear();
+    void add(const QString& text);
+    int count() const;
+    QString text(int i) const;
+    int current() const;
+    void setCurrent(int i);
+    bool isMulti() const;
+    void mark(int i);
+
+private:
+    QListWidget* list_ = nullptr;
+    QComboBox* combo_ = nullptr;
+};
+
+// A code padded with blanks to width (cut to it), then the description.
+QString CodedEntry(const QString& code, const QString& description, int width);
+
+void FillBande(ListRef list);
+void FillBaud(ListRef list);
+void FillPorte(ListRef list);
+void FillCountry(ListRef list);
+void FillModi(ListRef list);
+void FillPropagazione(ListRef list);
+void FillNote(ListRef list, const QString& mode);  // "ALL", "TIPO" or a note type
+void FillProvincie(ListRef list, const QString& country);
+
+// Key routines: a character code in, the code to type out (0 drops the key).
+void OnlyDigitKey(int& keyAscii);
+void NumericKey(int& keyAscii);
+int UpperKey(int keyAscii);
+// The same installed on a text box.
+void InstallUpperKey(QWidget* box);
+void InstallOnlyDigitKey(QWidget* box);
+void InstallNumericKey(QWidget* box);
+
+void SelectListItem(ListRef list, const QString& key, int width);
+
+// Single quotes doubled, for values placed between quotes in SQL.
+QString SqlQuote(const QString& value);
+
+}  // namespace vesk

@@ -1,0 +1,35 @@
+#include "platform/ui/KeyFilters.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace vesk::ui {
+
+void KeyFilter::install(QWidget* w, KeyRoutine routine)
+{
+    w->installEventFilter(new KeyFilter(w, std::move(routine)));
+}
+
+bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    int code = 0;
+    if (key->key() == Qt::Key_Backspace) code = 8;
+    else if (text.size() == 1 && text[0].isPrint()) code = text[0].unicode();
+    else return false;
+    const int out = routine_(code);
+    if (out == code) return false;
+    if (out == 0) return true;  // dropped
+    const QChar c(out);
+    QKeyEvent replacement(QEvent::KeyPress, key->key(), key->modifiers(), QString(c), key->isAutoRepeat(), key->count());
+    // Deliver the changed key past this filter.
+    watched->removeEventFilter(this);
+    QCoreApplication::sendEvent(watched, &replacement);
+    watched->installEventFilter(this);
+    return true;
+}
+
+}  // namespace vesk::ui

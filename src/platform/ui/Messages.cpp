@@ -1,0 +1,119 @@
+#include "platform/ui/Messages.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <cstdlib>
+
+namespace vesk::ui {
+
+namespace {
+
+MessageService* service = nullptr;
+std::function<void(QWidget*)> modalHandler;
+std::function<void()> endHandler;
+
+QMessageBox::Icon qtIcon(Icon i)
+{
+    switch (i) {
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+Answer realBox(const QString& text, Buttons buttons, Icon icon, const QString& title)
+{
+    QMessageBox box(qtIcon(icon), title, text);
+    switch (buttons) {
+    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case Buttons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    case QMessageBox::Retry: return Answer::Retry;
+    default: return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+    }
+}
+
+Answer firstButton(Buttons b)
+{
+    switch (b) {
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel: return Answer::Yes;
+    case Buttons::RetryCancel: return Answer::Retry;
+    default: return Answer::Ok;
+    }
+}
+
+}  // namespace
+
+Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title)
+{
+    const QString t = title.isEmpty() ? QStringLiteral("Vesk") : title;
+    return service ? service->show(text, buttons, icon, t) : realBox(text, buttons, icon, t);
+}
+
+void setMessageService(MessageService* s) { service = s; }
+
+Answer ScriptedMessages::show(const QString& text, Buttons buttons, Icon icon, const QString& title)
+{
+    shown.append({text, buttons, icon, title});
+    return script.isEmpty() ? firstButton(buttons) : script.takeFirst();
+}
+
+QStringList ScriptedMessages::texts() const
+{
+    QStringList out;
+    for (const Shown& s : shown) out << s.text;
+    return out;
+}
+
+void showModal(QWidget* window)
+{
+    if (modalHandler) {
+        modalHandler(window);
+        return;
+    }
+    QPointer<QWidget> w(window);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    QEventLoop loop;
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    while (w && w->isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void setModalHandler(std::function<void(QWidget*)> handler) { modalHandler = std::move(handler); }
+
+void endProgram()
+{
+    if (endHandler) {
+        endHandler();
+        return;
+    }
+    std::exit(1);
+}
+
+void setEndProgramHandler(std::function<void()> handler) { endHandler = std::move(handler); }
+
+WaitCursor::WaitCursor()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
+}
+
+}  // namespace vesk::ui

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace vesk::ui {
+
+enum class Icon { None, Critical, Question, Exclamation, Information };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class Answer { Ok, Cancel, Yes, No, Retry };
+
+// Every message box goes through here. An empty title shows "Vesk".
+Answer msgBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+              const QString& title = QString());
+
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    virtual Answer show(const QString& text, Buttons buttons, Icon icon, const QString& title) = 0;
+};
+
+// nullptr restores the real message boxes.
+void setMessageService(MessageService* service);
+
+// Test stand-in: answers from a script (then the first button of each box),
+// and keeps every box shown.
+class ScriptedMessages : public MessageService {
+public:
+    struct Shown {
+        QString text;
+        Buttons buttons;
+        Icon icon;
+        QString title;
+    };
+    ScriptedMessages() { setMessageService(this); }
+    ~ScriptedMessages() override { setMessageService(nullptr); }
+    void answer(Answer a) { script.append(a); }
+    Answer show(const QString& text, Buttons buttons, Icon icon, const QString& title) override;
+    QStringList texts() const;
+
+    QList<Answer> script;
+    QList<Shown> shown;
+};
+
+// Runs a window modally: returns when it has closed. Tests install a handler
+// that works the window instead of an event loop.
+void showModal(QWidget* window);
+void setModalHandler(std::function<void(QWidget*)> handler);
+
+// Ends the program at once (after a fatal error). Under a test handler it
+// only records: callers return right after calling it.
+void endProgram();
+void setEndProgramHandler(std::function<void()> handler);
+
+// Hourglass while a long operation runs.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace vesk::ui

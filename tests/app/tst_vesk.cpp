@@ -1,0 +1,311 @@
+// The main window: start-up, menus, shut-down, saved desktop.
+#include "app/Vesk.h"
+#include "app/WindowKinds.h"
+#include "common/Vesk1.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowRegistry.h"
+#include "support/Fixture.h"
+#include "ui_Vesk.h"
+
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QtTest>
+#include <sqlite3.h>
+
+using namespace vesk;
+
+namespace {
+
+QStringList closedOrder;
+QStringList shownKinds;
+
+// A window that records its closing and may refuse it.
+class TestWindow : public QWidget {
+public:
+    TestWindow(const QString& name, bool* flag) : name_(name), flag_(flag)
+    {
+        setObjectName(name);
+        if (flag_) *flag_ = true;
+    }
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (refuse) {
+            e->ignore();
+            return;
+        }
+        closedOrder << name_;
+        if (flag_) *flag_ = false;
+        e->accept();
+    }
+    void showEvent(QShowEvent*) override { shownKinds << name_; }
+
+private:
+    QString name_;
+    bool* flag_;
+};
+
+void registerTestKinds()
+{
+    for (const DesktopCode& c : desktopCodes()) {
+        const QString kind = *c.kind;
+        bool* flag = c.open;
+        ui::WindowRegistry::instance().registerKind(kind, [kind, flag] { return new TestWindow(kind, flag); });
+    }
+}
+
+void execSql(const QString& path, const char* sql)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &h);
+    sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+}
+
+QStringList menuTexts(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+}  // namespace
+
+class TestVesk : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempProgramFolder> folder;
+    std::unique_ptr<ui::ScriptedMessages> messages;
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<test::TempProgramFolder>();
+        messages = std::make_unique<ui::ScriptedMessages>();
+        closedOrder.clear();
+        shownKinds.clear();
+    }
+    void cleanup()
+    {
+        ui::WindowRegistry::instance().reset();
+        resetSharedState();
+        messages.reset();
+        folder.reset();
+    }
+
+    void startUpOpensTheSharedTables()
+    {
+        execSql(folder->dbPath(), "UPDATE User SET Locator='JN45LL'");
+        settings::save("Log", "ManagerZorvik", "C:\\qsl\\mgr.txt");
+        Vesk w;
+        QVERIFY(w.load(folder->path()));
+        QCOMPARE(ProgramFolder, folder->path());
+        QVERIFY(MainDatabase && MainDatabase->isOpen());
+        QCOMPARE(StationLocator, QString("JN45LL"));
+        QCOMPARE(ManagerListPath, QString("C:\\qsl\\mgr.txt"));
+        QCOMPARE(PrefissiTable->index(), QString("PrimaryKey"));
+        QCOMPARE(LogTable->index(), QString());
+        QCOMPARE(UserTable->index(), QString());
+        for (auto* t : {&ContestTable, &CountryTable, &ProvincieTable, &NoteHelpTable, &UserRTXTable, &SquareTable})
+            QVERIFY(*t && (*t)->index() == "PrimaryKey");
+        QVERIFY(HelpDialog);
+        QCOMPARE(HelpDialog->helpFile(), folder->file("VESK.HLP"));
+        QCOMPARE(w.holder()->report1DataFile, folder->dbPath());
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    void startUpFailures_data()
+    {
+        QTest::addColumn<QString>("breakage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing database") << "rm" << " 53 - File not found";
+        QTest::newRow("missing table") << "DROP TABLE Square" << " 3078 - The database engine cannot find the input table or query 'Square'.";
+        QTest::newRow("missing index") << "DROP INDEX \"Provincie.PrimaryKey\"" << " 3015 - 'PrimaryKey' isn't an index in this table.";
+        QTest::newRow("empty User") << "DELETE FROM User" << " 3021 - No current record.";
+    }
+
+    void startUpFailures()
+    {
+        QFETCH(QString, breakage);
+        QFETCH(QString, message);
+        if (breakage == "rm") QFile::remove(folder->dbPath());
+        else execSql(folder->dbPath(), breakage.toUtf8().constData());
+        const QStringList before = QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        {
+            Vesk w;
+            QVERIFY(!w.load(folder->path()));
+            QVERIFY(!w.isVisible());
+        }
+        QCOMPARE(messages->texts(), QStringList{message});
+        QCOMPARE(messages->shown.front().icon, ui::Icon::Critical);
+        QCOMPARE(messages->shown.front().title, QString("Vesk"));
+        QVERIFY(!MainDatabase);
+        QVERIFY(!LogTable && !SquareTable);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+
+    void menuBarAsDesigned()
+    {
+        Vesk w;
+        QCOMPARE(menuTexts(w.menuBar()->actions()),
+                 (QStringList{"&Log", "&Contest", "&Statistiche", "&Qsl", "Stam&pe", "FT-736R", "Comunication", "&Utility", "Mappa"}));
+        const QHash<QString, QStringList> subs = {
+            {"MS", {"&Field", "&Square", "Pre&fissi (WPX)", "Con&tinenti (WAC)", "&Zone CQ (WAZ)", "&Country (DXCC)",
+                    "&Provincie", "Personalizzata con &Note", "-", "Worked by Band", "Worked by Mode", "Old Qso",
+                    "Old Qso con Locator"}},
+            {"MQ", {"&Stampa", "&Aggiorna Log"}},
+            {"MP", {"&Log", "-", "Square", "Pre&fissi (WPX)", "Con&tinenti (WAC)", "&Zone (WAZ)", "&Country (DXCC)",
+                    "&Provincie", "Personalizzata con &Note"}},
+            {"cmComunication", {"DX cluster radio", "DX cluster telnet", "&WWConv telnet"}},
+            {"MU", {"propagazione", "&Load Desktop", "&Save Desktop", "-", "Tabella &Prefissi", "Tabella &Country",
+                    "Tabella &Provincie", "Tabella &Note", "-", "Tabella &Utente", "-", "Compatta Database",
+                    "Assegna Prefissi", "Azzera Log", "Azzera Contest"}},
+            {"S55", {"Zoom +", "Zoom 1:1", "Zoom -", "Come finestra", "-", "Print", "-", "Leggi coordinate"}},
+        };
+        for (auto it = subs.begin(); it != subs.end(); ++it) {
+            auto* m = w.findChild<QMenu*>(it.key());
+            QVERIFY2(m, qPrintable(it.key()));
+            QCOMPARE(menuTexts(m->actions()), it.value());
+        }
+        QVERIFY(!w.action("cmFT736")->isVisible());
+        QVERIFY(!w.action("cmFT736")->isEnabled());
+        QVERIFY(!w.action("propagazione")->isVisible());
+        QVERIFY(w.action("cmLog")->menu() == nullptr);  // a command on the bar
+        QCOMPARE(w.windowTitle(), QString("Vesk"));
+    }
+
+    void shutDownClosesInLoadOrderAndStopsAtARefusal()
+    {
+        registerTestKinds();
+        auto& reg = ui::WindowRegistry::instance();
+        auto* w = new Vesk;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<Vesk> guard(w);
+        QVERIFY(w->load(folder->path()));
+        w->show();
+        reg.showShared(kinds::Hrd);
+        auto* ft = static_cast<TestWindow*>(reg.showShared(kinds::FT736));
+        reg.showShared(kinds::Log);
+        ft->refuse = true;
+        QVERIFY(!w->close());
+        QCOMPARE(closedOrder, QStringList{kinds::Hrd});
+        QVERIFY(w->isVisible());
+        QVERIFY(MainDatabase);  // still running
+        QVERIFY(FT736Open && LogOpen && !HrdOpen);
+        ft->refuse = false;
+        QVERIFY(w->close());
+        QCOMPARE(closedOrder, (QStringList{kinds::Hrd, kinds::FT736, kinds::Log}));
+        QVERIFY(!MainDatabase && !LogTable);
+        QVERIFY(!HelpDialog);
+        QVERIFY(settings::get("Vesk", "W").startsWith(' '));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+    }
+
+    void desktop_data()
+    {
+        QTest::addColumn<QStringList>("open");  // kinds opened, in this order
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("fixed order") << QStringList{kinds::OldQso, kinds::Log, kinds::Hrd} << "LOG  HRD  OLDQS";
+        QTest::newRow("none") << QStringList{} << "";
+        QTest::newRow("all") << QStringList{kinds::OldQsoLocator, kinds::OldQso, kinds::WWConv, kinds::TNCtelnet, kinds::TNC,
+                                            kinds::HrdMode, kinds::Hrd, kinds::FT736, kinds::Contest, kinds::Log}
+                             << "LOG  CONTEFT736HRD  HRDMOTNC  TNCTEWWCONOLDQSOLQSL";
+    }
+
+    void desktop()
+    {
+        QFETCH(QStringList, open);
+        QFETCH(QString, saved);
+        registerTestKinds();
+        auto& reg = ui::WindowRegistry::instance();
+        for (const QString& k : open) reg.showShared(k);
+        SaveDesktop();
+        QCOMPARE(settings::get("Desktop", "Window", "x"), saved);
+        reg.closeAll();
+        shownKinds.clear();
+        LoadDesktop();
+        QStringList expected;
+        for (const DesktopCode& c : desktopCodes())
+            if (open.contains(*c.kind)) expected << *c.kind;
+        QCOMPARE(shownKinds, expected);
+    }
+
+    void loadDesktopPieces_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("stored order kept") << "TNC  LOG  " << QStringList{kinds::TNC, kinds::Log};
+        QTest::newRow("short last piece skipped") << "HRD  LOG" << QStringList{kinds::Hrd};
+        QTest::newRow("small letters skipped") << "log  FT736" << QStringList{kinds::FT736};
+        QTest::newRow("unknown code skipped") << "XXXXXOLQSL" << QStringList{kinds::OldQsoLocator};
+        QTest::newRow("twice shows one window") << "LOG  LOG  " << QStringList{kinds::Log};
+    }
+
+    void loadDesktopPieces()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, shown);
+        registerTestKinds();
+        settings::save("Desktop", "Window", stored);
+        LoadDesktop();
+        QCOMPARE(shownKinds, shown);
+    }
+
+    void logWindowsNewAndShared()
+    {
+        registerTestKinds();
+        Vesk w;
+        w.runMenu("cmLog");
+        w.runMenu("cmLog");
+        settings::save("Desktop", "Window", "LOG  ");
+        w.runMenu("cmLoadDesktop");
+        w.runMenu("cmLoadDesktop");
+        QCOMPARE(ui::WindowRegistry::instance().loaded().size(), 3);
+    }
+
+    void clusterRadioRule()
+    {
+        registerTestKinds();
+        Vesk w;
+        w.runMenu("cmTNC");
+        QCOMPARE(shownKinds, QStringList{kinds::TNC});
+        w.runMenu("cmTNC");
+        QCOMPARE(shownKinds, (QStringList{kinds::TNC, kinds::WWConv}));
+        w.runMenu("cmTNC");
+        QCOMPARE(shownKinds.size(), 2);
+    }
+
+    void menuCommandsPlugIn()
+    {
+        Vesk w;
+        int runs = 0;
+        menu::setCommand("cmAzzeraLog", [&] { ++runs; });
+        w.action("cmAzzeraLog")->trigger();
+        w.action("cmSField")->trigger();  // nothing supplied: nothing happens
+        QCOMPARE(runs, 1);
+        menu::setCommand("cmAzzeraLog", nullptr);
+        PickedPrefisso = "LOG";
+        w.runMenu("cmPrefissi");
+        QCOMPARE(PickedPrefisso, QString());
+    }
+
+    void mapAreaFillsTheClientArea()
+    {
+        Vesk w;
+        w.show();
+        w.resize(700, 500);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.PicBuf1->geometry(), w.ui->centralwidget->rect());
+        QSignalSpy spy(&w, &Vesk::mapRequested);
+        w.HDisplayMappa->setText("FIELD10:00:00");
+        w.HDisplayMappa->setText("FIELD10:00:00");
+        QCOMPARE(spy.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestVesk)
+#include "tst_vesk.moc"

@@ -1,0 +1,286 @@
+// Shared routines: blanks, field text, dates, settings, placement, fillers, keys, lists.
+#include "common/Routines.h"
+#include "common/Vesk1.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/StatusHints.h"
+#include "platform/ui/Triggers.h"
+#include "support/Fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest>
+
+using namespace vesk;
+
+namespace {
+
+QStringList entries(QListWidget& l)
+{
+    QStringList out;
+    for (int i = 0; i < l.count(); ++i) out << l.item(i)->text();
+    return out;
+}
+
+}  // namespace
+
+class TestRoutines : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempProgramFolder> folder;
+
+private slots:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        folder = std::make_unique<test::TempProgramFolder>(test::TempProgramFolder::EmptyTables);
+        MainDatabase = folder->openDb();
+        MainDatabase->execute(
+            "INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('IOTA','EU-001'),('SOTA','I/LO-001'),('IOTA','EU-002');"
+            "", true);
+        MainDatabase->execute("INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('I','MI','Milano'),"
+                              "('I','RM','Roma'),('IS','CA','Cagliari'),('O''K','X','Quote')", true);
+        MainDatabase->execute("INSERT INTO Country (Country,Descrizione) VALUES ('IS','Sardegna'),('I','Italia'),('DL','Germania')", true);
+        MainDatabase->execute("INSERT INTO UserRTX (Banda,Frequenza) VALUES (' 70cm',432.2),('  2 m',144.3),(' 20 m',14.2)", true);
+        MainDatabase->execute("INSERT INTO Modi (Codice,Modo) VALUES (2,'CW'),(1,'SSB')", true);
+        MainDatabase->execute("INSERT INTO Propagazione (Codice,Propagazione) VALUES (1,'TEP'),(0,'F2')", true);
+        CountryTable = MainDatabase->openTable("Country");
+        CountryTable->setIndex("PrimaryKey");
+    }
+    void cleanup()
+    {
+        resetSharedState();
+        folder.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void isBlank_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("three blanks") << "   " << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("letter between blanks") << " a " << false;
+    }
+    void isBlank()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, blank);
+        QCOMPARE(IsBlank(text), blank);
+    }
+
+    void fieldText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("null") << QVariant() << "";
+        QTest::newRow("text") << QVariant("IK2ABC") << "IK2ABC";
+        QTest::newRow("whole") << QVariant(qlonglong(1200)) << "1200";
+        QTest::newRow("decimal in the regional form") << QVariant(144.3) << "144,3";
+        QTest::newRow("large decimal") << QVariant(1296200.5) << "1296200,5";
+        QTest::newRow("yes") << QVariant(true) << "True";
+        QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(0, 0))) << "01/05/24";
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(10, 20, 5))) << "01/05/24 10:20:05";
+    }
+    void fieldText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QCOMPARE(FieldText(value), text);
+    }
+
+    void checkDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("day/month/year") << "01/05/2024" << true;
+        QTest::newRow("31 February") << "31/02/2024" << false;
+        QTest::newRow("masked empty") << "__/__/____" << false;
+    }
+    void checkDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        ui::ScriptedMessages msgs;
+        QCOMPARE(CheckDate(text), ok);
+        QCOMPARE(msgs.texts(), ok ? QStringList{} : QStringList{"Data errata"});
+        if (!ok) {
+            QCOMPARE(msgs.shown.front().icon, ui::Icon::Critical);
+            QCOMPARE(msgs.shown.front().title, QString("Vesk"));
+        }
+    }
+
+    void getSettingNum_data()
+    {
+        QTest::addColumn<QString>("stored");  // "<none>" = missing
+        QTest::addColumn<QString>("number");
+        QTest::newRow("missing") << "<none>" << "0";
+        QTest::newRow("leading blank") << " 350" << "350";
+        QTest::newRow("half to even down") << "2.5" << "2";
+        QTest::newRow("half to even up") << "3.5" << "4";
+        QTest::newRow("not a number") << "abc" << "0";
+        QTest::newRow("number then text") << "12mm" << "12";
+        QTest::newRow("negative") << "-7" << "-7";
+    }
+    void getSettingNum()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, number);
+        if (stored != "<none>") settings::save("StampaQsl", "AltezzaEtichette", stored);
+        QCOMPARE(GetSettingNum("StampaQsl", "AltezzaEtichette"), number);
+    }
+
+    void placement()
+    {
+        QWidget w;
+        w.setGeometry(100, 80, 400, 300);
+        LoadWindowPos(&w, "OldQso");  // nothing stored: stays as designed
+        QCOMPARE(w.geometry(), QRect(100, 80, 400, 300));
+        w.move(-4, 20);
+        SaveWindowPos(&w, "OldQso");
+        QCOMPARE(settings::get("OldQso", "X"), QString("-60"));
+        QCOMPARE(settings::get("OldQso", "Y"), QString(" 300"));
+        QCOMPARE(settings::get("OldQso", "W"), QString(" 6000"));
+        QWidget other;
+        LoadWindowPos(&other, "OldQso");
+        QCOMPARE(other.pos(), QPoint(-4, 20));
+        QCOMPARE(other.size(), QSize(400, 300));
+        // Only the normal state is written.
+        for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized}) {
+            QWidget s;
+            s.setGeometry(50, 50, 200, 100);
+            s.setWindowState(state);
+            QVERIFY(s.isMaximized() || s.isMinimized());
+            SaveWindowPos(&s, "OldQso");
+            QCOMPARE(settings::get("OldQso", "X"), QString("-60"));
+        }
+    }
+
+    void fillers()
+    {
+        QListWidget l;
+        FillBande(&l);
+        QCOMPARE(entries(l), (QStringList{" 20 m", "  2 m", " 70cm"}));
+        FillModi(&l);
+        QCOMPARE(entries(l), (QStringList{"SSB", "CW"}));
+        FillPropagazione(&l);
+        QCOMPARE(entries(l), (QStringList{"F2", "TEP"}));
+        FillCountry(&l);
+        QCOMPARE(entries(l), (QStringList{"DL    Germania", "I     Italia", "IS    Sardegna"}));
+        FillProvincie(&l, " I ");
+        QCOMPARE(entries(l), (QStringList{"MI  Milano", "RM  Roma"}));
+        FillProvincie(&l, "O'K");
+        QCOMPARE(entries(l), (QStringList{"X   Quote"}));
+        FillNote(&l, "TIPO");
+        QCOMPARE(entries(l), (QStringList{"IOTA  ", "SOTA  "}));
+        FillNote(&l, "IOTA");
+        QCOMPARE(entries(l), (QStringList{"EU-001", "EU-002"}));
+        FillNote(&l, "ALL");
+        QCOMPARE(l.count(), 3);
+        QVERIFY(entries(l).contains("SOTA  I/LO-001"));
+        FillNote(&l, "x'y");
+        QCOMPARE(l.count(), 0);
+        QComboBox c;
+        FillBaud(&c);
+        FillBaud(&c);  // appends
+        QCOMPARE(c.count(), 12);
+        QCOMPARE(c.itemText(6), QString("300"));
+        FillPorte(&c);
+        QCOMPARE(c.itemText(15), QString("COM4"));
+    }
+
+    void selectListItem()
+    {
+        QListWidget l;
+        l.addItems({"IS0  Sardegna", "I    Italia", "DL   Germania"});
+        SelectListItem(&l, "I", 5);
+        QCOMPARE(l.currentRow(), 1);
+        SelectListItem(&l, "ZZ", 5);
+        QCOMPARE(l.currentRow(), -1);
+        SelectListItem(&l, "i", 5);  // case counts
+        QCOMPARE(l.currentRow(), -1);
+
+        QListWidget multi;
+        multi.setProperty("Tag", "MULTI");
+        multi.setSelectionMode(QAbstractItemView::MultiSelection);
+        multi.addItems({"SSB", "CW", "FM"});
+        multi.setCurrentRow(2);
+        SelectListItem(&multi, "SSB", 10);
+        SelectListItem(&multi, "CW", 10);
+        QVERIFY(multi.item(0)->isSelected() && multi.item(1)->isSelected());
+        SelectListItem(&multi, "RTTY", 10);
+        QCOMPARE(multi.currentRow(), -1);
+        QVERIFY(multi.item(0)->isSelected());
+    }
+
+    void keyRoutines_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("digit");
+        QTest::addColumn<int>("numeric");
+        QTest::addColumn<int>("upper");
+        QTest::newRow("digit") << int('7') << int('7') << int('7') << int('7');
+        QTest::newRow("letter") << int('a') << 0 << 0 << int('A');
+        QTest::newRow("accented") << 0xE8 << 0 << 0 << 0xC8;
+        QTest::newRow("backspace") << 8 << 8 << 8 << 8;
+        QTest::newRow("minus") << int('-') << 0 << int('-') << int('-');
+        QTest::newRow("point") << int('.') << 0 << int('.') << int('.');
+        QTest::newRow("comma") << int(',') << 0 << int(',') << int(',');
+        QTest::newRow("slash") << int('/') << 0 << 0 << int('/');
+    }
+    void keyRoutines()
+    {
+        QFETCH(int, key);
+        QFETCH(int, digit);
+        QFETCH(int, numeric);
+        QFETCH(int, upper);
+        int k = key;
+        OnlyDigitKey(k);
+        QCOMPARE(k, digit);
+        k = key;
+        NumericKey(k);
+        QCOMPARE(k, numeric);
+        QCOMPARE(UpperKey(key), upper);
+    }
+
+    void keyFiltersOnBoxes()
+    {
+        QLineEdit call, power, freq;
+        InstallUpperKey(&call);
+        InstallOnlyDigitKey(&power);
+        InstallNumericKey(&freq);
+        QTest::keyClicks(&call, "ik2abc/p");
+        QTest::keyClicks(&power, "1a0w0");
+        QTest::keyClicks(&freq, "144,3x.5-");
+        QCOMPARE(call.text(), QString("IK2ABC/P"));
+        QCOMPARE(power.text(), QString("100"));
+        QCOMPARE(freq.text(), QString("144,3.5-"));
+        QTest::keyClick(&power, Qt::Key_Backspace);
+        QCOMPARE(power.text(), QString("10"));
+    }
+
+    void hintsAndTriggers()
+    {
+        QWidget window;
+        QLineEdit box(&window);
+        QString hint = "x";
+        ui::StatusHints hints(&window, [&](const QString& h) { hint = h; });
+        hints.add(&box, "Doppio Click per tabella country");
+        QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&box, &enter);
+        QCOMPARE(hint, QString("Doppio Click per tabella country"));
+        QCoreApplication::sendEvent(&box, &leave);
+        QCOMPARE(hint, QString());
+
+        ui::TriggerLabel query;
+        QSignalSpy spy(&query, &ui::TriggerLabel::changed);
+        query.setCaption("14/12/2026 10:00:00");
+        query.setCaption("14/12/2026 10:00:00");
+        query.setCaption("14/12/2026 10:00:01");
+        QCOMPARE(spy.count(), 2);
+    }
+};
+
+QTEST_MAIN(TestRoutines)
+#include "tst_routines.moc"
