@@ -1,3 +1,4 @@
+#include "app/Registrations.h"
 #include "app/Vesk.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vesk"));
     QCoreApplication::setApplicationName(QStringLiteral("Vesk"));
+    vesk::registerAll();
     vesk::Vesk main;
     if (!main.load(QCoreApplication::applicationDirPath())) return 1;
     main.show();

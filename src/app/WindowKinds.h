@@ -20,4 +20,5 @@ inline const QString TabellaCountry = QStringLiteral("TabellaCountry");
 inline const QString TabellaProvincie = QStringLiteral("TabellaProvincie");
 inline const QString TabellaNote = QStringLiteral("TabellaNote");
 inline const QString User = QStringLiteral("User");
+inline const QString Help = QStringLiteral("Help");  // the note picker
 }  // namespace vesk::kinds

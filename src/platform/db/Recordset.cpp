@@ -858,6 +858,20 @@ void Recordset::moveNext() { d->moveNext(); }
 void Recordset::movePrevious() { d->movePrevious(); }
 long Recordset::recordCount() { return d->recordCount(); }
 Bookmark Recordset::bookmark() const { return d->bookmark(); }
+
+long Recordset::positionCount()
+{
+    d->requireOpen();
+    switch (d->mode) {
+    case Mode::Keyset: d->fetchAllKeys(); return long(d->keys.size());
+    case Mode::Rows:
+        if (d->type == RecordsetType::ForwardOnly) throw notSupported();
+        d->fetchAllRows();
+        return long(d->rows.size());
+    case Mode::Table: break;
+    }
+    throw notSupported();
+}
 void Recordset::setBookmark(Bookmark b) { d->setBookmark(b); }
 
 Bookmark Recordset::lastModified() const

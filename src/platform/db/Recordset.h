@@ -43,6 +43,9 @@ public:
     void movePrevious();
     // Rows seen so far (all of them after moveLast); tables count every row.
     long recordCount();
+    // Dynasets and snapshots: every position, deleted rows included. The
+    // bookmark of a position is its number from 0.
+    long positionCount();
 
     Bookmark bookmark() const;
     void setBookmark(Bookmark b);

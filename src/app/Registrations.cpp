@@ -1,0 +1,9 @@
+#include "app/Registrations.h"
+
+namespace vesk {
+
+void registerAll()
+{
+}
+
+}  // namespace vesk

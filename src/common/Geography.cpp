@@ -1,0 +1,104 @@
+#include "common/Geography.h"
+
+#include "common/Routines.h"
+#include "common/Vesk1.h"
+
+#include <cmath>
+
+// The distances are compared with stored ones to the kilometre: keep each
+// multiply and add rounded on its own.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#endif
+
+namespace vesk {
+
+namespace {
+
+// The program's own pi (not the mathematical one) and its full turn.
+constexpr double kPi = 3.1415925635;
+constexpr double kFullTurn = 6.283185127;
+constexpr double kEarthCircumferenceKm = 40009;
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Character code, 0 past the end of the text.
+int code(const QString& text, int i) { return i < text.size() ? text.at(i).unicode() : 0; }
+
+// The two characters from i, compared as a text by character code, lie between low and high.
+bool pairWithin(const QString& text, int i, const char* low, const char* high)
+{
+    const QString pair = text.mid(i, 2);
+    return QString::compare(pair, QLatin1String(low)) >= 0 && QString::compare(pair, QLatin1String(high)) <= 0;
+}
+
+}  // namespace
+
+QString PrefixKey(const QString& call)
+{
+    const qsizetype n = call.size();
+    qsizetype i = 1;
+    while (i < n && !isAsciiDigit(call[i])) ++i;
+    if (i >= n) return QString();
+    while (i < n && isAsciiDigit(call[i])) ++i;
+    if (i >= n) return QString();
+    return call.left(i);
+}
+
+void FindPrefisso(const QString& call, QString& country, QString& prefix)
+{
+    country.clear();
+    prefix.clear();
+    const QString key = PrefixKey(call);
+    if (key.isEmpty()) return;
+
+    PrefissiTable->seek(QStringLiteral(">="), {key, 0, 0, QString(), QString()});
+    if (PrefissiTable->noMatch()) return;
+    // The seek ignores letter case; the prefix must match it exactly.
+    if (PrefissiTable->value(QStringLiteral("Prefisso")).toString() != key) return;
+    prefix = key;
+    country = PrefissiTable->value(QStringLiteral("Country")).toString();
+}
+
+bool CheckLocator(const QString& loc)
+{
+    return loc.size() >= 6 && pairWithin(loc, 0, "AA", "ZZ") && pairWithin(loc, 2, "00", "99") &&
+           pairWithin(loc, 4, "AA", "ZZ");
+}
+
+void LocatorToCoord(const QString& loc, double& lon, double& lat)
+{
+    const int c1 = code(loc, 0), c2 = code(loc, 1), c3 = code(loc, 2);
+    const int c4 = code(loc, 3), c5 = code(loc, 4), c6 = code(loc, 5);
+
+    // Degrees of the south-west corner of the square, then the subsquare and half of it.
+    const int lonDegrees = (c1 - 65) * 20 - 180 + (c3 - 48) * 2;
+    const int latDegrees = (c2 - 65) * 10 - 90 + (c4 - 48);
+    lon = ((lonDegrees + (c5 - 65) / 12.0) + 1.0 / 24.0) * kPi / 180.0;
+    lat = ((latDegrees + (c6 - 65) / 24.0) + 1.0 / 48.0) * kPi / 180.0;
+}
+
+qint32 CalcQrb(const QString& from, const QString& to)
+{
+    if (IsBlank(to)) return 0;
+    if (from == to) return 1;
+    if (from.size() < 6) return 0;
+
+    double lon1, lat1, lon2, lat2;
+    LocatorToCoord(from, lon1, lat1);
+    LocatorToCoord(to, lon2, lat2);
+
+    const double x = std::sin(lat1) * std::sin(lat2) + std::cos(lat1) * std::cos(lat2) * std::cos(lon2 - lon1);
+    double angle;
+    if (x >= 1)
+        angle = 0;
+    else if (x <= -1)
+        angle = kPi;
+    else
+        angle = -std::atan(x / std::sqrt(1 - x * x)) + kPi / 2;
+
+    const double kmPerRadian = kEarthCircumferenceKm / kFullTurn;
+    return qint32(std::floor(angle * kmPerRadian + 0.5));
+}
+
+}  // namespace vesk

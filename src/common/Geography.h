@@ -1,0 +1,27 @@
+#pragma once
+
+// Station geography: callsign prefix, Maidenhead locators and the QRB.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace vesk {
+
+// The prefix key of a call: up to and including the first run of digits
+// after the first character, when something follows that run ("" otherwise).
+QString PrefixKey(const QString& call);
+
+// Looks the call's prefix up in PrefissiTable (left on the row found).
+// Both outputs are "" when the prefix is not in the table with that exact case.
+void FindPrefisso(const QString& call, QString& country, QString& prefix);
+
+bool CheckLocator(const QString& loc);
+
+// Centre of the six-character square, in radians (east and north positive).
+void LocatorToCoord(const QString& loc, double& lon, double& lat);
+
+// Great-circle distance in km; 0 for a blank target or a short origin,
+// 1 for two equal texts.
+qint32 CalcQrb(const QString& from, const QString& to);
+
+}  // namespace vesk

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/db/DbError.h"
+#include "platform/ui/StatusHints.h"
+
+#include <QHash>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QStatusBar;
+class QToolBar;
+class QVBoxLayout;
+
+namespace vesk {
+
+// What the reference-table editors share: the toolbar dispatched on the
+// button key, CheckFields before insert and update, the duplicate message on
+// error 3022 (fields left as typed, nothing saved), any other error shown
+// with the operation's title and the program's end, status-bar hints.
+class TableEditor : public QWidget {
+    Q_OBJECT
+public:
+    struct Texts {
+        QString duplicate;    // "Prefisso gia' caricato"
+        QString insertTitle;  // "Inserimento prefisso"
+        QString updateTitle;  // "Aggiornamento prefisso"
+    };
+    TableEditor(const Texts& texts, QWidget* parent = nullptr);
+
+    QToolBar* Toolbar1;
+    QStatusBar* StatusBar1;
+    ui::StatusHints* hints;
+    QAction* button(const QString& key) const { return buttons_.value(key); }
+
+    // Runs the procedure of a toolbar key, as a click on it does.
+    void buttonClick(const QString& key);
+
+protected:
+    // The toolbar: keys in order with their tool tips (cmSearch only where the window has it).
+    void addButtons(const QStringList& keys);
+    // Where the window's own controls go.
+    QWidget* body() const { return body_; }
+
+    virtual bool CheckFields() = 0;
+    virtual void InsertRecord() = 0;
+    virtual void UpdateRecord() = 0;
+    virtual void DeleteRecord() = 0;
+    virtual void FindRecord() {}
+    virtual void ExitWindow() { close(); }
+
+    // Runs an insert (or update) under the editors' error handler; false when
+    // it failed. On 3022 cancelPending runs before the message.
+    bool guardedInsert(const std::function<void()>& op, const std::function<void()>& cancelPending = {});
+    bool guardedUpdate(const std::function<void()>& op, const std::function<void()>& cancelPending = {});
+    void showDuplicate();
+
+private:
+    bool guarded(const QString& title, const std::function<void()>& op, const std::function<void()>& cancelPending);
+
+    Texts texts_;
+    QWidget* body_;
+    QHash<QString, QAction*> buttons_;
+};
+
+}  // namespace vesk
