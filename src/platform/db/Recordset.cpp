@@ -273,7 +273,17 @@ struct Recordset::Impl : RecordsetLink {
 
     void fetchAllKeys()
     {
-        while (keyStmt) fetchKey(long(keys.size()));
+        if (!keyStmt) return;
+        sqlite3_stmt* st = keyStmt.get();
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) keys.push_back(sqlite3_column_int64(st, 0));
+        if (rc != SQLITE_DONE) {
+            const DbError e = conn->error(rc);
+            keyStmt.reset();
+            throw e;
+        }
+        keyStmt.reset();
+        keysComplete = true;
     }
 
     bool fetchRowid(qint64 id)
@@ -309,12 +319,12 @@ struct Recordset::Impl : RecordsetLink {
         return false;
     }
 
-    void startKeyset()
+    void startKeyset(Stmt prepared = Stmt())
     {
         keys.clear();
         deleted.clear();
         keysComplete = false;
-        keyStmt = Stmt(db(), keySql);
+        keyStmt = prepared ? std::move(prepared) : Stmt(db(), keySql);
         pos = -1;
     }
 
@@ -800,22 +810,24 @@ std::unique_ptr<Recordset::Impl> openQuery(const std::shared_ptr<Connection>& co
     d->source = sql;
     const QString translated = dialect::translate(sql);
     const dialect::SelectShape shape = dialect::analyzeSelect(translated);
-    if (shape.singleTable && type != RecordsetType::ForwardOnly) {
+    // Dynasets over one table keep row ids; snapshots and everything else keep rows.
+    if (shape.singleTable && type == RecordsetType::Dynaset) {
         d->mode = Mode::Keyset;
         d->table = shape.table;
         const QString t = q(shape.table);
         d->fetchStmt = Stmt(conn->db, QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid=?").arg(shape.columns, t));
         // The order may name a column alias: then the keys are read with the whole select list.
         d->keySql = QStringLiteral("SELECT %1.rowid FROM %1").arg(t) + shape.tail;
+        Stmt keys;
         try {
-            Stmt probe(conn->db, d->keySql);
+            keys = Stmt(conn->db, d->keySql);
         } catch (const DbError&) {
             d->keySql = QStringLiteral("SELECT %1.rowid,%2 FROM %1").arg(t, shape.columns) + shape.tail;
+            keys = Stmt(conn->db, d->keySql);
         }
         d->setFieldsFrom(d->fetchStmt.get(), 0);
-        d->table = shape.table;
-        d->writable = type == RecordsetType::Dynaset;
-        d->startKeyset();
+        d->writable = true;
+        d->startKeyset(std::move(keys));
     } else {
         d->mode = Mode::Rows;
         d->rowsSql = translated;

@@ -24,7 +24,8 @@ using Bookmark = qint64;
 // Table record sets walk a table in the order of their current index (storage
 // order without one) and see other writers' changes at once. Dynasets hold the
 // keys of their rows: rows added through them come last, rows deleted are
-// skipped, and only Requery reads the statement again. Snapshots are read-only.
+// skipped, and only Requery reads the statement again. Snapshots are read-only
+// and keep the rows they have read.
 class Recordset {
 public:
     ~Recordset();
@@ -75,7 +76,7 @@ public:
     void seek(const QString& op, const QVariantList& keys);
     bool noMatch() const;
 
-    // Dynasets and snapshots: criteria is a WHERE condition in the dialect.
+    // Dynasets over one table: criteria is a WHERE condition in the dialect.
     void findFirst(const QString& criteria);
     void findNext(const QString& criteria);
     void findLast(const QString& criteria);
