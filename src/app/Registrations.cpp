@@ -1,9 +1,12 @@
 #include "app/Registrations.h"
 
+#include "tables/TabellaCountry.h"
+
 namespace vesk {
 
 void registerAll()
 {
+    registerCountryWindow();
 }
 
 }  // namespace vesk
