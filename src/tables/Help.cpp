@@ -1,0 +1,63 @@
+#include "tables/Help.h"
+
+#include "common/Routines.h"
+#include "common/Vesk1.h"
+#include "tables/TabellaNote.h"
+#include "ui_Help.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace vesk {
+
+Help::Help(QWidget* parent) : QWidget(parent), ui(new Ui::Help)
+{
+    ui->setupUi(this);
+    ui->LBTipoNote->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    hints = new ui::StatusHints(this, [this](const QString& h) { ui->StatusBar1->showMessage(h); });
+    hints->add(ui->LBTipoNote, QStringLiteral("Doppio click per gli elementi"));
+    hints->add(ui->LBNote, QStringLiteral("Doppio click per riportare la nota nel Log"));
+    hints->add(ui->cmExit, QStringLiteral("Chiude la finestra Help"));
+    hints->add(ui->Panel, QString());
+
+    LoadWindowPos(this, QStringLiteral("Help"));
+    FillNote(ui->LBTipoNote, QStringLiteral("TIPO"));
+    connect(ui->LBTipoNote, &QListWidget::itemSelectionChanged, this, [this] { LBTipoNote_Click(); });
+    ui->LBNote->viewport()->installEventFilter(this);
+    connect(ui->cmExit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+Help::~Help() { delete ui; }
+
+void Help::LBTipoNote_Click()
+{
+    const int row = SelectedRow(ui->LBTipoNote);
+    if (row < 0) return;
+    FillNote(ui->LBNote, ui->LBTipoNote->item(row)->text().trimmed());
+}
+
+void Help::LBNote_DblClick()
+{
+    const int row = SelectedRow(ui->LBNote);
+    if (row >= 0) PickedNoteText = u'[' + ui->LBNote->item(row)->text() + u']';
+    close();
+}
+
+bool Help::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->LBNote->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        LBNote_DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Help::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPos(this, QStringLiteral("Help"));
+    event->accept();
+}
+
+}  // namespace vesk
