@@ -2,6 +2,7 @@
 
 #include "tables/TabellaCountry.h"
 #include "tables/TabellaNote.h"
+#include "tables/TabellaPrefissi.h"
 
 namespace vesk {
 
@@ -9,6 +10,7 @@ void registerAll()
 {
     registerCountryWindow();
     registerNoteAndProvinceWindows();
+    registerPrefixAndStationWindows();
 }
 
 }  // namespace vesk

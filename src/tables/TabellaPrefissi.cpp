@@ -1,0 +1,326 @@
+#include "tables/TabellaPrefissi.h"
+
+#include "app/WindowKinds.h"
+#include "common/Routines.h"
+#include "common/Vesk1.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowRegistry.h"
+#include "tables/User.h"
+#include "ui_TabellaPrefissi.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <algorithm>
+
+namespace vesk {
+
+namespace {
+
+const QString kDuplicate = QStringLiteral("Prefisso gia' caricato");
+
+QString errorText(const db::DbError& e) { return QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()); }
+
+bool wholeNumber(const QString& text, qint64& out)
+{
+    bool ok = false;
+    out = text.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+qint16 toInt16(const QVariant& v)
+{
+    return qint16(std::clamp<qlonglong>(v.toLongLong(), -32768, 32767));
+}
+
+}  // namespace
+
+QString prefixGridSql(const QString& orderBy)
+{
+    return QStringLiteral("select Prefisso,Country,[Zona CQ],[Zona ITU],Continente from Prefissi order by ") + orderBy;
+}
+
+bool prefixPresent(const QString& prefisso)
+{
+    PrefissiTable->seek(QStringLiteral(">="), {prefisso});
+    return !PrefissiTable->noMatch() && PrefissiTable->value(QStringLiteral("Prefisso")).toString() == prefisso;
+}
+
+bool prefixRowPresent(const PrefixRow& row)
+{
+    PrefissiTable->seek(QStringLiteral("="), {row.prefisso, row.zonaCQ, row.zonaITU, row.continente, row.country});
+    return !PrefissiTable->noMatch();
+}
+
+TabellaPrefissi::TabellaPrefissi(QWidget* parent)
+    : TableEditor({kDuplicate, QStringLiteral("Inserimento prefisso"), QStringLiteral("Aggiornamento prefisso")}, parent),
+      ui(new Ui::TabellaPrefissi)
+{
+    setObjectName(QStringLiteral("TabellaPrefissi"));
+    ui->setupUi(body());
+    setWindowTitle(QStringLiteral("Tabella Prefissi"));
+    addButtons({"cmInsert", "cmUpdate", "cmDelete", "cmSearch", "cmHelp", "cmExit"});
+    Spread1 = ui->Spread1;
+
+    InstallUpperKey(ui->Codice);
+    InstallUpperKey(ui->Continente);
+    InstallUpperKey(ui->Country->lineEdit());
+    InstallOnlyDigitKey(ui->ZonaCQ);
+    InstallOnlyDigitKey(ui->ZonaITU);
+
+    Data1 = new ui::RecordsetModel(this);
+    Data1->onError = [](const db::DbError& e) {
+        if (e.number() == db::err::Duplicate) ui::msgBox(kDuplicate, ui::Buttons::Ok, ui::Icon::Critical);
+        else ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical);
+    };
+    Data1->setRecordset(MainDatabase->openDynaset(prefixGridSql(QStringLiteral("prefisso"))));
+    Spread1->setModel(Data1);
+    Spread1->verticalHeader()->setMinimumWidth(fontMetrics().height());  // the row selectors
+    Spread1->installEventFilter(this);
+    Spread1->horizontalHeader()->viewport()->installEventFilter(this);
+    connect(Spread1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TabellaPrefissi::selectionChange);
+    connect(Spread1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TabellaPrefissi::resort);
+    connect(Spread1, &QTableView::doubleClicked, this, &TabellaPrefissi::pick);
+
+    FillCountry(ui->Country);
+    ui->Country->setCurrentIndex(-1);
+    callerMark_ = PickedPrefisso;
+
+    hints->add(Spread1, pickerMode() ? QStringLiteral("Doppio click ritornare il prefisso al Log, Click per richiamare i "
+                                                      "dati del prefisso")
+                                     : QStringLiteral("Click per richiamare i dati del prefisso"));
+    hints->add(body(), QString());
+}
+
+TabellaPrefissi::~TabellaPrefissi() { delete ui; }
+
+PrefixRow TabellaPrefissi::typedRow() const
+{
+    PrefixRow r;
+    r.prefisso = ui->Codice->text();
+    r.country = ui->Country->currentText().left(5).trimmed();
+    wholeNumber(ui->ZonaCQ->text(), r.zonaCQ);
+    wholeNumber(ui->ZonaITU->text(), r.zonaITU);
+    r.continente = ui->Continente->text();
+    return r;
+}
+
+bool TabellaPrefissi::CheckFields()
+{
+    qint64 n = 0;
+    // A zone pasted as something other than a whole number is refused like a blank one.
+    return !IsBlank(ui->Codice->text()) && !IsBlank(ui->ZonaCQ->text()) && !IsBlank(ui->ZonaITU->text()) &&
+           !IsBlank(ui->Continente->text()) && wholeNumber(ui->ZonaCQ->text(), n) && wholeNumber(ui->ZonaITU->text(), n);
+}
+
+bool TabellaPrefissi::toCurrentRow() const { return Data1->moveTo(Spread1->currentIndex().row()); }
+
+void TabellaPrefissi::InsertRecord()
+{
+    if (!CheckFields()) return;
+    const PrefixRow r = typedRow();
+    if (prefixPresent(r.prefisso)) {
+        showDuplicate();
+        return;
+    }
+    db::Recordset& rs = *Data1->recordset();
+    const bool ok = guardedInsert(
+        [&] {
+            rs.addNew();
+            rs.setValue(QStringLiteral("Prefisso"), r.prefisso);
+            rs.setValue(QStringLiteral("Country"), r.country);
+            rs.setValue(QStringLiteral("Zona CQ"), r.zonaCQ);
+            rs.setValue(QStringLiteral("Zona ITU"), r.zonaITU);
+            rs.setValue(QStringLiteral("Continente"), r.continente);
+            rs.update();
+        },
+        [&] {
+            if (rs.editMode() != db::EditMode::None) rs.cancelUpdate();
+        });
+    if (ok) refreshGrid();
+}
+
+void TabellaPrefissi::UpdateRecord()
+{
+    if (!CheckFields()) return;
+    const PrefixRow r = typedRow();
+    if (prefixRowPresent(r)) {
+        showDuplicate();
+        return;
+    }
+    // Without a current row there is nothing to rewrite.
+    if (!toCurrentRow()) return;
+    db::Recordset& rs = *Data1->recordset();
+    guardedUpdate(
+        [&] {
+            rs.edit();
+            rs.setValue(QStringLiteral("Prefisso"), r.prefisso);
+            rs.setValue(QStringLiteral("Country"), r.country);
+            rs.setValue(QStringLiteral("Zona CQ"), r.zonaCQ);
+            rs.setValue(QStringLiteral("Zona ITU"), r.zonaITU);
+            rs.setValue(QStringLiteral("Continente"), r.continente);
+            rs.update();
+        },
+        [&] {
+            if (rs.editMode() != db::EditMode::None) rs.cancelUpdate();
+        });
+    Spread1->viewport()->update();
+}
+
+void TabellaPrefissi::DeleteRecord()
+{
+    const QString title = QStringLiteral("Cancellazione prefisso");
+    if (ui::msgBox(QStringLiteral("Confermi l'operazione ?"), ui::Buttons::YesNo, ui::Icon::Question, title) != ui::Answer::Yes)
+        return;
+    const int row = Spread1->currentIndex().row();
+    if (!Data1->moveTo(row)) return;
+    try {
+        Data1->recordset()->deleteRecord();
+    } catch (const db::DbError& e) {
+        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical, title);
+        return;
+    }
+    hideDeletedRow(row);
+}
+
+void TabellaPrefissi::FindRecord()
+{
+    ui::WaitCursor wait;
+    db::Recordset& rs = *Data1->recordset();
+    rs.findFirst(QStringLiteral("Prefisso='") + SqlQuote(ui->Codice->text()) + u'\'');
+    if (rs.noMatch()) return;
+    const QModelIndex found = Data1->index(int(rs.bookmark()), 0);
+    quiet_ = true;
+    Spread1->setCurrentIndex(found);
+    quiet_ = false;
+    Spread1->scrollTo(found);
+    ShowRecord();
+}
+
+void TabellaPrefissi::ExitWindow()
+{
+    PickedPrefisso = QStringLiteral("CANCEL");
+    close();
+}
+
+void TabellaPrefissi::closeEvent(QCloseEvent* event)
+{
+    // Whoever waits for a pick learns that none came.
+    if (!picked_) PickedPrefisso = QStringLiteral("CANCEL");
+    event->accept();
+}
+
+bool TabellaPrefissi::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Spread1->horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) headerPressed_ = true;
+        else if (event->type() == QEvent::MouseButtonRelease) headerPressed_ = false;
+    } else if (watched == Spread1 && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        deleteSelectedRows();
+        return true;
+    }
+    return TableEditor::eventFilter(watched, event);
+}
+
+void TabellaPrefissi::selectionChange()
+{
+    // A heading click selects its column; the re-sort follows on its release.
+    if (quiet_ || headerPressed_) return;
+    ShowRecord();
+}
+
+void TabellaPrefissi::ShowRecord()
+{
+    if (!toCurrentRow()) return;
+    db::Recordset& rs = *Data1->recordset();
+    const QString prefisso = GetFieldStr(rs, QStringLiteral("Prefisso"));
+    const QString country = GetFieldStr(rs, QStringLiteral("Country"));
+    const QString zonaCQ = GetFieldStr(rs, QStringLiteral("Zona CQ"));
+    const QString zonaITU = GetFieldStr(rs, QStringLiteral("Zona ITU"));
+    const QString continente = GetFieldStr(rs, QStringLiteral("Continente"));
+    ui->Codice->setText(prefisso);
+    SelectListItem(ui->Country, country, 5);
+    ui->ZonaCQ->setText(zonaCQ);
+    ui->ZonaITU->setText(zonaITU);
+    ui->Continente->setText(continente);
+}
+
+void TabellaPrefissi::resort(int column)
+{
+    headerPressed_ = false;
+    const QString caption = Data1->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (caption.isEmpty()) return;
+    for (int row : std::as_const(deletedRows_)) Spread1->setRowHidden(row, false);
+    deletedRows_.clear();
+    quiet_ = true;
+    Data1->setRecordset(MainDatabase->openDynaset(prefixGridSql(u'[' + caption + u']')));
+    quiet_ = false;
+}
+
+void TabellaPrefissi::pick()
+{
+    if (!pickerMode() || !toCurrentRow()) return;
+    db::Recordset& rs = *Data1->recordset();
+    PickedPrefisso = GetFieldStr(rs, QStringLiteral("Prefisso"));
+    PickedCountry = GetFieldStr(rs, QStringLiteral("Country"));
+    PickedZonaCQ = toInt16(rs.value(QStringLiteral("Zona CQ")));
+    PickedZonaITU = toInt16(rs.value(QStringLiteral("Zona ITU")));
+    PickedContinente = GetFieldStr(rs, QStringLiteral("Continente"));
+    picked_ = true;
+    close();
+}
+
+void TabellaPrefissi::deleteSelectedRows()
+{
+    QList<int> rows;
+    for (const QModelIndex& i : Spread1->selectionModel()->selectedRows()) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    for (int row : rows) {
+        if (!Data1->removeRows(row, 1)) return;  // the model has shown the error
+        hideDeletedRow(row);
+    }
+}
+
+void TabellaPrefissi::hideDeletedRow(int row)
+{
+    deletedRows_.insert(row);
+    Spread1->setRowHidden(row, true);
+}
+
+void TabellaPrefissi::refreshGrid()
+{
+    const QModelIndex current = Spread1->currentIndex();
+    const int row = current.row(), column = current.column();
+    quiet_ = true;
+    Data1->refresh();
+    for (int r : std::as_const(deletedRows_)) Spread1->setRowHidden(r, true);
+    if (row >= 0) Spread1->setCurrentIndex(Data1->index(row, column));
+    quiet_ = false;
+}
+
+void showPrefixPicker()
+{
+    auto& registry = ui::WindowRegistry::instance();
+    if (QWidget* open = registry.sharedIfLoaded(kinds::TabellaPrefissi)) {
+        auto* editor = qobject_cast<TabellaPrefissi*>(open);
+        if (!editor || !editor->pickerMode()) {
+            open->close();
+            delete open;  // not left for a later deferred delete: the next window must load anew
+        }
+    }
+    PickedPrefisso = QStringLiteral("LOG");
+    if (QWidget* w = registry.shared(kinds::TabellaPrefissi)) ui::showModal(w);
+}
+
+void registerPrefixAndStationWindows()
+{
+    auto& registry = ui::WindowRegistry::instance();
+    registry.registerKind(kinds::TabellaPrefissi, [] { return new TabellaPrefissi; });
+    registry.registerKind(kinds::User, [] { return new User; });
+}
+
+}  // namespace vesk

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "tables/TableEditor.h"
+
+#include <QSet>
+
+class QTableView;
+
+namespace Ui {
+class TabellaPrefissi;
+}
+
+namespace vesk {
+
+namespace ui {
+class RecordsetModel;
+}
+
+// The grid's statement, sorted by orderBy ("prefisso", "[Zona CQ]"...).
+QString prefixGridSql(const QString& orderBy);
+
+// A row of Prefissi as the edit fields hold it.
+struct PrefixRow {
+    QString prefisso;
+    QString country;
+    qint64 zonaCQ = 0;
+    qint64 zonaITU = 0;
+    QString continente;
+};
+
+// Tests on PrefissiTable, each positioning the shared cursor by its own Seek.
+// True when a row starts at this prefix with exactly this text.
+bool prefixPresent(const QString& prefisso);
+// True when a row equals all five fields.
+bool prefixRowPresent(const PrefixRow& row);
+
+// Editor of table Prefissi, and the log window's prefix picker when
+// PickedPrefisso is "LOG" at load.
+class TabellaPrefissi : public TableEditor {
+    Q_OBJECT
+public:
+    explicit TabellaPrefissi(QWidget* parent = nullptr);
+    ~TabellaPrefissi() override;
+
+    bool pickerMode() const { return callerMark_ == QLatin1String("LOG"); }
+
+    Ui::TabellaPrefissi* ui;
+    QTableView* Spread1;
+    ui::RecordsetModel* Data1;
+
+protected:
+    bool CheckFields() override;
+    void InsertRecord() override;
+    void UpdateRecord() override;
+    void DeleteRecord() override;
+    void FindRecord() override;
+    void ExitWindow() override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void selectionChange();
+    void ShowRecord();
+    void resort(int column);
+    void pick();
+    void deleteSelectedRows();
+    void hideDeletedRow(int row);
+    // Re-reads the grid's positions after an insert, keeping its current cell.
+    void refreshGrid();
+    // Moves the grid's record set to the current row; false when there is none.
+    bool toCurrentRow() const;
+    PrefixRow typedRow() const;
+
+    QString callerMark_;
+    bool picked_ = false;
+    bool quiet_ = false;         // selection changes made by code show nothing
+    bool headerPressed_ = false;  // a column heading is being clicked
+    QSet<int> deletedRows_;
+};
+
+// Shows the prefix picker modally; PickedPrefisso then holds the pick or
+// "CANCEL". An editor window already open is closed first, so the window
+// loads again in picker mode.
+void showPrefixPicker();
+
+// Registers kinds::TabellaPrefissi and kinds::User.
+void registerPrefixAndStationWindows();
+
+}  // namespace vesk

@@ -1,0 +1,386 @@
+// Station settings window: opening, validation, saving, the wave-file box, the band grid.
+#include "tables/User.h"
+
+#include "common/Vesk1.h"
+#include "data/SharedTables.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Messages.h"
+#include "support/Fixture.h"
+#include "ui_User.h"
+
+#include <QFile>
+#include <QMimeData>
+#include <QTableView>
+#include <QtTest>
+#include <sqlite3.h>
+
+using namespace vesk;
+
+namespace {
+
+// One value read straight from the file, as SQLite holds it ("integer:-1").
+QString raw(const QString& dbPath, const QString& sql)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open(dbPath.toUtf8().constData(), &h);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr);
+    QString out = QStringLiteral("none");
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        static const char* types[] = {"", "integer", "real", "text", "blob", "null"};
+        out = QString::fromLatin1(types[sqlite3_column_type(st, 0)]) + u':' +
+              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+QString userRow(const QString& dbPath)
+{
+    return raw(dbPath, "SELECT Call||'|'||Qra||'|'||Qth||'|'||Indirizzo||'|'||Provincia||'|'||Locator||'|'||TNCBaud||'|'||"
+                       "TNCPort||'|'||TNCEcho||'|'||CallFile||'|'||CallInterval||'|'||ClusterNode||'|'||TelnetCluster||'|'||"
+                       "TelnetWWConv FROM User");
+}
+
+const char* kUserRow = "text:IK2XYZ|Mario|Milano|Via Roma 1|MI|JN45LL|9600|COM2|-1|cq.wav|30|IK2DXC|dx.example.org:7300|conv.example.org";
+
+QStringList column(const User& w, int c)
+{
+    QStringList out;
+    for (int r = 0; r < w.Data1->rowCount(); ++r) out << w.Data1->index(r, c).data().toString();
+    return out;
+}
+
+int col(const User& w, const char* field) { return w.Data1->recordset()->fieldIndex(QLatin1String(field)); }
+
+void sendDrop(QWidget* target, QMimeData* mime)
+{
+    const QPointF at = target->rect().center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+}  // namespace
+
+class TestUser : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempProgramFolder> folder;
+    std::unique_ptr<ui::ScriptedMessages> messages;
+    int programEnds = 0;
+
+private slots:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        folder = std::make_unique<test::TempProgramFolder>(test::TempProgramFolder::EmptyTables);
+        {
+            auto db = folder->openDb();
+            db->execute("INSERT INTO User (Call,Qra,Qth,Indirizzo,Provincia,Locator,TNCBaud,TNCPort,TNCEcho,CallFile,"
+                        "CallInterval,ClusterNode,TelnetCluster,TelnetWWConv) VALUES ('IK2XYZ','Mario','Milano',"
+                        "'Via Roma 1','MI','JN45LL',9600,'COM2',-1,'cq.wav',30,'IK2DXC','dx.example.org:7300',"
+                        "'conv.example.org')",
+                        true);
+            db->execute("INSERT INTO UserRTX (Banda,Frequenza,RTX,Potenza,Modo,RST,FrequenzaI,FrequenzaF,AnnunceDX) VALUES "
+                        "(' 70cm',432.2,'IC-910',50,'SSB','59',430000,440000,-1),"
+                        "(' 20 m',14.2,'FT-1000',100,'SSB','59',14000,14350,0),"
+                        "('  2 m',144.3,'IC-910',50,'SSB','59',144000,146000,0)",
+                        true);
+        }
+        for (const char* f : {"cq.wav", "CALL.WAV", "note.txt"}) {
+            QFile file(folder->file(QLatin1String(f)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        settings::save("Log", "ManagerZorvik", "C:\\qsl\\mgr.txt");
+        data::openSharedTables(folder->path());
+        ProgramFolder = folder->path();
+        ManagerListPath = "C:\\qsl\\mgr.txt";
+        messages = std::make_unique<ui::ScriptedMessages>();
+        programEnds = 0;
+        ui::setEndProgramHandler([this] { ++programEnds; });
+    }
+    void cleanup()
+    {
+        ui::setEndProgramHandler(nullptr);
+        resetSharedState();
+        messages.reset();
+        folder.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void opensWithTheStationRecord()
+    {
+        User w;
+        const auto* u = w.ui;
+        QCOMPARE(w.windowTitle(), QString("Tabella Utente"));
+        QCOMPARE((QStringList{u->CallQso->text(), u->Qra->text(), u->Qth->text(), u->Indirizzo->text(),
+                              u->Provincia->text(), u->Locator->text()}),
+                 (QStringList{"IK2XYZ", "Mario", "Milano", "Via Roma 1", "MI", "JN45LL"}));
+        QCOMPARE(u->TNCBaud->currentText(), QString("9600"));
+        QCOMPARE(u->TNCPort->currentText(), QString("COM2"));
+        QVERIFY(u->TNCEcho->isChecked());
+        QCOMPARE(u->CallFile->text(), QString("cq.wav"));
+        QCOMPARE(u->CallInterval->text(), QString("30"));
+        QCOMPARE(u->ClusterNode->text(), QString("IK2DXC"));
+        QCOMPARE(u->TelnetCluster->text(), QString("dx.example.org:7300"));
+        QCOMPARE(u->TelnetWWConv->text(), QString("conv.example.org"));
+        QCOMPARE(u->Zorvik->text(), QString("C:\\qsl\\mgr.txt"));
+        QCOMPARE(u->Zorvik->maxLength(), 50);
+        QCOMPARE(u->TabStrip1->currentIndex(), 0);
+        QCOMPARE(u->TabStrip1->tabText(0), QString("RTX"));
+        QCOMPARE(u->TabStrip1->tabText(1), QString("Multimedia"));
+        QStringList wavs;
+        for (int i = 0; i < u->File1->count(); ++i) wavs << u->File1->item(i)->text();
+        wavs.sort(Qt::CaseInsensitive);
+        QCOMPARE(wavs, (QStringList{"CALL.WAV", "cq.wav"}));
+        // Bands by frequency, then the line for a new band.
+        QCOMPARE(column(w, col(w, "Banda")), (QStringList{" 20 m", "  2 m", " 70cm", ""}));
+        QCOMPARE(column(w, col(w, "AnnunceDX")), (QStringList{"No", "No", "Yes", "No"}));
+        QCOMPARE(column(w, col(w, "Frequenza")).first(), QString("14,2"));
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    void opensWithTheStoredLists_data()
+    {
+        QTest::addColumn<QString>("baud");  // SQL value
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("baudShown");
+        QTest::addColumn<QString>("portShown");
+        QTest::newRow("9600 and COM2") << "9600" << "'COM2'" << "9600" << "COM2";
+        QTest::newRow("19200 and COM4") << "19200" << "'COM4'" << "19200" << "COM4";
+        QTest::newRow("speed not listed") << "1234" << "'COM1'" << "" << "COM1";
+        QTest::newRow("nothing stored") << "NULL" << "NULL" << "" << "";
+        QTest::newRow("port not listed") << "300" << "'COM9'" << "300" << "";
+    }
+
+    void opensWithTheStoredLists()
+    {
+        QFETCH(QString, baud);
+        QFETCH(QString, port);
+        QFETCH(QString, baudShown);
+        QFETCH(QString, portShown);
+        MainDatabase->execute(QString("UPDATE User SET TNCBaud=%1, TNCPort=%2").arg(baud, port), true);
+        User w;
+        QCOMPARE(w.ui->TNCBaud->currentText(), baudShown);
+        QCOMPARE(w.ui->TNCPort->currentText(), portShown);
+        QCOMPARE(w.ui->TNCBaud->currentIndex() >= 0, !baudShown.isEmpty());
+    }
+
+    void saveRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shownMessages");
+        const QStringList required{"I campi sono tutti obbligatori"};
+        const QStringList locator{"Locator non valido", "I campi sono tutti obbligatori"};
+        QTest::newRow("empty Indirizzo") << "Indirizzo" << "" << required;
+        QTest::newRow("blank Call") << "CallQso" << "   " << required;
+        QTest::newRow("empty Qra") << "Qra" << "" << required;
+        QTest::newRow("empty Qth") << "Qth" << "" << required;
+        QTest::newRow("empty Provincia") << "Provincia" << "" << required;
+        QTest::newRow("no speed chosen") << "TNCBaud" << "" << required;
+        QTest::newRow("no port chosen") << "TNCPort" << "" << required;
+        QTest::newRow("five-character locator") << "Locator" << "JN45L" << locator;
+        QTest::newRow("empty locator") << "Locator" << "" << locator;
+    }
+
+    void saveRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QStringList, shownMessages);
+        User w;
+        if (auto* box = w.findChild<QComboBox*>(field)) box->setCurrentIndex(-1);
+        else w.findChild<QLineEdit*>(field)->setText(text);
+        w.ui->Zorvik->setText("D:\\other.txt");
+        w.ui->Qth->setText(field == "Qth" ? text : "Como");
+        w.ui->cmUpdate->click();
+        QCOMPARE(messages->texts(), shownMessages);
+        for (const auto& m : messages->shown) {
+            QCOMPARE(m.icon, ui::Icon::Exclamation);
+            QCOMPARE(m.title, QString("Vesk"));
+        }
+        QCOMPARE(userRow(folder->dbPath()), QString(kUserRow));
+        QCOMPARE(StationLocator, QString("JN45LL"));
+        QCOMPARE(ManagerListPath, QString("C:\\qsl\\mgr.txt"));
+        QCOMPARE(settings::get("Log", "ManagerZorvik"), QString("C:\\qsl\\mgr.txt"));
+    }
+
+    void blankFieldsHideTheLocatorMessage()
+    {
+        User w;
+        w.ui->Qra->clear();
+        w.ui->Locator->setText("XX");
+        w.ui->cmUpdate->click();
+        QCOMPARE(messages->texts(), QStringList{"I campi sono tutti obbligatori"});
+    }
+
+    void saveWrites_data()
+    {
+        QTest::addColumn<bool>("echo");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("echoStored");
+        QTest::addColumn<QString>("intervalStored");
+        QTest::addColumn<QString>("pathStored");
+        QTest::newRow("echo on, no interval, path in blanks")
+            << true << "" << "  C:\\qsl\\new.txt  " << "integer:-1" << "integer:0" << "C:\\qsl\\new.txt";
+        QTest::newRow("echo off, interval, no path") << false << "45" << "" << "integer:0" << "integer:45" << "";
+        QTest::newRow("interval with words after it") << false << " 12 s" << "x" << "integer:0" << "integer:12" << "x";
+    }
+
+    void saveWrites()
+    {
+        QFETCH(bool, echo);
+        QFETCH(QString, interval);
+        QFETCH(QString, path);
+        QFETCH(QString, echoStored);
+        QFETCH(QString, intervalStored);
+        QFETCH(QString, pathStored);
+        User w;
+        w.show();
+        auto* u = w.ui;
+        u->CallQso->setText("IZ2ABC");
+        u->Qra->setText("Anna");
+        u->Qth->setText("Como");
+        u->Indirizzo->setText("Via Lago 2");
+        u->Provincia->setText("CO");
+        u->Locator->setText("JN45KS");
+        u->TNCBaud->setCurrentText("4800");
+        u->TNCPort->setCurrentText("COM3");
+        u->TNCEcho->setChecked(echo);
+        u->CallInterval->setText(interval);
+        u->ClusterNode->clear();
+        u->TelnetCluster->clear();
+        u->TelnetWWConv->clear();
+        u->Zorvik->setText(path);
+        u->cmUpdate->click();
+        QVERIFY(messages->shown.isEmpty());
+        const QString db = folder->dbPath();
+        QCOMPARE(raw(db, "SELECT Call||Qra||Qth||Indirizzo||Provincia||Locator FROM User"),
+                 QString("text:IZ2ABCAnnaComoVia Lago 2COJN45KS"));
+        QCOMPARE(raw(db, "SELECT TNCBaud FROM User"), QString("integer:4800"));
+        QCOMPARE(raw(db, "SELECT TNCPort FROM User"), QString("text:COM3"));
+        QCOMPARE(raw(db, "SELECT TNCEcho FROM User"), echoStored);
+        QCOMPARE(raw(db, "SELECT CallInterval FROM User"), intervalStored);
+        QCOMPARE(raw(db, "SELECT ClusterNode||TelnetCluster||TelnetWWConv FROM User"), QString("text:"));
+        QCOMPARE(StationLocator, QString("JN45KS"));
+        QCOMPARE(ManagerListPath, pathStored);
+        QCOMPARE(settings::get("Log", "ManagerZorvik", "none"), pathStored);
+        QVERIFY(w.isVisible());  // stays open
+    }
+
+    void exitDropsUnsavedEdits()
+    {
+        auto* w = new User;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<User> guard(w);
+        w->show();
+        w->ui->Qth->setText("Como");
+        w->ui->Locator->setText("JN46AA");
+        w->ui->cmExit->click();
+        QVERIFY(!w->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!guard);
+        QCOMPARE(userRow(folder->dbPath()), QString(kUserRow));
+        QCOMPARE(StationLocator, QString("JN45LL"));
+    }
+
+    void waveFileBox()
+    {
+        User w;
+        w.show();
+        QLineEdit* box = w.ui->CallFile;
+        QTest::keyClicks(box, "abc");
+        QCOMPARE(box->text(), QString("cq.wav"));
+        // Only a drag from the file list puts a name in, and it is the list's selected entry.
+        QListWidget* list = w.ui->File1;
+        list->setCurrentItem(list->findItems("CALL.WAV", Qt::MatchExactly).value(0));
+        QMimeData plain;
+        plain.setText("other.wav");
+        sendDrop(box, &plain);
+        QCOMPARE(box->text(), QString("cq.wav"));
+        std::unique_ptr<QMimeData> item(list->model()->mimeData({list->currentIndex()}));
+        sendDrop(box, item.get());
+        QCOMPARE(box->text(), QString("CALL.WAV"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->text(), QString());
+        w.ui->cmUpdate->click();
+        QCOMPARE(raw(folder->dbPath(), "SELECT CallFile FROM User"), QString("text:"));
+    }
+
+    void bandGridWritesEdits()
+    {
+        User w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // A frequency typed with more than two decimals is kept whole.
+        const QModelIndex freq = w.Data1->index(0, col(w, "Frequenza"));
+        w.DBGrid1->setCurrentIndex(freq);
+        w.DBGrid1->edit(freq);
+        auto* editor = w.DBGrid1->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QString("14,2"));
+        editor->setText("14,0745");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(raw(folder->dbPath(), "SELECT Frequenza FROM UserRTX WHERE Banda=' 20 m'"), QString("real:14.0745"));  // committed when queued events run
+        QVERIFY(w.Data1->setData(w.Data1->index(1, col(w, "AnnunceDX")), true, Qt::EditRole));
+        QCOMPARE(raw(folder->dbPath(), "SELECT AnnunceDX FROM UserRTX WHERE Banda='  2 m'"), QString("integer:-1"));
+        QCOMPARE(w.Data1->index(1, col(w, "AnnunceDX")).data().toString(), QString("Yes"));
+        // Rows are not deleted from the grid.
+        w.DBGrid1->selectRow(2);
+        QTest::keyClick(w.DBGrid1, Qt::Key_Delete);
+        QCOMPARE(raw(folder->dbPath(), "SELECT count(*) FROM UserRTX"), QString("integer:3"));
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    void bandGridAddsRows()
+    {
+        User w;
+        const int last = w.Data1->rowCount() - 1;
+        QVERIFY(w.Data1->setData(w.Data1->index(last, col(w, "Frequenza")), 50.15, Qt::EditRole));
+        QCOMPARE(raw(folder->dbPath(), "SELECT count(*) FROM UserRTX"), QString("integer:3"));  // not without a band
+        QVERIFY(w.Data1->setData(w.Data1->index(last, col(w, "Banda")), "  6 m", Qt::EditRole));
+        QCOMPARE(raw(folder->dbPath(), "SELECT Frequenza||'|'||AnnunceDX FROM UserRTX WHERE Banda='  6 m'"),
+                 QString("text:50.15|0"));
+        QCOMPARE(w.Data1->rowCount(), 5);
+        QCOMPARE(w.Data1->index(3, col(w, "Banda")).data().toString(), QString("  6 m"));
+        QCOMPARE(w.Data1->index(4, col(w, "Banda")).data().toString(), QString());
+        // The stored row edits like any other.
+        QVERIFY(w.Data1->setData(w.Data1->index(3, col(w, "RTX")), "FT-847", Qt::EditRole));
+        QCOMPARE(raw(folder->dbPath(), "SELECT RTX FROM UserRTX WHERE Banda='  6 m'"), QString("text:FT-847"));
+    }
+
+    void bandGridRefusesADuplicateBand_data()
+    {
+        QTest::addColumn<bool>("newRow");
+        QTest::newRow("existing row renamed") << false;
+        QTest::newRow("new row") << true;
+    }
+
+    void bandGridRefusesADuplicateBand()
+    {
+        QFETCH(bool, newRow);
+        User w;
+        const int row = newRow ? w.Data1->rowCount() - 1 : 0;
+        QVERIFY(!w.Data1->setData(w.Data1->index(row, col(w, "Banda")), " 70CM", Qt::EditRole));
+        QCOMPARE(messages->shown.size(), 1);
+        QVERIFY(messages->shown[0].text.startsWith(" 3022 - "));
+        QCOMPARE(messages->shown[0].icon, ui::Icon::Critical);
+        QCOMPARE(programEnds, 0);
+        QCOMPARE(raw(folder->dbPath(), "SELECT group_concat(Banda,',') FROM (SELECT Banda FROM UserRTX ORDER BY Frequenza)"),
+                 QString("text: 20 m,  2 m, 70cm"));
+        QCOMPARE(w.Data1->recordset()->editMode(), db::EditMode::None);
+        // The window goes on: another band is stored.
+        const int last = w.Data1->rowCount() - 1;
+        QVERIFY(w.Data1->setData(w.Data1->index(last, col(w, "Banda")), "23cm ", Qt::EditRole));
+        QCOMPARE(raw(folder->dbPath(), "SELECT count(*) FROM UserRTX"), QString("integer:4"));
+    }
+};
+
+QTEST_MAIN(TestUser)
+#include "tst_user.moc"
