@@ -1,5 +1,6 @@
 #include "app/Registrations.h"
 
+#include "log/StampaQsl.h"
 #include "tables/TabellaCountry.h"
 #include "tables/TabellaNote.h"
 #include "tables/TabellaPrefissi.h"
@@ -11,6 +12,7 @@ void registerAll()
     registerCountryWindow();
     registerNoteAndProvinceWindows();
     registerPrefixAndStationWindows();
+    registerQslLabelWindow();
 }
 
 }  // namespace vesk

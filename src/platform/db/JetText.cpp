@@ -35,7 +35,10 @@ std::optional<QDateTime> parseDateText(const QString& text)
                      match.captured(6).isEmpty() ? 0 : match.captured(6).toInt());
         if (!time.isValid()) return std::nullopt;
     }
-    return QDateTime(date, time);
+    QDateTime local(date, time);
+    // A wall-clock time skipped by a daylight-saving change is still the time written.
+    if (!local.isValid()) return QDateTime(date, time, Qt::UTC);
+    return local;
 }
 
 QString toIsoText(const QDateTime& dt)

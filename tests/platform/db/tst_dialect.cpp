@@ -6,6 +6,7 @@
 #include "support/Fixture.h"
 
 #include <QtTest>
+#include <ctime>
 #include <sqlite3.h>
 
 using namespace vesk;
@@ -214,6 +215,20 @@ private slots:
         QFETCH(QString, iso);
         const auto dt = db::parseDateText(text);
         QCOMPARE(dt ? db::toIsoText(*dt) : QString(), iso);
+    }
+
+    // A time that the local clock skipped in spring keeps its text.
+    void dateInDaylightSavingGap()
+    {
+        const QByteArray oldTz = qgetenv("TZ");
+        qputenv("TZ", "Europe/Rome");
+        tzset();
+        const auto dt = db::parseDateText("2024-03-31 02:30:00");
+        QVERIFY(dt && dt->isValid());
+        QCOMPARE(db::toIsoText(*dt), QString("2024-03-31 02:30:00"));
+        if (oldTz.isEmpty()) qunsetenv("TZ");
+        else qputenv("TZ", oldTz);
+        tzset();
     }
 };
 

@@ -1,0 +1,95 @@
+#include "log/StampaQsl.h"
+
+#include "app/WindowKinds.h"
+#include "common/Vesk1.h"
+#include "platform/print/Printer.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowRegistry.h"
+#include "ui_StampaQsl.h"
+
+#include <QStyle>
+
+namespace vesk {
+
+StampaQsl::StampaQsl(QWidget* parent) : QWidget(parent), ui(new Ui::StampaQsl)
+{
+    ui->setupUi(this);
+    ui->cmUpdate->setIcon(QIcon::fromTheme(QStringLiteral("document-save"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    ui->cmPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)));
+    ui->cmExit->setIcon(QIcon::fromTheme(QStringLiteral("application-exit"), style()->standardIcon(QStyle::SP_DialogCloseButton)));
+    ui->cmHelp->setIcon(QIcon::fromTheme(QStringLiteral("help-contents"), style()->standardIcon(QStyle::SP_DialogHelpButton)));
+
+    for (int i = 0; i < 7; ++i) connect(slider(i), &QSlider::valueChanged, this, [this, i] { refreshValue(i); });
+    connect(ui->cmUpdate, &QToolButton::clicked, this, &StampaQsl::SaveLabelLayout);
+    connect(ui->cmPrint, &QToolButton::clicked, this, &StampaQsl::PrintLabels);
+    connect(ui->cmExit, &QToolButton::clicked, this, &QWidget::close);
+
+    const qsl::LabelLayout stored = qsl::readLayout();
+    for (int i = 0; i < 7; ++i) {
+        slider(i)->setValue(stored.values[std::size_t(i)]);
+        refreshValue(i);
+    }
+    ui->DatiStazione->setChecked(false);
+    ui->DatiQso->setChecked(false);
+}
+
+StampaQsl::~StampaQsl() { delete ui; }
+
+QSlider* StampaQsl::slider(int i) const
+{
+    QSlider* const sliders[] = {ui->AltezzaEtichetta, ui->LarghezzaEtichetta, ui->SpazOrizzontale, ui->SpazVerticale,
+                                ui->MargineSuperiore, ui->MargineSinistro,    ui->EtichXFila};
+    return sliders[i];
+}
+
+QLabel* StampaQsl::valueLabel(int i) const
+{
+    QLabel* const labels[] = {ui->VAltezzaEtichetta, ui->VLarghezzaEtichetta, ui->VSpazOrizzontale, ui->VSpazVerticale,
+                              ui->VMargineSuperiore, ui->VMargineSinistro,    ui->VEtichXFila};
+    return labels[i];
+}
+
+void StampaQsl::refreshValue(int i)
+{
+    const int v = slider(i)->value();
+    valueLabel(i)->setText(i == 6 ? qsl::countText(v) : qsl::tenthsText(v));
+}
+
+qsl::LabelLayout StampaQsl::layout() const
+{
+    qsl::LabelLayout l;
+    for (int i = 0; i < 7; ++i) l.values[std::size_t(i)] = slider(i)->value();
+    return l;
+}
+
+void StampaQsl::SaveLabelLayout() { qsl::saveLayout(layout()); }
+
+void StampaQsl::PrintLabels()
+{
+    const qsl::Kinds kinds{ui->DatiStazione->isChecked(), ui->DatiQso->isChecked()};
+    if (!kinds.station && !kinds.qso) {
+        ui::msgBox(QStringLiteral("Selezionare il tipo di stampa"));
+        return;
+    }
+    if (!MainDatabase) return;
+    QString failure;
+    {
+        ui::WaitCursor wait;
+        auto printer = print::openPrinter(ProgramFolder, QStringLiteral("StampaQsl"));
+        try {
+            qsl::printLabels(*MainDatabase, *printer, layout(), kinds, qsl::Station::fromRow(UserTable.get()));
+        } catch (const db::DbError& e) {
+            printer->endDoc();
+            failure = QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text());
+        }
+        if (failure.isEmpty() && !printer->ok()) failure = printer->errorString();
+    }
+    if (!failure.isEmpty()) ui::msgBox(failure, ui::Buttons::Ok, ui::Icon::Critical, windowTitle());
+}
+
+void registerQslLabelWindow()
+{
+    ui::WindowRegistry::instance().registerKind(kinds::StampaQsl, [] { return new StampaQsl; });
+}
+
+}  // namespace vesk

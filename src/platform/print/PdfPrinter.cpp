@@ -1,0 +1,105 @@
+#include "platform/print/PdfPrinter.h"
+
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPen>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace vesk::print {
+
+namespace {
+constexpr double kLineWidthMm = 0.2;
+}
+
+PdfPrinter::PdfPrinter(const QString& pdfPath, const QString& document)
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)), destination_(pdfPath)
+{
+    printer_->setOutputFormat(QPrinter::PdfFormat);
+    printer_->setOutputFileName(pdfPath);
+    printer_->setCreator(QStringLiteral("Vesk"));
+    printer_->setDocName(document);
+    printer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                        QPageLayout::Millimeter));
+    printer_->setFullPage(false);
+    pxPerMm_ = printer_->resolution() / 25.4;
+}
+
+PdfPrinter::PdfPrinter(const QPrinterInfo& info, const QString& document)
+    : printer_(std::make_unique<QPrinter>(info, QPrinter::HighResolution)), destination_(info.printerName())
+{
+    printer_->setDocName(document);
+    printer_->setCreator(QStringLiteral("Vesk"));
+    printer_->setFullPage(false);
+    pxPerMm_ = printer_->resolution() / 25.4;
+    if (info.isNull()) error_ = QStringLiteral("Stampante non trovata: %1").arg(qEnvironmentVariable("VESK_PRINTER"));
+}
+
+PdfPrinter::~PdfPrinter()
+{
+    if (painter_ && painter_->isActive()) painter_->end();
+}
+
+double PdfPrinter::printableHeightMm() const { return printer_->pageLayout().paintRect(QPageLayout::Millimeter).height(); }
+double PdfPrinter::printableWidthMm() const { return printer_->pageLayout().paintRect(QPageLayout::Millimeter).width(); }
+
+bool PdfPrinter::begin()
+{
+    if (painter_) return painter_->isActive();
+    if (failed_ || !error_.isEmpty()) return false;
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(printer_.get())) {
+        failed_ = true;
+        error_ = QStringLiteral("Impossibile stampare su %1").arg(destination_);
+        return false;
+    }
+    pxPerMm_ = printer_->resolution() / 25.4;
+    QPen pen(Qt::black);
+    pen.setWidthF(kLineWidthMm * pxPerMm_);
+    painter_->setPen(pen);
+    painter_->setBrush(Qt::NoBrush);
+    return true;
+}
+
+QPointF PdfPrinter::px(const QPointF& mm) const { return mm * pxPerMm_; }
+
+void PdfPrinter::drawText(const QPointF& topLeftMm, const QString& text, const FontSpec& font)
+{
+    if (!begin() || text.isEmpty()) return;
+    painter_->setFont(qtFont(font));
+    painter_->drawText(px(topLeftMm + QPointF(0, metrics::ascentMm(font))), text);
+}
+
+void PdfPrinter::drawLine(const QPointF& a, const QPointF& b)
+{
+    if (begin()) painter_->drawLine(px(a), px(b));
+}
+
+void PdfPrinter::drawRect(const QPointF& a, const QPointF& b, bool filled)
+{
+    if (!begin()) return;
+    const QRectF r = QRectF(px(a), px(b)).normalized();
+    if (filled) painter_->fillRect(r, Qt::black);
+    else painter_->drawRect(r);
+}
+
+void PdfPrinter::drawPicture(const QImage& image, const QPointF& topLeftMm, const QSizeF& sizeMm)
+{
+    if (begin()) painter_->drawImage(QRectF(px(topLeftMm), sizeMm * pxPerMm_), image);
+}
+
+void PdfPrinter::doNewPage()
+{
+    if (begin() && !printer_->newPage() && error_.isEmpty())
+        error_ = QStringLiteral("Impossibile stampare su %1").arg(destination_);
+}
+
+void PdfPrinter::doEndDoc()
+{
+    if (painter_ && painter_->isActive() && !painter_->end() && error_.isEmpty())
+        error_ = QStringLiteral("Impossibile stampare su %1").arg(destination_);
+}
+
+}  // namespace vesk::print

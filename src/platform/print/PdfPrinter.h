@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/print/Printer.h"
+
+#include <memory>
+
+class QPainter;
+class QPrinter;
+class QPrinterInfo;
+
+namespace vesk::print {
+
+// Qt's printer: a PDF file (A4, the whole sheet printable) or a system
+// printer with its own set-up. The document starts with the first drawing;
+// a document ended before any drawing writes or sends nothing.
+class PdfPrinter : public Printer {
+public:
+    PdfPrinter(const QString& pdfPath, const QString& document);
+    PdfPrinter(const QPrinterInfo& printer, const QString& document);
+    ~PdfPrinter() override;
+
+    double printableHeightMm() const override;
+    double printableWidthMm() const override;
+    bool ok() const override { return error_.isEmpty(); }
+    QString errorString() const override { return error_; }
+    QString destination() const override { return destination_; }
+
+protected:
+    void drawText(const QPointF& topLeftMm, const QString& text, const FontSpec& font) override;
+    void drawLine(const QPointF& a, const QPointF& b) override;
+    void drawRect(const QPointF& a, const QPointF& b, bool filled) override;
+    void drawPicture(const QImage& image, const QPointF& topLeftMm, const QSizeF& sizeMm) override;
+    void doNewPage() override;
+    void doEndDoc() override;
+
+private:
+    // Starts the document on the first drawing; false when it cannot start.
+    bool begin();
+    QPointF px(const QPointF& mm) const;
+
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    QString destination_;
+    QString error_;
+    double pxPerMm_ = 1;
+    bool failed_ = false;
+};
+
+}  // namespace vesk::print
