@@ -1,5 +1,6 @@
 #include "app/Registrations.h"
 
+#include "app/DbUtilities.h"
 #include "log/StampaQsl.h"
 #include "tables/TabellaCountry.h"
 #include "tables/TabellaNote.h"
@@ -9,6 +10,7 @@ namespace vesk {
 
 void registerAll()
 {
+    registerDbUtilities();
     registerCountryWindow();
     registerNoteAndProvinceWindows();
     registerPrefixAndStationWindows();

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <ctime>
 
 namespace vesk::db {
 
@@ -211,6 +212,12 @@ std::unique_ptr<Database> Database::open(const QString& path)
 
 void Database::openConnection(const QString& path)
 {
+    // With TZ unset, glibc looks at /etc/localtime again for every date the
+    // layer turns into local time; naming the file once avoids that.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
     if (!QFileInfo(path).isFile()) throw DbError(err::FileNotFound, QStringLiteral("File not found"));
     auto c = std::make_shared<Connection>();
     c->path = path;

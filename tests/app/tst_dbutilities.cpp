@@ -1,0 +1,550 @@
+// Database utilities: prefix reassignment, clearing, QSL bookkeeping,
+// propagation migration and compaction.
+#include "app/DbUtilities.h"
+#include "app/Vesk.h"
+#include "common/Vesk1.h"
+#include "data/SharedTables.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/Messages.h"
+#include "support/Fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include <functional>
+#include <sqlite3.h>
+
+using namespace vesk;
+
+namespace {
+
+const QString kConfirm = QStringLiteral("Confermi l'operazione ?");
+
+void exec(const QString& sql)
+{
+    char* err = nullptr;
+    const int rc = sqlite3_exec(MainDatabase->handle(), sql.toUtf8().constData(), nullptr, nullptr, &err);
+    const QString msg = QString::fromUtf8(err ? err : "");
+    sqlite3_free(err);
+    if (rc != SQLITE_OK) qFatal("%s: %s", qPrintable(sql), qPrintable(msg));
+}
+
+// Rows of a query on a connection, fields joined by "|", Null as "NULL".
+QStringList dumpOn(sqlite3* h, const QString& sql)
+{
+    QStringList out;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(h));
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        QStringList fields;
+        for (int i = 0; i < sqlite3_column_count(s); ++i)
+            fields << (sqlite3_column_type(s, i) == SQLITE_NULL
+                           ? QStringLiteral("NULL")
+                           : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i))));
+        out << fields.join(u'|');
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
+QStringList dump(const QString& sql) { return dumpOn(MainDatabase->handle(), sql); }
+
+// Rows of a database file that is not open.
+QStringList dumpFile(const QString& path, const QString& sql)
+{
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return {QStringLiteral("cannot open")};
+    }
+    const QStringList rows = dumpOn(h, sql);
+    sqlite3_close(h);
+    return rows;
+}
+
+const char* const kLogFields =
+    "SELECT QsoNr, Call, Prefisso, \"Zona CQ\", \"Zona ITU\", Continente, Country, Propagazione, Note, "
+    "QslDaInviare, QslRicevuta, QslInviata FROM Log ORDER BY QsoNr";
+
+QStringList everything()
+{
+    return dump(QLatin1String(kLogFields)) + dump(QStringLiteral("SELECT * FROM Contest")) +
+           dump(QStringLiteral("SELECT * FROM \"Contest Qso\""));
+}
+
+// A QSO with the given fields set (cols and values as in an INSERT).
+void addQso(int nr, const QString& call, const QString& cols = QString(), const QString& values = QString())
+{
+    exec(QStringLiteral("INSERT INTO Log (QsoNr, DataQso, Call, Banda%1) VALUES (%2, '2020-01-01 10:00:00', '%3', ' 20 m'%4)")
+             .arg(cols.isEmpty() ? QString() : u',' + cols)
+             .arg(nr)
+             .arg(call, values.isEmpty() ? QString() : u',' + values));
+}
+
+// A log, contests and notes for every utility to work on.
+void fillFixture()
+{
+    exec(QStringLiteral("BEGIN"));
+    exec(QStringLiteral("DELETE FROM Log; DELETE FROM Contest; DELETE FROM \"Contest Qso\"; DELETE FROM Prefissi"));
+    exec(QStringLiteral("INSERT INTO Prefissi VALUES ('I1','I',15,28,'EU'), ('IK2','I',15,28,'EU'), "
+                        "('9A1234','9A',15,28,'EU'), ('RA123','UA',17,30,'AS'), ('UA9','UA',18,31,'AS'), "
+                        "('UA9','UA',17,30,'AS'), ('k6','K',3,6,'NA')"));
+    addQso(1, "I1ABC");
+    addQso(2, "IK2XYZ", "Prefisso, \"Zona CQ\", \"Zona ITU\", Continente, Country, Note",
+           "'OLD', 1, 1, 'AF', 'I', '[F2] apertura'");
+    addQso(3, "I1XYZ", "QslDaInviare, Note", "-1, '[M.S.]'");
+    addQso(4, "UA9AA", "QslRicevuta, Note", "-1, 'x [E.S.]'");
+    addQso(5, "I1ZZZ");
+    exec(QStringLiteral("INSERT INTO Contest (DataContest, Banda, Nome) VALUES ('2021-03-06 00:00:00', '  2 m', 'Marconi')"));
+    exec(QStringLiteral("INSERT INTO \"Contest Qso\" (DataContest, Banda, ProgrDato, Call) VALUES "
+                        "('2021-03-06 00:00:00', '  2 m', 1, 'I1AAA'), ('2021-03-06 00:00:00', '  2 m', 2, 'I1BBB')"));
+    exec(QStringLiteral("COMMIT"));
+}
+
+// Records the hourglass seen from inside a statement through probe().
+QList<bool> busySeen;
+void probe(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    busySeen << (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    sqlite3_result_null(ctx);
+}
+
+// Compaction steps that fail on demand.
+class FailingFiles : public CompactionFiles {
+public:
+    QString failStep;  // "compact", "remove:<file>", "rename:<file>"
+    int number = 75;
+    void compact(const QString& src, const QString& dst) override
+    {
+        check(QStringLiteral("compact"));
+        CompactionFiles::compact(src, dst);
+    }
+    void remove(const QString& path) override
+    {
+        check(QStringLiteral("remove:") + QFileInfo(path).fileName());
+        CompactionFiles::remove(path);
+    }
+    void rename(const QString& from, const QString& to) override
+    {
+        check(QStringLiteral("rename:") + QFileInfo(from).fileName());
+        CompactionFiles::rename(from, to);
+    }
+
+private:
+    void check(const QString& step)
+    {
+        if (step == failStep) throw db::DbError(number, QStringLiteral("injected"));
+    }
+};
+
+}  // namespace
+
+using Utility = void (*)();
+Q_DECLARE_METATYPE(Utility)
+
+class TestDbUtilities : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempProgramFolder> folder;
+    std::unique_ptr<ui::ScriptedMessages> messages;
+    int ended = 0;
+
+    void verifyOneBox(const QString& text, ui::Buttons buttons, ui::Icon icon, const QString& title)
+    {
+        QCOMPARE(messages->shown.size(), 1);
+        const auto& m = messages->shown.first();
+        QCOMPARE(m.text, text);
+        QCOMPARE(m.buttons, buttons);
+        QCOMPARE(m.icon, icon);
+        QCOMPARE(m.title, title);
+    }
+
+    QString backupPath() const { return folder->file(QStringLiteral("VESK.BAK")); }
+    QString newPath() const { return folder->file(QStringLiteral("VESKNEW.MDB")); }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<test::TempProgramFolder>();
+        messages = std::make_unique<ui::ScriptedMessages>();
+        ended = 0;
+        ui::setEndProgramHandler([this] { ++ended; });
+        ProgramFolder = folder->path();
+        data::openSharedTables(folder->path());
+        fillFixture();
+        busySeen.clear();
+    }
+    void cleanup()
+    {
+        const bool hourglassLeft = QApplication::overrideCursor();
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        resetSharedState();
+        ui::setEndProgramHandler(nullptr);
+        messages.reset();
+        folder.reset();
+        QVERIFY2(!hourglassLeft, "the hourglass stayed on");
+    }
+
+    // ---- prefix reassignment ----
+
+    void prefixReassignment_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("before");  // Prefisso, zones, continent, country
+        QTest::addColumn<QString>("after");
+
+        QTest::newRow("fields empty, country typed by hand")
+            << "I1ABC" << "NULL|NULL|NULL|NULL|XX" << "I1|15|28|EU|XX";
+        QTest::newRow("wrong prefix and zones") << "IK2XYZ" << "OLD|1|1|AF|I" << "IK2|15|28|EU|I";
+        QTest::newRow("portable suffix") << "IK2XYZ/P" << "NULL|NULL|NULL|NULL|I" << "IK2|15|28|EU|I";
+        QTest::newRow("five characters stored whole") << "RA123XX" << "NULL|NULL|NULL|NULL|NULL" << "RA123|17|30|AS|NULL";
+        QTest::newRow("six characters cut to five") << "9A1234XY" << "NULL|NULL|NULL|NULL|NULL" << "9A123|15|28|EU|NULL";
+        QTest::newRow("first row of the prefix in key order") << "UA9XX" << "UA9|18|31|AS|UA" << "UA9|17|30|AS|UA";
+        QTest::newRow("prefix only in other letter case") << "K6AB" << "ZZ|9|9|OC|K" << "ZZ|9|9|OC|K";
+        QTest::newRow("prefix not in the table") << "W1AW" << "W|5|8|NA|K" << "W|5|8|NA|K";
+        QTest::newRow("call without digits") << "ABCDE" << "Q|1|2|EU|I" << "Q|1|2|EU|I";
+        QTest::newRow("call ending in its digits") << "IK2" << "Q|1|2|EU|I" << "Q|1|2|EU|I";
+        QTest::newRow("empty call") << "" << "Q|1|2|EU|I" << "Q|1|2|EU|I";
+    }
+    void prefixReassignment()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        exec(QStringLiteral("DELETE FROM Log"));
+        QStringList v = before.split(u'|');
+        for (QString& s : v)
+            if (s != QLatin1String("NULL") && s.toInt() == 0) s = u'\'' + s + u'\'';
+        addQso(7, call, QStringLiteral("Prefisso, \"Zona CQ\", \"Zona ITU\", Continente, Country"), v.join(u','));
+
+        AssegnaPrefissi();
+
+        verifyOneBox(kConfirm, ui::Buttons::YesNo, ui::Icon::Question, "Assegnazione Prefissi");
+        QCOMPARE(dump("SELECT Prefisso, \"Zona CQ\", \"Zona ITU\", Continente, Country FROM Log"), QStringList{after});
+    }
+
+    void prefixReassignmentWalksTheWholeLog()
+    {
+        AssegnaPrefissi();
+        QCOMPARE(dump("SELECT QsoNr, Prefisso, \"Zona CQ\", \"Zona ITU\", Continente, Country FROM Log ORDER BY QsoNr"),
+                 QStringList({"1|I1|15|28|EU|NULL", "2|IK2|15|28|EU|I", "3|I1|15|28|EU|NULL", "4|UA9|17|30|AS|NULL",
+                              "5|I1|15|28|EU|NULL"}));
+    }
+
+    // ---- the other utilities ----
+
+    void clearing_data()
+    {
+        QTest::addColumn<Utility>("utility");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("logRows");
+        QTest::addColumn<int>("contestRows");
+        QTest::newRow("log") << Utility(AzzeraLog) << "Azzeramento Log" << 0 << 3;
+        QTest::newRow("contest") << Utility(AzzeraContest) << "Azzeramento Contest" << 5 << 0;
+    }
+    void clearing()
+    {
+        QFETCH(Utility, utility);
+        QFETCH(QString, title);
+        QFETCH(int, logRows);
+        QFETCH(int, contestRows);
+        utility();
+        verifyOneBox(kConfirm, ui::Buttons::YesNo, ui::Icon::Question, title);
+        QCOMPARE(dump("SELECT count(*) FROM Log"), QStringList{QString::number(logRows)});
+        QCOMPARE(dump("SELECT (SELECT count(*) FROM Contest) + (SELECT count(*) FROM \"Contest Qso\")"),
+                 QStringList{QString::number(contestRows)});
+        // The shared log table sees the change.
+        LogTable->moveFirst();
+        QCOMPARE(LogTable->eof(), logRows == 0);
+    }
+
+    void qslBookkeeping()
+    {
+        exec(QStringLiteral("DELETE FROM Log"));
+        // Every combination of due, received, sent.
+        for (int i = 0; i < 8; ++i)
+            addQso(i + 1, QStringLiteral("I1Q%1").arg(i), QStringLiteral("QslDaInviare, QslRicevuta, QslInviata"),
+                   QStringLiteral("%1, %2, %3")
+                       .arg(i & 1 ? -1 : 0)
+                       .arg(i & 2 ? -1 : 0)
+                       .arg(i & 4 ? -1 : 0));
+        AggiornaLogQsl();
+        verifyOneBox(kConfirm, ui::Buttons::YesNo, ui::Icon::Question, "Aggiornamento Log per Qsl");
+        QCOMPARE(dump("SELECT QsoNr, QslDaInviare, QslRicevuta, QslInviata, typeof(QslInviata) FROM Log ORDER BY QsoNr"),
+                 QStringList({"1|0|0|0|integer", "2|0|0|-1|integer", "3|0|-1|-1|integer", "4|0|-1|-1|integer",
+                              "5|0|0|-1|integer", "6|0|0|-1|integer", "7|0|-1|-1|integer", "8|0|-1|-1|integer"}));
+    }
+
+    void propagationMigration_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("noteAfter");
+        QTest::addColumn<QString>("propagationAfter");
+        QTest::newRow("tag then comment") << "[F2] bella apertura" << "bella apertura" << "F2";
+        QTest::newRow("table order wins over position") << "[M.S.] e [F2]" << "[M.S.] e" << "F2";
+        QTest::newRow("tag inside, blanks trimmed") << "  prima [E.S.]  dopo " << "prima   dopo" << "E sporadico";
+        QTest::newRow("tag alone") << "[T.E.P.]" << "" << "TEP";
+        QTest::newRow("meteor scatter") << "ms [M.S.]" << "ms" << "Meteor Scatter";
+        QTest::newRow("first occurrence only") << "[F2] [F2]" << "[F2]" << "F2";
+        QTest::newRow("one tag per row") << "[E.S.][M.S.]" << "[M.S.]" << "E sporadico";
+        QTest::newRow("other letter case") << "[t.e.p.] x" << "[t.e.p.] x" << "Tropo";
+        QTest::newRow("no tag") << "nessun tag" << "nessun tag" << "Tropo";
+        QTest::newRow("empty note") << "" << "" << "Tropo";
+    }
+    void propagationMigration()
+    {
+        QFETCH(QString, note);
+        QFETCH(QString, noteAfter);
+        QFETCH(QString, propagationAfter);
+        exec(QStringLiteral("DELETE FROM Log"));
+        addQso(1, "I1ABC", "Propagazione, Note", QStringLiteral("'Tropo', '%1'").arg(note));
+        addQso(2, "I1XYZ", "Propagazione, Note", "'Tropo', NULL");
+
+        MigraPropagazione();
+
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(dump("SELECT Propagazione, Note FROM Log ORDER BY QsoNr"),
+                 QStringList({propagationAfter + u'|' + noteAfter, "Tropo|NULL"}));
+    }
+
+    void answerNoChangesNothing_data()
+    {
+        QTest::addColumn<Utility>("utility");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("prefixes") << Utility(AssegnaPrefissi) << "Assegnazione Prefissi";
+        QTest::newRow("contest") << Utility(AzzeraContest) << "Azzeramento Contest";
+        QTest::newRow("log") << Utility(AzzeraLog) << "Azzeramento Log";
+        QTest::newRow("qsl") << Utility(AggiornaLogQsl) << "Aggiornamento Log per Qsl";
+    }
+    void answerNoChangesNothing()
+    {
+        QFETCH(Utility, utility);
+        QFETCH(QString, title);
+        const QStringList before = everything();
+        messages->answer(ui::Answer::No);
+        utility();
+        verifyOneBox(kConfirm, ui::Buttons::YesNo, ui::Icon::Question, title);
+        QCOMPARE(everything(), before);
+    }
+
+    // A statement failing part-way: nothing of the utility stays, and the error is shown.
+    void failureRollsBack_data()
+    {
+        QTest::addColumn<Utility>("utility");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("prefixes, last row") << Utility(AssegnaPrefissi)
+                                            << "AFTER UPDATE ON main.Log WHEN (SELECT count(*) FROM main.Log "
+                                               "WHERE \"Zona CQ\" IN (15, 17)) = 5"
+                                            << "Assegnazione Prefissi";
+        QTest::newRow("contest, second table") << Utility(AzzeraContest) << "BEFORE DELETE ON main.\"Contest Qso\""
+                                               << "Azzeramento Contest";
+        QTest::newRow("log, second row") << Utility(AzzeraLog) << "BEFORE DELETE ON main.Log WHEN OLD.QsoNr = 2"
+                                         << "Azzeramento Log";
+        QTest::newRow("qsl, second statement") << Utility(AggiornaLogQsl)
+                                               << "AFTER UPDATE OF QslDaInviare ON main.Log" << "Aggiornamento Log per Qsl";
+        QTest::newRow("migration, second row") << Utility(MigraPropagazione)
+                                               << "AFTER UPDATE ON main.Log WHEN NEW.QsoNr = 3" << "Vesk";
+    }
+    void failureRollsBack()
+    {
+        QFETCH(Utility, utility);
+        QFETCH(QString, trigger);
+        QFETCH(QString, title);
+        const QStringList before = everything();
+        exec(QStringLiteral("CREATE TEMP TRIGGER failing %1 BEGIN SELECT RAISE(ABORT, 'injected'); END").arg(trigger));
+
+        utility();
+
+        QCOMPARE(everything(), before);
+        QVERIFY(!messages->shown.isEmpty());
+        const auto& m = messages->shown.last();
+        QVERIFY2(m.text.startsWith(u' ') && m.text.endsWith(QLatin1String(" - injected")), qPrintable(m.text));
+        QCOMPARE(m.icon, ui::Icon::Critical);
+        QCOMPARE(m.title, title);
+        QCOMPARE(MainDatabase->transactionDepth(), 0);
+        QCOMPARE(ended, 0);
+
+        // Without the failure the same run goes through.
+        exec(QStringLiteral("DROP TRIGGER failing"));
+        messages->shown.clear();
+        utility();
+        QVERIFY(everything() != before);
+        QCOMPARE(messages->shown.size(), title == QLatin1String("Vesk") ? 0 : 1);
+    }
+
+    void hourglassWhileWorking_data()
+    {
+        QTest::addColumn<Utility>("utility");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("prefixes") << Utility(AssegnaPrefissi) << "AFTER UPDATE ON main.Log" << true;
+        QTest::newRow("contest") << Utility(AzzeraContest) << "AFTER DELETE ON main.Contest" << true;
+        QTest::newRow("log") << Utility(AzzeraLog) << "AFTER DELETE ON main.Log" << true;
+        QTest::newRow("qsl") << Utility(AggiornaLogQsl) << "AFTER UPDATE ON main.Log" << true;
+        QTest::newRow("migration") << Utility(MigraPropagazione) << "AFTER UPDATE ON main.Log" << false;
+    }
+    void hourglassWhileWorking()
+    {
+        QFETCH(Utility, utility);
+        QFETCH(QString, trigger);
+        QFETCH(bool, busy);
+        sqlite3_create_function(MainDatabase->handle(), "probe", 0, SQLITE_UTF8, nullptr, probe, nullptr, nullptr);
+        exec(QStringLiteral("CREATE TEMP TRIGGER probing %1 BEGIN SELECT probe(); END").arg(trigger));
+        utility();
+        QVERIFY(!busySeen.isEmpty());
+        QCOMPARE(busySeen.count(true), busy ? busySeen.size() : 0);
+    }
+
+    // ---- compaction ----
+
+    void compactionKeepsDataAndBackup()
+    {
+        const QStringList before = everything();
+        exec(QStringLiteral("UPDATE User SET Locator='JN45AB'"));
+        auto held = MainDatabase->openDynaset(QStringLiteral("select * from Log"));
+
+        CompattaDatabase();
+
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(ended, 0);
+        QVERIFY(!QFile::exists(newPath()));
+        QCOMPARE(dumpFile(backupPath(), QLatin1String(kLogFields)), dump(QLatin1String(kLogFields)));
+        QCOMPARE(everything(), before);
+        QCOMPARE(MainDatabase->path(), folder->dbPath());
+        QCOMPARE(StationLocator, QString("JN45AB"));
+        // The shared tables are open again with their indexes.
+        QCOMPARE(PrefissiTable->index(), QString("PrimaryKey"));
+        PrefissiTable->seek("=", {"IK2"});
+        QVERIFY(!PrefissiTable->noMatch());
+        LogTable->moveFirst();
+        QCOMPARE(LogTable->value("Call").toString(), QString("I1ABC"));
+        // A record set of the closed database says so instead of reading freed data.
+        try {
+            held->moveNext();
+            QFAIL("no error");
+        } catch (const db::DbError& e) {
+            QCOMPARE(e.number(), db::err::InvalidObject);
+        }
+    }
+
+    void secondCompactionReplacesBackup()
+    {
+        CompattaDatabase();
+        exec(QStringLiteral("DELETE FROM Log WHERE QsoNr > 2"));
+        CompattaDatabase();
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(dumpFile(backupPath(), "SELECT QsoNr FROM Log ORDER BY QsoNr"), QStringList({"1", "2"}));
+        QCOMPARE(dump("SELECT QsoNr FROM Log ORDER BY QsoNr"), QStringList({"1", "2"}));
+    }
+
+    void staleNewFileIsReplaced()
+    {
+        QFile stale(newPath());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("left by a failed compaction");
+        stale.close();
+        const QStringList before = everything();
+
+        CompattaDatabase();
+
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(ended, 0);
+        QVERIFY(!QFile::exists(newPath()));
+        QCOMPARE(everything(), before);
+        QVERIFY(QFile::exists(backupPath()));
+    }
+
+    // A missing file skips its step; the database still ends up in its place.
+    void missingFileIsSkipped()
+    {
+        FailingFiles files;
+        files.failStep = "compact";
+        files.number = db::err::FileNotFound;
+        const QStringList before = everything();
+
+        CompattaDatabase(files);
+
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(ended, 0);
+        QVERIFY(MainDatabase && LogTable);
+        QCOMPARE(everything(), before);
+    }
+
+    void failureEndsProgramKeepingDatabase_data()
+    {
+        QTest::addColumn<QString>("failStep");
+        QTest::addColumn<bool>("backupDirectory");  // a real failure: VESK.BAK is a folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("compact") << "compact" << false << " 75 - injected";
+        QTest::newRow("remove backup") << "remove:VESK.BAK" << false << " 75 - injected";
+        QTest::newRow("backup is a folder") << "" << true << " 75 - Path/File access error";
+        QTest::newRow("move database") << "rename:VESK.MDB" << false << " 75 - injected";
+        QTest::newRow("move new file, after the database was moved") << "rename:VESKNEW.MDB" << false
+                                                                     << " 75 - injected";
+    }
+    void failureEndsProgramKeepingDatabase()
+    {
+        QFETCH(QString, failStep);
+        QFETCH(bool, backupDirectory);
+        QFETCH(QString, message);
+        if (backupDirectory) {
+            QVERIFY(QDir().mkpath(backupPath() + "/inside"));
+        }
+        const QStringList before = dump(QLatin1String(kLogFields));
+        FailingFiles files;
+        files.failStep = failStep;
+
+        CompattaDatabase(files);
+
+        verifyOneBox(message, ui::Buttons::Ok, ui::Icon::Critical, "Compact Database");
+        QCOMPARE(ended, 1);
+        QVERIFY(!MainDatabase);
+        QCOMPARE(dumpFile(folder->dbPath(), QLatin1String(kLogFields)), before);
+        if (backupDirectory) return;
+
+        // What the failure left behind does not stop the next compaction.
+        data::openSharedTables(folder->path());
+        messages->shown.clear();
+        CompattaDatabase();
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(ended, 1);
+        QVERIFY(!QFile::exists(newPath()));
+        QCOMPARE(dump(QLatin1String(kLogFields)), before);
+        QCOMPARE(dumpFile(backupPath(), QLatin1String(kLogFields)), before);
+    }
+
+    void menuCommands_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("cmAssegnaPrefissi") << "cmAssegnaPrefissi" << "Assegnazione Prefissi";
+        QTest::newRow("cmAzzeraContest") << "cmAzzeraContest" << "Azzeramento Contest";
+        QTest::newRow("cmAzzeraLog") << "cmAzzeraLog" << "Azzeramento Log";
+        QTest::newRow("cmQslAggiorna") << "cmQslAggiorna" << "Aggiornamento Log per Qsl";
+        QTest::newRow("cmCompatta") << "cmCompatta" << "";
+        QTest::newRow("propagazione") << "propagazione" << "";
+    }
+    void menuCommands()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, title);
+        registerDbUtilities();
+        Vesk w;
+        messages->answer(ui::Answer::No);
+        w.runMenu(action);
+        if (!title.isEmpty()) {
+            verifyOneBox(kConfirm, ui::Buttons::YesNo, ui::Icon::Question, title);
+        } else {
+            QVERIFY(messages->shown.isEmpty());
+            if (action == QLatin1String("cmCompatta")) QVERIFY(QFile::exists(backupPath()));
+            else QCOMPARE(dump("SELECT Propagazione FROM Log WHERE QsoNr = 2"), QStringList{"F2"});
+        }
+    }
+};
+
+QTEST_MAIN(TestDbUtilities)
+#include "tst_dbutilities.moc"
