@@ -1,6 +1,8 @@
 #include "app/Registrations.h"
 
 #include "app/DbUtilities.h"
+#include "log/LogForm.h"
+#include "log/LogSearchDialog.h"
 #include "log/StampaQsl.h"
 #include "tables/TabellaCountry.h"
 #include "tables/TabellaNote.h"
@@ -15,6 +17,8 @@ void registerAll()
     registerNoteAndProvinceWindows();
     registerPrefixAndStationWindows();
     registerQslLabelWindow();
+    registerLogWindows();
+    registerLogSearchDialog();
 }
 
 }  // namespace vesk

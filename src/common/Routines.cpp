@@ -54,7 +54,8 @@ void LoadWindowPos(QWidget* w, const QString& section)
         return int(db::valOf(settings::get(section, QLatin1String(key), def))) / kTwipsPerPixel;
     };
     const int x = read("X", w->x()), y = read("Y", w->y()), width = read("W", w->width()), height = read("H", w->height());
-    w->setGeometry(QRect(w->geometry().topLeft() + QPoint(x - w->x(), y - w->y()), QSize(width, height)));
+    w->resize(width, height);
+    w->move(x, y);  // the frame's position, as x() and y() give it back
 }
 
 void SaveWindowPos(QWidget* w, const QString& section)

@@ -37,13 +37,15 @@ CREATE TABLE "Log" (
   "QslInviata"   YESNO NOT NULL DEFAULT 0,
   "Note"         TEXT COLLATE NOCASE
 );
-CREATE INDEX "Log.Call" ON "Log" ("Call");
+-- "Call" yields a call's QSOs oldest first; it also serves the previous-QSO list.
+CREATE INDEX "Log.Call" ON "Log" ("Call", "DataQso");
 -- One QSO per date-time, call and band: a second one is error 3022.
 CREATE UNIQUE INDEX "Log.Unique" ON "Log" ("DataQso", "Call", "Banda");
--- Hot paths: the log in date order, worked/confirmed status of a call on a band,
--- square status by locator prefix.
+-- Hot paths: the log in date order (and date searches), worked/confirmed status
+-- of a call and of a country on a band, square status by locator prefix.
 CREATE INDEX "Log.DataQso" ON "Log" ("DataQso");
 CREATE INDEX "Log.CallBanda" ON "Log" ("Call", "Banda", "QslRicevuta");
+CREATE INDEX "Log.CountryBanda" ON "Log" ("Country", "Banda", "QslRicevuta");
 CREATE INDEX "Log.Locator" ON "Log" ("Locator");
 
 -- Scratch copy of Log: the same fields in the same order, nothing required.

@@ -1,5 +1,7 @@
 #include "platform/db/Dialect.h"
 
+#include "platform/db/JetText.h"
+
 #include <QSet>
 
 namespace vesk::db::dialect {
@@ -208,6 +210,44 @@ bool rewriteLike(Toks& t, int likeIdx)
     return true;
 }
 
+// "DateValue(col) op DateValue('d/m/y')" (or cvdate) on a stored date column
+// becomes a range on the stored ISO text, so an index on col can serve it.
+// Texts that are no date stay as written: the engine reports them.
+bool rewriteDateValue(Toks& t, int fnIdx)
+{
+    auto at = [&](int i) -> const Token* { return i >= 0 && i < int(t.size()) ? &t[i] : nullptr; };
+    const int open1 = nextSig(t, fnIdx), col = nextSig(t, open1), close1 = nextSig(t, col), op = nextSig(t, close1),
+              fn2 = nextSig(t, op), open2 = nextSig(t, fn2), lit = nextSig(t, open2), close2 = nextSig(t, lit);
+    if (!at(close2) || !t[open1].isPunct("(") || !t[close1].isPunct(")") || !t[open2].isPunct("(") ||
+        !t[close2].isPunct(")"))
+        return false;
+    if (!(t[col].kind == TokKind::Word || t[col].kind == TokKind::Ident) || t[lit].kind != TokKind::String) return false;
+    if (!(t[fn2].isWord("DATEVALUE") || t[fn2].isWord("CVDATE"))) return false;
+    const QString opText = t[op].kind == TokKind::Punct ? t[op].text : QString();
+    if (!QStringList{"=", ">=", "<=", ">", "<"}.contains(opText)) return false;
+    const int before = prevSig(t, fnIdx);
+    if (before >= 0 && !(t[before].isPunct("(") || isAnyWord(t[before], {"WHERE", "AND", "OR", "NOT", "ON", "HAVING"})))
+        return false;
+    const int after = nextSig(t, close2);
+    if (after >= 0 && !(t[after].isPunct(")") || t[after].isPunct(";") ||
+                        isAnyWord(t[after], {"AND", "OR", "ORDER", "GROUP", "HAVING", "LIMIT", "UNION"})))
+        return false;
+    const auto dt = parseDateText(unquoteString(t[lit].text));
+    if (!dt || (t[fn2].isWord("CVDATE") && dt->time() != QTime(0, 0))) return false;
+    const QString day = quoteString(dt->date().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString next = quoteString(dt->date().addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+    const QString c = t[col].text;
+    QString range;
+    if (opText == QLatin1String("=")) range = QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(c, day, next);
+    else if (opText == QLatin1String(">=")) range = QStringLiteral("(%1 >= %2)").arg(c, day);
+    else if (opText == QLatin1String(">")) range = QStringLiteral("(%1 >= %2)").arg(c, next);
+    else if (opText == QLatin1String("<=")) range = QStringLiteral("(%1 < %2)").arg(c, next);
+    else range = QStringLiteral("(%1 < %2)").arg(c, day);
+    t[fnIdx] = {TokKind::Punct, range};
+    for (int k = fnIdx + 1; k <= close2; ++k) t[k] = {TokKind::Space, QString()};
+    return true;
+}
+
 // In GROUP BY and ORDER BY, a term that is an expression (not a plain column)
 // would compare with case; give it the case-blind collation of the columns.
 void collateByTerms(Toks& t)
@@ -299,6 +339,8 @@ QString translate(const QString& sql, const Options& opt)
                 tok = {TokKind::Ident, quoteIdent(tok.text.toLower())};
             } else if (tok.isWord("LIKE")) {
                 rewriteLike(t, i);
+            } else if (call && tok.isWord("DATEVALUE")) {
+                rewriteDateValue(t, i);
             }
             continue;
         }

@@ -6,8 +6,36 @@
 
 namespace vesk::db {
 
+namespace {
+
+bool digitsAt(const QString& s, int from, int count)
+{
+    for (int i = from; i < from + count; ++i)
+        if (i >= s.size() || s[i] < u'0' || s[i] > u'9') return false;
+    return true;
+}
+
+// The stored form "yyyy-MM-dd HH:mm:ss", read without a regular expression.
+std::optional<QDateTime> parseStored(const QString& s)
+{
+    if (s.size() != 19 || !digitsAt(s, 0, 4) || s[4] != u'-' || !digitsAt(s, 5, 2) || s[7] != u'-' ||
+        !digitsAt(s, 8, 2) || s[10] != u' ' || !digitsAt(s, 11, 2) || s[13] != u':' || !digitsAt(s, 14, 2) ||
+        s[16] != u':' || !digitsAt(s, 17, 2))
+        return std::nullopt;
+    auto num = [&](int from, int n) { return QStringView(s).mid(from, n).toInt(); };
+    const QDate date(num(0, 4), num(5, 2), num(8, 2));
+    const QTime time(num(11, 2), num(14, 2), num(17, 2));
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    QDateTime local(date, time);
+    if (!local.isValid()) return QDateTime(date, time, Qt::UTC);
+    return local;
+}
+
+}  // namespace
+
 std::optional<QDateTime> parseDateText(const QString& text)
 {
+    if (const auto stored = parseStored(text)) return stored;
     static const QRegularExpression iso(
         QStringLiteral(R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
     static const QRegularExpression dmy(
@@ -270,6 +298,10 @@ constexpr const char* kMismatch = "Data type mismatch in criteria expression.";
 void fnDateValue(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && sqlite3_value_bytes(argv[0]) == 19) {
+        const char* raw = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        if (parseStored(QString::fromLatin1(raw, 19))) return sqlite3_result_text(ctx, raw, 10, SQLITE_TRANSIENT);
+    }
     const auto dt = parseDateText(argText(argv[0]));
     if (!dt) return sqlite3_result_error(ctx, kMismatch, -1);
     resultText(ctx, dt->date().toString(QStringLiteral("yyyy-MM-dd")));

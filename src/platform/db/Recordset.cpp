@@ -28,6 +28,30 @@ QString q(const QString& ident) { return dialect::quoteIdent(ident); }
 
 }  // namespace
 
+// Row ids of a keyset, in blocks: a million keys are stored without copying
+// or re-touching memory as the set grows.
+class KeyStore {
+public:
+    void push_back(qint64 id)
+    {
+        if (size_ % kBlock == 0) blocks_.emplace_back(new qint64[kBlock]);
+        blocks_.back()[size_ % kBlock] = id;
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    qint64 operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    void clear()
+    {
+        blocks_.clear();
+        size_ = 0;
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 16;
+    std::vector<std::unique_ptr<qint64[]>> blocks_;
+    size_t size_ = 0;
+};
+
 // How the rows of a record set are kept.
 enum class Mode { Table, Keyset, Rows };
 
@@ -70,7 +94,7 @@ struct Recordset::Impl : RecordsetLink {
     QString keySql;
     Stmt keyStmt;
     bool keysComplete = false;
-    std::vector<qint64> keys;
+    KeyStore keys;
     std::unordered_set<qint64> deleted;
     long pos = -1;
     Stmt fetchStmt;
@@ -614,6 +638,7 @@ struct Recordset::Impl : RecordsetLink {
                 sqlite3_bind_int64(st.get(), int(idx.size()) + 1, rowid);
                 step(st.get());
                 sqlite3_reset(st.get());
+                if (sqlite3_changes(db()) == 0) throw DbError(err::RecordDeleted, QStringLiteral("Record is deleted."));
             }
             lastMod = mode == Mode::Table ? rowid : pos;
             if (mode == Mode::Table) tableLoadRowid(rowid);
@@ -634,7 +659,13 @@ struct Recordset::Impl : RecordsetLink {
         sqlite3_bind_int64(st.get(), 1, rowid);
         step(st.get());
         sqlite3_reset(st.get());
+        const bool gone = sqlite3_changes(db()) == 0;
         if (mode == Mode::Keyset) deleted.insert(rowid);
+        if (gone) {
+            hasCurrent = false;
+            currentDeleted = true;
+            throw DbError(err::RecordDeleted, QStringLiteral("Record is deleted."));
+        }
         hasCurrent = false;
         currentDeleted = true;
     }

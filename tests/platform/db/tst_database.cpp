@@ -111,7 +111,7 @@ private slots:
         auto d = folder.openDb();
         QCOMPARE(d->indexFields("Prefissi", "PrimaryKey"),
                  (QStringList{"Prefisso", "Zona CQ", "Zona ITU", "Continente", "Country"}));
-        QCOMPARE(d->indexFields("log", "call"), QStringList{"Call"});
+        QCOMPARE(d->indexFields("log", "call"), (QStringList{"Call", "DataQso"}));
         QVERIFY(!d->hasIndex("Log", "PrimaryKey"));
         QVERIFY(d->hasTable("Contest Qso"));
         QVERIFY(!d->hasTable("Nothing"));

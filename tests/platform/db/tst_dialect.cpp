@@ -107,6 +107,14 @@ private slots:
             << QStringList{"2"};
         QTest::newRow("DateValue vs cvdate") << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>= cvdate('01/06/2003')"
                                              << QStringList{"5"};
+        QTest::newRow("DateValue = one day") << "SELECT count(*) FROM Log WHERE DateValue(DataQso)=DateValue('1/6/2003')"
+                                            << QStringList{"2"};
+        QTest::newRow("DateValue > and <")
+            << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>DateValue('01/06/2003') AND DateValue(DataQso)<DateValue('01/02/2004')"
+            << QStringList{"2"};
+        QTest::newRow("DateValue of a column") << "SELECT DateValue(DataQso) FROM Log WHERE QsoNr=3" << QStringList{"2003-06-02"};
+        QTest::newRow("DateValue between columns") << "SELECT count(*) FROM Log WHERE DateValue(DataQso)=DateValue(DataQso)"
+                                                   << QStringList{"5"};
         QTest::newRow("stored date vs cvdate") << "SELECT count(*) FROM Log WHERE DataQso < cvdate('02/06/2003')"
                                                << QStringList{"2"};
         QTest::newRow("text functions")
@@ -168,6 +176,19 @@ private slots:
         sqlite3_finalize(st);
         QVERIFY2(plan.contains("USING INDEX"), qPrintable(plan));
         QVERIFY2(!plan.contains("SCAN Log"), qPrintable(plan));
+    }
+
+    // A date condition on the stored column is served by its index.
+    void dateRangeUsesIndex()
+    {
+        const QString sql = db::dialect::translate(
+            "SELECT * FROM Log WHERE DateValue(DataQso)>=DateValue('01/06/2003') AND DateValue(DataQso)<=DateValue('02/06/2003')");
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(d->handle(), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QString plan;
+        while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
+        sqlite3_finalize(st);
+        QVERIFY2(plan.contains("USING INDEX") && plan.contains("DataQso"), qPrintable(plan));
     }
 
     void likePattern_data()

@@ -265,6 +265,28 @@ private slots:
         QCOMPARE(rs->value("Qra").toString(), QString("MARIO"));
     }
 
+    // The current row deleted by another writer: Update and Delete say so.
+    void rowGoneUnderneath()
+    {
+        addLog("2024-01-01 10:00:00", "A1AA", "  2 m");
+        addLog("2024-01-02 10:00:00", "B2BB", "  2 m");
+        addLog("2024-01-03 10:00:00", "C3CC", "  2 m");
+        for (const char* sql : {"SELECT * FROM Log ORDER BY DataQso", "Log"}) {
+            auto rs = QString(sql) == "Log" ? d->openTable("Log") : d->openDynaset(sql);
+            rs->moveFirst();
+            const QString call = rs->value("Call").toString();
+            d->execute(QString("DELETE FROM Log WHERE Call='%1'").arg(call));
+            rs->edit();
+            rs->setValue("Qra", "X");
+            QCOMPARE(errorOf([&] { rs->update(); }), db::err::RecordDeleted);
+            rs->cancelUpdate();
+            QCOMPARE(errorOf([&] { rs->deleteRecord(); }), db::err::RecordDeleted);
+            rs->moveNext();
+            QVERIFY(!rs->eof());
+            QVERIFY(rs->value("Call").toString() != call);
+        }
+    }
+
     void findAndBookmarks()
     {
         for (int i = 1; i <= 6; ++i) addLog(QString("2024-01-0%1 10:00:00").arg(i), QString("I%1AA").arg(i), i % 2 ? "  2 m" : " 70cm");

@@ -1,0 +1,769 @@
+#include "log/LogForm.h"
+
+#include "log/Adif.h"
+
+#include "app/Vesk.h"
+#include "app/WindowKinds.h"
+#include "common/Geography.h"
+#include "common/Routines.h"
+#include "common/Vesk1.h"
+#include "log/Lookups.h"
+#include "log/OldQsoForm.h"
+#include "log/WorkedGrid.h"
+#include "platform/clock/Clock.h"
+#include "platform/help/Help.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Triggers.h"
+#include "platform/ui/WindowRegistry.h"
+#include "ui_LogForm.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vesk {
+
+namespace {
+
+const QString kSection = QStringLiteral("Log");
+constexpr int kHelpContext = 20;
+// Form view size: 7755 x 6345 twips.
+constexpr int kFormWidth = 7755 / kTwipsPerPixel;
+constexpr int kFormHeight = 6345 / kTwipsPerPixel;
+// Status panels 2 to 4 take 4500 twips of the window width.
+constexpr int kStatusPanelsWidth = 4500 / kTwipsPerPixel;
+
+QString errorText(const db::DbError& e) { return QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()); }
+
+// A lookup that fails on a database error says so and leaves the fields as
+// they are; typing goes on.
+template <class Handler> void guarded(Handler handler)
+{
+    try {
+        handler();
+    } catch (const db::DbError& e) {
+        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical);
+    }
+}
+
+QList<QsoGridModel::Column> listColumns()
+{
+    QList<QsoGridModel::Column> c;
+    for (const char* f : {"QsoNr", "DataQso", "Call", "Qra", "Qth", "Prefisso", "Zona CQ", "Zona ITU", "Continente",
+                          "Country", "Provincia", "Locator", "Qrb", "Banda", "Frequenza", "Modo", "Potenza"})
+        c.append({QLatin1String(f), QLatin1String(f)});
+    c.append({QStringLiteral("QrkDato"), QStringLiteral("Qrk Dato")});
+    c.append({QStringLiteral("QrkRicevuto"), QStringLiteral("Qrk Ricevuto")});
+    c.append({QStringLiteral("QslDaInviare"), QStringLiteral("Qsl Da Inviare")});
+    c.append({QStringLiteral("QslRicevuta"), QStringLiteral("Qsl Ricevuta")});
+    c.append({QStringLiteral("QslInviata"), QStringLiteral("Qsl Inviata")});
+    c.append({QStringLiteral("Note"), QStringLiteral("Note")});
+    return c;
+}
+
+// Fills a combo from code without running its handlers; no entry selected.
+template <class Fill> void fillQuietly(QComboBox* combo, Fill fill)
+{
+    const QSignalBlocker block(combo);
+    const QString text = combo->isEditable() ? combo->currentText() : QString();
+    combo->clear();
+    fill();
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable()) combo->setEditText(text);
+}
+
+void fillEntries(QComboBox* combo, const QStringList& entries)
+{
+    fillQuietly(combo, [&] { combo->addItems(entries); });
+}
+
+}  // namespace
+
+LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
+{
+    ui->setupUi(this);
+    ui->PanelGriglia->hide();
+
+    // Toolbar pictures, the export drop-down before cmMappa.
+    const struct {
+        QAction* action;
+        QStyle::StandardPixmap icon;
+    } pictures[] = {
+        {ui->cmInsert, QStyle::SP_FileDialogNewFolder}, {ui->cmUpdate, QStyle::SP_DialogSaveButton},
+        {ui->cmDelete, QStyle::SP_TrashIcon},           {ui->cmFirst, QStyle::SP_MediaSkipBackward},
+        {ui->cmPrevious, QStyle::SP_MediaSeekBackward}, {ui->cmNext, QStyle::SP_MediaSeekForward},
+        {ui->cmLast, QStyle::SP_MediaSkipForward},      {ui->cmWorked, QStyle::SP_FileDialogContentsView},
+        {ui->cmVista, QStyle::SP_FileDialogDetailedView}, {ui->cmSearch, QStyle::SP_FileDialogStart},
+        {ui->cmClear, QStyle::SP_DialogResetButton},    {ui->cmMappa, QStyle::SP_DriveNetIcon},
+        {ui->cmHelp, QStyle::SP_DialogHelpButton},      {ui->cmExit, QStyle::SP_DialogCloseButton},
+    };
+    for (const auto& p : pictures) p.action->setIcon(style()->standardIcon(p.icon));
+    cmKavo = new QToolButton(this);
+    cmKavo->setObjectName(QStringLiteral("cmKavo"));
+    cmKavo->setToolTip(QStringLiteral("Export qsl file for Kavo"));
+    cmKavo->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    cmKavo->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* exportMenu = new QMenu(cmKavo);
+    exportMenu->addAction(ui->cmAllQso);
+    exportMenu->addAction(ui->cmOnlyThisQso);
+    cmKavo->setMenu(exportMenu);
+    connect(ui->cmAllQso, &QAction::triggered, this, [this] {
+        if (QsoRecordset) ExportAllQsoAdif(*QsoRecordset);
+    });
+    connect(ui->cmOnlyThisQso, &QAction::triggered, this, [this] {
+        if (QsoRecordset) ExportCurrentQsoAdif(*QsoRecordset);
+    });
+    ui->Toolbar1->insertWidget(ui->cmMappa, cmKavo);
+    for (QAction* a : ui->Toolbar1->actions()) {
+        if (a->objectName().isEmpty()) continue;
+        const QString key = a->objectName();
+        connect(a, &QAction::triggered, this, [this, key] { guarded([this, key] { buttonClick(key); }); });
+    }
+
+    // Panels 2 to 4 fit their longest status; panel 1 takes the rest.
+    const char* const longest[] = {"", "Call Worked", "Country Worked", "Square Worked"};
+    for (int i = 0; i < 4; ++i) {
+        panels_[i] = new QLabel(this);
+        panels_[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        panels_[i]->setFrameShape(QFrame::Panel);
+        panels_[i]->setFrameShadow(QFrame::Sunken);
+        if (i == 0) {
+            ui->StatusBar1->addWidget(panels_[i], 1);
+        } else {
+            panels_[i]->setMinimumWidth(panels_[i]->fontMetrics().horizontalAdvance(QLatin1String(longest[i])) + 4);
+            ui->StatusBar1->addPermanentWidget(panels_[i]);
+        }
+    }
+
+    Query = new ui::TriggerLabel(this);
+    Query->setObjectName(QStringLiteral("Query"));
+    Query->hide();
+    connect(Query, &ui::TriggerLabel::changed, this, [this] { Query_Change(); });
+
+    DataLog = new QsoGridModel(listColumns(), this);
+    DataLog->setObjectName(QStringLiteral("DataLog"));
+    ui->DataGrid1->setModel(DataLog);
+    showRowSelectors(ui->DataGrid1, 1);
+    // A row selector or a column heading selects: that is the row action.
+    connect(ui->DataGrid1->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int) { listRowAction(); });
+    connect(ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int) { listRowAction(); });
+
+    // Keys and focus of the entry fields.
+    for (QLineEdit* box : {ui->CallQso, ui->Locator, ui->Qra, ui->Qth}) InstallUpperKey(box);
+    InstallOnlyDigitKey(ui->Potenza);
+    InstallNumericKey(ui->Frequenza);
+    for (QLineEdit* box : {ui->CallQso, ui->Locator, ui->Qra, ui->Qth, ui->Potenza, ui->QrkDato, ui->QrkRicevuto,
+                           ui->Frequenza, ui->Qtr})
+        box->installEventFilter(this);
+    for (QComboBox* c : {ui->Country, ui->Provincia}) {
+        c->installEventFilter(this);
+        c->setCompleter(nullptr);
+    }
+
+    // Change handlers run for typed and for code-set texts alike.
+    connect(ui->CallQso, &QLineEdit::textChanged, this, [this] { guarded([this] { callChanged(); }); });
+    connect(ui->Locator, &QLineEdit::textChanged, this, [this] { guarded([this] { locatorChanged(); }); });
+    connect(ui->Country, &QComboBox::editTextChanged, this, [this] { guarded([this] { countryChanged(); }); });
+    connect(ui->Banda, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { bandPicked(); }); });
+
+    // Load.
+    resize(kFormWidth, kFormHeight);
+    LoadWindowPos(this, kSection);
+    FormViewLeft = x() * kTwipsPerPixel;
+    FormViewTop = y() * kTwipsPerPixel;
+    LogOpen = true;
+    LogWindow = this;
+    if (settings::get(kSection, QStringLiteral("DisplayMappa"), QStringLiteral("N")) == QLatin1String("Y"))
+        ui->cmMappa->setChecked(true);
+    if (settings::get(kSection, QStringLiteral("LookupWorked"), QStringLiteral("N")) == QLatin1String("Y"))
+        ui->cmWorked->setChecked(true);
+    fillEntries(ui->Country, lookups::countryEntries());
+    fillEntries(ui->Provincia, {});
+    fillQuietly(ui->Banda, [this] { FillBande(ui->Banda); });
+    fillQuietly(ui->Modo, [this] { FillModi(ui->Modo); });
+    fillQuietly(ui->Propagazione, [this] { FillPropagazione(ui->Propagazione); });
+    QsoRecordset = MainDatabase->openDynaset(qso::kLogOrderSql);
+    ui->Qtr->setInputMask(QStringLiteral("99:99"));
+    MoveLastQso();
+    // The grid is hidden in the form view: its rows are read when the list view opens.
+    DataLog->setRecordSource(qso::kLogListSql);
+    setStatusWidth();
+}
+
+LogForm::~LogForm() { delete ui; }
+
+QString LogForm::panelText(int panel) const { return panels_[panel - 1]->text(); }
+
+void LogForm::setPanel(int panel, const QString& text) { panels_[panel - 1]->setText(text); }
+
+void LogForm::setStatusWidth() { panels_[0]->setMinimumWidth(std::max(0, width() - kStatusPanelsWidth)); }
+
+void LogForm::closeEvent(QCloseEvent* event)
+{
+    if (QsoRecordset) QsoRecordset->close();
+    if (!ui->cmVista->isChecked()) SaveWindowPos(this, kSection);
+    LogOpen = false;
+    event->accept();
+}
+
+// ---- toolbar --------------------------------------------------------------
+
+void LogForm::buttonClick(const QString& key)
+{
+    if (key == QLatin1String("cmInsert")) SaveNewQso();
+    else if (key == QLatin1String("cmUpdate")) SaveChangedQso();
+    else if (key == QLatin1String("cmDelete")) DeleteCurrentQso();
+    else if (key == QLatin1String("cmFirst")) MoveFirstQso();
+    else if (key == QLatin1String("cmPrevious")) MovePreviousQso();
+    else if (key == QLatin1String("cmNext")) MoveNextQso();
+    else if (key == QLatin1String("cmLast")) MoveLastQso();
+    else if (key == QLatin1String("cmWorked")) {
+        const bool down = ui->cmWorked->isChecked();
+        settings::save(kSection, QStringLiteral("LookupWorked"), down ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (down) {
+            const QString call = ui->CallQso->text().trimmed(), locator = ui->Locator->text().trimmed();
+            WorkedLookup(&call, &locator);
+        }
+    } else if (key == QLatin1String("cmVista")) {
+        if (ui->cmVista->isChecked()) ShowListView();
+        else ShowFormView();
+    } else if (key == QLatin1String("cmClear")) ClearQsoFields();
+    else if (key == QLatin1String("cmMappa")) {
+        const bool down = ui->cmMappa->isChecked();
+        settings::save(kSection, QStringLiteral("DisplayMappa"), down ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (down) ShowCountryMap();
+    } else if (key == QLatin1String("cmHelp")) ShowLogHelp();
+    else if (key == QLatin1String("cmExit")) close();
+}
+
+void LogForm::DisableRecordButtons() { setRecordButtons(false); }
+void LogForm::EnableRecordButtons() { setRecordButtons(true); }
+
+void LogForm::setRecordButtons(bool enabled)
+{
+    for (QAction* a : {ui->cmNext, ui->cmPrevious, ui->cmUpdate, ui->cmDelete, ui->cmMappa}) a->setEnabled(enabled);
+}
+
+// ---- record path ----------------------------------------------------------
+
+qso::QsoFields LogForm::fields() const
+{
+    qso::QsoFields f;
+    f.qsoNr = ui->QsoNr->text();
+    f.date = ui->DataQso->date();
+    f.qtr = ui->Qtr->text();
+    f.call = ui->CallQso->text();
+    f.manager = ui->Manager->text();
+    f.qra = ui->Qra->text();
+    f.qth = ui->Qth->text();
+    f.prefisso = ui->Prefisso->text();
+    f.zonaCQ = ui->ZonaCQ->text();
+    f.zonaITU = ui->ZonaITU->text();
+    f.continente = ui->Continente->text();
+    f.country = ui->Country->currentText();
+    f.provincia = ui->Provincia->currentText();
+    f.locator = ui->Locator->text();
+    f.qrb = ui->Qrb->text();
+    f.banda = bandText();
+    f.frequenza = ui->Frequenza->text();
+    f.potenza = ui->Potenza->text();
+    f.modo = ui->Modo->currentIndex() >= 0 ? ui->Modo->currentText() : QString();
+    f.propagazione = ui->Propagazione->currentIndex() >= 0 ? ui->Propagazione->currentText() : QString();
+    f.qrkDato = ui->QrkDato->text();
+    f.qrkRicevuto = ui->QrkRicevuto->text();
+    f.qslDaInviare = ui->QslDaInviare->isChecked();
+    f.qslRicevuta = ui->QslRicevuta->isChecked();
+    f.qslInviata = ui->QslInviata->isChecked();
+    f.note = ui->Note->toPlainText();
+    return f;
+}
+
+QString LogForm::bandText() const { return ui->Banda->currentIndex() >= 0 ? ui->Banda->currentText() : QString(); }
+
+void LogForm::ShowCurrentQso()
+{
+    try {
+        showFields(qso::shownFields(*QsoRecordset));
+        newEntry_ = false;
+    } catch (const db::DbError& e) {
+        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Get Qso"));
+        ui::endProgram();
+    }
+}
+
+// Each tracker is set before the field whose handler compares with it.
+void LogForm::showFields(const qso::QsoFields& f)
+{
+    ui->QsoNr->setText(f.qsoNr);
+    ui->QsoTotali->setText(QString::number(QsoRecordset->recordCount()));
+    // A QSO without a date shows today and no time: it cannot be saved unchanged.
+    ui->DataQso->setDate(f.date.isValid() ? f.date : clock::today());
+    ui->Qtr->setText(f.qtr);
+    LastBandText = f.banda;
+    SelectListItem(ui->Banda, f.banda, 5);
+    LastCallText = f.call;
+    ui->CallQso->setText(f.call);
+    ui->Manager->setText(f.manager);
+    ui->Qra->setText(f.qra);
+    ui->Qth->setText(f.qth);
+    ui->Prefisso->setText(f.prefisso);
+    ui->ZonaCQ->setText(f.zonaCQ);
+    ui->ZonaITU->setText(f.zonaITU);
+    ui->Continente->setText(f.continente);
+    ui->Prefisso->setText(
+        qso::checkedPrefix(ui->Prefisso->text(), ui->ZonaCQ->text(), ui->ZonaITU->text(), ui->Continente->text()));
+    const qso::CountryBoxes boxes = qso::countryBoxes(f.country, f.provincia);
+    if (boxes.countryFound) {
+        setCountryText(boxes.country);
+        LastCountryText = boxes.country;
+        setProvinceText(boxes.provincia);
+    } else {
+        setCountryText(QString());
+        setProvinceText(QString());
+    }
+    LastLocatorText = f.locator;
+    ui->Locator->setText(f.locator);
+    ui->Qrb->setText(f.qrb);
+    ui->Frequenza->setText(f.frequenza);
+    ui->Potenza->setText(f.potenza);
+    SelectListItem(ui->Modo, f.modo, 10);
+    SelectListItem(ui->Propagazione, f.propagazione, 15);
+    ui->QrkDato->setText(f.qrkDato);
+    ui->QrkRicevuto->setText(f.qrkRicevuto);
+    ui->QslDaInviare->setChecked(f.qslDaInviare);
+    ui->QslRicevuta->setChecked(f.qslRicevuta);
+    ui->QslInviata->setChecked(f.qslInviata);
+    ui->Note->setPlainText(f.note);
+    if (ui->cmMappa->isChecked() && !IsBlank(ui->Country->currentText())) ShowCountryMap();
+}
+
+void LogForm::requireStoredQso()
+{
+    const QVariant nr = QsoRecordset->value(QStringLiteral("QsoNr"));
+    if (MainDatabase->openForwardOnly(QStringLiteral("SELECT QsoNr FROM Log WHERE QsoNr=") + QString::number(nr.toLongLong()))->eof())
+        throw db::DbError(db::err::RecordDeleted, QStringLiteral("Record is deleted."));
+}
+
+void LogForm::SaveNewQso()
+{
+    const qso::QsoFields f = fields();
+    if (!qso::validate(f)) return;
+    try {
+        QsoRecordset->addNew();
+        qso::store(*QsoRecordset, f);
+        QsoRecordset->update();
+        QsoRecordset->setBookmark(QsoRecordset->lastModified());
+    } catch (const db::DbError& e) {
+        if (QsoRecordset->editMode() != db::EditMode::None) QsoRecordset->cancelUpdate();
+        if (e.number() == db::err::Duplicate) {
+            ui::msgBox(QStringLiteral("Qso gia' caricato"), ui::Buttons::Ok, ui::Icon::Critical);
+            return;
+        }
+        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Insert Qso"));
+        ui::endProgram();
+        return;
+    }
+    newEntry_ = false;
+    EnableRecordButtons();
+}
+
+void LogForm::SaveChangedQso()
+{
+    const qso::QsoFields f = fields();
+    if (!qso::validate(f)) return;
+    try {
+        requireStoredQso();
+        QsoRecordset->edit();
+        qso::store(*QsoRecordset, f);
+        QsoRecordset->update();
+    } catch (const db::DbError& e) {
+        if (QsoRecordset->editMode() != db::EditMode::None) QsoRecordset->cancelUpdate();
+        if (e.number() == db::err::Duplicate) {
+            ui::msgBox(QStringLiteral("Qso gia' caricato"), ui::Buttons::Ok, ui::Icon::Critical);
+            return;
+        }
+        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Update Qso"));
+        // A QSO another window deleted: the save is abandoned, the program goes on.
+        if (e.number() != db::err::RecordDeleted) ui::endProgram();
+        return;
+    }
+    EnableRecordButtons();
+}
+
+void LogForm::DeleteCurrentQso()
+{
+    if (ui::msgBox(QStringLiteral("Confermi l'operazione ?"), ui::Buttons::YesNo, ui::Icon::Question,
+                   QStringLiteral("Cancellazione Qso")) != ui::Answer::Yes)
+        return;
+    try {
+        requireStoredQso();
+        QsoRecordset->deleteRecord();
+    } catch (const db::DbError& e) {
+        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Delete Qso"));
+        if (e.number() != db::err::RecordDeleted) ui::endProgram();
+        return;
+    }
+    MoveNextQso();
+}
+
+void LogForm::ClearQsoFields()
+{
+    ui->DataQso->setDate(clock::today());
+    ui->Qtr->setText(qso::qtrText(clock::now().time()));
+    ui->CallQso->setText(QString());
+    ui->Manager->setText(QString());
+    LastCallText.clear();
+    for (QLineEdit* box : {ui->Qra, ui->Qth, ui->Prefisso, ui->ZonaCQ, ui->ZonaITU, ui->Continente}) box->setText(QString());
+    setCountryText(QString());
+    LastCountryText.clear();
+    setProvinceText(QString());
+    ui->Locator->setText(QString());
+    LastLocatorText.clear();
+    ui->Qrb->setText(QStringLiteral("0"));
+    LastBandText.clear();
+    ui->Banda->setCurrentIndex(-1);
+    ui->Frequenza->setText(QStringLiteral("0"));
+    ui->Potenza->setText(QStringLiteral("0"));
+    ui->Modo->setCurrentIndex(-1);
+    ui->Propagazione->setCurrentIndex(-1);
+    ui->QrkDato->setText(QString());
+    ui->QrkRicevuto->setText(QString());
+    for (QCheckBox* c : {ui->QslDaInviare, ui->QslRicevuta, ui->QslInviata}) c->setChecked(false);
+    ui->Note->setPlainText(QString());
+    newEntry_ = true;
+    DisableRecordButtons();
+}
+
+// MoveFirstQso and MoveLastQso go on past a failing step.
+void LogForm::MoveFirstQso()
+{
+    try {
+        QsoRecordset->moveFirst();
+    } catch (const db::DbError&) {
+    }
+    if (QsoRecordset->bof()) {
+        DisableRecordButtons();
+        try {
+            ClearQsoFields();
+        } catch (const db::DbError&) {
+        }
+    } else {
+        ShowCurrentQso();
+        EnableRecordButtons();
+    }
+}
+
+void LogForm::MoveLastQso()
+{
+    try {
+        QsoRecordset->moveLast();
+    } catch (const db::DbError&) {
+    }
+    if (QsoRecordset->eof()) {
+        try {
+            ClearQsoFields();
+        } catch (const db::DbError&) {
+        }
+        DisableRecordButtons();
+    } else {
+        ShowCurrentQso();
+        EnableRecordButtons();
+    }
+}
+
+void LogForm::MoveNextQso()
+{
+    try {
+        const bool rows = QsoRecordset->recordCount() > 0;
+        if (rows && !QsoRecordset->eof()) QsoRecordset->moveNext();
+        if (!rows || QsoRecordset->eof()) {
+            MoveLastQso();
+            return;
+        }
+    } catch (const db::DbError&) {
+        return;
+    }
+    ShowCurrentQso();
+    EnableRecordButtons();
+}
+
+void LogForm::MovePreviousQso()
+{
+    try {
+        const bool rows = QsoRecordset->recordCount() > 0;
+        if (rows && !QsoRecordset->bof()) QsoRecordset->movePrevious();
+        if (!rows || QsoRecordset->bof()) {
+            MoveFirstQso();
+            return;
+        }
+    } catch (const db::DbError&) {
+        return;
+    }
+    ShowCurrentQso();
+    EnableRecordButtons();
+}
+
+void LogForm::setQsoSource(const QString& sql)
+{
+    QsoRecordset = MainDatabase->openDynaset(sql);
+    DataLog->setRecordSource(sql);
+    if (ui->PanelGriglia->isVisible()) DataLog->requery();
+    MoveLastQso();
+}
+
+void LogForm::Query_Change() {}
+
+// ---- views ------------------------------------------------------------------
+
+void LogForm::ShowListView()
+{
+    DataLog->requery();
+    ui->DataGrid1->scrollToTop();
+    if (DataLog->rowCount() > 0) ui->DataGrid1->setCurrentIndex(DataLog->index(0, 0));
+    ui->FormArea->hide();
+    ui->PanelGriglia->show();
+    for (QAction* a : ui->Toolbar1->actions())
+        if (a != ui->cmVista) a->setEnabled(false);
+    FormViewLeft = x() * kTwipsPerPixel;
+    FormViewTop = y() * kTwipsPerPixel;
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, width(), height());
+    move(screenArea.left(), y());
+    resize(screenArea.width(), height());
+    setStatusWidth();
+}
+
+void LogForm::ShowFormView()
+{
+    ui->PanelGriglia->hide();
+    ui->FormArea->show();
+    for (QAction* a : ui->Toolbar1->actions())
+        if (a != ui->cmVista) a->setEnabled(true);
+    if (newEntry_) DisableRecordButtons();
+    // The list view's minimum size must not hold the form view back.
+    panels_[0]->setMinimumWidth(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layout()->activate();
+    move(FormViewLeft / kTwipsPerPixel, FormViewTop / kTwipsPerPixel);
+    resize(kFormWidth, kFormHeight);
+    setStatusWidth();
+}
+
+void LogForm::listRowAction()
+{
+    if (QsoRecordset->eof()) return;
+    const int row = ui->DataGrid1->currentIndex().row();
+    const QVariant nr = row >= 0 ? DataLog->fieldValue(row, QStringLiteral("QsoNr")) : QVariant();
+    if (!nr.isValid() || nr.isNull()) return;
+    try {
+        QsoRecordset->findFirst(QStringLiteral("QsoNr = ") + QString::number(nr.toLongLong()));
+    } catch (const db::DbError&) {
+        return;
+    }
+    // A QSO added by another window is not in this record set: show the last one.
+    if (QsoRecordset->noMatch()) MoveLastQso();
+    else ShowCurrentQso();
+    ui->cmVista->setChecked(false);
+    ShowFormView();
+}
+
+void LogForm::ShowLogHelp()
+{
+    if (HelpDialog) HelpDialog->showHelp(this, kHelpContext);
+}
+
+void LogForm::ShowCountryMap()
+{
+    const auto map = lookups::countryMap(ui->Country->currentText());
+    if (!map) return;
+    MapImage = map->image;
+    MapPointerX = map->x;
+    MapPointerY = map->y;
+    if (Vesk* main = Vesk::instance()) main->HDisplayMappa->setText(clock::now().toString(QStringLiteral("HH:mm:ss")));
+}
+
+// ---- lookups while typing ------------------------------------------------------
+
+bool LogForm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        break;
+    case QEvent::FocusOut: {
+        // Switching windows or opening a popup is no leaving of the field.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+        if (watched == ui->CallQso) guarded([this] { callLeft(); });
+        else if (watched == ui->Country) guarded([this] { countryLeft(); });
+        else if (watched == ui->Provincia) provinceLeft();
+        break;
+    }
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+            if (watched == ui->Country) {
+                setCountryText(QString());
+                setProvinceText(QString());
+            } else if (watched == ui->Provincia) {
+                setProvinceText(QString());
+            }
+        }
+        break;
+    default: break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The code at the start of a long entry stays in sight.
+void LogForm::setCountryText(const QString& text)
+{
+    ui->Country->setEditText(text);
+    ui->Country->lineEdit()->setCursorPosition(0);
+}
+
+void LogForm::setProvinceText(const QString& text)
+{
+    ui->Provincia->setEditText(text);
+    ui->Provincia->lineEdit()->setCursorPosition(0);
+}
+
+void LogForm::callChanged()
+{
+    const QString call = ui->CallQso->text().trimmed();
+    setPanel(2, lookups::callStatus(call, bandText(), ui->QsoNr->text()));
+    if (!ManagerListPath.isEmpty())
+        ui->Manager->setText(lookups::manager(call, ui->DataQso->date().year()).value_or(QString()));
+    if (ui->cmWorked->isChecked()) WorkedLookup(&call, nullptr);
+    if (OldQsoOpen)
+        if (auto* w = qobject_cast<PreviousQsoWindow*>(OldQsoWindow.data())) {
+            w->DataLog->setRecordSource(lookups::oldQsoByCallSql(call));
+            w->DataLog->requery();
+        }
+}
+
+void LogForm::callLeft()
+{
+    const QString callText = ui->CallQso->text();
+    if (callText == LastCallText) return;
+    if (const auto earlier = lookups::earlierQso(callText)) {
+        ui->Qra->setText(earlier->qra);
+        ui->Qth->setText(earlier->qth);
+        LastLocatorText = earlier->locator;
+        ui->Locator->setText(earlier->locator);
+        ui->Qrb->setText(earlier->qrb);
+    }
+    setCountryText(QString());
+    for (QLineEdit* box : {ui->Prefisso, ui->ZonaCQ, ui->ZonaITU, ui->Continente}) box->setText(QString());
+    if (const auto p = lookups::prefixData(callText)) {
+        ui->Prefisso->setText(p->prefisso);
+        ui->ZonaCQ->setText(p->zonaCQ);
+        ui->ZonaITU->setText(p->zonaITU);
+        ui->Continente->setText(p->continente);
+        if (!p->country.isEmpty()) setCountryText(p->country);
+        if (ui->Country->currentText() != LastCountryText) {
+            setProvinceText(QString());
+            LastCountryText = ui->Country->currentText();
+        }
+    }
+    LastCallText = callText;
+}
+
+void LogForm::locatorChanged()
+{
+    const QString locator = ui->Locator->text();
+    if (!CheckLocator(locator)) {
+        ui->Qrb->setText(QStringLiteral("0"));
+        setPanel(4, QString());
+        LastLocatorText.clear();
+        return;
+    }
+    if (locator != LastLocatorText) {
+        ui->Qrb->setText(QString::number(CalcQrb(StationLocator, locator)));
+        LastLocatorText = locator;
+    }
+    setPanel(4, lookups::squareStatus(locator, bandText(), ui->QsoNr->text()));
+    if (ui->cmWorked->isChecked()) {
+        const QString trimmed = locator.trimmed();
+        WorkedLookup(nullptr, &trimmed);
+    }
+    if (OldQsoLocatorOpen)
+        if (auto* w = qobject_cast<PreviousQsoWindow*>(OldQsoLocatorWindow.data())) {
+            w->DataLog->setRecordSource(lookups::oldQsoBySquareSql(locator.left(4), bandText()));
+            w->DataLog->requery();
+        }
+}
+
+void LogForm::countryChanged()
+{
+    const QString country = ui->Country->currentText();
+    fillEntries(ui->Provincia, lookups::provinceEntries(country));
+    setProvinceText(QString());
+    setPanel(3, lookups::countryStatus(country, bandText(), ui->QsoNr->text()));
+}
+
+void LogForm::countryLeft()
+{
+    setCountryText(lookups::countryEntry(ui->Country->currentText()).value_or(QString()));
+    if (ui->Country->currentText() != LastCountryText) {
+        setProvinceText(QString());
+        LastCountryText = ui->Country->currentText();
+    }
+}
+
+void LogForm::provinceLeft()
+{
+    try {
+        setProvinceText(lookups::provinceEntry(ui->Country->currentText(), ui->Provincia->currentText()).value_or(QString()));
+    } catch (const db::DbError&) {
+    }
+}
+
+void LogForm::bandPicked()
+{
+    const QString band = bandText();
+    if (band == LastBandText) return;
+    if (const auto d = lookups::bandDefaults(band)) {
+        ui->Frequenza->setText(d->frequenza);
+        ui->Potenza->setText(d->potenza);
+        ui->QrkDato->setText(d->rst);
+        SelectListItem(ui->Modo, d->modo, 10);
+    }
+    LastBandText = band;
+}
+
+void LogForm::WorkedLookup(const QString* call, const QString* locator)
+{
+    const struct {
+        const QString& kind;
+        bool open;
+    } grids[] = {{kinds::Hrd, HrdOpen}, {kinds::HrdMode, HrdModeOpen}};
+    for (const auto& g : grids) {
+        if (!g.open) continue;
+        QWidget* w = ui::WindowRegistry::instance().sharedIfLoaded(g.kind);
+        if (!w) continue;
+        if (call)
+            if (auto* box = w->findChild<QLineEdit*>(QStringLiteral("CallQso"))) box->setText(*call);
+        if (locator)
+            if (auto* box = w->findChild<QLineEdit*>(QStringLiteral("Locator"))) box->setText(*locator);
+        if (auto* grid = dynamic_cast<WorkedGrid*>(w)) grid->cmSearch_Click();
+    }
+}
+
+// ---- registration ---------------------------------------------------------------
+
+void registerLogWindows()
+{
+    auto& registry = ui::WindowRegistry::instance();
+    registry.registerKind(kinds::Log, [] { return new LogForm; });
+    registry.registerKind(kinds::OldQso, [] { return new OldQsoForm; });
+    registry.registerKind(kinds::OldQsoLocator, [] { return new OldQsoLocator; });
+}
+
+}  // namespace vesk

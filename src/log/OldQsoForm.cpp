@@ -1,0 +1,76 @@
+#include "log/OldQsoForm.h"
+
+#include "common/Routines.h"
+#include "common/Vesk1.h"
+#include "platform/clock/Clock.h"
+#include "platform/ui/Triggers.h"
+#include "ui_OldQsoForm.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+
+namespace vesk {
+
+PreviousQsoWindow::PreviousQsoWindow(const Kind& kind, QWidget* parent)
+    : QWidget(parent), ui(new Ui::OldQsoForm), kind_(kind)
+{
+    ui->setupUi(this);
+    setWindowTitle(kind.caption);
+    DataLog = new QsoGridModel({{QStringLiteral("DataQso"), QStringLiteral("Data Qso")},
+                                {QStringLiteral("Banda"), QStringLiteral("Banda")},
+                                {QStringLiteral("Call"), QStringLiteral("Call")},
+                                {QStringLiteral("Qra"), QStringLiteral("Qra")},
+                                {QStringLiteral("Qth"), QStringLiteral("Qth")},
+                                {QStringLiteral("Locator"), QStringLiteral("Locator")},
+                                {QStringLiteral("QslInviata"), QStringLiteral("Qsl Inviata")},
+                                {QStringLiteral("QslRicevuta"), QStringLiteral("Qsl Ricevuta")}},
+                               this);
+    DataLog->setObjectName(QStringLiteral("DataLog"));
+    ui->DataGrid1->setModel(DataLog);
+    showRowSelectors(ui->DataGrid1, 0);
+    // A row selector or a column heading selects: that is the row action.
+    connect(ui->DataGrid1->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int) { rowSelected(); });
+    connect(ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int) { rowSelected(); });
+
+    LoadWindowPos(this, kind_.section);
+    *kind_.open = true;
+    *kind_.window = this;
+    DataLog->setRecordSource(QStringLiteral("SELECT * FROM Log where Call='YYZZYYZZ' ORDER By DataQso,QsoNr"));
+    DataLog->requery();
+}
+
+PreviousQsoWindow::~PreviousQsoWindow() { delete ui; }
+
+void PreviousQsoWindow::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPos(this, kind_.section);
+    *kind_.open = false;
+    event->accept();
+}
+
+void PreviousQsoWindow::rowSelected()
+{
+    if (!LogOpen || !LogWindow) return;
+    const int row = ui->DataGrid1->currentIndex().row();
+    const QVariant nr = row >= 0 ? DataLog->fieldValue(row, QStringLiteral("QsoNr")) : QVariant();
+    if (!nr.isValid() || nr.isNull()) return;
+    SelectionFilter = QStringLiteral("Select * from Log where QsoNr=") + QString::number(nr.toLongLong());
+    if (auto* query = LogWindow->findChild<ui::TriggerLabel*>(QStringLiteral("Query")))
+        query->setCaption(FieldText(clock::now()));
+}
+
+OldQsoForm::OldQsoForm(QWidget* parent)
+    : PreviousQsoWindow({QStringLiteral("Old Qso"), QStringLiteral("OldQso"), &OldQsoOpen, &OldQsoWindow}, parent)
+{
+    setObjectName(QStringLiteral("OldQsoForm"));
+}
+
+OldQsoLocator::OldQsoLocator(QWidget* parent)
+    : PreviousQsoWindow({QStringLiteral("Old Qso with Locator"), QStringLiteral("OldQsoLocator"), &OldQsoLocatorOpen,
+                         &OldQsoLocatorWindow},
+                        parent)
+{
+    setObjectName(QStringLiteral("OldQsoLocator"));
+}
+
+}  // namespace vesk

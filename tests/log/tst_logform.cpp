@@ -1,0 +1,1072 @@
+// The log window driven offscreen: record path, lookups while typing, the
+// feeds to the worked grids and the previous-QSO windows, the list view.
+#include "app/Vesk.h"
+#include "app/WindowKinds.h"
+#include "common/Vesk1.h"
+#include "data/SharedTables.h"
+#include "log/LogForm.h"
+#include "log/OldQsoForm.h"
+#include "log/WorkedGrid.h"
+#include "platform/clock/Clock.h"
+#include "platform/help/Help.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Triggers.h"
+#include "platform/ui/WindowRegistry.h"
+#include "support/Fixture.h"
+#include "ui_LogForm.h"
+#include "ui_OldQsoForm.h"
+
+#include <QHeaderView>
+#include <QScreen>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace vesk;
+
+namespace {
+
+// A worked grid as the log window sees it: two boxes and a search.
+class FakeWorkedGrid : public QWidget, public WorkedGrid {
+public:
+    explicit FakeWorkedGrid(const QString& name)
+    {
+        setObjectName(name);
+        call = new QLineEdit(this);
+        call->setObjectName(QStringLiteral("CallQso"));
+        locator = new QLineEdit(this);
+        locator->setObjectName(QStringLiteral("Locator"));
+    }
+    void cmSearch_Click() override { searches << objectName() + ':' + call->text() + '|' + locator->text(); }
+    QLineEdit* call;
+    QLineEdit* locator;
+    static QStringList searches;
+};
+QStringList FakeWorkedGrid::searches;
+
+const QDateTime kNow(QDate(2024, 5, 10), QTime(12, 34, 56));
+
+const QStringList kRecordButtons = {"cmNext", "cmPrevious", "cmUpdate", "cmDelete", "cmMappa"};
+
+// QSOs 1 to 4 of the fixture log.
+const char* const kFixtureLog =
+    "INSERT INTO Log (DataQso,Call,Banda,QslRicevuta,Locator,Country,Provincia,Qra,Qth,Qrb,Frequenza,Potenza,Modo,"
+    "QrkDato,Prefisso,[Zona CQ],[Zona ITU],Continente) VALUES "
+    "('2024-01-01 10:00:00','IK2AAA','  2 m',-1,'JN45LL','I','MI','MARIO','MILANO',123,145.5,50,'FM','57','IK2  ',15,28,'EU'),"
+    "('2024-01-02 10:00:00','IK2BBB','  2 m',0,'JN45MM','I','','','',0,144.3,10,'SSB','59','IK2',15,28,'EU'),"
+    "('2024-01-03 10:00:00','IK2CCC',' 70cm',0,'JN55AA','I','','','',0,432.2,10,'SSB','59','IK2',15,28,'EU'),"
+    "('2024-01-04 10:00:00','IK2BBB',' 70cm',-1,'JN45LL','I','','','',0,432.2,10,'SSB','59','IK2',15,28,'EU')";
+
+}  // namespace
+
+class TestLogForm : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempProgramFolder> folder;
+    std::unique_ptr<ui::ScriptedMessages> messages;
+    int ended = 0;
+
+    static ui::WindowRegistry& registry() { return ui::WindowRegistry::instance(); }
+
+    LogForm* openLog()
+    {
+        auto* w = qobject_cast<LogForm*>(registry().showNew(kinds::Log));
+        if (w) {
+            w->activateWindow();
+            QApplication::setActiveWindow(w);
+            if (!QTest::qWaitForWindowActive(w)) qWarning("log window not active");
+        }
+        return w;
+    }
+    static long logRows() { return MainDatabase->openSnapshot("SELECT count(*) FROM Log")->value(0).toLongLong(); }
+    static QVariant stored(long qsoNr, const QString& field)
+    {
+        auto rs = MainDatabase->openSnapshot(QStringLiteral("SELECT * FROM Log WHERE QsoNr=%1").arg(qsoNr));
+        return rs->eof() ? QVariant(QStringLiteral("<none>")) : rs->value(field);
+    }
+    static void selectBand(LogForm* w, const QString& band) { w->ui->Banda->setCurrentIndex(w->ui->Banda->findText(band)); }
+    static void leave(QWidget* box, QWidget* next)
+    {
+        box->setFocus(Qt::TabFocusReason);
+        next->setFocus(Qt::TabFocusReason);
+    }
+    // A click on the row selector of a grid row, once the grid is laid out.
+    static void clickRowSelector(QTableView* grid, int row)
+    {
+        QCoreApplication::processEvents();
+        QHeaderView* selectors = grid->verticalHeader();
+        QTest::mouseClick(selectors->viewport(), Qt::LeftButton, {},
+                          QPoint(selectors->width() / 2, selectors->sectionViewportPosition(row) + selectors->sectionSize(row) / 2));
+    }
+    // Focus selects a box's text: typing replaces it.
+    static void type(QWidget* box, const QString& keys)
+    {
+        box->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(box, keys);
+    }
+    static void append(QLineEdit* box, const QString& keys)
+    {
+        box->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        box->end(false);
+        QTest::keyClicks(box, keys);
+    }
+    static QStringList recordButtonsEnabled(LogForm* w)
+    {
+        QStringList out;
+        for (const QString& b : kRecordButtons)
+            if (w->findChild<QAction*>(b)->isEnabled()) out << b;
+        return out;
+    }
+    // A valid new QSO in the fields: 2024-05-10 10:00, K1ABC on 2 m.
+    static void typeNewQso(LogForm* w)
+    {
+        w->buttonClick("cmClear");
+        w->ui->DataQso->setDate(QDate(2024, 5, 10));
+        w->ui->Qtr->setText("10:00");
+        selectBand(w, "  2 m");
+        type(w->ui->CallQso, "k1abc");
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void init()
+    {
+        folder = std::make_unique<test::TempProgramFolder>();
+        messages = std::make_unique<ui::ScriptedMessages>();
+        ended = 0;
+        ui::setEndProgramHandler([this] { ++ended; });
+        clock::setFixed(kNow);
+        data::openSharedTables(folder->path());
+        StationLocator = "JN61FW";
+        MainDatabase->execute(kFixtureLog, true);
+        registerLogWindows();
+        for (const QString& kind : {kinds::Hrd, kinds::HrdMode})
+            registry().registerKind(kind, [kind] { return new FakeWorkedGrid(kind); });
+        FakeWorkedGrid::searches.clear();
+    }
+    void cleanup()
+    {
+        registry().reset();
+        resetSharedState();
+        clock::clearFixed();
+        ui::setEndProgramHandler({});
+        messages.reset();
+        folder.reset();
+    }
+
+    // ---- opening ----
+
+    void opensOnTheNewestQso()
+    {
+        LogForm* w = openLog();
+        QVERIFY(LogOpen);
+        QCOMPARE(LogWindow.data(), w);
+        QCOMPARE(w->windowTitle(), QString("Log"));
+        QCOMPARE(w->ui->QsoNr->text(), QString("4"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("4"));
+        QCOMPARE(w->ui->CallQso->text(), QString("IK2BBB"));
+        QCOMPARE(w->ui->Banda->currentText(), QString(" 70cm"));
+        QCOMPARE(w->ui->DataQso->date(), QDate(2024, 1, 4));
+        QCOMPARE(w->ui->Qtr->text(), QString("10:00"));
+        QCOMPARE(recordButtonsEnabled(w), kRecordButtons);
+        QVERIFY(!w->isNewEntry());
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    void opensOnAnEmptyLog()
+    {
+        MainDatabase->execute("DELETE * FROM Log", true);
+        LogForm* w = openLog();
+        QCOMPARE(w->ui->DataQso->date(), QDate(2024, 5, 10));
+        QCOMPARE(w->ui->Qtr->text(), QString("12:34"));
+        QCOMPARE((QStringList{w->ui->Qrb->text(), w->ui->Frequenza->text(), w->ui->Potenza->text()}), (QStringList{"0", "0", "0"}));
+        QCOMPARE(w->ui->QsoNr->text(), QString());
+        QCOMPARE(recordButtonsEnabled(w), QStringList());
+        for (QAction* a : {w->ui->cmInsert, w->ui->cmFirst, w->ui->cmLast}) QVERIFY(a->isEnabled());
+        QCOMPARE(w->ui->Banda->currentIndex(), -1);
+        // The lists hold their entries, none selected.
+        QVERIFY(w->ui->Banda->count() > 0 && w->ui->Modo->count() > 0 && w->ui->Propagazione->count() > 0);
+        QVERIFY(w->ui->Country->count() > 300);
+        QVERIFY(w->ui->Country->findText("I    Italy") >= 0);
+        QCOMPARE(w->size(), QSize(517, 423));
+
+        w->ui->cmVista->trigger();
+        QCOMPARE(w->DataLog->rowCount(), 0);
+        w->ui->cmVista->trigger();
+        QCOMPARE(recordButtonsEnabled(w), QStringList());
+
+        type(w->ui->CallQso, "k1abc");
+        QCOMPARE(w->panelText(2), QString("New Call"));
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    // ---- lookups while typing ----
+
+    void callStatus_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("qsoNr");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("confirmed on the band") << "  2 m" << "" << "ik2aaa" << "Call Conf";
+        QTest::newRow("worked, not confirmed") << "  2 m" << "" << "ik2bbb" << "Call Worked";
+        QTest::newRow("only on another band") << "  2 m" << "" << "ik2ccc" << "New Call";
+        QTest::newRow("worked on 70 cm") << " 70cm" << "" << "ik2ccc" << "Call Worked";
+        QTest::newRow("the QSO on screen is left out") << "  2 m" << "1" << "ik2aaa" << "New Call";
+        QTest::newRow("another QSO of the call counts") << " 70cm" << "3" << "ik2bbb" << "Call Conf";
+        QTest::newRow("its only QSO on the band is on screen") << " 70cm" << "4" << "ik2bbb" << "New Call";
+        QTest::newRow("a quote in the call") << "  2 m" << "" << "o'hara" << "New Call";
+    }
+    void callStatus()
+    {
+        QFETCH(QString, band);
+        QFETCH(QString, qsoNr);
+        QFETCH(QString, keys);
+        QFETCH(QString, status);
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        selectBand(w, band);
+        w->ui->QsoNr->setText(qsoNr);
+        type(w->ui->CallQso, keys.left(keys.size() - 1));
+        QCOMPARE(w->panelText(2), QString("New Call"));
+        QTest::keyClick(w->ui->CallQso, keys.back().toLatin1());
+        QCOMPARE(w->ui->CallQso->text(), keys.toUpper());
+        QCOMPARE(w->panelText(2), status);
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    void manager_data()
+    {
+        QTest::addColumn<QString>("listPath");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("2003") << "C:\\qsl\\mgr.txt" << 2003 << "A";
+        QTest::newRow("2010") << "C:\\qsl\\mgr.txt" << 2010 << "B";
+        QTest::newRow("1995, before any manager") << "C:\\qsl\\mgr.txt" << 1995 << "";
+        QTest::newRow("no manager list: typed manager kept") << "" << 2010 << "TYPED";
+    }
+    void manager()
+    {
+        QFETCH(QString, listPath);
+        QFETCH(int, year);
+        QFETCH(QString, manager);
+        MainDatabase->execute("INSERT INTO qmgr (call,mgr,active) VALUES ('X','A',1998),('X','B',2005)", true);
+        ManagerListPath = listPath;
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        w->ui->DataQso->setDate(QDate(year, 6, 1));
+        type(w->ui->Manager, "TYPED");
+        type(w->ui->CallQso, "x");
+        QCOMPARE(w->ui->Manager->text(), manager);
+    }
+
+    void leavingTheCallField()
+    {
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        type(w->ui->CallQso, "ik2xyz");
+        QCOMPARE(w->ui->Prefisso->text(), QString());
+        w->ui->Qra->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->ui->Prefisso->text(), QString("IK2  "));
+        QCOMPARE(w->ui->ZonaCQ->text(), QString("15"));
+        QCOMPARE(w->ui->ZonaITU->text(), QString("28"));
+        QCOMPARE(w->ui->Continente->text(), QString("EU"));
+        QCOMPARE(w->ui->Country->currentText(), QString("I    Italy"));
+        QCOMPARE(w->LastCountryText, QString("I    Italy"));
+        QCOMPARE(w->LastCallText, QString("IK2XYZ"));
+        QCOMPARE(w->panelText(3), QString("New Country"));  // no band picked
+
+        // Leaving again unchanged does nothing.
+        w->ui->ZonaCQ->setText("99");
+        leave(w->ui->CallQso, w->ui->Qra);
+        QCOMPARE(w->ui->ZonaCQ->text(), QString("99"));
+        // Another call, then back to the first: both are looked up.
+        append(w->ui->CallQso, "\b" "a");
+        leave(w->ui->CallQso, w->ui->Qra);
+        QCOMPARE(w->ui->ZonaCQ->text(), QString("15"));
+        w->ui->ZonaCQ->setText("99");
+        append(w->ui->CallQso, "\b" "z");
+        QCOMPARE(w->ui->CallQso->text(), QString("IK2XYZ"));
+        leave(w->ui->CallQso, w->ui->Qra);
+        QCOMPARE(w->ui->ZonaCQ->text(), QString("15"));
+
+        // A prefix not in the table empties the five fields and the province.
+        w->ui->Provincia->setEditText("MI  Milano");
+        type(w->ui->CallQso, "q9zz");
+        leave(w->ui->CallQso, w->ui->Qra);
+        for (QLineEdit* box : {w->ui->Prefisso, w->ui->ZonaCQ, w->ui->ZonaITU, w->ui->Continente}) QCOMPARE(box->text(), QString());
+        QCOMPARE(w->ui->Country->currentText(), QString());
+        QCOMPARE(w->ui->Provincia->currentText(), QString());
+        QCOMPARE(w->LastCountryText, QString("I    Italy"));
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    void leavingTheCallFieldCopiesAnEarlierQso()
+    {
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        selectBand(w, "  2 m");
+        type(w->ui->CallQso, "ik2aaa");
+        leave(w->ui->CallQso, w->ui->Qra);
+        QCOMPARE(w->ui->Qra->text(), QString("MARIO"));
+        QCOMPARE(w->ui->Qth->text(), QString("MILANO"));
+        QCOMPARE(w->ui->Locator->text(), QString("JN45LL"));
+        // The stored distance, not the one the locator gives (484).
+        QCOMPARE(w->ui->Qrb->text(), QString("123"));
+        QCOMPARE(w->panelText(4), QString("Square Conf"));
+        QCOMPARE(w->ui->Country->currentText(), QString("I    Italy"));
+    }
+
+    void leavingOnAWindowSwitchIsNoLeave()
+    {
+        // Judgement: switching windows or opening a popup does not run the leave lookups.
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        type(w->ui->CallQso, "ik2xyz");
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(w->ui->CallQso, &away);
+        QCOMPARE(w->ui->Prefisso->text(), QString());
+        QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(w->ui->CallQso, &tab);
+        QCOMPARE(w->ui->Prefisso->text(), QString("IK2  "));
+    }
+
+    void typingALocator()
+    {
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        selectBand(w, "  2 m");
+        w->ui->Locator->setFocus();
+        for (const char* k : {"j", "n", "4", "5", "l"}) {
+            QTest::keyClicks(w->ui->Locator, k);
+            QCOMPARE(w->ui->Qrb->text(), QString("0"));
+            QCOMPARE(w->panelText(4), QString());
+        }
+        QTest::keyClick(w->ui->Locator, 'l');
+        QCOMPARE(w->ui->Locator->text(), QString("JN45LL"));
+        QCOMPARE(w->ui->Qrb->text(), QString("484"));
+        QCOMPARE(w->panelText(4), QString("Square Conf"));
+        QTest::keyClick(w->ui->Locator, Qt::Key_Backspace);
+        QCOMPARE(w->ui->Qrb->text(), QString("0"));
+        QCOMPARE(w->panelText(4), QString());
+        QTest::keyClick(w->ui->Locator, 'l');
+        QCOMPARE(w->ui->Qrb->text(), QString("484"));
+    }
+
+    void squareStatus_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("qsoNr");
+        QTest::addColumn<QString>("locator");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("confirmed in the square") << "  2 m" << "" << "JN45AB" << "Square Conf";
+        QTest::newRow("confirmed QSO on screen") << "  2 m" << "1" << "JN45AB" << "Square Worked";
+        QTest::newRow("70 cm") << " 70cm" << "" << "JN45AB" << "Square Conf";
+        QTest::newRow("70 cm, its only QSO on screen") << " 70cm" << "4" << "JN45AB" << "New Square";
+        QTest::newRow("another band") << "  6 m" << "" << "JN45AB" << "New Square";
+        QTest::newRow("another square") << "  2 m" << "" << "JN55AA" << "New Square";
+        QTest::newRow("a quote in the square") << "  2 m" << "" << "B'00AA" << "New Square";
+    }
+    void squareStatus()
+    {
+        QFETCH(QString, band);
+        QFETCH(QString, qsoNr);
+        QFETCH(QString, locator);
+        QFETCH(QString, status);
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        selectBand(w, band);
+        w->ui->QsoNr->setText(qsoNr);
+        w->ui->Locator->setText(locator);
+        QCOMPARE(w->panelText(4), status);
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    void countryAndProvinceBoxes()
+    {
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        type(w->ui->Country, "I");
+        QCOMPARE(w->ui->Country->currentText(), QString("I"));
+        leave(w->ui->Country, w->ui->Qra);
+        QCOMPARE(w->ui->Country->currentText(), QString("I    Italy"));
+        QVERIFY(w->ui->Provincia->findText("MI   Milano") >= 0);
+        QVERIFY(w->ui->Provincia->findText("RM   Roma") >= 0);
+        QCOMPARE(w->ui->Provincia->currentText(), QString());
+
+        type(w->ui->Provincia, "mi");
+        leave(w->ui->Provincia, w->ui->Qra);
+        QCOMPARE(w->ui->Provincia->currentText(), QString("MI  Milano"));
+        w->ui->Provincia->setEditText("ZZ");
+        leave(w->ui->Provincia, w->ui->Qra);
+        QCOMPARE(w->ui->Provincia->currentText(), QString());
+
+        w->ui->Provincia->setEditText("MI  Milano");
+        w->ui->Provincia->setFocus();
+        QTest::keyClick(w->ui->Provincia, Qt::Key_Backspace);
+        QCOMPARE(w->ui->Provincia->currentText(), QString());
+        QCOMPARE(w->ui->Country->currentText(), QString("I    Italy"));
+
+        w->ui->Provincia->setEditText("MI  Milano");
+        w->ui->Country->setFocus();
+        QTest::keyClick(w->ui->Country, Qt::Key_Backspace);
+        QCOMPARE(w->ui->Country->currentText(), QString());
+        QCOMPARE(w->ui->Provincia->currentText(), QString());
+
+        w->ui->Country->setEditText("XX");
+        leave(w->ui->Country, w->ui->Qra);
+        QCOMPARE(w->ui->Country->currentText(), QString());
+    }
+
+    void countryStatus_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("qsoNr");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("confirmed") << "  2 m" << "" << "Country Conf";
+        QTest::newRow("confirmed QSO on screen") << "  2 m" << "1" << "Country Worked";
+        QTest::newRow("another band") << "  6 m" << "" << "New Country";
+    }
+    void countryStatus()
+    {
+        QFETCH(QString, band);
+        QFETCH(QString, qsoNr);
+        QFETCH(QString, status);
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        selectBand(w, band);
+        w->ui->QsoNr->setText(qsoNr);
+        w->ui->Country->setEditText("I    Italy");
+        QCOMPARE(w->panelText(3), status);
+    }
+
+    void pickingABand()
+    {
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        selectBand(w, "  2 m");
+        QCOMPARE(w->ui->Frequenza->text(), QString("144.3"));
+        QCOMPARE(w->ui->Potenza->text(), QString("10"));
+        QCOMPARE(w->ui->QrkDato->text(), QString("59"));
+        QCOMPARE(w->ui->Modo->currentText(), QString("SSB"));
+        QCOMPARE(w->LastBandText, QString("  2 m"));
+
+        // A band no longer in UserRTX changes only the tracker.
+        MainDatabase->execute("DELETE * FROM UserRTX WHERE Banda='  6 m'", true);
+        w->ui->Frequenza->setText("50.2");
+        selectBand(w, "  6 m");
+        QCOMPARE(w->ui->Frequenza->text(), QString("50.2"));
+        QCOMPARE(w->ui->QrkDato->text(), QString("59"));
+        QCOMPARE(w->LastBandText, QString("  6 m"));
+    }
+
+    void keysAndSelection()
+    {
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        type(w->ui->Potenza, "\b1a0w");
+        QCOMPARE(w->ui->Potenza->text(), QString("10"));
+        w->ui->Frequenza->clear();
+        type(w->ui->Frequenza, "144,3x");
+        QCOMPARE(w->ui->Frequenza->text(), QString("144,3"));
+        w->ui->Qrb->setText("5");
+        type(w->ui->Qrb, "7");
+        QCOMPARE(w->ui->Qrb->text(), QString("5"));
+        type(w->ui->Qra, "mario");
+        QCOMPARE(w->ui->Qra->text(), QString("MARIO"));
+        w->ui->Qth->setFocus();
+        w->ui->Qra->setFocus();
+        QTRY_COMPARE(w->ui->Qra->selectedText(), QString("MARIO"));
+    }
+
+    // ---- record path ----
+
+    void validation_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("midnight is a time") << "Qtr" << "00:00" << "" << true;
+        QTest::newRow("00:01") << "Qtr" << "00:01" << "" << true;
+        QTest::newRow("time left unfilled") << "Qtr" << "" << "" << false;
+        QTest::newRow("25:00") << "Qtr" << "25:00" << "" << false;
+        QTest::newRow("blank call") << "CallQso" << "   " << "" << false;
+        QTest::newRow("short locator") << "Locator" << "JN45" << "Locator non valido" << false;
+        QTest::newRow("no locator") << "Locator" << "" << "" << true;
+        QTest::newRow("pasted lower case locator") << "Locator" << "jn45ll" << "Locator non valido" << false;
+        QTest::newRow("locator") << "Locator" << "JN45LL" << "" << true;
+    }
+    void validation()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        QFETCH(bool, saved);
+        LogForm* w = openLog();
+        typeNewQso(w);
+        w->findChild<QLineEdit*>(field)->setText(value);
+        w->buttonClick("cmInsert");
+        QCOMPARE(messages->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty()) {
+            QCOMPARE(messages->shown.front().icon, ui::Icon::Exclamation);
+            QCOMPARE(messages->shown.front().title, QString("Vesk"));
+        }
+        QCOMPARE(logRows(), saved ? 5L : 4L);
+        QCOMPARE(recordButtonsEnabled(w), saved ? kRecordButtons : QStringList());
+        if (saved && field == "Qtr") QCOMPARE(stored(5, "DataQso").toDateTime(), QDateTime(QDate(2024, 5, 10), QTime::fromString(value, "HH:mm")));
+    }
+
+    void insertMakesTheNewQsoCurrent()
+    {
+        LogForm* w = openLog();
+        typeNewQso(w);
+        // Older than every QSO, still the last of the record set.
+        w->ui->DataQso->setDate(QDate(2023, 1, 1));
+        w->buttonClick("cmInsert");
+        QCOMPARE(logRows(), 5L);
+        QCOMPARE(stored(5, "Call").toString(), QString("K1ABC"));
+        QCOMPARE(w->ui->QsoNr->text(), QString("4"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("4"));
+        QCOMPARE(recordButtonsEnabled(w), kRecordButtons);
+        w->buttonClick("cmNext");
+        QCOMPARE(w->ui->QsoNr->text(), QString("5"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("5"));
+        QCOMPARE(w->ui->CallQso->text(), QString("K1ABC"));
+        w->buttonClick("cmPrevious");
+        QCOMPARE(w->ui->QsoNr->text(), QString("4"));
+        w->buttonClick("cmFirst");
+        QCOMPARE(w->ui->QsoNr->text(), QString("1"));
+        w->buttonClick("cmPrevious");
+        QCOMPARE(w->ui->QsoNr->text(), QString("1"));
+        w->buttonClick("cmLast");
+        QCOMPARE(w->ui->QsoNr->text(), QString("5"));
+    }
+
+    void duplicateInsert()
+    {
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        w->ui->DataQso->setDate(QDate(2024, 1, 2));
+        w->ui->Qtr->setText("10:00");
+        selectBand(w, "  2 m");
+        type(w->ui->CallQso, "ik2bbb");
+        w->ui->Note->setPlainText("typed");
+        w->buttonClick("cmInsert");
+        QCOMPARE(messages->texts(), QStringList{"Qso gia' caricato"});
+        QCOMPARE(messages->shown.front().icon, ui::Icon::Critical);
+        QCOMPARE(messages->shown.front().title, QString("Vesk"));
+        QCOMPARE(ended, 0);
+        QCOMPARE(logRows(), 4L);
+        QCOMPARE(w->ui->CallQso->text(), QString("IK2BBB"));
+        QCOMPARE(w->ui->Note->toPlainText(), QString("typed"));
+        QCOMPARE(w->qsoRecordset()->value("QsoNr").toLongLong(), 4);
+        QCOMPARE(recordButtonsEnabled(w), QStringList());
+
+        // Nothing pending: the next save works.
+        w->ui->Qtr->setText("10:01");
+        w->buttonClick("cmInsert");
+        QCOMPARE(logRows(), 5L);
+        QCOMPARE(stored(5, "Note").toString(), QString("typed"));
+    }
+
+    void duplicateUpdate()
+    {
+        LogForm* w = openLog();
+        w->buttonClick("cmFirst");
+        w->ui->DataQso->setDate(QDate(2024, 1, 2));
+        w->ui->CallQso->setText("IK2BBB");
+        w->buttonClick("cmUpdate");
+        QCOMPARE(messages->texts(), QStringList{"Qso gia' caricato"});
+        QCOMPARE(ended, 0);
+        QCOMPARE(stored(1, "Call").toString(), QString("IK2AAA"));
+        QCOMPARE(w->ui->CallQso->text(), QString("IK2BBB"));
+        w->ui->CallQso->setText("IK2ZZZ");
+        w->buttonClick("cmUpdate");
+        QCOMPARE(stored(1, "Call").toString(), QString("IK2ZZZ"));
+    }
+
+    void updateRewritesTheCurrentQso()
+    {
+        MainDatabase->execute("UPDATE Log SET Frequenza=144.3 WHERE QsoNr=1", true);
+        LogForm* w = openLog();
+        w->buttonClick("cmFirst");
+        QCOMPARE(w->ui->Frequenza->text(), QString("144.300"));
+        QCOMPARE(w->ui->Prefisso->text(), QString("IK2  "));
+        w->buttonClick("cmUpdate");
+        QCOMPARE(stored(1, "Frequenza").toDouble(), 144.3);
+        QCOMPARE(stored(1, "Prefisso").toString(), QString("IK2"));
+        QCOMPARE(stored(1, "Provincia").toString(), QString("MI"));
+        QCOMPARE(stored(1, "Country").toString(), QString("I"));
+
+        w->ui->Qra->setText("LUIGI");
+        w->ui->Frequenza->setText("145,525");
+        w->ui->QslInviata->setChecked(true);
+        w->buttonClick("cmUpdate");
+        QCOMPARE(stored(1, "Qra").toString(), QString("LUIGI"));
+        QCOMPARE(stored(1, "Frequenza").toDouble(), 145.525);
+        QCOMPARE(stored(1, "QslInviata").toBool(), true);
+        QCOMPARE(logRows(), 4L);
+        QCOMPARE(w->qsoRecordset()->value("QsoNr").toLongLong(), 1);
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    void deleteAsksFirst()
+    {
+        LogForm* w = openLog();
+        messages->answer(ui::Answer::No);
+        w->buttonClick("cmDelete");
+        QCOMPARE(messages->texts(), QStringList{"Confermi l'operazione ?"});
+        QCOMPARE(messages->shown.front().title, QString("Cancellazione Qso"));
+        QCOMPARE(messages->shown.front().buttons, ui::Buttons::YesNo);
+        QCOMPARE(messages->shown.front().icon, ui::Icon::Question);
+        QCOMPARE(logRows(), 4L);
+
+        w->buttonClick("cmFirst");
+        messages->answer(ui::Answer::Yes);
+        w->buttonClick("cmDelete");
+        QCOMPARE(logRows(), 3L);
+        QCOMPARE(stored(1, "Call").toString(), QString("<none>"));
+        QCOMPARE(w->ui->QsoNr->text(), QString("2"));
+    }
+
+    void deletingTheLastQsoClearsTheFields()
+    {
+        MainDatabase->execute("DELETE * FROM Log WHERE QsoNr<>4", true);
+        LogForm* w = openLog();
+        w->ui->QslRicevuta->setChecked(true);
+        messages->answer(ui::Answer::Yes);
+        w->buttonClick("cmDelete");
+        QCOMPARE(logRows(), 0L);
+        QCOMPARE(w->ui->DataQso->date(), QDate(2024, 5, 10));
+        QCOMPARE(w->ui->Qtr->text(), QString("12:34"));
+        QCOMPARE((QStringList{w->ui->Qrb->text(), w->ui->Frequenza->text(), w->ui->Potenza->text()}), (QStringList{"0", "0", "0"}));
+        for (QLineEdit* box : {w->ui->CallQso, w->ui->Manager, w->ui->Qra, w->ui->Qth, w->ui->Prefisso, w->ui->ZonaCQ,
+                               w->ui->ZonaITU, w->ui->Continente, w->ui->Locator, w->ui->QrkDato, w->ui->QrkRicevuto})
+            QCOMPARE(box->text(), QString());
+        QCOMPARE(w->ui->Country->currentText(), QString());
+        for (QComboBox* list : {w->ui->Banda, w->ui->Modo, w->ui->Propagazione}) QCOMPARE(list->currentIndex(), -1);
+        QVERIFY(!w->ui->QslRicevuta->isChecked());
+        QCOMPARE(recordButtonsEnabled(w), QStringList());
+        QVERIFY(w->isNewEntry());
+        QCOMPARE(ended, 0);
+    }
+
+    void qsoDeletedInAnotherWindow()
+    {
+        LogForm* a = openLog();
+        LogForm* b = openLog();
+        messages->answer(ui::Answer::Yes);
+        a->buttonClick("cmDelete");
+        QCOMPARE(logRows(), 3L);
+        b->ui->Qra->setText("CHANGED");
+        b->buttonClick("cmUpdate");
+        QCOMPARE(messages->texts().last(), QString(" 3167 - Record is deleted."));
+        QCOMPARE(messages->shown.last().title, QString("Update Qso"));
+        QCOMPARE(messages->shown.last().icon, ui::Icon::Critical);
+        QCOMPARE(ended, 0);
+        QCOMPARE(logRows(), 3L);
+        QCOMPARE(stored(4, "Call").toString(), QString("<none>"));
+
+        messages->answer(ui::Answer::Yes);
+        b->buttonClick("cmDelete");
+        QCOMPARE(messages->shown.last().title, QString("Delete Qso"));
+        QCOMPARE(ended, 0);
+        QCOMPARE(logRows(), 3L);
+        // The window goes on working.
+        b->buttonClick("cmFirst");
+        QCOMPARE(b->ui->QsoNr->text(), QString("1"));
+    }
+
+    void otherDatabaseErrorsEndTheProgram_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("insert") << "INSERT" << "cmInsert" << "Insert Qso";
+        QTest::newRow("update") << "UPDATE" << "cmUpdate" << "Update Qso";
+        QTest::newRow("delete") << "DELETE" << "cmDelete" << "Delete Qso";
+    }
+    void otherDatabaseErrorsEndTheProgram()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, key);
+        QFETCH(QString, title);
+        MainDatabase->execute(QStringLiteral("CREATE TRIGGER Refuse BEFORE %1 ON Log BEGIN SELECT RAISE(ABORT,'refused'); END").arg(operation), true);
+        LogForm* w = openLog();
+        if (key == "cmInsert") typeNewQso(w);
+        messages->answer(ui::Answer::Yes);
+        w->buttonClick(key);
+        QVERIFY(messages->texts().last().endsWith(" - refused"));
+        QVERIFY(messages->texts().last().startsWith(' '));
+        QCOMPARE(messages->shown.last().title, title);
+        QCOMPARE(messages->shown.last().icon, ui::Icon::Critical);
+        QCOMPARE(ended, 1);
+        QCOMPARE(logRows(), 4L);
+        QCOMPARE(w->qsoRecordset()->editMode(), db::EditMode::None);
+    }
+
+    void displayFormats()
+    {
+        MainDatabase->execute("INSERT INTO Log (DataQso,Call,Banda,Country,Provincia,Frequenza,Potenza) VALUES "
+                              "('2024-03-01 07:05:00','K5A','  5 m','ZZ','MI',0,12.5),"
+                              "('2024-03-02 00:00:00','K6A','  2 m','I','XX',1296.1234,0)",
+                              true);
+        LogForm* w = openLog();
+        w->buttonClick("cmFirst");
+        QCOMPARE(w->ui->QsoNr->text(), QString("1"));
+        QCOMPARE(w->ui->Country->currentText(), QString("I    Italy"));
+        QCOMPARE(w->ui->Provincia->currentText(), QString("MI  Milano"));
+        // The band's defaults do not load over the QSO's values.
+        QCOMPARE(w->ui->Banda->currentText(), QString("  2 m"));
+        QCOMPARE(w->ui->Frequenza->text(), QString("145.500"));
+        QCOMPARE(w->ui->Potenza->text(), QString("50"));
+        QCOMPARE(w->ui->QrkDato->text(), QString("57"));
+        QCOMPARE(w->ui->Modo->currentText(), QString("FM"));
+        QCOMPARE(w->ui->Qrb->text(), QString("123"));
+
+        w->buttonClick("cmLast");
+        w->buttonClick("cmPrevious");
+        QCOMPARE(w->ui->QsoNr->text(), QString("5"));
+        QCOMPARE(w->ui->DataQso->date(), QDate(2024, 3, 1));
+        QCOMPARE(w->ui->Qtr->text(), QString("07:05"));
+        QCOMPARE(w->ui->Frequenza->text(), QString(".000"));
+        QCOMPARE(w->ui->Potenza->text(), QString("12.5"));
+        QCOMPARE(w->ui->Country->currentText(), QString());
+        QCOMPARE(w->ui->Provincia->currentText(), QString());
+        QCOMPARE(w->LastCountryText, QString("I    Italy"));
+        QCOMPARE(w->ui->Banda->currentIndex(), -1);
+        w->buttonClick("cmUpdate");
+        QCOMPARE(stored(5, "Banda").toString(), QString());
+        QCOMPARE(stored(5, "Potenza").toDouble(), 12.5);
+
+        w->buttonClick("cmNext");
+        QCOMPARE(w->ui->QsoNr->text(), QString("6"));
+        QCOMPARE(w->ui->Qtr->text(), QString("00:00"));
+        QCOMPARE(w->ui->Frequenza->text(), QString("1296.123"));
+        QCOMPARE(w->ui->Country->currentText(), QString("I    Italy"));
+        QCOMPARE(w->ui->Provincia->currentText(), QString());
+        // A midnight QSO is saved again as it is.
+        w->buttonClick("cmUpdate");
+        QCOMPARE(stored(6, "DataQso").toDateTime(), QDateTime(QDate(2024, 3, 2), QTime(0, 0)));
+        QCOMPARE(stored(6, "Frequenza").toDouble(), 1296.123);
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    void nullFieldsShowEmptyBoxes()
+    {
+        MainDatabase->execute("INSERT INTO Log (DataQso,Call) VALUES ('2024-06-01 08:00:00','K9N')", true);
+        LogForm* w = openLog();
+        QCOMPARE(w->ui->CallQso->text(), QString("K9N"));
+        for (QLineEdit* box : {w->ui->Qra, w->ui->Locator, w->ui->Potenza, w->ui->ZonaCQ, w->ui->Manager})
+            QCOMPARE(box->text(), QString());
+        QCOMPARE(w->ui->Note->toPlainText(), QString());
+        QCOMPARE(w->ui->Qrb->text(), QString("0"));
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(ended, 0);
+    }
+
+    void replacingTheQsos()
+    {
+        LogForm* w = openLog();
+        w->setQsoSource("SELECT * FROM Log WHERE Call='IK2BBB' ORDER By DataQso,QsoNr");
+        QCOMPARE(w->ui->QsoNr->text(), QString("4"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("2"));
+        w->buttonClick("cmPrevious");
+        QCOMPARE(w->ui->QsoNr->text(), QString("2"));
+        w->ui->cmVista->trigger();
+        QCOMPARE(w->DataLog->rowCount(), 2);
+        w->ui->cmVista->trigger();
+        w->setQsoSource("SELECT * FROM Log WHERE Call='NONE'");
+        QVERIFY(w->isNewEntry());
+        QCOMPARE(recordButtonsEnabled(w), QStringList());
+    }
+
+    // ---- toolbar, map, settings ----
+
+    void toolbarKeysFromSettings_data()
+    {
+        QTest::addColumn<QString>("value");  // "-" = missing
+        QTest::addColumn<bool>("down");
+        QTest::newRow("Y") << "Y" << true;
+        QTest::newRow("N") << "N" << false;
+        QTest::newRow("y") << "y" << false;
+        QTest::newRow("Yes") << "Yes" << false;
+        QTest::newRow("missing") << "-" << false;
+    }
+    void toolbarKeysFromSettings()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, down);
+        if (value != "-") {
+            settings::save("Log", "DisplayMappa", value);
+            settings::save("Log", "LookupWorked", value);
+        }
+        LogForm* w = openLog();
+        QCOMPARE(w->ui->cmMappa->isChecked(), down);
+        QCOMPARE(w->ui->cmWorked->isChecked(), down);
+    }
+
+    void toolbarKeysWriteTheirSettings()
+    {
+        LogForm* w = openLog();
+        for (const char* key : {"cmMappa", "cmWorked"}) {
+            QAction* a = w->findChild<QAction*>(key);
+            const QString setting = QString(key) == "cmMappa" ? "DisplayMappa" : "LookupWorked";
+            a->trigger();
+            QCOMPARE(settings::get("Log", setting), QString("Y"));
+            a->trigger();
+            QCOMPARE(settings::get("Log", setting), QString("N"));
+        }
+    }
+
+    void mapWithTheDisplay()
+    {
+        MainDatabase->execute("UPDATE Country SET Mappa='it.jpg', Pointer_X=120, Pointer_Y=340 WHERE Country='I'", true);
+        settings::save("Log", "DisplayMappa", "Y");
+        Vesk main;
+        QSignalSpy requests(&main, &Vesk::mapRequested);
+        LogForm* w = openLog();
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(MapImage, QString("it.jpg"));
+        QCOMPARE(MapPointerX, 120);
+        QCOMPARE(MapPointerY, 340);
+        QCOMPARE(main.HDisplayMappa->text(), QString("12:34:56"));
+
+        // Within the same second the trigger does not fire again; in the next one it does.
+        w->buttonClick("cmPrevious");
+        QCOMPARE(requests.count(), 1);
+        clock::advance(1);
+        w->buttonClick("cmPrevious");
+        QCOMPARE(requests.count(), 2);
+        QCOMPARE(main.HDisplayMappa->text(), QString("12:34:57"));
+
+        // No request for a country without a map, nor with the key up.
+        MainDatabase->execute("UPDATE Country SET Mappa='' WHERE Country='I'", true);
+        clock::advance(1);
+        w->buttonClick("cmNext");
+        QCOMPARE(requests.count(), 2);
+    }
+
+    void mapKeyPressedRequestsTheMap()
+    {
+        MainDatabase->execute("UPDATE Country SET Mappa='it.jpg', Pointer_X=120, Pointer_Y=340 WHERE Country='I'", true);
+        Vesk main;
+        QSignalSpy requests(&main, &Vesk::mapRequested);
+        LogForm* w = openLog();
+        QCOMPARE(requests.count(), 0);
+        w->ui->cmMappa->trigger();
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(MapImage, QString("it.jpg"));
+    }
+
+    void help()
+    {
+        RecordingHelp recorder;
+        HelpDialog = &recorder;
+        LogForm* w = openLog();
+        w->ui->cmHelp->trigger();
+        QCOMPARE(recorder.shown.size(), 1);
+        HelpDialog = nullptr;
+    }
+
+    // ---- worked grids and previous-QSO windows ----
+
+    void workedGridsFed()
+    {
+        registry().shared(kinds::Hrd);
+        registry().shared(kinds::HrdMode);
+        HrdOpen = HrdModeOpen = true;
+        LogForm* w = openLog();
+        w->ui->Locator->setText("JN45LL");
+        w->ui->CallQso->setText(" IK2ABC ");
+        QCOMPARE(FakeWorkedGrid::searches, QStringList());
+        w->ui->cmWorked->trigger();
+        QCOMPARE(FakeWorkedGrid::searches, (QStringList{"Hrd:IK2ABC|JN45LL", "HrdMode:IK2ABC|JN45LL"}));
+
+        FakeWorkedGrid::searches.clear();
+        HrdModeOpen = false;
+        w->ui->CallQso->setText("IK2AB");
+        w->ui->Locator->setText("JN45L");  // not a locator: not sent
+        w->ui->Locator->setText("JN45LM");
+        QCOMPARE(FakeWorkedGrid::searches, (QStringList{"Hrd:IK2AB|JN45LL", "Hrd:IK2AB|JN45LM"}));
+
+        // Key up: only the setting.
+        FakeWorkedGrid::searches.clear();
+        HrdModeOpen = true;
+        w->ui->cmWorked->trigger();
+        w->ui->CallQso->setText("IK2ABD");
+        QCOMPARE(FakeWorkedGrid::searches, QStringList());
+        QCOMPARE(settings::get("Log", "LookupWorked"), QString("N"));
+
+        // A closed grid gets nothing.
+        w->ui->cmWorked->trigger();
+        FakeWorkedGrid::searches.clear();
+        HrdOpen = HrdModeOpen = false;
+        w->ui->CallQso->setText("IK2ABE");
+        QCOMPARE(FakeWorkedGrid::searches, QStringList());
+    }
+
+    void previousQsosByCall()
+    {
+        auto* old = qobject_cast<PreviousQsoWindow*>(registry().showShared(kinds::OldQso));
+        QVERIFY(old);
+        QVERIFY(OldQsoOpen);
+        QCOMPARE(OldQsoWindow.data(), old);
+        QCOMPARE(old->windowTitle(), QString("Old Qso"));
+        QCOMPARE(old->DataLog->rowCount(), 0);
+        QCOMPARE(old->DataLog->columnCount(), 8);
+        QCOMPARE(old->DataLog->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Data Qso"));
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        type(w->ui->CallQso, "ik2bbb");
+        QCOMPARE(old->DataLog->rowCount(), 2);
+        QCOMPARE(old->DataLog->fieldValue(0, "QsoNr").toLongLong(), 4);  // newest first, any band
+        QCOMPARE(old->DataLog->fieldValue(1, "QsoNr").toLongLong(), 2);
+        QCOMPARE(old->DataLog->index(0, 6).data().toString(), QString("No"));   // Qsl Inviata
+        QCOMPARE(old->DataLog->index(0, 7).data().toString(), QString("Yes"));  // Qsl Ricevuta
+        QTest::keyClick(w->ui->CallQso, 'x');
+        QCOMPARE(old->DataLog->rowCount(), 0);
+
+        w->ui->CallQso->setText("O'HARA");
+        QCOMPARE(old->DataLog->recordSource(), QString("SELECT * FROM Log where Call='O''HARA' ORDER By DataQso DESC,QsoNr"));
+
+        // Closed: not fed any more.
+        old->close();
+        QVERIFY(!OldQsoOpen);
+        w->ui->CallQso->setText("IK2AAA");
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    void previousQsosBySquare()
+    {
+        auto* old = qobject_cast<PreviousQsoWindow*>(registry().showShared(kinds::OldQsoLocator));
+        QVERIFY(old);
+        QVERIFY(OldQsoLocatorOpen);
+        QCOMPARE(old->windowTitle(), QString("Old Qso with Locator"));
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        selectBand(w, "  2 m");
+        type(w->ui->Locator, "jn45ll");
+        QCOMPARE(old->DataLog->rowCount(), 2);
+        QCOMPARE(old->DataLog->fieldValue(0, "QsoNr").toLongLong(), 2);
+        QCOMPARE(old->DataLog->fieldValue(1, "QsoNr").toLongLong(), 1);
+        QTest::keyClick(w->ui->Locator, Qt::Key_Backspace);  // invalid: the list stays
+        QCOMPARE(old->DataLog->rowCount(), 2);
+        selectBand(w, " 70cm");
+        QTest::keyClick(w->ui->Locator, 'm');
+        QCOMPARE(old->DataLog->rowCount(), 1);
+        QCOMPARE(old->DataLog->fieldValue(0, "QsoNr").toLongLong(), 4);
+    }
+
+    void previousQsoRowAsksTheLogWindow()
+    {
+        auto* old = qobject_cast<PreviousQsoWindow*>(registry().showShared(kinds::OldQso));
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        type(w->ui->CallQso, "ik2bbb");
+        QSignalSpy requests(w->Query, &ui::TriggerLabel::changed);
+        clickRowSelector(old->ui->DataGrid1, 0);
+        QCOMPARE(SelectionFilter, QString("Select * from Log where QsoNr=4"));
+        QCOMPARE(requests.count(), 1);
+
+        // No log window open: nothing.
+        SelectionFilter.clear();
+        LogOpen = false;
+        clickRowSelector(old->ui->DataGrid1, 1);
+        QCOMPARE(SelectionFilter, QString());
+        QCOMPARE(requests.count(), 1);
+    }
+
+    // ---- views and placement ----
+
+    void listView()
+    {
+        MainDatabase->execute("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-02 10:00:00','K7A','  2 m')", true);
+        LogForm* w = openLog();
+        w->move(100, 80);
+        const QPoint formPos = w->pos();
+        w->ui->cmVista->trigger();
+        QVERIFY(w->ui->PanelGriglia->isVisible());
+        for (QAction* a : w->ui->Toolbar1->actions()) QCOMPARE(a->isEnabled(), a == w->ui->cmVista);
+        QVERIFY(!w->cmKavo->isEnabled());
+        const QRect screen = w->screen()->availableGeometry();
+        QCOMPARE(w->x(), screen.left());
+        QCOMPARE(w->width(), screen.width());
+        QCOMPARE(w->FormViewLeft, formPos.x() * 15);
+
+        // Newest first; equal dates by QSO number in both orders.
+        QCOMPARE(w->DataLog->rowCount(), 5);
+        QCOMPARE(w->DataLog->columnCount(), 23);
+        QList<qlonglong> order;
+        for (int r = 0; r < 5; ++r) order << w->DataLog->fieldValue(r, "QsoNr").toLongLong();
+        QCOMPARE(order, (QList<qlonglong>{4, 3, 2, 5, 1}));
+        QCOMPARE(w->DataLog->headerData(17, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Qrk Dato"));
+        QCOMPARE(w->DataLog->index(0, 14).data().toString(), QString("432,200"));  // Frequenza, regional form
+        QCOMPARE(w->DataLog->index(0, 20).data().toString(), QString("Yes"));      // Qsl Ricevuta
+
+        // A row selector: that QSO in the form view, back at its place.
+        clickRowSelector(w->ui->DataGrid1, 3);
+        QCOMPARE(w->ui->QsoNr->text(), QString("5"));
+        QVERIFY(!w->ui->cmVista->isChecked());
+        QVERIFY(!w->ui->PanelGriglia->isVisible());
+        QCOMPARE(recordButtonsEnabled(w), kRecordButtons);
+        QCOMPARE(w->pos(), formPos);
+        QCOMPARE(w->size(), QSize(517, 423));
+        w->buttonClick("cmPrevious");
+        QCOMPARE(w->ui->QsoNr->text(), QString("2"));
+    }
+
+    void listViewKeepsTheNewEntryState()
+    {
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        w->ui->cmVista->trigger();
+        w->ui->cmVista->trigger();
+        QCOMPARE(recordButtonsEnabled(w), QStringList());
+        for (QAction* a : {w->ui->cmInsert, w->ui->cmFirst, w->ui->cmLast, w->ui->cmClear, w->ui->cmHelp}) QVERIFY(a->isEnabled());
+        w->buttonClick("cmLast");
+        w->ui->cmVista->trigger();
+        w->ui->cmVista->trigger();
+        QCOMPARE(recordButtonsEnabled(w), kRecordButtons);
+    }
+
+    void placement()
+    {
+        settings::save("Log", "X", " 1500");
+        settings::save("Log", "Y", " 1200");
+        LogForm* w = openLog();
+        QCOMPARE(w->FormViewLeft, 1500);
+        QCOMPARE(w->FormViewTop, 1200);
+        w->ui->cmVista->trigger();
+        w->close();
+        QCOMPARE(settings::get("Log", "X"), QString(" 1500"));
+        QVERIFY(!LogOpen);
+
+        w = openLog();
+        w->move(200, 120);
+        const QPoint at = w->pos();
+        w->close();
+        QCOMPARE(settings::get("Log", "X"), QString(" %1").arg(at.x() * 15));
+        QCOMPARE(settings::get("Log", "Y"), QString(" %1").arg(at.y() * 15));
+        QCOMPARE(settings::get("Log", "W"), QString(" 7755"));
+        QCOMPARE(settings::get("Log", "H"), QString(" 6345"));
+    }
+
+    void oneFlagForEveryLogWindow()
+    {
+        LogForm* a = openLog();
+        LogForm* b = openLog();
+        QCOMPARE(LogWindow.data(), b);
+        a->ui->cmExit->trigger();
+        QVERIFY(!LogOpen);
+        QVERIFY(b->isVisible());
+    }
+};
+
+QTEST_MAIN(TestLogForm)
+#include "tst_logform.moc"
