@@ -116,7 +116,7 @@ std::string bareSquareSql(const SquareProbe& p)
     ++next.back();
     return "select Call from Log where Locator >= '" + p.square + "' AND Locator < '" + next + "' and Banda='" + p.band + "'";
 }
-const char* const kSeekSql = R"(SELECT rowid,* FROM "Log" WHERE "Call"=? ORDER BY "Call",rowid LIMIT 1)";
+const char* const kSeekSql = R"(SELECT rowid,* FROM "Log" WHERE "Call"=? ORDER BY "Call","DataQso",rowid LIMIT 1)";
 constexpr int kQraColumn = 5;  // rowid, QsoNr, DataQso, Call, Manager, Qra
 const char* const kWorkedBound = "select Call from Log where Call=? and QslRicevuta=-1 and Banda=? and QsoNr<>?";
 const char* const kWorkedAnyBound = "select Call from Log where Call=? and Banda=? and QsoNr<>?";

@@ -362,6 +362,78 @@ QString translate(const QString& sql, const Options& opt)
     return join(t);
 }
 
+bool splitOrder(const QString& tail, const QString& rowid, OrderedTail* out)
+{
+    const Toks t = tokenize(tail);
+    int depth = 0, orderAt = -1;
+    for (int i = 0; i < int(t.size()); ++i) {
+        if (t[i].isPunct("(")) ++depth;
+        else if (t[i].isPunct(")")) --depth;
+        else if (depth == 0 && (t[i].isWord("LIMIT") || t[i].isWord("OFFSET") || t[i].isWord("UNION"))) return false;
+        else if (depth == 0 && t[i].isWord("ORDER")) orderAt = i;
+    }
+    if (orderAt < 0) return false;
+    const int by = nextSig(t, orderAt);
+    if (by < 0 || !t[by].isWord("BY")) return false;
+    QString unordered;
+    for (int i = 0; i < orderAt; ++i) unordered += t[i].text;
+
+    // Terms of the ordering, each reversed.
+    QStringList fwd, back;
+    QString term;
+    QString dir;       // "ASC", "DESC" or ""
+    QString nulls;     // "FIRST", "LAST" or ""
+    bool inNulls = false;
+    auto finish = [&] {
+        const QString expr = term.trimmed();
+        if (expr.isEmpty()) return;
+        const bool desc = dir == QLatin1String("DESC");
+        QString f = expr + (desc ? QStringLiteral(" DESC") : QString());
+        QString b = expr + (desc ? QString() : QStringLiteral(" DESC"));
+        if (!nulls.isEmpty()) {
+            f += QStringLiteral(" NULLS ") + nulls;
+            b += QStringLiteral(" NULLS ") + (nulls == QLatin1String("FIRST") ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
+        }
+        fwd << f;
+        back << b;
+        term.clear();
+        dir.clear();
+        nulls.clear();
+        inNulls = false;
+    };
+    depth = 0;
+    for (int i = by + 1; i < int(t.size()); ++i) {
+        const Token& tok = t[i];
+        if (tok.isPunct("(")) ++depth;
+        if (tok.isPunct(")")) --depth;
+        if (depth == 0 && tok.isPunct(";")) break;
+        if (depth == 0 && tok.isPunct(",")) {
+            finish();
+            continue;
+        }
+        if (depth == 0 && (tok.isWord("ASC") || tok.isWord("DESC"))) {
+            dir = tok.text.toUpper();
+            continue;
+        }
+        if (depth == 0 && tok.isWord("NULLS")) {
+            inNulls = true;
+            continue;
+        }
+        if (depth == 0 && inNulls && (tok.isWord("FIRST") || tok.isWord("LAST"))) {
+            nulls = tok.text.toUpper();
+            continue;
+        }
+        term += tok.text;
+    }
+    finish();
+    if (fwd.isEmpty()) return false;
+    out->forward = unordered + QStringLiteral(" ORDER BY ") + fwd.join(QLatin1String(", ")) + QStringLiteral(", ") + rowid;
+    out->backward = unordered + QStringLiteral(" ORDER BY ") + back.join(QLatin1String(", ")) + QStringLiteral(", ") + rowid +
+                    QStringLiteral(" DESC");
+    out->unordered = unordered;
+    return true;
+}
+
 SelectShape analyzeSelect(const QString& translatedSql)
 {
     SelectShape shape;

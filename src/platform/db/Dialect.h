@@ -46,5 +46,16 @@ struct SelectShape {
 };
 SelectShape analyzeSelect(const QString& translatedSql);
 
+// For the tail of a single-table SELECT that ends in an ORDER BY: the tail
+// ordered fully (the row id breaks ties), the same tail in the opposite order,
+// and the tail without its ordering. False when there is no ORDER BY, or a
+// LIMIT or OFFSET.
+struct OrderedTail {
+    QString forward;
+    QString backward;
+    QString unordered;
+};
+bool splitOrder(const QString& tail, const QString& rowid, OrderedTail* out);
+
 }  // namespace dialect
 }  // namespace vesk::db

@@ -90,11 +90,17 @@ struct Recordset::Impl : RecordsetLink {
     bool noMatchFlag = false;
     std::map<QString, Stmt> cache;
 
-    // Keyset mode.
+    // Keyset mode. Keys are read from the front as needed; MoveLast reads them
+    // from the back instead (backSql, the ordering reversed), with the row count
+    // from countSql, until the two ends meet.
     QString keySql;
     Stmt keyStmt;
     bool keysComplete = false;
     KeyStore keys;
+    QString backSql, countSql;
+    Stmt backStmt;
+    KeyStore backKeys;  // backKeys[0] is the last row
+    long total = -1;    // row count while reading from the back
     std::unordered_set<qint64> deleted;
     long pos = -1;
     Stmt fetchStmt;
@@ -129,7 +135,7 @@ struct Recordset::Impl : RecordsetLink {
 
     void releaseReads() override
     {
-        if (mode == Mode::Keyset && keyStmt) fetchAllKeys();
+        if (mode == Mode::Keyset && !keysComplete) fetchAllKeys();
         if (mode == Mode::Rows && rowsStmt) {
             if (type == RecordsetType::ForwardOnly) rowsStmt.reset();  // re-run and skip on the next move
             else fetchAllRows();
@@ -282,22 +288,69 @@ struct Recordset::Impl : RecordsetLink {
 
     // ---- keyset mode ----
 
-    bool fetchKey(long i)
+    bool stepKey(Stmt& st, KeyStore& into)
     {
-        while (long(keys.size()) <= i && keyStmt) {
-            if (step(keyStmt.get()) == SQLITE_ROW) {
-                keys.push_back(sqlite3_column_int64(keyStmt.get(), 0));
-            } else {
-                keyStmt.reset();
+        if (!st) return false;
+        if (step(st.get()) == SQLITE_ROW) {
+            into.push_back(sqlite3_column_int64(st.get(), 0));
+            return true;
+        }
+        st.reset();
+        return false;
+    }
+
+    // The two ends met, or one of them reached the other side: one list again.
+    void joinEnds(bool frontDone, bool backDone)
+    {
+        if (backDone && !frontDone) {
+            keys.clear();
+            for (size_t j = backKeys.size(); j-- > 0;) keys.push_back(backKeys[j]);
+        } else if (!frontDone) {
+            for (long j = total - long(keys.size()) - 1; j >= 0; --j) keys.push_back(backKeys[size_t(j)]);
+        }
+        keyStmt.reset();
+        backStmt.reset();
+        backKeys.clear();
+        total = -1;
+        keysComplete = true;
+    }
+
+    bool endsMet() const { return total >= 0 && long(keys.size() + backKeys.size()) >= total; }
+
+    bool haveKey(long p)
+    {
+        if (p < 0) return false;
+        while (long(keys.size()) <= p && !keysComplete) {
+            if (total >= 0) {
+                if (p >= total) return false;
+                if (p >= total - long(backKeys.size())) return true;
+                // Grow the nearer end.
+                const long front = long(keys.size()), back = total - long(backKeys.size()) - 1;
+                if (p - front <= back - p) {
+                    if (!stepKey(keyStmt, keys)) joinEnds(true, false);
+                } else if (!stepKey(backStmt, backKeys)) {
+                    joinEnds(false, true);
+                }
+                if (endsMet()) joinEnds(false, false);
+            } else if (!stepKey(keyStmt, keys)) {
                 keysComplete = true;
             }
         }
-        return long(keys.size()) > i;
+        return long(keys.size()) > p;
+    }
+
+    qint64 keyAt(long p) const
+    {
+        return p < long(keys.size()) ? keys[size_t(p)] : backKeys[size_t(total - 1 - p)];
     }
 
     void fetchAllKeys()
     {
-        if (!keyStmt) return;
+        if (keysComplete) return;
+        if (!keyStmt) {
+            keysComplete = true;
+            return;
+        }
         sqlite3_stmt* st = keyStmt.get();
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) keys.push_back(sqlite3_column_int64(st, 0));
@@ -306,8 +359,20 @@ struct Recordset::Impl : RecordsetLink {
             keyStmt.reset();
             throw e;
         }
-        keyStmt.reset();
-        keysComplete = true;
+        joinEnds(true, false);
+    }
+
+    // The last rows without reading the others: the count and the reversed order.
+    void startFromBack()
+    {
+        if (keysComplete || total >= 0 || backSql.isEmpty()) return;
+        Stmt count(db(), countSql);
+        if (step(count.get()) != SQLITE_ROW) return;
+        const long n = long(sqlite3_column_int64(count.get(), 0));
+        backStmt = Stmt(db(), backSql);
+        backKeys.clear();
+        total = n;
+        if (endsMet()) joinEnds(false, false);
     }
 
     bool fetchRowid(qint64 id)
@@ -328,8 +393,8 @@ struct Recordset::Impl : RecordsetLink {
     bool keysetSeekFrom(long p, int dir)
     {
         for (; p >= 0; p += dir) {
-            if (!fetchKey(p)) break;
-            const qint64 id = keys[p];
+            if (!haveKey(p)) break;
+            const qint64 id = keyAt(p);
             if (deleted.count(id)) continue;
             if (fetchRowid(id)) {
                 pos = p;
@@ -346,6 +411,9 @@ struct Recordset::Impl : RecordsetLink {
     void startKeyset(Stmt prepared = Stmt())
     {
         keys.clear();
+        backKeys.clear();
+        backStmt.reset();
+        total = -1;
         deleted.clear();
         keysComplete = false;
         keyStmt = prepared ? std::move(prepared) : Stmt(db(), keySql);
@@ -431,10 +499,13 @@ struct Recordset::Impl : RecordsetLink {
         leaveEdit();
         switch (mode) {
         case Mode::Table: tableEdge(false); break;
-        case Mode::Keyset:
-            fetchAllKeys();
-            if (!keysetSeekFrom(long(keys.size()) - 1, -1)) setNoCurrent(true, true);
+        case Mode::Keyset: {
+            startFromBack();
+            if (!keysComplete && total < 0) fetchAllKeys();
+            const long last = keysComplete ? long(keys.size()) - 1 : total - 1;
+            if (!keysetSeekFrom(last, -1)) setNoCurrent(true, true);
             break;
+        }
         case Mode::Rows:
             if (type == RecordsetType::ForwardOnly) throw notSupported();
             fetchAllRows();
@@ -457,8 +528,7 @@ struct Recordset::Impl : RecordsetLink {
         case Mode::Keyset:
             if (!keysetSeekFrom(pos + 1, 1)) {
                 setNoCurrent(false, true);
-                fetchAllKeys();
-                pos = long(keys.size());
+                pos = keysComplete ? long(keys.size()) : total;
             }
             break;
         case Mode::Rows:
@@ -513,7 +583,7 @@ struct Recordset::Impl : RecordsetLink {
         switch (mode) {
         case Mode::Table: ok = tableLoadRowid(b); break;
         case Mode::Keyset:
-            ok = b >= 0 && fetchKey(long(b)) && !deleted.count(keys[b]) && fetchRowid(keys[b]);
+            ok = b >= 0 && haveKey(long(b)) && !deleted.count(keyAt(long(b))) && fetchRowid(keyAt(long(b)));
             if (ok) {
                 pos = long(b);
                 hasCurrent = true;
@@ -541,7 +611,7 @@ struct Recordset::Impl : RecordsetLink {
             return n;
         }
         case Mode::Keyset: {
-            long seen = long(keys.size());
+            long seen = total >= 0 ? total : long(keys.size());
             if (!keysComplete && hasCurrent) seen = std::max(seen, pos + 1);
             return seen - long(deleted.size());
         }
@@ -858,6 +928,15 @@ std::unique_ptr<Recordset::Impl> openQuery(const std::shared_ptr<Connection>& co
         }
         d->setFieldsFrom(d->fetchStmt.get(), 0);
         d->writable = true;
+        dialect::OrderedTail ordered;
+        if (d->keySql.startsWith(QStringLiteral("SELECT %1.rowid FROM").arg(t)) &&
+            dialect::splitOrder(shape.tail, t + QStringLiteral(".rowid"), &ordered)) {
+            // Ties broken by the row id, so that the reversed order is exactly the reverse.
+            d->keySql = QStringLiteral("SELECT %1.rowid FROM %1").arg(t) + ordered.forward;
+            d->backSql = QStringLiteral("SELECT %1.rowid FROM %1").arg(t) + ordered.backward;
+            d->countSql = QStringLiteral("SELECT count(*) FROM %1").arg(t) + ordered.unordered;
+            keys = Stmt(conn->db, d->keySql);
+        }
         d->startKeyset(std::move(keys));
     } else {
         d->mode = Mode::Rows;

@@ -4,6 +4,7 @@
 #include "support/Fixture.h"
 
 #include <QtTest>
+#include <random>
 #include <sqlite3.h>
 
 using namespace vesk;
@@ -285,6 +286,64 @@ private slots:
             QVERIFY(!rs->eof());
             QVERIFY(rs->value("Call").toString() != call);
         }
+    }
+
+    // MoveLast reads the keys from the back; every move must still land on the
+    // row a front-to-back reading gives, ties in the order included.
+    void readingFromTheBackMatchesTheFront()
+    {
+        d->beginTrans();
+        for (int i = 0; i < 600; ++i)
+            d->execute(QString("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-%1 10:00:00','C%2','%3')")
+                           .arg(1 + i % 17, 2, 10, QChar('0')).arg(i).arg(i % 3 ? "  2 m" : " 70cm"));
+        d->commitTrans();
+        for (const char* sql : {"SELECT * FROM Log ORDER BY Banda DESC, DataQso", "SELECT * FROM Log WHERE Banda='  2 m' ORDER BY DataQso DESC,QsoNr"}) {
+            QList<qlonglong> ref;
+            {
+                auto front = d->openDynaset(sql);
+                for (; !front->eof(); front->moveNext()) ref << front->value("QsoNr").toLongLong();
+            }
+            const int n = ref.size();
+            auto rs = d->openDynaset(sql);
+            rs->moveLast();
+            QCOMPARE(rs->value("QsoNr").toLongLong(), ref.back());
+            QCOMPARE(rs->recordCount(), long(n));
+            std::mt19937 rnd(7);
+            long at = n - 1;
+            for (int step = 0; step < 3000; ++step) {
+                switch (rnd() % 6) {
+                case 0: rs->moveFirst(); at = 0; break;
+                case 1: rs->moveLast(); at = n - 1; break;
+                case 2:
+                case 3:
+                    if (at < n - 1) { rs->moveNext(); ++at; }
+                    break;
+                case 4:
+                    if (at > 0) { rs->movePrevious(); --at; }
+                    break;
+                case 5: at = long(rnd() % n); rs->setBookmark(at); break;
+                }
+                QCOMPARE(rs->value("QsoNr").toLongLong(), ref[at]);
+                QCOMPARE(rs->bookmark(), db::Bookmark(at));
+            }
+            rs->moveLast();
+            rs->moveNext();
+            QVERIFY(rs->eof());
+            QCOMPARE(rs->positionCount(), long(n));
+        }
+        // A row added while only the last keys are known still comes last.
+        auto rs = d->openDynaset("SELECT * FROM Log ORDER BY DataQso,QsoNr");
+        rs->moveLast();
+        rs->movePrevious();
+        rs->addNew();
+        rs->setValue("DataQso", "2020-01-01 10:00:00");
+        rs->setValue("Call", "NEW");
+        rs->update();
+        rs->moveLast();
+        QCOMPARE(rs->value("Call").toString(), QString("NEW"));
+        QCOMPARE(rs->recordCount(), 601L);
+        rs->moveFirst();
+        QCOMPARE(rs->value("Call").toString(), QString("C0"));
     }
 
     void findAndBookmarks()
