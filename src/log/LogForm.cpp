@@ -7,6 +7,7 @@
 #include "common/Geography.h"
 #include "common/Routines.h"
 #include "common/Vesk1.h"
+#include "log/LogSearchDialog.h"
 #include "log/Lookups.h"
 #include "log/OldQsoForm.h"
 #include "log/WorkedGrid.h"
@@ -14,8 +15,10 @@
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/StatusHints.h"
 #include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
+#include "tables/TabellaPrefissi.h"
 #include "ui_LogForm.h"
 
 #include <QCloseEvent>
@@ -27,6 +30,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 namespace vesk {
 
@@ -83,6 +87,36 @@ void fillEntries(QComboBox* combo, const QStringList& entries)
 {
     fillQuietly(combo, [&] { combo->addItems(entries); });
 }
+
+// Runs an action on a double click of a control, in place of the control's own.
+class DoubleClickAction : public QObject {
+public:
+    DoubleClickAction(QWidget* control, std::function<void()> action) : QObject(control), action_(std::move(action))
+    {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick) return false;
+        action_();
+        return true;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+// True when Prefissi holds the prefix with these zones and continent.
+bool prefixListed(const QString& prefisso, const QString& zonaCQ, const QString& zonaITU, const QString& continente)
+{
+    qso::useIndex(*PrefissiTable, QStringLiteral("PrimaryKey"));
+    PrefissiTable->seek(QStringLiteral(">="), {prefisso, zonaCQ, zonaITU, continente, QString()});
+    return !PrefissiTable->noMatch() && PrefissiTable->value(QStringLiteral("Prefisso")).toString() == prefisso;
+}
+
+const QString kCancel = QStringLiteral("CANCEL");
 
 }  // namespace
 
@@ -145,7 +179,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     Query = new ui::TriggerLabel(this);
     Query->setObjectName(QStringLiteral("Query"));
     Query->hide();
-    connect(Query, &ui::TriggerLabel::changed, this, [this] { Query_Change(); });
+    connect(Query, &ui::TriggerLabel::changed, this, [this] { guarded([this] { Query_Change(); }); });
 
     DataLog = new QsoGridModel(listColumns(), this);
     DataLog->setObjectName(QStringLiteral("DataLog"));
@@ -172,6 +206,19 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     connect(ui->Locator, &QLineEdit::textChanged, this, [this] { guarded([this] { locatorChanged(); }); });
     connect(ui->Country, &QComboBox::editTextChanged, this, [this] { guarded([this] { countryChanged(); }); });
     connect(ui->Banda, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { bandPicked(); }); });
+
+    // Pickers, time button and hints.
+    new DoubleClickAction(ui->Note->viewport(), [this] { guarded([this] { NotePicker(); }); });
+    new DoubleClickAction(ui->Prefisso, [this] { guarded([this] { PrefixPicker(); }); });
+    new DoubleClickAction(ui->Country->lineEdit(), [this] { guarded([this] { ShowCountryTable(); }); });
+    connect(ui->cmQtr, &QPushButton::clicked, this, [this] { SetCurrentQtr(); });
+    hints = new ui::StatusHints(this, [this](const QString& h) { setPanel(1, h); });
+    hints->add(ui->cmQtr, QStringLiteral("Imposta l'ora attuale"));
+    hints->add(ui->Note, QStringLiteral("Doppio Click per l' help note"));
+    hints->add(ui->Prefisso, QStringLiteral("Doppio Click per la tabella prefissi"));
+    hints->add(ui->Country, QStringLiteral("Doppio Click per tabella country"));
+    for (QWidget* panel : std::initializer_list<QWidget*>{ui->Panel3D1_0, ui->Panel3D1_1, ui->Panel3D1_2, ui->Panel3D1_3})
+        hints->add(panel, QString());
 
     // Load.
     resize(kFormWidth, kFormHeight);
@@ -234,6 +281,9 @@ void LogForm::buttonClick(const QString& key)
     } else if (key == QLatin1String("cmVista")) {
         if (ui->cmVista->isChecked()) ShowListView();
         else ShowFormView();
+    } else if (key == QLatin1String("cmSearch")) {
+        if (ui->cmSearch->isChecked()) ApplyLogSearch();
+        else RemoveLogSearch();
     } else if (key == QLatin1String("cmClear")) ClearQsoFields();
     else if (key == QLatin1String("cmMappa")) {
         const bool down = ui->cmMappa->isChecked();
@@ -510,15 +560,97 @@ void LogForm::MovePreviousQso()
     EnableRecordButtons();
 }
 
-void LogForm::setQsoSource(const QString& sql)
+bool LogForm::setQsoSource(const QString& sql)
 {
-    QsoRecordset = MainDatabase->openDynaset(sql);
-    DataLog->setRecordSource(sql);
+    if (!replaceQsos(sql)) return false;
     if (ui->PanelGriglia->isVisible()) DataLog->requery();
+    return true;
+}
+
+bool LogForm::replaceQsos(const QString& sql)
+{
+    RecordsetPtr found;
+    try {
+        found = MainDatabase->openDynaset(sql);
+        // Moving last runs the condition over every row: one the engine
+        // refuses on some row fails here, while the window still has its QSOs.
+        found->moveLast();
+    } catch (const db::DbError& e) {
+        ui::msgBox(QStringLiteral("Ricerca non applicabile: ") + e.text(), ui::Buttons::Ok, ui::Icon::Exclamation,
+                   windowTitle());
+        return false;
+    }
+    if (QsoRecordset) QsoRecordset->close();
+    QsoRecordset = std::move(found);
+    DataLog->setRecordSource(sql);
+    MoveLastQso();
+    return true;
+}
+
+void LogForm::Query_Change()
+{
+    if (!replaceQsos(SelectionFilter)) return;
+    if (ui->cmVista->isChecked()) ShowListView();
+    // The next press of cmSearch returns to the whole log.
+    ui->cmSearch->setChecked(true);
+}
+
+// ---- pickers and search ---------------------------------------------------------
+
+void LogForm::NotePicker()
+{
+    PickedNoteText = QString();
+    QWidget* picker = ui::WindowRegistry::instance().shared(kinds::Help);
+    if (!picker) return;
+    ui::showModal(picker);
+    if (!PickedNoteText.isEmpty()) ui->Note->setPlainText(ui->Note->toPlainText() + PickedNoteText);
+}
+
+void LogForm::PrefixPicker()
+{
+    showPrefixPicker();
+    // "LOG" still: the picker did not run.
+    if (PickedPrefisso == kCancel || PickedPrefisso == QLatin1String("LOG")) return;
+    ui->Prefisso->setText((PickedPrefisso + QString(5, u' ')).left(5));
+    ui->ZonaCQ->setText(QString::number(PickedZonaCQ));
+    ui->ZonaITU->setText(QString::number(PickedZonaITU));
+    ui->Continente->setText(PickedContinente);
+    if (prefixListed(ui->Prefisso->text().trimmed(), ui->ZonaCQ->text(), ui->ZonaITU->text(), ui->Continente->text())) {
+        setCountryText(PickedCountry);
+        countryLeft();
+    }
+}
+
+void LogForm::ShowCountryTable() { ui::WindowRegistry::instance().showShared(kinds::TabellaCountry); }
+
+void LogForm::SetCurrentQtr() { ui->Qtr->setText(qso::qtrText(clock::now().time())); }
+
+void LogForm::ApplyLogSearch()
+{
+    QWidget* dialog = ui::WindowRegistry::instance().shared(kinds::LogSearch);
+    if (!dialog) {
+        ui->cmSearch->setChecked(false);
+        return;
+    }
+    // The dialog opens the new set before it closes the one handed in, and
+    // hands back the old one when it applies nothing.
+    SearchSql = kCancel;
+    SearchRecordset = std::move(QsoRecordset);
+    ui::showModal(dialog);
+    QsoRecordset = std::move(SearchRecordset);
+    if (SearchSql == kCancel) {
+        ui->cmSearch->setChecked(false);
+        return;
+    }
+    DataLog->setRecordSource(SearchSql);
     MoveLastQso();
 }
 
-void LogForm::Query_Change() {}
+void LogForm::RemoveLogSearch()
+{
+    // When the whole log cannot be read, the search result stays with its key down.
+    if (!replaceQsos(qso::kLogOrderSql)) ui->cmSearch->setChecked(true);
+}
 
 // ---- views ------------------------------------------------------------------
 

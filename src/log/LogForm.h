@@ -16,6 +16,7 @@ class LogForm;
 namespace vesk {
 
 namespace ui {
+class StatusHints;
 class TriggerLabel;
 }
 
@@ -34,6 +35,8 @@ public:
     QToolButton* cmKavo;
     // Rows of the list view.
     QsoGridModel* DataLog;
+    // Hints of the controls in status-bar panel 1.
+    ui::StatusHints* hints;
 
     // Status-bar panel 1 (hints) to 4 (square status).
     QLabel* statusPanel(int panel) const { return panels_[panel - 1]; }
@@ -44,7 +47,9 @@ public:
 
     // The window's current QSOs: replaces the record set and the list's
     // statement with sql, then shows the last QSO of it (or clears the fields).
-    void setQsoSource(const QString& sql);
+    // A statement the engine refuses leaves both as they were, with a message:
+    // false then.
+    bool setQsoSource(const QString& sql);
     db::Recordset* qsoRecordset() const { return QsoRecordset.get(); }
     // True after the fields were cleared for a new QSO.
     bool isNewEntry() const { return newEntry_; }
@@ -86,6 +91,17 @@ private:
     void ShowCountryMap();
     // The show-QSOs request: the Query caption changed.
     void Query_Change();
+
+    // Pickers, search.
+    void NotePicker();
+    void PrefixPicker();
+    void ShowCountryTable();
+    void SetCurrentQtr();
+    void ApplyLogSearch();
+    void RemoveLogSearch();
+    // Opens sql and makes it the window's record set and the list's statement;
+    // the grid is read again when the list view shows.
+    bool replaceQsos(const QString& sql);
 
     // Lookups while typing.
     void callChanged();

@@ -2,9 +2,11 @@
 // feeds to the worked grids and the previous-QSO windows, the list view.
 #include "app/Vesk.h"
 #include "app/WindowKinds.h"
+#include "common/Routines.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
+#include "log/LogSearchDialog.h"
 #include "log/OldQsoForm.h"
 #include "log/WorkedGrid.h"
 #include "platform/clock/Clock.h"
@@ -12,9 +14,14 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Triggers.h"
+#include "platform/ui/StatusHints.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/Fixture.h"
+#include "tables/Help.h"
+#include "tables/TabellaNote.h"
+#include "tables/TabellaPrefissi.h"
 #include "ui_LogForm.h"
+#include "ui_LogSearchDialog.h"
 #include "ui_OldQsoForm.h"
 
 #include <QHeaderView>
@@ -150,6 +157,7 @@ private slots:
     }
     void cleanup()
     {
+        ui::setModalHandler({});
         registry().reset();
         resetSharedState();
         clock::clearFixed();
@@ -1065,6 +1073,414 @@ private slots:
         a->ui->cmExit->trigger();
         QVERIFY(!LogOpen);
         QVERIFY(b->isVisible());
+    }
+
+    // ---- pickers, time button, hints ----
+
+    void notePicker_data()
+    {
+        QTest::addColumn<QString>("picked");  // what the picker hands back
+        QTest::addColumn<QString>("note");
+        QTest::newRow("a note") << "[F2]" << "ABC[F2]";
+        QTest::newRow("closed without a pick") << "" << "ABC";
+    }
+    void notePicker()
+    {
+        QFETCH(QString, picked);
+        QFETCH(QString, note);
+        registerNoteAndProvinceWindows();
+        LogForm* w = openLog();
+        w->ui->Note->setPlainText("ABC");
+        PickedNoteText = "stale";
+        QStringList atOpening;
+        ui::setModalHandler([&](QWidget* win) {
+            QVERIFY(qobject_cast<Help*>(win));
+            atOpening << PickedNoteText;
+            PickedNoteText = picked;
+        });
+        QTest::mouseDClick(w->ui->Note->viewport(), Qt::LeftButton);
+        QCOMPARE(atOpening, QStringList{QString()});
+        QCOMPARE(w->ui->Note->toPlainText(), note);
+    }
+
+    void prefixPicker_data()
+    {
+        QTest::addColumn<QString>("prefix");  // the pick; "CANCEL" for none
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("fields");  // Prefisso|ZonaCQ|ZonaITU|Continente|Country|Provincia
+        QTest::addColumn<int>("provinces");   // entries of the province list afterwards
+        const QString before = "IK2  |15|28|EU|F    France|XY";
+        QTest::newRow("listed, country known") << "Q1Z" << "I" << "Q1Z  |15|28|EU|I    Italy|" << 106;
+        QTest::newRow("listed, country unknown") << "Q2Z" << "XX" << "Q2Z  |1|2|AF||" << 0;
+        QTest::newRow("not listed: country kept") << "Q3Z" << "I" << "Q3Z  |15|28|EU|F    France|XY" << -1;
+        QTest::newRow("long prefix cut to 5") << "Q4ZABCD" << "I" << "Q4ZAB|15|28|EU|F    France|XY" << -1;
+        QTest::newRow("cancel") << "CANCEL" << "I" << before << -1;
+    }
+    void prefixPicker()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, country);
+        QFETCH(QString, fields);
+        QFETCH(int, provinces);
+        MainDatabase->execute("INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
+                              "('Q1Z','I',15,28,'EU'),('Q2Z','XX',1,2,'AF')",
+                              true);
+        registry().registerKind(kinds::TabellaPrefissi, [] { return new QWidget; });
+        LogForm* w = openLog();
+        w->ui->Country->setEditText("F    France");
+        w->ui->Provincia->setEditText("XY");
+        const int provincesBefore = w->ui->Provincia->count();
+        QString mark;
+        ui::setModalHandler([&](QWidget*) {
+            mark = PickedPrefisso;
+            PickedPrefisso = prefix;
+            PickedCountry = country;
+            PickedZonaCQ = country == "XX" ? 1 : 15;
+            PickedZonaITU = country == "XX" ? 2 : 28;
+            PickedContinente = country == "XX" ? "AF" : "EU";
+        });
+        QTest::mouseDClick(w->ui->Prefisso, Qt::LeftButton);
+        QCOMPARE(mark, QString("LOG"));
+        const QString shown = QStringList{w->ui->Prefisso->text(), w->ui->ZonaCQ->text(), w->ui->ZonaITU->text(),
+                                          w->ui->Continente->text(), w->ui->Country->currentText(),
+                                          w->ui->Provincia->currentText()}
+                                  .join('|');
+        QCOMPARE(shown, fields);
+        QCOMPARE(w->ui->Provincia->count(), provinces < 0 ? provincesBefore : provinces);
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    // The real picker, worked as the operator does: double click on a row.
+    void prefixPickedFromTheTable()
+    {
+        registerPrefixAndStationWindows();
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        ui::setModalHandler([](QWidget* win) {
+            auto* picker = qobject_cast<TabellaPrefissi*>(win);
+            QVERIFY(picker && picker->pickerMode());
+            picker->show();
+            QVERIFY(QTest::qWaitForWindowExposed(picker));
+            int row = -1;
+            for (int r = 0; r < picker->Data1->rowCount() && row < 0; ++r)
+                if (picker->Data1->index(r, 0).data().toString() == "IK2") row = r;
+            QVERIFY(row >= 0);
+            picker->Spread1->scrollTo(picker->Data1->index(row, 0));
+            const QPoint at = picker->Spread1->visualRect(picker->Data1->index(row, 0)).center();
+            QTest::mouseClick(picker->Spread1->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(picker->Spread1->viewport(), Qt::LeftButton, {}, at);
+        });
+        QTest::mouseDClick(w->ui->Prefisso, Qt::LeftButton);
+        QCOMPARE(PickedPrefisso, QString("IK2"));
+        QCOMPARE(w->ui->Prefisso->text(), QString("IK2  "));
+        QCOMPARE(w->ui->Country->currentText(), QString("I    Italy"));
+        QCOMPARE(w->ui->Continente->text(), QString("EU"));
+        QVERIFY(w->ui->Provincia->findText("MI   Milano") >= 0);
+    }
+
+    void countryTableFromTheCountryBox()
+    {
+        registry().registerKind(kinds::TabellaCountry, [] { return new QWidget; });
+        LogForm* w = openLog();
+        QVERIFY(!registry().sharedIfLoaded(kinds::TabellaCountry));
+        QTest::mouseDClick(w->ui->Country->lineEdit(), Qt::LeftButton);
+        QWidget* table = registry().sharedIfLoaded(kinds::TabellaCountry);
+        QVERIFY(table && table->isVisible());
+        QCOMPARE(w->ui->Country->currentText(), QString("I    Italy"));
+    }
+
+    void timeButton_data()
+    {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QString>("qtr");
+        QTest::newRow("leading zeros") << QTime(9, 5, 59) << "09:05";
+        QTest::newRow("midnight") << QTime(0, 0) << "00:00";
+        QTest::newRow("last minute") << QTime(23, 59, 30) << "23:59";
+    }
+    void timeButton()
+    {
+        QFETCH(QTime, now);
+        QFETCH(QString, qtr);
+        LogForm* w = openLog();
+        clock::setFixed(QDateTime(QDate(2024, 5, 10), now));
+        QTest::mouseClick(w->ui->cmQtr, Qt::LeftButton);
+        QCOMPARE(w->ui->Qtr->text(), qtr);
+        QCOMPARE(w->ui->QsoNr->text(), QString("4"));  // only the time changes
+    }
+
+    void hints_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("cmQtr") << "cmQtr" << "Imposta l'ora attuale";
+        QTest::newRow("Note") << "Note" << "Doppio Click per l' help note";
+        QTest::newRow("Prefisso") << "Prefisso" << "Doppio Click per la tabella prefissi";
+        QTest::newRow("Country") << "Country" << "Doppio Click per tabella country";
+        for (const char* panel : {"Panel3D1_0", "Panel3D1_1", "Panel3D1_2", "Panel3D1_3"}) QTest::newRow(panel) << panel << "";
+    }
+    void hints()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, hint);
+        LogForm* w = openLog();
+        auto* target = w->findChild<QWidget*>(control);
+        QVERIFY(target);
+        w->statusPanel(1)->setText("before");
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(target, &enter);
+        QCOMPARE(w->panelText(1), hint);
+        QCOMPARE(w->hints->hintFor(target), hint);
+    }
+
+    // ---- search ----
+
+    void applyRemoveReapply()
+    {
+        registerLogSearchDialog();
+        LogForm* w = openLog();
+        const db::Recordset* whole = w->qsoRecordset();
+        const db::Recordset* handedIn = nullptr;
+        QString call, band;
+        ui::setModalHandler([&](QWidget* win) {
+            auto* d = qobject_cast<LogSearchDialog*>(win);
+            QVERIFY(d);
+            // The window's set is handed to the dialog.
+            QCOMPARE(SearchRecordset.get(), handedIn);
+            QVERIFY(SearchRecordset->isOpen());
+            d->show();
+            QTest::keyClicks(d->ui->CallQso, call);
+            if (!band.isEmpty()) d->ui->Banda->setCurrentIndex(d->ui->Banda->findText(band));
+            d->ui->cmSearch->trigger();
+        });
+        // The dialog unloads when it closes: each opening starts clean.
+        const auto search = [&] {
+            w->ui->cmSearch->trigger();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+
+        call = "IK2*";
+        band = "  2 m";
+        handedIn = whole;
+        search();
+        const QString applied = "SELECT * FROM Log WHERE Call LIKE 'IK2*' AND Banda='  2 m' ORDER BY DataQso";
+        QCOMPARE(SearchSql, applied);
+        QVERIFY(w->ui->cmSearch->isChecked());
+        QVERIFY(w->qsoRecordset() != whole);
+        QCOMPARE(w->qsoRecordset()->source(), applied);
+        QCOMPARE(w->DataLog->recordSource(), applied);
+        QCOMPARE(w->ui->QsoNr->text(), QString("2"));  // the last of the search
+        QCOMPARE(w->ui->QsoTotali->text(), QString("2"));
+        w->buttonClick("cmPrevious");
+        QCOMPARE(w->ui->QsoNr->text(), QString("1"));
+        w->ui->cmVista->trigger();
+        QCOMPARE(w->DataLog->rowCount(), 2);
+        w->ui->cmVista->trigger();
+
+        // Up: the whole log, oldest first in the list, the newest shown.
+        handedIn = nullptr;
+        search();
+        QVERIFY(!w->ui->cmSearch->isChecked());
+        QCOMPARE(w->qsoRecordset()->source(), QString("SELECT * FROM Log ORDER By DataQso,QsoNr"));
+        QCOMPARE(w->DataLog->recordSource(), QString("SELECT * FROM Log ORDER By DataQso,QsoNr"));
+        QCOMPARE(w->ui->QsoNr->text(), QString("4"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("4"));
+        w->ui->cmVista->trigger();
+        QList<qlonglong> order;
+        for (int r = 0; r < w->DataLog->rowCount(); ++r) order << w->DataLog->fieldValue(r, "QsoNr").toLongLong();
+        QCOMPARE(order, (QList<qlonglong>{1, 2, 3, 4}));
+        w->ui->cmVista->trigger();
+
+        // Down again: another search.
+        call = "IK2C*";
+        band.clear();
+        handedIn = w->qsoRecordset();
+        search();
+        QVERIFY(w->ui->cmSearch->isChecked());
+        QCOMPARE(w->ui->QsoNr->text(), QString("3"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("1"));
+        QCOMPARE(w->DataLog->recordSource(), QString("SELECT * FROM Log WHERE Call LIKE 'IK2C*' ORDER BY DataQso"));
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(ended, 0);
+    }
+
+    void cancelledSearch()
+    {
+        registerLogSearchDialog();
+        LogForm* w = openLog();
+        w->buttonClick("cmPrevious");
+        const db::Recordset* before = w->qsoRecordset();
+        const QString listBefore = w->DataLog->recordSource();
+        ui::setModalHandler([](QWidget* win) {
+            win->show();
+            QTest::keyClicks(qobject_cast<LogSearchDialog*>(win)->ui->CallQso, "IK2C*");
+            win->close();
+        });
+        w->ui->cmSearch->trigger();
+        QCOMPARE(SearchSql, QString("CANCEL"));
+        QVERIFY(!w->ui->cmSearch->isChecked());
+        QCOMPARE(w->qsoRecordset(), before);
+        QCOMPARE(w->DataLog->recordSource(), listBefore);
+        QCOMPARE(w->ui->QsoNr->text(), QString("3"));
+        w->buttonClick("cmPrevious");
+        QCOMPARE(w->ui->QsoNr->text(), QString("2"));
+    }
+
+    void refusedSearchKeepsTheWindowsQsos_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("date typed in part") << "12" << "";
+        QTest::newRow("bad pattern") << "" << "IK[2";
+    }
+    void refusedSearchKeepsTheWindowsQsos()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, call);
+        registerLogSearchDialog();
+        LogForm* w = openLog();
+        const db::Recordset* before = w->qsoRecordset();
+        ui::setModalHandler([&](QWidget* win) {
+            auto* d = qobject_cast<LogSearchDialog*>(win);
+            d->show();
+            QTest::keyClicks(d->ui->DataQso, date);
+            QTest::keyClicks(d->ui->CallQso, call);
+            d->ui->cmSearch->trigger();
+            if (d->isVisible()) d->close();
+        });
+        w->ui->cmSearch->trigger();
+        QCOMPARE(messages->shown.size(), 1);
+        QVERIFY(messages->shown[0].text.startsWith("Ricerca non applicabile: "));
+        QVERIFY(!w->ui->cmSearch->isChecked());
+        QCOMPARE(w->qsoRecordset(), before);
+        QVERIFY(w->qsoRecordset()->isOpen());
+        QCOMPARE(w->DataLog->recordSource(), QString("SELECT * FROM Log ORDER By DataQso DESC ,QsoNr"));
+        QCOMPARE(w->ui->QsoNr->text(), QString("4"));
+        w->buttonClick("cmPrevious");
+        QCOMPARE(w->ui->QsoNr->text(), QString("3"));
+        QCOMPARE(ended, 0);
+    }
+
+    // ---- show-QSOs request ----
+
+    // Senders write the time of day to the second: a second request within
+    // the same second is not handled.
+    void showQsosRequestOncePerCaption()
+    {
+        auto* old = qobject_cast<PreviousQsoWindow*>(registry().showShared(kinds::OldQso));
+        LogForm* w = openLog();
+        w->buttonClick("cmClear");
+        type(w->ui->CallQso, "ik2bbb");
+        QCOMPARE(old->DataLog->rowCount(), 2);
+        const qlonglong first = old->DataLog->fieldValue(0, "QsoNr").toLongLong();
+        const qlonglong second = old->DataLog->fieldValue(1, "QsoNr").toLongLong();
+        clickRowSelector(old->ui->DataGrid1, 0);
+        QCOMPARE(w->ui->QsoNr->text(), QString::number(first));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("1"));
+        QVERIFY(w->ui->cmSearch->isChecked());
+        QCOMPARE(w->DataLog->recordSource(), SelectionFilter);
+        QCOMPARE(w->qsoRecordset()->source(), SelectionFilter);
+
+        clickRowSelector(old->ui->DataGrid1, 1);
+        QCOMPARE(SelectionFilter, QString("Select * from Log where QsoNr=%1").arg(second));
+        QCOMPARE(w->ui->QsoNr->text(), QString::number(first));
+
+        clock::advance(1);
+        clickRowSelector(old->ui->DataGrid1, 1);
+        QCOMPARE(w->ui->QsoNr->text(), QString::number(second));
+        QVERIFY(w->ui->cmSearch->isChecked());
+
+        // Still down: the next press returns to the whole log.
+        w->ui->cmSearch->trigger();
+        QVERIFY(!w->ui->cmSearch->isChecked());
+        QCOMPARE(w->ui->QsoNr->text(), QString("4"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("4"));
+    }
+
+    void showQsosRequestAndTheList()
+    {
+        LogForm* w = openLog();
+        // Form view: the list shows the set when it next opens.
+        SelectionFilter = "Select * from Log where Banda='  2 m'";
+        w->Query->setCaption(FieldText(clock::now()));
+        QCOMPARE(w->ui->QsoNr->text(), QString("2"));
+        w->ui->cmVista->trigger();
+        QCOMPARE(w->DataLog->rowCount(), 2);
+
+        // List view: read again at once.
+        SelectionFilter = "Select * from Log where QsoNr=3";
+        clock::advance(1);
+        w->Query->setCaption(FieldText(clock::now()));
+        QVERIFY(w->ui->PanelGriglia->isVisible());
+        QCOMPARE(w->DataLog->rowCount(), 1);
+        QCOMPARE(w->DataLog->fieldValue(0, "QsoNr").toLongLong(), 3);
+        QVERIFY(w->ui->cmSearch->isChecked());
+
+        // An empty set: cleared fields, the window stays usable.
+        SelectionFilter = "Select * from Log where QsoNr=99";
+        clock::advance(1);
+        w->Query->setCaption(FieldText(clock::now()));
+        QCOMPARE(w->DataLog->rowCount(), 0);
+        w->ui->cmVista->trigger();
+        QVERIFY(w->isNewEntry());
+        QCOMPARE(w->ui->CallQso->text(), QString());
+        QCOMPARE(recordButtonsEnabled(w), QStringList());
+        w->ui->cmSearch->trigger();
+        QCOMPARE(w->ui->QsoNr->text(), QString("4"));
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    void refusedShowQsosRequest_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("bad pattern") << "Select * from Log where Call LIKE 'IK[2'";
+        // Only the newest QSO has a note: the first row comes, the pattern fails further on.
+        QTest::newRow("refused after the first row") << "Select * from Log where QsoNr=1 OR Note LIKE '*[*'";
+        QTest::newRow("no such column") << "Select * from Log where Nothing=1";
+    }
+    void refusedShowQsosRequest()
+    {
+        QFETCH(QString, sql);
+        MainDatabase->execute("UPDATE Log SET Note='IOTA' WHERE QsoNr=4", true);
+        LogForm* w = openLog();
+        w->buttonClick("cmPrevious");
+        const db::Recordset* before = w->qsoRecordset();
+        SelectionFilter = sql;
+        w->Query->setCaption(FieldText(clock::now()));
+        QCOMPARE(messages->shown.size(), 1);
+        QVERIFY(messages->shown[0].text.startsWith("Ricerca non applicabile: "));
+        QCOMPARE(w->qsoRecordset(), before);
+        QVERIFY(!w->ui->cmSearch->isChecked());
+        QCOMPARE(w->ui->QsoNr->text(), QString("3"));
+        w->buttonClick("cmPrevious");
+        QCOMPARE(w->ui->QsoNr->text(), QString("2"));
+        QCOMPARE(ended, 0);
+    }
+
+    // ---- country map ----
+
+    void mapPointer_data()
+    {
+        QTest::addColumn<QString>("values");  // Pointer_X, Pointer_Y as SQL
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::newRow("nearest whole number") << "120.6, Pointer_Y=80.4" << 121 << 80;
+        QTest::newRow("Null") << "Null, Pointer_Y=Null" << 0 << 0;
+    }
+    void mapPointer()
+    {
+        QFETCH(QString, values);
+        QFETCH(int, x);
+        QFETCH(int, y);
+        MainDatabase->execute("UPDATE Country SET Mappa='it.jpg', Pointer_X=" + values + " WHERE Country='I'", true);
+        Vesk main;
+        QSignalSpy requests(&main, &Vesk::mapRequested);
+        LogForm* w = openLog();
+        w->ui->cmMappa->trigger();
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(MapImage, QString("it.jpg"));
+        QCOMPARE(MapPointerX, x);
+        QCOMPARE(MapPointerY, y);
+        QCOMPARE(main.HDisplayMappa->text(), QString("12:34:56"));
     }
 };
 
