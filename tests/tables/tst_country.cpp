@@ -9,6 +9,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/Fixture.h"
+#include "support/TestUtil.h"
 #include "ui_TabellaCountry.h"
 
 #include <QAction>
@@ -20,6 +21,10 @@
 #include <QtTest>
 
 using namespace vesk;
+using test::entries;
+using test::errorOf;
+using test::typeInto;
+using test::clickItem;
 
 namespace {
 
@@ -39,13 +44,6 @@ long countOf(const QString& sql)
 {
     auto rs = MainDatabase->openSnapshot(sql);
     return rs->value(0).toLongLong();
-}
-
-QStringList entries(QListWidget* l)
-{
-    QStringList out;
-    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
-    return out;
 }
 
 QString current(QListWidget* l) { return l->currentItem() ? l->currentItem()->text() : QString(); }

@@ -7,6 +7,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/Fixture.h"
+#include "support/TestUtil.h"
 #include "tables/Help.h"
 #include "tables/TabellaNote.h"
 #include "ui_Help.h"
@@ -20,15 +21,12 @@
 #include <sqlite3.h>
 
 using namespace vesk;
+using test::entries;
+using test::errorOf;
+using test::typeInto;
+using test::clickItem;
 
 namespace {
-
-QStringList entries(const QListWidget* l)
-{
-    QStringList out;
-    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
-    return out;
-}
 
 // Every row of NoteHelp as "type|note", sorted.
 QStringList noteRows()
@@ -38,26 +36,6 @@ QStringList noteRows()
     for (; !rs->eof(); rs->moveNext()) out << rs->value("TipoNota").toString() + '|' + rs->value("Nota").toString();
     out.sort();
     return out;
-}
-
-QListWidgetItem* itemOf(QListWidget* list, const QString& text)
-{
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.front();
-}
-
-void clickItem(QListWidget* list, const QString& text)
-{
-    QListWidgetItem* item = itemOf(list, text);
-    QVERIFY2(item, qPrintable(text));
-    list->scrollToItem(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-}
-
-void typeInto(QLineEdit* box, const QString& text)
-{
-    box->clear();
-    QTest::keyClicks(box, text);
 }
 
 QString selectedEntry(const QListWidget* l)

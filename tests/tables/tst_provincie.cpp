@@ -5,6 +5,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/Fixture.h"
+#include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
 #include "tables/TabellaProvincie.h"
 #include "ui_TabellaProvincie.h"
@@ -16,18 +17,15 @@
 #include <sqlite3.h>
 
 using namespace vesk;
+using test::entries;
+using test::errorOf;
+using test::typeInto;
+using test::clickItem;
 
 namespace {
 
 const QString Italy = QStringLiteral("I     Italy");
 const QString Sardinia = QStringLiteral("IS    Sardinia");
-
-QStringList entries(const QListWidget* l)
-{
-    QStringList out;
-    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
-    return out;
-}
 
 // Every row of Provincie as "country|code|name", sorted.
 QStringList provinceRows()
@@ -40,20 +38,6 @@ QStringList provinceRows()
                    .join('|');
     out.sort();
     return out;
-}
-
-void clickItem(QListWidget* list, const QString& text)
-{
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    QVERIFY2(!found.isEmpty(), qPrintable(text));
-    list->scrollToItem(found.front());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
-}
-
-void typeInto(QLineEdit* box, const QString& text)
-{
-    box->clear();
-    QTest::keyClicks(box, text);
 }
 
 QString selectedEntry(const QListWidget* l)

@@ -2,24 +2,19 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "support/Fixture.h"
+#include "support/TestUtil.h"
 
 #include <QtTest>
 
 using namespace vesk;
+using test::entries;
+using test::errorOf;
+using test::typeInto;
+using test::clickItem;
 using db::Database;
 using db::DbError;
 
 namespace {
-
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DbError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 int logCount(Database& d) { return d.openSnapshot("SELECT count(*) FROM Log")->value(0).toInt(); }
 

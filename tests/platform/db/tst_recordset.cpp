@@ -2,27 +2,22 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "support/Fixture.h"
+#include "support/TestUtil.h"
 
 #include <QtTest>
 #include <random>
 #include <sqlite3.h>
 
 using namespace vesk;
+using test::entries;
+using test::errorOf;
+using test::typeInto;
+using test::clickItem;
 using db::Database;
 using db::DbError;
 using db::Recordset;
 
 namespace {
-
-int errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const DbError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 QStringList walk(Recordset& rs, const QString& field)
 {

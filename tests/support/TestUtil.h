@@ -1,0 +1,48 @@
+#pragma once
+
+// Small helpers the tests share.
+
+#include "platform/db/DbError.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest>
+#include <functional>
+
+namespace vesk::test {
+
+// The error number f raises (0 when none).
+inline int errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const db::DbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+inline QStringList entries(const QListWidget* l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+}
+
+// A mouse click on the entry with this text.
+inline void clickItem(QListWidget* list, const QString& text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    list->scrollToItem(found.front());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
+}
+
+// Empties the box and types the text key by key.
+inline void typeInto(QLineEdit* box, const QString& text)
+{
+    box->clear();
+    QTest::keyClicks(box, text);
+}
+
+}  // namespace vesk::test
