@@ -404,15 +404,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     try {
-        if (const char* p = std::getenv("VESK_BENCH_DB"); p && *p) {
-            env.path = p;
-        } else {
-            const char* n = std::getenv("VESK_BENCH_N");
-            env.path = (std::filesystem::temp_directory_path() / ("vesk-bench-" + std::to_string(getpid()) + ".mdb")).string();
-            env.generated = true;
-            const auto r = vesk::genlog::generate(VESK_STARTER_DB, env.path, n && *n ? std::atoll(n) : 1000000, 1);
-            std::printf("Generated %lld QSOs into %s in %.1f s\n", r.count, env.path.c_str(), r.seconds);
-        }
+        env.path = vesk::genlog::benchLog(VESK_STARTER_DB, "vesk-bench", env.generated);
         env.db = Database::open(q(env.path));
         if (sqlite3_open_v2(env.path.c_str(), &env.bare.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + env.path);

@@ -181,15 +181,7 @@ int main(int argc, char** argv)
         const std::string tag = "vesk-bench-utilities-" + std::to_string(getpid());
         env.folder = fs::temp_directory_path() / tag;
         fs::create_directories(env.folder);
-        if (const char* p = std::getenv("VESK_BENCH_DB"); p && *p) {
-            env.log = p;
-        } else {
-            const char* n = std::getenv("VESK_BENCH_N");
-            env.log = (fs::temp_directory_path() / (tag + ".mdb")).string();
-            env.generated = true;
-            const auto r = vesk::genlog::generate(VESK_STARTER_DB, env.log, n && *n ? std::atoll(n) : 1000000, 1);
-            std::printf("Generated %lld QSOs into %s in %.1f s\n", r.count, env.log.c_str(), r.seconds);
-        }
+        env.log = vesk::genlog::benchLog(VESK_STARTER_DB, "vesk-bench-util", env.generated);
         freshCopy();
         qsos = scalar("SELECT count(*) FROM Log");
     } catch (const std::exception& e) {

@@ -1,4 +1,7 @@
 #include "GenLog.h"
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include <sqlite3.h>
 
@@ -543,6 +546,19 @@ Result generate(const std::string& starter, const std::string& output, long long
     db.exec("COMMIT");
 
     return {n, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()};
+}
+
+std::string benchLog(const std::string& starter, const std::string& tag, bool& generated)
+{
+    generated = false;
+    if (const char* p = std::getenv("VESK_BENCH_DB"); p && *p) return p;
+    const char* n = std::getenv("VESK_BENCH_N");
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (tag + "-" + std::to_string(getpid()) + ".mdb")).string();
+    const auto r = generate(starter, path, n && *n ? std::atoll(n) : 1000000, 1);
+    std::printf("Generated %lld QSOs into %s in %.1f s\n", r.count, path.c_str(), r.seconds);
+    generated = true;
+    return path;
 }
 
 }  // namespace vesk::genlog

@@ -16,4 +16,10 @@ struct Result {
 // Throws std::runtime_error on failure.
 Result generate(const std::string& starter, const std::string& output, long long n, std::uint64_t seed);
 
+// The log a benchmark runs on: the file named by VESK_BENCH_DB, or else a log
+// of VESK_BENCH_N QSOs (default 1,000,000) generated from the starter database
+// into a temporary file named after tag (generated is then true: the caller
+// removes it).
+std::string benchLog(const std::string& starter, const std::string& tag, bool& generated);
+
 }  // namespace vesk::genlog
