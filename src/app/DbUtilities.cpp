@@ -1,4 +1,5 @@
 #include "app/DbUtilities.h"
+#include "common/Routines.h"
 
 #include "app/Vesk.h"
 #include "common/Geography.h"
@@ -31,7 +32,7 @@ bool confirmed(const QString& title)
 
 void report(const db::DbError& e, const QString& title)
 {
-    ui::msgBox(QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()), ui::Buttons::Ok, ui::Icon::Critical, title);
+    ShowDbError(e, title);
 }
 
 // Runs work in one transaction, under the hourglass when busy. A database

@@ -155,7 +155,7 @@ bool Vesk::load(const QString& executableFolder)
         data::openSharedTables(ProgramFolder);
     } catch (const db::DbError& e) {
         delete help;
-        ui::msgBox(QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()), ui::Buttons::Ok, ui::Icon::Critical);
+        ShowDbError(e);
         return false;
     }
     hidden_ = help;

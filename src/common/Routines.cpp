@@ -206,6 +206,11 @@ void SelectListItem(ListRef list, const QString& key, int width)
     list.setCurrent(-1);
 }
 
+void ShowDbError(const db::DbError& e, const QString& title)
+{
+    ui::msgBox(QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()), ui::Buttons::Ok, ui::Icon::Critical, title);
+}
+
 QString SqlQuote(const QString& value)
 {
     QString v = value;

@@ -75,6 +75,9 @@ void InstallNumericKey(QWidget* box);
 
 void SelectListItem(ListRef list, const QString& key, int width);
 
+// A database error as the windows show it: " n - text", critical icon.
+void ShowDbError(const db::DbError& e, const QString& title = QString());
+
 // Single quotes doubled, for values placed between quotes in SQL.
 QString SqlQuote(const QString& value);
 

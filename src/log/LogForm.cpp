@@ -44,7 +44,6 @@ constexpr int kFormHeight = 6345 / kTwipsPerPixel;
 // Status panels 2 to 4 take 4500 twips of the window width.
 constexpr int kStatusPanelsWidth = 4500 / kTwipsPerPixel;
 
-QString errorText(const db::DbError& e) { return QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()); }
 
 // A lookup that fails on a database error says so and leaves the fields as
 // they are; typing goes on.
@@ -53,7 +52,7 @@ template <class Handler> void guarded(Handler handler)
     try {
         handler();
     } catch (const db::DbError& e) {
-        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical);
+        ShowDbError(e);
     }
 }
 
@@ -343,7 +342,7 @@ void LogForm::ShowCurrentQso()
         showFields(qso::shownFields(*QsoRecordset));
         newEntry_ = false;
     } catch (const db::DbError& e) {
-        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Get Qso"));
+        ShowDbError(e, QStringLiteral("Get Qso"));
         ui::endProgram();
     }
 }
@@ -416,7 +415,7 @@ void LogForm::SaveNewQso()
             ui::msgBox(QStringLiteral("Qso gia' caricato"), ui::Buttons::Ok, ui::Icon::Critical);
             return;
         }
-        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Insert Qso"));
+        ShowDbError(e, QStringLiteral("Insert Qso"));
         ui::endProgram();
         return;
     }
@@ -439,7 +438,7 @@ void LogForm::SaveChangedQso()
             ui::msgBox(QStringLiteral("Qso gia' caricato"), ui::Buttons::Ok, ui::Icon::Critical);
             return;
         }
-        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Update Qso"));
+        ShowDbError(e, QStringLiteral("Update Qso"));
         // A QSO another window deleted: the save is abandoned, the program goes on.
         if (e.number() != db::err::RecordDeleted) ui::endProgram();
         return;
@@ -456,7 +455,7 @@ void LogForm::DeleteCurrentQso()
         requireStoredQso();
         QsoRecordset->deleteRecord();
     } catch (const db::DbError& e) {
-        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical, QStringLiteral("Delete Qso"));
+        ShowDbError(e, QStringLiteral("Delete Qso"));
         if (e.number() != db::err::RecordDeleted) ui::endProgram();
         return;
     }

@@ -105,7 +105,7 @@ const QString kFileHint = QStringLiteral("File disponibili. Trascinarli su Mappa
 
 void reportDbError(const db::DbError& e)
 {
-    ui::msgBox(QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()), ui::Buttons::Ok, ui::Icon::Critical);
+    ShowDbError(e);
 }
 
 }  // namespace

@@ -31,11 +31,6 @@ std::function<void()> CancelPending(db::Recordset& rs)
     };
 }
 
-void ReportDbError(const db::DbError& e)
-{
-    ui::msgBox(QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()), ui::Buttons::Ok, ui::Icon::Critical);
-}
-
 TabellaNote::TabellaNote(QWidget* parent)
     : TableEditor({QStringLiteral("Nota gia' caricata"), QStringLiteral("Inserimento nota"),
                    QStringLiteral("Aggiornamento nota")},
@@ -74,7 +69,7 @@ void TabellaNote::ShowRecord()
         ui->Codice->setText(GetFieldStr(*NoteHelpTable, QStringLiteral("TipoNota")));
         ui->Nota->setText(GetFieldStr(*NoteHelpTable, QStringLiteral("Nota")));
     } catch (const db::DbError& e) {
-        ReportDbError(e);
+        ShowDbError(e);
     }
 }
 
@@ -145,7 +140,7 @@ void TabellaNote::DeleteRecord()
         entry = NoteEntry(GetFieldStr(t, QStringLiteral("TipoNota")), GetFieldStr(t, QStringLiteral("Nota")));
         t.deleteRecord();
     } catch (const db::DbError& e) {
-        ReportDbError(e);
+        ShowDbError(e);
         return;
     }
     for (int i = 0; i < ui->LBNote->count(); ++i) {

@@ -24,9 +24,6 @@ int SelectedRow(const QListWidget* list);
 // Drops a pending AddNew or Edit of the record set (after a failed update).
 std::function<void()> CancelPending(db::Recordset& rs);
 
-// A database error of a path without its own handler: shown, and the program goes on.
-void ReportDbError(const db::DbError& e);
-
 // Editor of the predefined notes (table NoteHelp).
 class TabellaNote : public TableEditor {
     Q_OBJECT

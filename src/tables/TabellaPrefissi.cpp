@@ -22,7 +22,6 @@ namespace {
 
 const QString kDuplicate = QStringLiteral("Prefisso gia' caricato");
 
-QString errorText(const db::DbError& e) { return QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()); }
 
 bool wholeNumber(const QString& text, qint64& out)
 {
@@ -74,7 +73,7 @@ TabellaPrefissi::TabellaPrefissi(QWidget* parent)
     Data1 = new ui::RecordsetModel(this);
     Data1->onError = [](const db::DbError& e) {
         if (e.number() == db::err::Duplicate) ui::msgBox(kDuplicate, ui::Buttons::Ok, ui::Icon::Critical);
-        else ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical);
+        else ShowDbError(e);
     };
     Data1->setRecordset(MainDatabase->openDynaset(prefixGridSql(QStringLiteral("prefisso"))));
     Spread1->setModel(Data1);
@@ -180,7 +179,7 @@ void TabellaPrefissi::DeleteRecord()
     try {
         Data1->recordset()->deleteRecord();
     } catch (const db::DbError& e) {
-        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical, title);
+        ShowDbError(e, title);
         return;
     }
     hideDeletedRow(row);

@@ -75,7 +75,7 @@ void TabellaProvincie::ShowRecord()
         ui->Codice->setText(GetFieldStr(*ProvincieTable, QStringLiteral("Provincia")));
         ui->Descrizione->setText(GetFieldStr(*ProvincieTable, QStringLiteral("Descrizione")));
     } catch (const db::DbError& e) {
-        ReportDbError(e);
+        ShowDbError(e);
     }
 }
 
@@ -148,7 +148,7 @@ void TabellaProvincie::DeleteRecord()
         if (t.noMatch()) return;
         t.deleteRecord();
     } catch (const db::DbError& e) {
-        ReportDbError(e);
+        ShowDbError(e);
         return;
     }
     removeEntry(row);

@@ -1,4 +1,5 @@
 #include "tables/TableEditor.h"
+#include "common/Routines.h"
 
 #include "platform/ui/Messages.h"
 
@@ -73,7 +74,7 @@ bool TableEditor::guarded(const QString& title, const std::function<void()>& op,
         if (e.number() == db::err::Duplicate) {
             showDuplicate();
         } else {
-            ui::msgBox(QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()), ui::Buttons::Ok, ui::Icon::Critical, title);
+            ShowDbError(e, title);
             ui::endProgram();
         }
         return false;

@@ -26,7 +26,6 @@ namespace vesk {
 
 namespace {
 
-QString errorText(const db::DbError& e) { return QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()); }
 
 // Val() of a text as a whole number for a numeric field.
 qint64 wholeValue(const QString& text)
@@ -215,7 +214,7 @@ User::User(QWidget* parent) : QWidget(parent), ui(new Ui::User)
 
     auto* bands = new BandGridModel(this);
     Data1 = bands;
-    Data1->onError = [](const db::DbError& e) { ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical); };
+    Data1->onError = [](const db::DbError& e) { ShowDbError(e); };
     Data1->setRecordset(MainDatabase->openDynaset(QStringLiteral("select * from UserRTX order by Frequenza")));
     db::Recordset& rs = *Data1->recordset();
     bands->setNewRowDefault(rs.fieldIndex(QStringLiteral("AnnunceDX")), false);
@@ -295,7 +294,7 @@ void User::Update()
     try {
         SaveStation(in);
     } catch (const db::DbError& e) {
-        ui::msgBox(errorText(e), ui::Buttons::Ok, ui::Icon::Critical);
+        ShowDbError(e);
     }
 }
 
