@@ -1,0 +1,56 @@
+# Fails when a source file includes a header of a layer it may not use.
+# Run as: cmake -DSRC=<src dir> -P CheckLayers.cmake
+#
+# Layers, from the bottom: platform/db; the rest of platform; common and
+# data; the subsystems (tables, log, stats, maps, reports, contest, links),
+# each on its own; app, which may use everything.
+
+set(allowed_platform_db "platform/db")
+set(allowed_platform "platform")
+set(allowed_common "platform;common;data")
+set(allowed_data "platform;common;data")
+foreach(sub tables log stats maps reports contest links)
+  set(allowed_${sub} "platform;common;data;${sub}")
+endforeach()
+set(allowed_app "platform;common;data;tables;log;stats;maps;reports;contest;links;app")
+
+get_filename_component(SRC "${SRC}" ABSOLUTE)
+file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
+set(errors "")
+foreach(f ${files})
+  if(f MATCHES "^platform/db/")
+    set(layer platform_db)
+  elseif(f MATCHES "^([a-z]+)/")
+    set(layer ${CMAKE_MATCH_1})
+  else()
+    set(layer app)  # main.cpp
+  endif()
+  if(NOT DEFINED allowed_${layer})
+    string(APPEND errors "${f}: folder ${layer} has no layer\n")
+    continue()
+  endif()
+  file(STRINGS ${SRC}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    if(NOT line MATCHES "\"([^\"]+)\"")
+      continue()
+    endif()
+    set(inc ${CMAKE_MATCH_1})
+    if(NOT inc MATCHES "^[a-z]+/")
+      continue()  # generated ui_*.h and local files
+    endif()
+    set(ok FALSE)
+    foreach(a ${allowed_${layer}})
+      string(LENGTH "${a}/" n)
+      string(SUBSTRING "${inc}" 0 ${n} head)
+      if(head STREQUAL "${a}/")
+        set(ok TRUE)
+      endif()
+    endforeach()
+    if(NOT ok)
+      string(APPEND errors "${f}: includes \"${inc}\", which the ${layer} layer may not use\n")
+    endif()
+  endforeach()
+endforeach()
+if(errors)
+  message(FATAL_ERROR "Wrong-way includes:\n${errors}")
+endif()
