@@ -8,6 +8,7 @@ ISO 3166-2 (Debian package iso-codes). Run by hand; the output is committed.
 """
 
 import bisect
+import collections
 import csv
 import json
 import re
@@ -20,6 +21,8 @@ ISO_3166_2 = Path('/usr/share/iso-codes/json/iso_3166-2.json')
 SEED_DIR = Path(__file__).resolve().parents[2] / 'seed'
 
 DIGITS = '0123456789'
+LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
+MAX_KEY = 5  # the log window keeps five characters of the prefix
 
 
 # ---------------------------------------------------------------- callsigns
@@ -47,22 +50,21 @@ def call_prefix(call):
 
 
 def alias_keys(alias):
-    """The lookup keys that calls starting with a cty prefix alias produce."""
+    """The lookup keys that calls starting with a cty prefix alias produce,
+    for digit groups of one or two digits (special-event calls: R38AC)."""
     j = digit_group(alias)
     if j is None:
-        # "IK" -> IK0..IK9, "4X" -> 4X0..4X9; a single letter stands for
-        # its two-letter block too: "I" -> I0..I9, IA0..IZ9
-        heads = [alias]
+        # "IK" -> IK0..IK9, IK00..IK99; a single letter stands for its
+        # two-letter block too, with one digit: "I" -> IA0..IZ9
+        keys = [alias + d for d in DIGITS] + [alias + d + e for d in DIGITS for e in DIGITS]
         if re.fullmatch(r'[A-Z]', alias):
-            heads += [alias + c for c in 'ABCDEFGHIJKLMNOPQRSTUVWXYZ']
-        return [h + d for h in heads for d in DIGITS]
+            keys += [alias + c + d for c in LETTERS for d in DIGITS]
+        return [k for k in keys if len(k) <= MAX_KEY]
     if j < len(alias):
         # "VP2E" -> VP2
         return [alias[:j]]
-    if re.fullmatch(r'[A-Z][0-9]', alias):
-        # one-letter ITU blocks are followed by a second digit: A6 -> A61
-        return [alias] + [alias + d for d in DIGITS]
-    return [alias]
+    # "W6" -> W6, W60..W69; "A6" -> A61
+    return [alias] + [alias + d for d in DIGITS if len(alias) < MAX_KEY]
 
 
 # ----------------------------------------------------------------- locators
@@ -144,17 +146,23 @@ def index_order(row):
             row['Continente'].lower(), row['Country'].lower())
 
 
+def longest_alias(text, aliases):
+    return next((text[:n] for n in range(len(text), 0, -1) if text[:n] in aliases), None)
+
+
 def prefissi_rows(entities):
-    """One row per key for the entity of the longest alias the key starts
-    with; extra rows for other entities whose aliases extend the key, kept
-    only where they sort after that row (the lookup reads the first)."""
+    """For each key, first the answer most of its calls get: counted over the
+    letter that follows the key, each letter taking the longest alias it
+    completes; a tie goes to the longest alias the key starts with. Extra rows
+    for other entities whose aliases extend the key, kept only where they sort
+    after the first (the lookup reads only the first)."""
     aliases = {}
     for e in entities:
         for prefix, cq, itu, cont in e['aliases']:
             aliases[prefix] = (e['code'], cq, itu, cont)
 
-    def row(key, a):
-        code, cq, itu, cont = aliases[a]
+    def row(key, answer):
+        code, cq, itu, cont = answer
         return {'Prefisso': key, 'Country': code, 'Zona CQ': cq,
                 'Zona ITU': itu, 'Continente': cont}
 
@@ -162,18 +170,32 @@ def prefissi_rows(entities):
     keys = sorted({k for a in aliases for k in alias_keys(a)})
     rows = []
     for key in keys:
-        covering = [key[:n] for n in range(len(key), 0, -1) if key[:n] in aliases]
+        covering = longest_alias(key, aliases)
+        votes = collections.Counter()
+        for c in LETTERS:
+            a = key + c if key + c in aliases else covering
+            if a:
+                votes[aliases[a]] += 1
+        first = None
+        if votes:
+            top = max(votes.values())
+            best = [answer for answer, n in votes.items() if n == top]
+            if covering and aliases[covering] in best:
+                first = row(key, aliases[covering])
+            elif len(best) == 1:
+                first = row(key, best[0])
         longer = []
-        for a in ordered[bisect.bisect_right(ordered, key):]:
-            if not a.startswith(key):
-                break
-            longer.append(a)
+        i = bisect.bisect_right(ordered, key)
+        while i < len(ordered) and ordered[i].startswith(key):
+            longer.append(ordered[i])
+            i += 1
         longer.sort(key=lambda a: (len(a), a))
-        first = row(key, covering[0]) if covering else None
+        if covering:
+            longer.insert(0, covering)
         chosen = [first] if first else []
         seen = {first['Country']} if first else set()
         for a in longer:
-            r = row(key, a)
+            r = row(key, aliases[a])
             if r['Country'] in seen:
                 continue
             seen.add(r['Country'])

@@ -59,14 +59,22 @@ class CallPrefixTest(unittest.TestCase):
             self.assertIsNone(call_prefix(call), call)
 
     def test_alias_keys_match_what_calls_produce(self):
-        self.assertEqual(alias_keys('IK'), ['IK' + d for d in '0123456789'])
-        self.assertEqual(alias_keys('4X'), ['4X' + d for d in '0123456789'])
+        digits = '0123456789'
+        two = [d + e for d in digits for e in digits]
+        self.assertEqual(alias_keys('IK'), ['IK' + d for d in digits] + ['IK' + g for g in two])
+        self.assertEqual(alias_keys('4X'), ['4X' + d for d in digits] + ['4X' + g for g in two])
         self.assertEqual(alias_keys('VP2E'), ['VP2'])
-        self.assertEqual(alias_keys('KH6'), ['KH6'])
-        self.assertIn('IK2', alias_keys('I'))
-        self.assertNotIn('I', alias_keys('I'))
-        self.assertEqual(set(alias_keys('A6')), {'A6'} | {'A6' + d for d in '0123456789'})
-        for alias in ['I', 'IK', '4X', 'VP2E', 'A6', '3DA']:
+        self.assertEqual(alias_keys('KH6'), ['KH6'] + ['KH6' + d for d in digits])
+        self.assertEqual(alias_keys('3DA'), ['3DA' + d for d in digits] + ['3DA' + g for g in two])
+        self.assertEqual(alias_keys('KH7K'), ['KH7'])
+        keys = alias_keys('I')
+        self.assertLessEqual({'I2', 'I22', 'IK2', 'IZ9'}, set(keys))
+        self.assertNotIn('I', keys)
+        self.assertNotIn('IK22', keys)  # two-digit groups only right after the alias
+        self.assertEqual(len(keys), len(set(keys)))
+        self.assertEqual(set(alias_keys('A6')), {'A6'} | {'A6' + d for d in digits})
+        self.assertEqual(alias_keys('ABCD1'), ['ABCD1'])  # five characters: no second digit
+        for alias in ['I', 'IK', '4X', 'VP2E', 'A6', '3DA', 'W6', 'ABCD1']:
             for key in alias_keys(alias):
                 self.assertEqual(call_prefix(key + 'AB'), key, (alias, key))
 
@@ -93,7 +101,11 @@ CE0Y,Easter Island,47,SA,12,63,-27.10,109.37,6.0,CE0;
 VP2E,Anguilla,12,NA,8,11,18.23,63.00,4.0,VP2E;
 VP2M,Montserrat,177,NA,8,11,16.75,62.18,4.0,VP2M;
 XX,Test,1,AF,1,2,0,0,0,XX1{AS};
-"""
+UA,European Russia,54,EU,16,29,53.65,-41.37,-4.0,R U R9F;
+UA9,Asiatic Russia,15,AS,17,30,55.88,-84.08,-7.0,R9 R0(19)[33];
+BY,China,318,AS,24,44,36.00,-102.00,-8.0,BG %s %s;
+""" % (' '.join(f'BG8{c}[43]' for c in 'ABCDEFGHIJKLMN'),  # 14 of 26 letters
+       ' '.join(f'BG7{c}[43]' for c in 'ABCDEFGHIJKLM'))  # 13: a tie
 
 
 class DerivationTest(unittest.TestCase):
@@ -128,6 +140,25 @@ class DerivationTest(unittest.TestCase):
         self.assertEqual(self.by_key['W6'], [('K', 3, 6, 'NA')])
         self.assertEqual(self.by_key['WA6'], [('K', 5, 8, 'NA')])
         self.assertEqual(self.by_key['XX1'], [('XX', 1, 2, 'AS')])
+
+    def test_two_digit_groups(self):
+        self.assertEqual(self.by_key['R38'], [('UA', 16, 29, 'EU')])
+        self.assertEqual(self.by_key['R98'], [('UA9', 17, 30, 'AS')])
+        self.assertEqual(self.by_key['R05'], [('UA9', 19, 33, 'AS')])
+        self.assertEqual(self.by_key['W60'], [('K', 3, 6, 'NA')])
+        self.assertEqual(self.by_key['I22'], [('I', 15, 28, 'EU')])
+        self.assertNotIn('IK22', self.by_key)  # only right after the alias
+        self.assertNotIn('I222', self.by_key)
+
+    def test_answer_most_calls_of_the_key_get(self):
+        # 14 of the 26 letters after BG8 are in ITU zone 43
+        self.assertEqual(self.by_key['BG8'], [('BY', 24, 43, 'AS')])
+        # 13 of 26: the tie goes to the alias the key starts with
+        self.assertEqual(self.by_key['BG7'], [('BY', 24, 44, 'AS')])
+        self.assertEqual(self.by_key['BG80'], [('BY', 24, 44, 'AS')])
+        # R9F goes to European Russia; the other letters keep R9 Asiatic,
+        # and the European row would sort first, so it is left out
+        self.assertEqual(self.by_key['R9'], [('UA9', 17, 30, 'AS')])
 
     def test_shared_keys(self):
         # another entity behind a longer alias is kept when it sorts after
@@ -236,8 +267,17 @@ class SeedPrefissiTest(unittest.TestCase):
             ('EA8AB', 'Canary Islands', 33, 36, 'AF'),
             ('A61AB', 'United Arab Emirates', 21, 39, 'AS'),
             ('UA3ABC', 'European Russia', 16, 29, 'EU'),
-            ('UA0ABC', 'Asiatic Russia', 19, 33, 'AS'),
+            ('UA0ABC', 'Asiatic Russia', 18, 32, 'AS'),  # UA0A(18)[32]
             ('VE3ABC', 'Canada', 4, 4, 'NA'),
+            # two-digit groups of special-event calls
+            ('R38AC', 'European Russia', 16, 29, 'EU'),
+            ('4X75A', 'Israel', 20, 39, 'AS'),
+            ('4Z75KD', 'Israel', 20, 39, 'AS'),
+            ('DL50DAH', 'Fed. Rep. of Germany', 14, 28, 'EU'),
+            ('TM69R', 'France', 14, 27, 'EU'),
+            ('W60ABC', 'United States', 3, 6, 'NA'),
+            # most of the key's calls are in ITU zone 43
+            ('BG8AMG', 'China', 24, 43, 'AS'),
         ]
         for call, name, cq, itu, cont in cases:
             r = find_prefisso(self.rows, call)
@@ -245,6 +285,18 @@ class SeedPrefissiTest(unittest.TestCase):
             self.assertEqual((self.countries[r['Country']], int(r['Zona CQ']),
                               int(r['Zona ITU']), r['Continente']),
                              (name, cq, itu, cont), call)
+
+    def test_master_scp_calls_resolve_as_cty_dat_says(self):
+        import measure_prefixes
+        if not (measure_prefixes.CTY_DAT.exists() and measure_prefixes.MASTER_SCP.exists()):
+            self.skipTest('hamradio-files not installed')
+        prefixes, exact = measure_prefixes.read_cty_dat()
+        calls = measure_prefixes.read_calls(measure_prefixes.MASTER_SCP)
+        country, full, _, _ = measure_prefixes.measure(
+            calls, prefixes, exact, measure_prefixes.read_prefissi(SEED / 'Prefissi.csv'))
+        self.assertGreater(len(calls), 50000)
+        self.assertGreaterEqual(country / len(calls), 0.995)
+        self.assertGreaterEqual(full / len(calls), 0.97)
 
     def test_calls_without_prefix(self):
         for call in ['IK', 'IK2', 'QQ1ABC']:
