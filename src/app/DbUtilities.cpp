@@ -30,9 +30,10 @@ bool confirmed(const QString& title)
            ui::Answer::Yes;
 }
 
+// A refused write is told in words; the program goes on either way.
 void report(const db::DbError& e, const QString& title)
 {
-    ShowDbError(e, title);
+    ShowSaveError(e, title);
 }
 
 // Runs work in one transaction, under the hourglass when busy. A database

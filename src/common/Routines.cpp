@@ -7,6 +7,7 @@
 #include "platform/ui/Messages.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QListWidget>
 #include <QLocale>
 #include <cmath>
@@ -209,6 +210,37 @@ void SelectListItem(ListRef list, const QString& key, int width)
 void ShowDbError(const db::DbError& e, const QString& title)
 {
     ui::msgBox(QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()), ui::Buttons::Ok, ui::Icon::Critical, title);
+}
+
+QString WriteFailureText(const db::DbError& e)
+{
+    QString file = e.file();
+    if (file.isEmpty() && MainDatabase) file = MainDatabase->path();
+    const QString where = QDir::toNativeSeparators(file);
+    switch (e.writeFailure()) {
+    case db::WriteFailure::None: return QString();
+    case db::WriteFailure::ReadOnly:
+        return QStringLiteral("Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.").arg(where);
+    case db::WriteFailure::DiskFull:
+        return QStringLiteral("Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.").arg(where);
+    case db::WriteFailure::IoError:
+        return QStringLiteral("Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.").arg(where);
+    case db::WriteFailure::Locked:
+        return QStringLiteral("Impossibile salvare: il database è bloccato da un altro programma (%1). Chiudere l'altro programma e riprovare.").arg(where);
+    case db::WriteFailure::CantOpen:
+        return QStringLiteral("Impossibile salvare: non si può scrivere nella cartella del database (%1). Controllare i permessi della cartella e riprovare.").arg(where);
+    }
+    return QString();
+}
+
+bool ShowSaveError(const db::DbError& e, const QString& title)
+{
+    if (!e.isWriteFailure()) {
+        ShowDbError(e, title);
+        return false;
+    }
+    ui::msgBox(WriteFailureText(e), ui::Buttons::Ok, ui::Icon::Critical, title);
+    return true;
 }
 
 QString SqlQuote(const QString& value)

@@ -78,6 +78,14 @@ void SelectListItem(ListRef list, const QString& key, int width);
 // A database error as the windows show it: " n - text", critical icon.
 void ShowDbError(const db::DbError& e, const QString& title = QString());
 
+// A write the disk or another program refused, in words: what happened, the
+// file, what to do. "" for any other error.
+QString WriteFailureText(const db::DbError& e);
+// The error of a save. A refused write shows WriteFailureText and gives true:
+// nothing was written and the same save can be tried again. Any other error
+// shows as ShowDbError does and gives false.
+bool ShowSaveError(const db::DbError& e, const QString& title = QString());
+
 // Single quotes doubled, for values placed between quotes in SQL.
 QString SqlQuote(const QString& value);
 

@@ -7,10 +7,29 @@
 
 namespace vesk::data {
 
+namespace {
+
+// A file that cannot be opened is named with its folder, after the number
+// and the text of the error.
+std::unique_ptr<db::Database> openMainDatabase(const QString& programFolder)
+{
+    const QString name = QStringLiteral("VESK.MDB");
+    const QString folder = QDir::toNativeSeparators(QDir(programFolder).absolutePath());
+    try {
+        return db::Database::open(QDir(programFolder).filePath(name));
+    } catch (const db::DbError& e) {
+        const QString where = e.number() == db::err::FileNotFound ? QStringLiteral("%1 non trovato nella cartella %2")
+                                                                  : QStringLiteral("%1 nella cartella %2");
+        throw db::DbError(e.number(), e.text() + QStringLiteral(": ") + where.arg(name, folder));
+    }
+}
+
+}  // namespace
+
 void openSharedTables(const QString& programFolder)
 {
     try {
-        MainDatabase = db::Database::open(QDir(programFolder).filePath(QStringLiteral("VESK.MDB")));
+        MainDatabase = openMainDatabase(programFolder);
         auto open = [](RecordsetPtr& var, const char* table, const char* index) {
             var = MainDatabase->openTable(QLatin1String(table));
             if (index) var->setIndex(QLatin1String(index));

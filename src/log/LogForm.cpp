@@ -400,10 +400,19 @@ void LogForm::requireStoredQso()
         throw db::DbError(db::err::RecordDeleted, QStringLiteral("Record is deleted."));
 }
 
+// A refused save says why in panel 1; it shows nothing else but the
+// messages of the checks themselves.
+bool LogForm::fieldsAccepted(const qso::QsoFields& f)
+{
+    const qso::Refusal r = qso::checkFields(f);
+    setPanel(1, qso::refusalText(r));
+    return r == qso::Refusal::None;
+}
+
 void LogForm::SaveNewQso()
 {
     const qso::QsoFields f = fields();
-    if (!qso::validate(f)) return;
+    if (!fieldsAccepted(f)) return;
     try {
         QsoRecordset->addNew();
         qso::store(*QsoRecordset, f);
@@ -415,18 +424,20 @@ void LogForm::SaveNewQso()
             ui::msgBox(QStringLiteral("Qso gia' caricato"), ui::Buttons::Ok, ui::Icon::Critical);
             return;
         }
-        ShowDbError(e, QStringLiteral("Insert Qso"));
-        ui::endProgram();
+        // A refused write leaves the fields as typed for another try.
+        if (!ShowSaveError(e, QStringLiteral("Insert Qso"))) ui::endProgram();
         return;
     }
     newEntry_ = false;
+    ui->QsoNr->setText(QsoRecordset->value(QStringLiteral("QsoNr")).toString());
+    ui->QsoTotali->setText(QString::number(QsoRecordset->recordCount()));
     EnableRecordButtons();
 }
 
 void LogForm::SaveChangedQso()
 {
     const qso::QsoFields f = fields();
-    if (!qso::validate(f)) return;
+    if (!fieldsAccepted(f)) return;
     try {
         requireStoredQso();
         QsoRecordset->edit();
@@ -438,9 +449,9 @@ void LogForm::SaveChangedQso()
             ui::msgBox(QStringLiteral("Qso gia' caricato"), ui::Buttons::Ok, ui::Icon::Critical);
             return;
         }
-        ShowDbError(e, QStringLiteral("Update Qso"));
-        // A QSO another window deleted: the save is abandoned, the program goes on.
-        if (e.number() != db::err::RecordDeleted) ui::endProgram();
+        // A refused write, or a QSO another window deleted: the save is
+        // abandoned, the program goes on.
+        if (!ShowSaveError(e, QStringLiteral("Update Qso")) && e.number() != db::err::RecordDeleted) ui::endProgram();
         return;
     }
     EnableRecordButtons();
@@ -455,8 +466,7 @@ void LogForm::DeleteCurrentQso()
         requireStoredQso();
         QsoRecordset->deleteRecord();
     } catch (const db::DbError& e) {
-        ShowDbError(e, QStringLiteral("Delete Qso"));
-        if (e.number() != db::err::RecordDeleted) ui::endProgram();
+        if (!ShowSaveError(e, QStringLiteral("Delete Qso")) && e.number() != db::err::RecordDeleted) ui::endProgram();
         return;
     }
     MoveNextQso();

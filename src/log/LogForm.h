@@ -81,6 +81,8 @@ private:
     void setRecordButtons(bool enabled);
     // Throws 3167 when another window deleted the current QSO.
     void requireStoredQso();
+    // The checks before a save; a refusal's reason goes to status panel 1.
+    bool fieldsAccepted(const qso::QsoFields& f);
 
     // Frame.
     void ShowFormView();

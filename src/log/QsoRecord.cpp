@@ -144,17 +144,31 @@ CountryBoxes countryBoxes(const QString& country, const QString& provincia)
     return b;
 }
 
-bool validate(const QsoFields& f)
+Refusal checkFields(const QsoFields& f)
 {
-    if (!CheckDate(f.date.isValid() ? f.date.toString(QStringLiteral("dd/MM/yyyy")) : QString())) return false;
+    if (!CheckDate(f.date.isValid() ? f.date.toString(QStringLiteral("dd/MM/yyyy")) : QString())) return Refusal::Date;
     // 00:00 is midnight, a time like any other.
-    if (!parseQtr(f.qtr)) return false;
-    if (IsBlank(f.call)) return false;
+    if (!parseQtr(f.qtr)) return Refusal::Time;
+    if (IsBlank(f.call)) return Refusal::Call;
     if (!IsBlank(f.locator) && !CheckLocator(f.locator)) {
         ui::msgBox(QStringLiteral("Locator non valido"), ui::Buttons::Ok, ui::Icon::Exclamation);
-        return false;
+        return Refusal::Locator;
     }
-    return true;
+    return Refusal::None;
+}
+
+bool validate(const QsoFields& f) { return checkFields(f) == Refusal::None; }
+
+QString refusalText(Refusal r)
+{
+    switch (r) {
+    case Refusal::None: return QString();
+    case Refusal::Date: return QStringLiteral("Data non valida");
+    case Refusal::Time: return QStringLiteral("Ora non valida");
+    case Refusal::Call: return QStringLiteral("Call obbligatorio");
+    case Refusal::Locator: return QStringLiteral("Locator non valido");
+    }
+    return QString();
 }
 
 QDateTime qsoDateTime(const QsoFields& f) { return QDateTime(f.date, parseQtr(f.qtr).value_or(QTime(0, 0))); }

@@ -72,9 +72,14 @@ struct CountryBoxes {
 };
 CountryBoxes countryBoxes(const QString& country, const QString& provincia);
 
-// Checks before a save, in order: date, time (no message), call (no
-// message), locator ("Locator non valido").
+// Why fields cannot be saved.
+enum class Refusal { None, Date, Time, Call, Locator };
+// Checks before a save, in order: date ("Data errata"), time (no message),
+// call (no message), locator ("Locator non valido"); the first that fails.
+Refusal checkFields(const QsoFields& f);
 bool validate(const QsoFields& f);
+// A refusal in a few words for the status bar ("" for none).
+QString refusalText(Refusal r);
 
 // Copies the fields into the pending row (after addNew or edit).
 void store(db::Recordset& rs, const QsoFields& f);

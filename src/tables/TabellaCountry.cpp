@@ -282,7 +282,7 @@ void TabellaCountry::DeleteRecord()
         if (CountryTable->noMatch()) return;
         CountryTable->deleteRecord();
     } catch (const db::DbError& e) {
-        reportDbError(e);
+        ShowSaveError(e);
         return;
     }
     removeEntry(row);

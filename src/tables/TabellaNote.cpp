@@ -140,7 +140,7 @@ void TabellaNote::DeleteRecord()
         entry = NoteEntry(GetFieldStr(t, QStringLiteral("TipoNota")), GetFieldStr(t, QStringLiteral("Nota")));
         t.deleteRecord();
     } catch (const db::DbError& e) {
-        ShowDbError(e);
+        ShowSaveError(e);
         return;
     }
     for (int i = 0; i < ui->LBNote->count(); ++i) {

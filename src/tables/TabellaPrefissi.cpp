@@ -73,7 +73,7 @@ TabellaPrefissi::TabellaPrefissi(QWidget* parent)
     Data1 = new ui::RecordsetModel(this);
     Data1->onError = [](const db::DbError& e) {
         if (e.number() == db::err::Duplicate) ui::msgBox(kDuplicate, ui::Buttons::Ok, ui::Icon::Critical);
-        else ShowDbError(e);
+        else ShowSaveError(e);
     };
     Data1->setRecordset(MainDatabase->openDynaset(prefixGridSql(QStringLiteral("prefisso"))));
     Spread1->setModel(Data1);
@@ -179,7 +179,7 @@ void TabellaPrefissi::DeleteRecord()
     try {
         Data1->recordset()->deleteRecord();
     } catch (const db::DbError& e) {
-        ShowDbError(e, title);
+        ShowSaveError(e, title);
         return;
     }
     hideDeletedRow(row);

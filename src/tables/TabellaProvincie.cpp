@@ -148,7 +148,7 @@ void TabellaProvincie::DeleteRecord()
         if (t.noMatch()) return;
         t.deleteRecord();
     } catch (const db::DbError& e) {
-        ShowDbError(e);
+        ShowSaveError(e);
         return;
     }
     removeEntry(row);

@@ -73,8 +73,7 @@ bool TableEditor::guarded(const QString& title, const std::function<void()>& op,
         if (cancelPending) cancelPending();
         if (e.number() == db::err::Duplicate) {
             showDuplicate();
-        } else {
-            ShowDbError(e, title);
+        } else if (!ShowSaveError(e, title)) {
             ui::endProgram();
         }
         return false;

@@ -16,8 +16,9 @@ namespace vesk {
 
 // What the reference-table editors share: the toolbar dispatched on the
 // button key, CheckFields before insert and update, the duplicate message on
-// error 3022 (fields left as typed, nothing saved), any other error shown
-// with the operation's title and the program's end, status-bar hints.
+// error 3022 (fields left as typed, nothing saved), a refused write shown
+// in words (fields left as typed, to try again), any other error shown with
+// the operation's title and the program's end, status-bar hints.
 class TableEditor : public QWidget {
     Q_OBJECT
 public:

@@ -214,7 +214,7 @@ User::User(QWidget* parent) : QWidget(parent), ui(new Ui::User)
 
     auto* bands = new BandGridModel(this);
     Data1 = bands;
-    Data1->onError = [](const db::DbError& e) { ShowDbError(e); };
+    Data1->onError = [](const db::DbError& e) { ShowSaveError(e); };
     Data1->setRecordset(MainDatabase->openDynaset(QStringLiteral("select * from UserRTX order by Frequenza")));
     db::Recordset& rs = *Data1->recordset();
     bands->setNewRowDefault(rs.fieldIndex(QStringLiteral("AnnunceDX")), false);
@@ -294,7 +294,7 @@ void User::Update()
     try {
         SaveStation(in);
     } catch (const db::DbError& e) {
-        ShowDbError(e);
+        ShowSaveError(e);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Messages.h"
+#include "support/FaultyDisk.h"
 #include "support/Fixture.h"
 
 #include <QApplication>
@@ -166,6 +167,8 @@ class TestDbUtilities : public QObject {
     QString newPath() const { return folder->file(QStringLiteral("VESKNEW.MDB")); }
 
 private slots:
+    void initTestCase() { test::FaultyDisk::install(); }
+
     void init()
     {
         folder = std::make_unique<test::TempProgramFolder>();
@@ -374,6 +377,64 @@ private slots:
         utility();
         QVERIFY(everything() != before);
         QCOMPARE(messages->shown.size(), title == QLatin1String("Vesk") ? 0 : 1);
+    }
+
+    // The disk or another program refusing the writes: the message says what
+    // to do, the transaction is rolled back, the program goes on, and the
+    // same run goes through once the cause is gone.
+    void refusedWriteRollsBack_data()
+    {
+        QTest::addColumn<Utility>("utility");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("title");
+        using F = test::WriteFault;
+        QTest::newRow("prefixes, read-only file")
+            << Utility(AssegnaPrefissi) << int(F::ReadOnlyFile)
+            << "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare."
+            << "Assegnazione Prefissi";
+        QTest::newRow("contest, locked")
+            << Utility(AzzeraContest) << int(F::Locked)
+            << "Impossibile salvare: il database è bloccato da un altro programma (%1). Chiudere l'altro programma e riprovare."
+            << "Azzeramento Contest";
+        QTest::newRow("log, disk full") << Utility(AzzeraLog) << int(F::DiskFull)
+                                        << "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare."
+                                        << "Azzeramento Log";
+        QTest::newRow("qsl, I/O error")
+            << Utility(AggiornaLogQsl) << int(F::IoError)
+            << "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare."
+            << "Aggiornamento Log per Qsl";
+        QTest::newRow("migration, no journal")
+            << Utility(MigraPropagazione) << int(F::CantCreate)
+            << "Impossibile salvare: non si può scrivere nella cartella del database (%1). Controllare i permessi della "
+               "cartella e riprovare."
+            << "Vesk";
+    }
+    void refusedWriteRollsBack()
+    {
+        QFETCH(Utility, utility);
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        QFETCH(QString, title);
+        const QStringList before = everything();
+        {
+            test::WriteFault cause(test::WriteFault::Kind(fault), *MainDatabase);
+            utility();
+            QVERIFY(!messages->shown.isEmpty());
+            const auto& m = messages->shown.last();
+            QCOMPARE(m.text, message.arg(QFileInfo(folder->dbPath()).absoluteFilePath()));
+            QCOMPARE(m.icon, ui::Icon::Critical);
+            QCOMPARE(m.title, title);
+            QCOMPARE(MainDatabase->transactionDepth(), 0);
+            QCOMPARE(ended, 0);
+        }
+        QCOMPARE(everything(), before);
+
+        messages->shown.clear();
+        utility();
+        QVERIFY(everything() != before);
+        QCOMPARE(messages->shown.size(), title == QLatin1String("Vesk") ? 0 : 1);
+        QCOMPARE(MainDatabase->transactionDepth(), 0);
     }
 
     void hourglassWhileWorking_data()

@@ -121,7 +121,8 @@ private slots:
     {
         QTest::addColumn<QString>("breakage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing database") << "rm" << " 53 - File not found";
+        QTest::newRow("missing database") << "rm" << " 53 - File not found: VESK.MDB non trovato nella cartella <folder>";
+        QTest::newRow("not a database") << "garble" << " 26 - file is not a database: VESK.MDB nella cartella <folder>";
         QTest::newRow("missing table") << "DROP TABLE Square" << " 3078 - The database engine cannot find the input table or query 'Square'.";
         QTest::newRow("missing index") << "DROP INDEX \"Provincie.PrimaryKey\"" << " 3015 - 'PrimaryKey' isn't an index in this table.";
         QTest::newRow("empty User") << "DELETE FROM User" << " 3021 - No current record.";
@@ -131,8 +132,16 @@ private slots:
     {
         QFETCH(QString, breakage);
         QFETCH(QString, message);
-        if (breakage == "rm") QFile::remove(folder->dbPath());
-        else execSql(folder->dbPath(), breakage.toUtf8().constData());
+        message.replace("<folder>", folder->path());
+        if (breakage == "rm") {
+            QFile::remove(folder->dbPath());
+        } else if (breakage == "garble") {
+            QFile f(folder->dbPath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(4096, 'x'));
+        } else {
+            execSql(folder->dbPath(), breakage.toUtf8().constData());
+        }
         const QStringList before = QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         {
             Vesk w;

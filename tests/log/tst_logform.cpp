@@ -16,6 +16,7 @@
 #include "platform/ui/Triggers.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/FaultyDisk.h"
 #include "support/Fixture.h"
 #include "tables/Help.h"
 #include "tables/TabellaNote.h"
@@ -137,7 +138,11 @@ class TestLogForm : public QObject {
     }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        test::FaultyDisk::install();
+    }
     void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void init()
@@ -538,8 +543,8 @@ private slots:
         w->buttonClick("cmInsert");
         QCOMPARE(logRows(), 5L);
         QCOMPARE(stored(5, "Call").toString(), QString("K1ABC"));
-        QCOMPARE(w->ui->QsoNr->text(), QString("4"));
-        QCOMPARE(w->ui->QsoTotali->text(), QString("4"));
+        QCOMPARE(w->ui->QsoNr->text(), QString("5"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("5"));
         QCOMPARE(recordButtonsEnabled(w), kRecordButtons);
         w->buttonClick("cmNext");
         QCOMPARE(w->ui->QsoNr->text(), QString("5"));
@@ -553,6 +558,166 @@ private slots:
         QCOMPARE(w->ui->QsoNr->text(), QString("1"));
         w->buttonClick("cmLast");
         QCOMPARE(w->ui->QsoNr->text(), QString("5"));
+    }
+
+    void insertShowsTheNewNumberAndTotal()
+    {
+        MainDatabase->execute("DELETE * FROM Log WHERE QsoNr<4", true);
+        LogForm* w = openLog();
+        QCOMPARE(w->ui->QsoTotali->text(), QString("1"));
+        typeNewQso(w);
+        w->buttonClick("cmInsert");
+        QCOMPARE(w->ui->QsoNr->text(), QString("5"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("2"));
+        w->ui->Qtr->setText("10:05");
+        w->buttonClick("cmInsert");
+        QCOMPARE(logRows(), 3L);
+        QCOMPARE(w->ui->QsoNr->text(), QString("6"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("3"));
+        QCOMPARE(stored(6, "DataQso").toDateTime().time(), QTime(10, 5));
+        // An update keeps the QSO and the total.
+        w->ui->Qra->setText("JOHN");
+        w->buttonClick("cmUpdate");
+        QCOMPARE(stored(6, "Qra").toString(), QString("JOHN"));
+        QCOMPARE(w->ui->QsoNr->text(), QString("6"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("3"));
+    }
+
+    void refusalsSayWhy_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("insert 25:61") << "cmInsert" << "Qtr" << "25:61" << "Ora non valida" << "";
+        QTest::newRow("insert 12:60") << "cmInsert" << "Qtr" << "12:60" << "Ora non valida" << "";
+        QTest::newRow("insert time unfilled") << "cmInsert" << "Qtr" << "" << "Ora non valida" << "";
+        QTest::newRow("insert empty call") << "cmInsert" << "CallQso" << "" << "Call obbligatorio" << "";
+        QTest::newRow("insert blank call") << "cmInsert" << "CallQso" << "   " << "Call obbligatorio" << "";
+        QTest::newRow("insert short locator") << "cmInsert" << "Locator" << "JN45" << "Locator non valido" << "Locator non valido";
+        QTest::newRow("update 25:61") << "cmUpdate" << "Qtr" << "25:61" << "Ora non valida" << "";
+        QTest::newRow("update empty call") << "cmUpdate" << "CallQso" << "" << "Call obbligatorio" << "";
+    }
+    // A refused save writes nothing and says why in the first status panel;
+    // the next save that goes through clears it.
+    void refusalsSayWhy()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, reason);
+        QFETCH(QString, message);
+        LogForm* w = openLog();
+        if (key == "cmInsert") typeNewQso(w);
+        auto* box = w->findChild<QLineEdit*>(field);
+        const QString typed = box->text();
+        box->setText(value);
+        w->buttonClick(key);
+        QCOMPARE(w->panelText(1), reason);
+        QCOMPARE(messages->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(logRows(), 4L);
+        QCOMPARE(stored(4, "DataQso").toDateTime(), QDateTime(QDate(2024, 1, 4), QTime(10, 0)));
+        QCOMPARE(stored(4, "Call").toString(), QString("IK2BBB"));
+        QCOMPARE(box->text(), value.isEmpty() && field == "Qtr" ? QString(":") : value);
+
+        box->setText(typed);
+        w->buttonClick(key);
+        QCOMPARE(w->panelText(1), QString());
+        QCOMPARE(logRows(), key == "cmInsert" ? 5L : 4L);
+    }
+
+    void refusedWriteKeepsTheQso_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("message");
+        using F = test::WriteFault;
+        const QString readOnly = "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.";
+        const QString full = "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
+        const QString io = "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
+        const QString locked = "Impossibile salvare: il database è bloccato da un altro programma (%1). Chiudere l'altro programma e riprovare.";
+        const QString journal = "Impossibile salvare: non si può scrivere nella cartella del database (%1). Controllare i permessi della cartella e riprovare.";
+        QTest::newRow("insert, read-only file") << "cmInsert" << int(F::ReadOnlyFile) << readOnly;
+        QTest::newRow("insert, disk full") << "cmInsert" << int(F::DiskFull) << full;
+        QTest::newRow("insert, I/O error") << "cmInsert" << int(F::IoError) << io;
+        QTest::newRow("insert, locked") << "cmInsert" << int(F::Locked) << locked;
+        QTest::newRow("insert, no journal") << "cmInsert" << int(F::CantCreate) << journal;
+        QTest::newRow("update, read-only file") << "cmUpdate" << int(F::ReadOnlyFile) << readOnly;
+        QTest::newRow("update, disk full") << "cmUpdate" << int(F::DiskFull) << full;
+        QTest::newRow("update, locked") << "cmUpdate" << int(F::Locked) << locked;
+        QTest::newRow("delete, I/O error") << "cmDelete" << int(F::IoError) << io;
+        QTest::newRow("delete, read-only file") << "cmDelete" << int(F::ReadOnlyFile) << readOnly;
+    }
+    // The disk or another program refuses the write: one message says what to
+    // do, the fields stay as typed, nothing is written, the program goes on,
+    // and the same key saves once the cause is gone.
+    void refusedWriteKeepsTheQso()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        LogForm* w = openLog();
+        if (key == "cmInsert") typeNewQso(w);
+        w->ui->Qra->setText("TYPED");
+        w->ui->Note->setPlainText("note typed");
+        const QStringList buttons = recordButtonsEnabled(w);
+        {
+            test::WriteFault cause(test::WriteFault::Kind(fault), *MainDatabase);
+            if (key == "cmDelete") messages->answer(ui::Answer::Yes);
+            w->buttonClick(key);
+            QCOMPARE(messages->texts().last(), message.arg(QFileInfo(folder->dbPath()).absoluteFilePath()));
+            QCOMPARE(messages->shown.last().icon, ui::Icon::Critical);
+            QCOMPARE(ended, 0);
+            QCOMPARE(w->ui->Qra->text(), QString("TYPED"));
+            QCOMPARE(w->ui->Note->toPlainText(), QString("note typed"));
+            QCOMPARE(recordButtonsEnabled(w), buttons);
+            QCOMPARE(w->qsoRecordset()->editMode(), db::EditMode::None);
+        }
+        QCOMPARE(logRows(), 4L);
+        QCOMPARE(stored(4, "Qra").toString(), QString());
+        const int shown = messages->shown.size();
+        if (key == "cmDelete") messages->answer(ui::Answer::Yes);
+        w->buttonClick(key);
+        QCOMPARE(messages->shown.size(), shown + (key == "cmDelete" ? 1 : 0));
+        if (key == "cmInsert") {
+            QCOMPARE(logRows(), 5L);
+            QCOMPARE(stored(5, "Qra").toString(), QString("TYPED"));
+            QCOMPARE(stored(5, "Note").toString(), QString("note typed"));
+            QCOMPARE(w->ui->QsoNr->text(), QString("5"));
+        } else if (key == "cmUpdate") {
+            QCOMPARE(logRows(), 4L);
+            QCOMPARE(stored(4, "Qra").toString(), QString("TYPED"));
+        } else {
+            QCOMPARE(logRows(), 3L);
+            QCOMPARE(stored(4, "Call").toString(), QString("<none>"));
+        }
+        QCOMPARE(ended, 0);
+    }
+
+    // A real disk that fills up, where the tests may mount one.
+    void fullDisk()
+    {
+        test::SmallDisk disk(2);
+        if (!disk.mounted()) QSKIP("no right to mount a small disk");
+        data::closeSharedTables();
+        QVERIFY(QFile::copy(folder->dbPath(), QDir(disk.path()).filePath("VESK.MDB")));
+        data::openSharedTables(disk.path());
+        LogForm* w = openLog();
+        typeNewQso(w);
+        disk.fill();
+        w->buttonClick("cmInsert");
+        QCOMPARE(messages->texts(), QStringList{QStringLiteral("Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.")
+                                                    .arg(QDir(disk.path()).filePath("VESK.MDB"))});
+        QCOMPARE(ended, 0);
+        QCOMPARE(w->ui->CallQso->text(), QString("K1ABC"));
+        QCOMPARE(logRows(), 4L);
+        disk.free();
+        w->buttonClick("cmInsert");
+        QCOMPARE(logRows(), 5L);
+        QCOMPARE(stored(5, "Call").toString(), QString("K1ABC"));
+        registry().reset();
+        data::closeSharedTables();
     }
 
     void duplicateInsert()

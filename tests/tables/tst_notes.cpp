@@ -6,6 +6,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/FaultyDisk.h"
 #include "support/Fixture.h"
 #include "support/TestUtil.h"
 #include "tables/Help.h"
@@ -73,6 +74,8 @@ class TestNotes : public QObject {
     }
 
 private slots:
+    void initTestCase() { test::FaultyDisk::install(); }
+
     void init()
     {
         folder = std::make_unique<test::TempProgramFolder>();
@@ -296,6 +299,57 @@ private slots:
         QCOMPARE(programEnds, 1);
         QCOMPARE(entries(w->ui->LBNote), before);
         QCOMPARE(noteRows(), seededRows);
+    }
+
+    // The disk or another program refusing the write: the message says what
+    // to do, the fields stay as typed, nothing changes, the program goes on,
+    // and the same key saves once the cause is gone.
+    void refusedWriteKeepsTheNote_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("after");
+        using F = test::WriteFault;
+        const QString full = "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
+        const QString readOnly = "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.";
+        const QString io = "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
+        const QString locked = "Impossibile salvare: il database è bloccato da un altro programma (%1). Chiudere l'altro programma e riprovare.";
+        const QStringList inserted = {"DIPL|E.S.", "IOTA|EU-001", "IOTA|EU-002", "IOTA|EU-007", "SOTA|I/LO-001"};
+        const QStringList updated = {"DIPL|E.S.", "IOTA|EU-001", "IOTA|EU-007", "SOTA|I/LO-001"};
+        const QStringList deleted = {"DIPL|E.S.", "IOTA|EU-001", "SOTA|I/LO-001"};
+        QTest::newRow("insert, disk full") << "cmInsert" << int(F::DiskFull) << full << "Inserimento nota" << inserted;
+        QTest::newRow("insert, locked") << "cmInsert" << int(F::Locked) << locked << "Inserimento nota" << inserted;
+        QTest::newRow("update, read-only file") << "cmUpdate" << int(F::ReadOnlyFile) << readOnly << "Aggiornamento nota" << updated;
+        QTest::newRow("delete, I/O error") << "cmDelete" << int(F::IoError) << io << "Vesk" << deleted;
+    }
+    void refusedWriteKeepsTheNote()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        QFETCH(QString, title);
+        QFETCH(QStringList, after);
+        TabellaNote* w = openEditor();
+        clickItem(w->ui->LBNote, "IOTA  EU-002");
+        const QStringList before = entries(w->ui->LBNote);
+        if (key != "cmDelete") typeInto(w->ui->Nota, "EU-007");
+        {
+            test::WriteFault cause(test::WriteFault::Kind(fault), *MainDatabase);
+            w->buttonClick(key);
+            QCOMPARE(messages->texts(), QStringList{message.arg(QFileInfo(folder->dbPath()).absoluteFilePath())});
+            QCOMPARE(messages->shown[0].icon, ui::Icon::Critical);
+            QCOMPARE(messages->shown[0].title, title);
+            QCOMPARE(programEnds, 0);
+            QCOMPARE(w->ui->Codice->text(), QString("IOTA"));
+            QCOMPARE(w->ui->Nota->text(), key == "cmDelete" ? QString("EU-002") : QString("EU-007"));
+            QCOMPARE(entries(w->ui->LBNote), before);
+        }
+        QCOMPARE(noteRows(), seededRows);
+        w->buttonClick(key);
+        QCOMPARE(messages->shown.size(), 1);
+        QCOMPARE(noteRows(), after);
     }
 
     void deleteErrorIsShownAndTheProgramGoesOn()

@@ -6,6 +6,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
+#include "support/FaultyDisk.h"
 #include "support/Fixture.h"
 #include "ui_User.h"
 
@@ -74,6 +75,8 @@ class TestUser : public QObject {
     int programEnds = 0;
 
 private slots:
+    void initTestCase() { test::FaultyDisk::install(); }
+
     void init()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
@@ -272,6 +275,49 @@ private slots:
         QCOMPARE(ManagerListPath, pathStored);
         QCOMPARE(settings::get("Log", "ManagerZorvik", "none"), pathStored);
         QVERIFY(w.isVisible());  // stays open
+    }
+
+    // A refused write: the message says what to do, the station stays as
+    // typed and unsaved, and the same key saves once the cause is gone.
+    void refusedSaveKeepsTheFields_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("message");
+        using F = test::WriteFault;
+        QTest::newRow("disk full") << int(F::DiskFull) << "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
+        QTest::newRow("read-only file") << int(F::ReadOnlyFile)
+                                        << "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.";
+    }
+    void refusedSaveKeepsTheFields()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        User w;
+        w.show();
+        w.ui->Qth->setText("Como");
+        w.ui->Locator->setText("JN45KS");
+        {
+            test::WriteFault cause(test::WriteFault::Kind(fault), *MainDatabase);
+            w.ui->cmUpdate->click();
+            QCOMPARE(messages->texts(), QStringList{message.arg(QFileInfo(folder->dbPath()).absoluteFilePath())});
+            QCOMPARE(messages->shown[0].icon, ui::Icon::Critical);
+            QCOMPARE(programEnds, 0);
+            QCOMPARE(w.ui->Qth->text(), QString("Como"));
+            QCOMPARE(w.ui->Locator->text(), QString("JN45KS"));
+            QCOMPARE(StationLocator, QString("JN45LL"));
+            // A band edited in the grid is refused the same way.
+            QVERIFY(!w.Data1->setData(w.Data1->index(0, col(w, "Potenza")), 10, Qt::EditRole));
+            QCOMPARE(messages->shown.size(), 2);
+            QCOMPARE(messages->shown[1].text, messages->shown[0].text);
+        }
+        QCOMPARE(userRow(folder->dbPath()), QString(kUserRow));
+        QCOMPARE(raw(folder->dbPath(), "SELECT Potenza FROM UserRTX WHERE Banda=' 20 m'"), QString("real:100.0"));
+        w.ui->cmUpdate->click();
+        QVERIFY(w.Data1->setData(w.Data1->index(0, col(w, "Potenza")), 10, Qt::EditRole));
+        QCOMPARE(messages->shown.size(), 2);
+        QCOMPARE(raw(folder->dbPath(), "SELECT Qth||Locator FROM User"), QString("text:ComoJN45KS"));
+        QCOMPARE(raw(folder->dbPath(), "SELECT Potenza FROM UserRTX WHERE Banda=' 20 m'"), QString("real:10.0"));
+        QCOMPARE(StationLocator, QString("JN45KS"));
     }
 
     void exitDropsUnsavedEdits()

@@ -26,9 +26,38 @@ DbError DbError::fromSqlite(int rc, const QString& message)
                                       "would create duplicate values in the index, primary key, or relationship. "
                                       "Change the data in the field or fields that contain duplicate data, remove "
                                       "the index, or redefine the index to permit duplicate entries and try again."));
-    if (rc == SQLITE_CANTOPEN) return DbError(err::FileNotFound, QStringLiteral("File not found"));
-    return DbError(rc, message);
+    DbError e = (rc & 0xff) == SQLITE_CANTOPEN ? DbError(err::FileNotFound, QStringLiteral("File not found"))
+                                               : DbError(rc, message);
+    e.sqliteCode_ = rc;
+    e.writeFailure_ = writeFailureOf(rc);
+    return e;
 }
+
+WriteFailure DbError::writeFailureOf(int rc)
+{
+    if (rc == SQLITE_IOERR_NOMEM) return WriteFailure::None;
+    switch (rc & 0xff) {  // the primary code of an extended one
+    case SQLITE_READONLY: return WriteFailure::ReadOnly;
+    case SQLITE_FULL: return WriteFailure::DiskFull;
+    case SQLITE_IOERR: return WriteFailure::IoError;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return WriteFailure::Locked;
+    case SQLITE_CANTOPEN: return WriteFailure::CantOpen;
+    default: return WriteFailure::None;
+    }
+}
+
+namespace {
+
+// The error the connection reports last, naming its file.
+DbError lastError(sqlite3* db, const QString& message)
+{
+    DbError e = DbError::fromSqlite(sqlite3_extended_errcode(db), message);
+    if (const char* file = sqlite3_db_filename(db, "main")) e.setFile(QString::fromUtf8(file));
+    return e;
+}
+
+}  // namespace
 
 // ---- Stmt and values -------------------------------------------------------
 
@@ -40,7 +69,7 @@ Stmt::Stmt(sqlite3* db, const QString& sql)
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(s_);
         s_ = nullptr;
-        throw DbError::fromSqlite(sqlite3_extended_errcode(db), msg);
+        throw lastError(db, msg);
     }
 }
 
@@ -163,7 +192,7 @@ void bindValue(sqlite3_stmt* s, int idx, const QVariant& v, ColType type)
 DbError Connection::error(int rc) const
 {
     Q_UNUSED(rc);
-    return DbError::fromSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+    return lastError(db, QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 void Connection::exec(const QString& sql)
@@ -173,7 +202,7 @@ void Connection::exec(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
         sqlite3_free(msg);
-        throw DbError::fromSqlite(sqlite3_extended_errcode(db), text);
+        throw lastError(db, text);
     }
 }
 
@@ -290,6 +319,12 @@ void Database::rollback()
     if (conn_->transDepth == 0)
         throw DbError(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
     conn_->releaseReads();
+    // A full disk, an I/O error or a lock can make SQLite roll the whole
+    // transaction back itself: then there is nothing left to undo.
+    if (sqlite3_get_autocommit(conn_->db)) {
+        conn_->transDepth = 0;
+        return;
+    }
     if (conn_->transDepth == 1) {
         conn_->exec(QStringLiteral("ROLLBACK"));
     } else {

@@ -22,6 +22,17 @@ constexpr int InvalidObject = 3420;
 constexpr int InvalidOperation = 3251;
 }  // namespace err
 
+// What stopped a write from reaching the disk: conditions the operator can
+// cure, after which the same write can be tried again.
+enum class WriteFailure {
+    None,      // not a write the disk or another program refused
+    ReadOnly,  // the file (or the connection) is read-only
+    DiskFull,
+    IoError,   // the disk failed to read or write
+    Locked,    // another program holds the database
+    CantOpen,  // a file the write needs (the journal) cannot be opened or created
+};
+
 class DbError : public std::exception {
 public:
     DbError(int number, QString text);
@@ -29,14 +40,30 @@ public:
     const QString& text() const { return text_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
+    // SQLite's extended result code (0 for errors of the layer itself).
+    int sqliteCode() const { return sqliteCode_; }
+    WriteFailure writeFailure() const { return writeFailure_; }
+    bool isWriteFailure() const { return writeFailure_ != WriteFailure::None; }
+    // The database file the error came from ("" when not known).
+    const QString& file() const { return file_; }
+    DbError& setFile(const QString& file)
+    {
+        file_ = file;
+        return *this;
+    }
+
     // Error for an SQLite result code, with the engine's message; unique-key
-    // violations become 3022.
+    // violations become 3022. The write failure comes from the code.
     static DbError fromSqlite(int rc, const QString& message);
+    static WriteFailure writeFailureOf(int rc);
 
 private:
     int number_;
     QString text_;
     std::string what_;
+    int sqliteCode_ = 0;
+    WriteFailure writeFailure_ = WriteFailure::None;
+    QString file_;
 };
 
 }  // namespace vesk::db

@@ -1,10 +1,12 @@
 // Opening, statements, transactions and compaction.
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "support/FaultyDisk.h"
 #include "support/Fixture.h"
 #include "support/TestUtil.h"
 
 #include <QtTest>
+#include <optional>
 
 using namespace vesk;
 using test::entries;
@@ -19,6 +21,17 @@ namespace {
 int logCount(Database& d) { return d.openSnapshot("SELECT count(*) FROM Log")->value(0).toInt(); }
 
 const char* kInsert = "INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-01 10:00:00','I1AA','  2 m')";
+const char* kInsert2 = "INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-02 10:00:00','I2AA','  2 m')";
+
+std::optional<DbError> caught(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const DbError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -26,6 +39,8 @@ class TestDatabase : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { test::FaultyDisk::install(); }
+
     void openMissingFileIs53AndCreatesNothing()
     {
         QTemporaryDir dir;
@@ -98,6 +113,83 @@ private slots:
             t.commit();
         }
         QCOMPARE(logCount(*d), 0);
+    }
+
+    void refusedWrites_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<db::WriteFailure>("failure");
+        QTest::addColumn<bool>("atCommit");
+        using F = test::WriteFault;
+        QTest::newRow("read-only file") << int(F::ReadOnlyFile) << db::WriteFailure::ReadOnly << false;
+        QTest::newRow("disk full") << int(F::DiskFull) << db::WriteFailure::DiskFull << false;
+        QTest::newRow("disk full at commit") << int(F::DiskFull) << db::WriteFailure::DiskFull << true;
+        QTest::newRow("I/O error") << int(F::IoError) << db::WriteFailure::IoError << false;
+        QTest::newRow("I/O error at commit") << int(F::IoError) << db::WriteFailure::IoError << true;
+        QTest::newRow("no journal") << int(F::CantCreate) << db::WriteFailure::CantOpen << false;
+        QTest::newRow("locked") << int(F::Locked) << db::WriteFailure::Locked << false;
+    }
+    // The error names the cause and the file; nothing is written, and the
+    // same write goes through once the cause is gone.
+    void refusedWrites()
+    {
+        QFETCH(int, fault);
+        QFETCH(db::WriteFailure, failure);
+        QFETCH(bool, atCommit);
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        auto log = d->openDynaset("SELECT * FROM Log");
+        const QString file = QFileInfo(folder.dbPath()).absoluteFilePath();
+        auto check = [&](const std::optional<DbError>& e) {
+            QVERIFY(e);
+            QCOMPARE(e->writeFailure(), failure);
+            QVERIFY(e->isWriteFailure());
+            QCOMPARE(e->file(), file);
+        };
+        std::optional<test::WriteFault> cause;
+        if (atCommit) {
+            db::Transaction t(*d);
+            d->execute(kInsert);
+            cause.emplace(test::WriteFault::Kind(fault), *d);
+            check(caught([&] { t.commit(); }));
+        } else {
+            cause.emplace(test::WriteFault::Kind(fault), *d);
+            log->addNew();
+            log->setValue("DataQso", QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
+            log->setValue("Call", "I1AA");
+            check(caught([&] { log->update(); }));
+            QCOMPARE(log->editMode(), db::EditMode::AddNew);
+            {
+                db::Transaction t(*d);
+                check(caught([&] { d->execute(kInsert2); }));
+            }
+        }
+        QCOMPARE(d->transactionDepth(), 0);
+        cause.reset();
+        QCOMPARE(logCount(*d), 0);
+        if (!atCommit) {
+            log->update();  // the pending row, tried again
+            QCOMPARE(logCount(*d), 1);
+        }
+        {
+            db::Transaction t(*d);
+            d->execute(kInsert2);
+            t.commit();
+        }
+        QCOMPARE(logCount(*d), atCommit ? 1 : 2);
+        QCOMPARE(d->transactionDepth(), 0);
+    }
+
+    void otherErrorsAreNoRefusedWrites()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        d->execute(kInsert);
+        for (const char* sql : {kInsert, "SELEC nothing", "INSERT INTO Nothing VALUES (1)"}) {
+            const auto e = caught([&] { d->execute(sql, true); });
+            QVERIFY2(e && !e->isWriteFailure(), sql);
+            QCOMPARE(e->writeFailure(), db::WriteFailure::None);
+        }
     }
 
     void indexCatalog()
