@@ -25,11 +25,19 @@ bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 // Character code, 0 past the end of the text.
 int code(const QString& text, int i) { return i < text.size() ? text.at(i).unicode() : 0; }
 
-// The two characters from i, compared as a text by character code, lie between low and high.
-bool pairWithin(const QString& text, int i, const char* low, const char* high)
+// Character i of the text lies between first and last, letters in either case.
+bool charWithin(const QString& text, int i, char first, char last)
 {
-    const QString pair = text.mid(i, 2);
-    return QString::compare(pair, QLatin1String(low)) >= 0 && QString::compare(pair, QLatin1String(high)) <= 0;
+    const char16_t c = text.at(i).unicode();
+    const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+    return upper >= first && upper <= last;
+}
+
+// Character code, 0 past the end of the text, small letters as capitals.
+int upperCode(const QString& text, int i)
+{
+    const int c = code(text, i);
+    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
 }
 
 }  // namespace
@@ -62,14 +70,16 @@ void FindPrefisso(const QString& call, QString& country, QString& prefix)
 
 bool CheckLocator(const QString& loc)
 {
-    return loc.size() >= 6 && pairWithin(loc, 0, "AA", "ZZ") && pairWithin(loc, 2, "00", "99") &&
-           pairWithin(loc, 4, "AA", "ZZ");
+    // Field A-R, square 0-9, subsquare A-X; what follows the sixth character is not looked at.
+    return loc.size() >= 6 && charWithin(loc, 0, 'A', 'R') && charWithin(loc, 1, 'A', 'R') &&
+           charWithin(loc, 2, '0', '9') && charWithin(loc, 3, '0', '9') && charWithin(loc, 4, 'A', 'X') &&
+           charWithin(loc, 5, 'A', 'X');
 }
 
 void LocatorToCoord(const QString& loc, double& lon, double& lat)
 {
-    const int c1 = code(loc, 0), c2 = code(loc, 1), c3 = code(loc, 2);
-    const int c4 = code(loc, 3), c5 = code(loc, 4), c6 = code(loc, 5);
+    const int c1 = upperCode(loc, 0), c2 = upperCode(loc, 1), c3 = upperCode(loc, 2);
+    const int c4 = upperCode(loc, 3), c5 = upperCode(loc, 4), c6 = upperCode(loc, 5);
 
     // Degrees of the south-west corner of the square, then the subsquare and half of it.
     const int lonDegrees = (c1 - 65) * 20 - 180 + (c3 - 48) * 2;

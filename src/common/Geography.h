@@ -15,9 +15,12 @@ QString PrefixKey(const QString& call);
 // Both outputs are "" when the prefix is not in the table with that exact case.
 void FindPrefisso(const QString& call, QString& country, QString& prefix);
 
+// True for a Maidenhead locator of at least six characters: field A-R,
+// square 0-9, subsquare A-X, letters in either case.
 bool CheckLocator(const QString& loc);
 
-// Centre of the six-character square, in radians (east and north positive).
+// Centre of the six-character square, in radians (east and north positive);
+// small letters count as capitals.
 void LocatorToCoord(const QString& loc, double& lon, double& lat);
 
 // Great-circle distance in km; 0 for a blank target or a short origin,

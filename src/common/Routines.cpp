@@ -6,10 +6,14 @@
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace vesk {
@@ -72,6 +76,19 @@ void SaveWindowPos(QWidget* w, const QString& section)
 
 void ListRef::clear() { list_ ? list_->clear() : combo_->clear(); }
 void ListRef::add(const QString& text) { list_ ? list_->addItem(text) : combo_->addItem(text); }
+
+void ListRef::add(const QString& text, const QVariant& value)
+{
+    if (combo_) {
+        combo_->addItem(text, value);
+        return;
+    }
+    auto* item = new QListWidgetItem(text);
+    item->setData(Qt::UserRole, value);
+    list_->addItem(item);
+}
+
+QVariant ListRef::value(int i) const { return list_ ? list_->item(i)->data(Qt::UserRole) : combo_->itemData(i); }
 int ListRef::count() const { return list_ ? list_->count() : combo_->count(); }
 QString ListRef::text(int i) const { return list_ ? list_->item(i)->text() : combo_->itemText(i); }
 int ListRef::current() const { return list_ ? list_->currentRow() : combo_->currentIndex(); }
@@ -139,17 +156,27 @@ void FillPropagazione(ListRef list)
              [](db::Recordset& rs) { return text(rs, "Propagazione"); });
 }
 
-void FillNote(ListRef list, const QString& mode)
+void FillNote(ListRef list, NoteList what, const QString& type)
 {
-    if (mode == QLatin1String("ALL"))
+    switch (what) {
+    case NoteList::All:
         fillFrom(list, QStringLiteral("Select * from NoteHelp"),
                  [](db::Recordset& rs) { return CodedEntry(text(rs, "TipoNota"), text(rs, "Nota"), 6); });
-    else if (mode == QLatin1String("TIPO"))
-        fillFrom(list, QStringLiteral("Select TipoNota from NoteHelp Group By TipoNota"),
-                 [](db::Recordset& rs) { return CodedEntry(text(rs, "TipoNota"), QString(), 6); });
-    else
-        fillFrom(list, QStringLiteral("Select * from NoteHelp Where TipoNota='%1'").arg(SqlQuote(mode)),
+        return;
+    case NoteList::Types: {
+        list.clear();
+        auto rs = MainDatabase->openSnapshot(QStringLiteral("Select TipoNota from NoteHelp Group By TipoNota"));
+        for (; !rs->eof(); rs->moveNext()) {
+            const QString t = text(*rs, "TipoNota");
+            list.add(CodedEntry(t, QString(), 6), t);
+        }
+        return;
+    }
+    case NoteList::OfType:
+        fillFrom(list, QStringLiteral("Select * from NoteHelp Where TipoNota='%1'").arg(SqlQuote(type)),
                  [](db::Recordset& rs) { return text(rs, "Nota"); });
+        return;
+    }
 }
 
 void FillProvincie(ListRef list, const QString& country)
@@ -247,6 +274,29 @@ QString SqlQuote(const QString& value)
 {
     QString v = value;
     return v.replace(u'\'', QLatin1String("''"));
+}
+
+void FitListWidth(ListRef list, const QStringList& extra)
+{
+    QWidget* box = list.listWidget() ? static_cast<QWidget*>(list.listWidget()) : list.comboBox();
+    const QFontMetrics fm(box->font());
+    int text = 0;
+    for (int i = 0; i < list.count(); ++i) text = std::max(text, fm.horizontalAdvance(list.text(i)));
+    for (const QString& entry : extra) text = std::max(text, fm.horizontalAdvance(entry));
+    // Room for the cursor and the margins of the text.
+    text += 2 * fm.averageCharWidth();
+    QComboBox* combo = list.comboBox();
+    QAbstractItemView* view = combo ? combo->view() : list.listWidget();
+    const int viewWidth = text + 2 * view->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                          view->verticalScrollBar()->sizeHint().width();
+    view->setMinimumWidth(std::max(view->minimumWidth(), viewWidth));
+    if (!combo) return;
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    opt.frame = combo->hasFrame();
+    const QSize size = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, fm.height()), combo);
+    combo->setMinimumWidth(std::max(combo->minimumWidth(), size.width()));
 }
 
 }  // namespace vesk

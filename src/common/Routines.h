@@ -40,12 +40,17 @@ public:
     ListRef(QComboBox* combo) : combo_(combo) {}
     void clear();
     void add(const QString& text);
+    // An entry that also holds a value (Qt::UserRole).
+    void add(const QString& text, const QVariant& value);
+    QVariant value(int i) const;
     int count() const;
     QString text(int i) const;
     int current() const;
     void setCurrent(int i);
     bool isMulti() const;
     void mark(int i);
+    QListWidget* listWidget() const { return list_; }
+    QComboBox* comboBox() const { return combo_; }
 
 private:
     QListWidget* list_ = nullptr;
@@ -61,7 +66,11 @@ void FillPorte(ListRef list);
 void FillCountry(ListRef list);
 void FillModi(ListRef list);
 void FillPropagazione(ListRef list);
-void FillNote(ListRef list, const QString& mode);  // "ALL", "TIPO" or a note type
+// Notes of NoteHelp: every note ("ALL": type padded to 6, then the note), the
+// distinct types ("TIPO": padded to 6, each holding its type as its value), or
+// the notes of one type. The type is a value only, never read as a mode.
+enum class NoteList { All, Types, OfType };
+void FillNote(ListRef list, NoteList what, const QString& type = QString());
 void FillProvincie(ListRef list, const QString& country);
 
 // Key routines: a character code in, the code to type out (0 drops the key).
@@ -74,6 +83,10 @@ void InstallOnlyDigitKey(QWidget* box);
 void InstallNumericKey(QWidget* box);
 
 void SelectListItem(ListRef list, const QString& key, int width);
+
+// Widens a list or a combo box (and its drop-down) so that its longest entry,
+// among its own and the extra ones, shows whole in the list's font.
+void FitListWidth(ListRef list, const QStringList& extra = {});
 
 // A database error as the windows show it: " n - text", critical icon.
 void ShowDbError(const db::DbError& e, const QString& title = QString());

@@ -235,6 +235,9 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     fillQuietly(ui->Banda, [this] { FillBande(ui->Banda); });
     fillQuietly(ui->Modo, [this] { FillModi(ui->Modo); });
     fillQuietly(ui->Propagazione, [this] { FillPropagazione(ui->Propagazione); });
+    // Boxes wide enough for their longest entry; provinces of any country.
+    for (QComboBox* c : {ui->Country, ui->Banda, ui->Modo, ui->Propagazione}) FitListWidth(c);
+    FitListWidth(ui->Provincia, lookups::allProvinceEntries());
     QsoRecordset = MainDatabase->openDynaset(qso::kLogOrderSql);
     ui->Qtr->setInputMask(QStringLiteral("99:99"));
     MoveLastQso();
@@ -778,7 +781,7 @@ void LogForm::setProvinceText(const QString& text)
 void LogForm::callChanged()
 {
     const QString call = ui->CallQso->text().trimmed();
-    setPanel(2, lookups::callStatus(call, bandText(), ui->QsoNr->text()));
+    showCallStatus();
     if (!ManagerListPath.isEmpty())
         ui->Manager->setText(lookups::manager(call, ui->DataQso->date().year()).value_or(QString()));
     if (ui->cmWorked->isChecked()) WorkedLookup(&call, nullptr);
@@ -829,7 +832,7 @@ void LogForm::locatorChanged()
         ui->Qrb->setText(QString::number(CalcQrb(StationLocator, locator)));
         LastLocatorText = locator;
     }
-    setPanel(4, lookups::squareStatus(locator, bandText(), ui->QsoNr->text()));
+    showSquareStatus();
     if (ui->cmWorked->isChecked()) {
         const QString trimmed = locator.trimmed();
         WorkedLookup(nullptr, &trimmed);
@@ -846,7 +849,7 @@ void LogForm::countryChanged()
     const QString country = ui->Country->currentText();
     fillEntries(ui->Provincia, lookups::provinceEntries(country));
     setProvinceText(QString());
-    setPanel(3, lookups::countryStatus(country, bandText(), ui->QsoNr->text()));
+    showCountryStatus();
 }
 
 void LogForm::countryLeft()
@@ -866,9 +869,30 @@ void LogForm::provinceLeft()
     }
 }
 
+void LogForm::showCallStatus()
+{
+    setPanel(2, lookups::callStatus(ui->CallQso->text().trimmed(), bandText(), ui->QsoNr->text()));
+}
+
+void LogForm::showCountryStatus()
+{
+    setPanel(3, lookups::countryStatus(ui->Country->currentText(), bandText(), ui->QsoNr->text()));
+}
+
+// An invalid locator has no square status.
+void LogForm::showSquareStatus()
+{
+    const QString locator = ui->Locator->text();
+    setPanel(4, CheckLocator(locator) ? lookups::squareStatus(locator, bandText(), ui->QsoNr->text()) : QString());
+}
+
 void LogForm::bandPicked()
 {
     const QString band = bandText();
+    // The statuses hold for a band: they follow every change of it.
+    showCallStatus();
+    showCountryStatus();
+    showSquareStatus();
     if (band == LastBandText) return;
     if (const auto d = lookups::bandDefaults(band)) {
         ui->Frequenza->setText(d->frequenza);

@@ -113,6 +113,10 @@ private:
     void countryLeft();
     void provinceLeft();
     void bandPicked();
+    // Status-bar panels 2 to 4 for the fields and band shown.
+    void showCallStatus();
+    void showCountryStatus();
+    void showSquareStatus();
     void WorkedLookup(const QString* call, const QString* locator);
     void setPanel(int panel, const QString& text);
     void setCountryText(const QString& text);

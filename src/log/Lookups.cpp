@@ -114,6 +114,7 @@ QStringList codedEntries(const QString& sql)
 
 QStringList countryEntries() { return codedEntries(countryListSql()); }
 QStringList provinceEntries(const QString& countryText) { return codedEntries(provinceListSql(countryText)); }
+QStringList allProvinceEntries() { return codedEntries(QStringLiteral("Select Provincia,Descrizione from Provincie")); }
 
 QString callStatus(const QString& call, const QString& band, const QString& qsoNr)
 {

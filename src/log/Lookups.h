@@ -32,6 +32,8 @@ QString provinceListSql(const QString& countryText);
 // description.
 QStringList countryEntries();
 QStringList provinceEntries(const QString& countryText);
+// The entries of every country's provinces.
+QStringList allProvinceEntries();
 
 // "Call Conf", "Call Worked" or "New Call" for the trimmed call.
 QString callStatus(const QString& call, const QString& band, const QString& qsoNr);

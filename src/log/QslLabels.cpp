@@ -148,18 +148,38 @@ void LabelSheet::font(double sizePt, bool bold)
 
 void LabelSheet::text(int x, int y, const QString& s) { printer_.printTextAt(x / 10.0, y / 10.0, s); }
 
+void LabelSheet::text(int x, int y, int right, const QString& s)
+{
+    const double room = (right - x) / 10.0;
+    const double size = printer_.font().sizePt;
+    print::FontSpec f = printer_.font();
+    auto width = [&f](const QString& t) { return print::metrics::textWidthMm(f, t); };
+    while (f.sizePt > kMinFontPt && width(s) > room) f.sizePt = std::max(kMinFontPt, f.sizePt - 0.5);
+    QString shown = s;
+    if (width(shown) > room) {
+        const QString ellipsis(QChar(0x2026));
+        while (!shown.isEmpty() && width(shown + ellipsis) > room) shown.chop(1);
+        shown = shown.isEmpty() ? QString() : shown + ellipsis;
+    }
+    printer_.setFontSize(f.sizePt);
+    text(x, y, shown);
+    printer_.setFontSize(size);
+}
+
 void LabelSheet::stationLabel(int x, int y)
 {
     printer_.setFontName(kFace);
     font(9, true);
     text(x + 10, y + 20, QStringLiteral("From Radio"));
     font(12, true);
-    text(x + 180, y + 10, station_.call);
+    // The left column ends before the right one, the right one at the label's edge.
+    const int column = x + 410, edge = x + layout_.larghezza() - 10;
+    text(x + 180, y + 10, column, station_.call);
     font(9, false);
-    text(x + 420, y + 10, station_.qra);
-    text(x + 180, y + 60, station_.locator);
-    text(x + 420, y + 45, station_.indirizzo);
-    text(x + 420, y + 80, station_.qth + u' ' + station_.provincia);
+    text(x + 420, y + 10, edge, station_.qra);
+    text(x + 180, y + 60, column, station_.locator);
+    text(x + 420, y + 45, edge, station_.indirizzo);
+    text(x + 420, y + 80, edge, station_.qth + u' ' + station_.provincia);
 }
 
 void LabelSheet::qsoLabel(int x, int y, const db::Recordset& qso)
@@ -169,7 +189,7 @@ void LabelSheet::qsoLabel(int x, int y, const db::Recordset& qso)
     font(9, true);
     text(x + 10, y + 20, QStringLiteral("To Radio"));
     font(12, true);
-    text(x + 10, y + 80, fieldText(qso, "Call"));
+    text(x + 10, y + 80, x + 360, fieldText(qso, "Call"));
     printer_.rect(mm(x + 370), mm(y + 20), mm(x + 785), mm(y + 220));
     printer_.line(mm(x + 370), mm(y + 120), mm(x + 785), mm(y + 120));
     printer_.line(mm(x + 515), mm(y + 20), mm(x + 515), mm(y + 220));
@@ -182,14 +202,16 @@ void LabelSheet::qsoLabel(int x, int y, const db::Recordset& qso)
     text(x + 525, y + 125, QStringLiteral("Band"));
     text(x + 650, y + 125, QStringLiteral("2x"));
     font(8, false);
+    // Each value ends half a millimetre before the line on its right.
+    const int cell1 = x + 510, cell2 = x + 635, cell3 = x + 780;
     const QVariant when = qso.value(QStringLiteral("DataQso"));
-    text(x + 380, y + 80, dateText(when, locale_));
-    text(x + 525, y + 80, timeText(when).left(5));
-    text(x + 650, y + 80, fieldText(qso, "QrkDato"));
-    text(x + 380, y + 180, frequencyText(qso.value(QStringLiteral("Frequenza")), locale_));
+    text(x + 380, y + 80, cell1, dateText(when, locale_));
+    text(x + 525, y + 80, cell2, timeText(when).left(5));
+    text(x + 650, y + 80, cell3, fieldText(qso, "QrkDato"));
+    text(x + 380, y + 180, cell1, frequencyText(qso.value(QStringLiteral("Frequenza")), locale_));
     const auto sat = satelliteOf(fieldText(qso, "Modo"), fieldText(qso, "Note"));
-    text(x + 525, y + 180, sat ? sat->name : fieldText(qso, "Banda"));
-    text(x + 650, y + 180, sat ? sat->mode : fieldText(qso, "Modo"));
+    text(x + 525, y + 180, cell2, sat ? sat->name : fieldText(qso, "Banda"));
+    text(x + 650, y + 180, cell3, sat ? sat->mode : fieldText(qso, "Modo"));
     font(8, true);
     const QVariant received = qso.value(QStringLiteral("QslRicevuta"));
     text(x + 10, y + 180, !isNull(received) && received.toBool() ? QStringLiteral("QSL Tnx") : QStringLiteral("QSL PSE"));

@@ -92,8 +92,14 @@ public:
     void stationLabel(int x, int y);
     void qsoLabel(int x, int y, const db::Recordset& qso);
 
+    // Smallest size a text is shrunk to before it is cut.
+    static constexpr double kMinFontPt = 6;
+
 private:
     void text(int x, int y, const QString& s);
+    // A text that must end before the position right: drawn smaller when
+    // too long, down to kMinFontPt, then cut with an ellipsis.
+    void text(int x, int y, int right, const QString& s);
     void font(double sizePt, bool bold);
 
     print::Printer& printer_;

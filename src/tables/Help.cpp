@@ -23,7 +23,7 @@ Help::Help(QWidget* parent) : QWidget(parent), ui(new Ui::Help)
     hints->add(ui->Panel, QString());
 
     LoadWindowPos(this, QStringLiteral("Help"));
-    FillNote(ui->LBTipoNote, QStringLiteral("TIPO"));
+    FillNote(ui->LBTipoNote, NoteList::Types);
     connect(ui->LBTipoNote, &QListWidget::itemSelectionChanged, this, [this] { LBTipoNote_Click(); });
     ui->LBNote->viewport()->installEventFilter(this);
     connect(ui->cmExit, &QPushButton::clicked, this, &QWidget::close);
@@ -35,7 +35,8 @@ void Help::LBTipoNote_Click()
 {
     const int row = SelectedRow(ui->LBTipoNote);
     if (row < 0) return;
-    FillNote(ui->LBNote, ui->LBTipoNote->item(row)->text().trimmed());
+    // The type held by the entry, not its padded and cut text.
+    FillNote(ui->LBNote, NoteList::OfType, ui->LBTipoNote->item(row)->data(Qt::UserRole).toString());
 }
 
 void Help::LBNote_DblClick()

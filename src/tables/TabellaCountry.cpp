@@ -151,6 +151,7 @@ TabellaCountry::TabellaCountry(QWidget* parent)
 
     LoadWindowPos(this, kSection);
     FillCountry(ui->LBCountry);
+    FitListWidth(ui->LBCountry);
     ui->LBCountry->setCurrentIndex(QModelIndex());
     fillFiles();
 }

@@ -49,7 +49,7 @@ TabellaNote::TabellaNote(QWidget* parent)
     hints->add(ui->LBNote, QStringLiteral("Doppio click per richiamare i dati della nota"));
     hints->add(body(), QString());
 
-    FillNote(ui->LBNote, QStringLiteral("ALL"));
+    FillNote(ui->LBNote, NoteList::All);
     connect(ui->LBNote, &QListWidget::itemSelectionChanged, this, [this] { ShowRecord(); });
     connect(ui->LBNote, &QListWidget::itemClicked, this, [this] { ShowRecord(); });
 }

@@ -85,6 +85,7 @@ TabellaPrefissi::TabellaPrefissi(QWidget* parent)
     connect(Spread1, &QTableView::doubleClicked, this, &TabellaPrefissi::pick);
 
     FillCountry(ui->Country);
+    FitListWidth(ui->Country);
     ui->Country->setCurrentIndex(-1);
     callerMark_ = PickedPrefisso;
 

@@ -41,6 +41,7 @@ TabellaProvincie::TabellaProvincie(QWidget* parent)
     hints->add(body(), QString());
 
     FillCountry(ui->LBCountry);
+    FitListWidth(ui->LBCountry);
     connect(ui->LBCountry, &QListWidget::itemSelectionChanged, this, [this] { CountryClick(); });
     connect(ui->LBProv, &QListWidget::itemSelectionChanged, this, [this] { ShowRecord(); });
     connect(ui->LBProv, &QListWidget::itemClicked, this, [this] { ShowRecord(); });

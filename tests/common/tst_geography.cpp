@@ -123,32 +123,43 @@ private slots:
 
         QTest::newRow("locator") << "JN65AA" << true;
         QTest::newRow("lowest") << "AA00AA" << true;
-        QTest::newRow("highest") << "ZZ99ZZ" << true;
+        QTest::newRow("highest") << "RR99XX" << true;
+        QTest::newRow("last subsquare east") << "JN45AX" << true;
         QTest::newRow("extra characters") << "JN65AAXY" << true;
+        QTest::newRow("all small") << "jn45ab" << true;
+        QTest::newRow("small first letter") << "jN65AA" << true;
+        QTest::newRow("small second letter") << "Jn65AA" << true;
+        QTest::newRow("small subsquare") << "JN65Aa" << true;
+        QTest::newRow("square only") << "JN45" << false;
         QTest::newRow("five characters") << "JN65A" << false;
         QTest::newRow("empty") << "" << false;
         QTest::newRow("six blanks") << "      " << false;
-        QTest::newRow("small first letter") << "jN65AA" << false;
-        QTest::newRow("all small") << "jn65aa" << false;
         QTest::newRow("leading blank") << " JN65AA" << false;
-        // Pairs compare as text: only a first character equal to a bound's
-        // first character lets the second one decide.
-        QTest::newRow("small second letter") << "Jn65AA" << true;
-        QTest::newRow("symbol after a middle letter") << "J@65AA" << true;
+        QTest::newRow("blank inside") << "J N45AA" << false;
+        // Letters past the grid's last field or subsquare.
+        QTest::newRow("Z field") << "ZZ99ZZ" << false;
+        QTest::newRow("S field east") << "SN45AA" << false;
+        QTest::newRow("S field north") << "JS45AA" << false;
+        QTest::newRow("small s field") << "js45aa" << false;
+        QTest::newRow("Y subsquare north") << "JN45AY" << false;
+        QTest::newRow("Y subsquare east") << "JN45YA" << false;
+        QTest::newRow("small y subsquare") << "jn45ay" << false;
+        // Each character on its own: no pair passes on its first character.
+        QTest::newRow("symbol after a field letter") << "J@65AA" << false;
         QTest::newRow("symbol after A") << "A@65AA" << false;
         QTest::newRow("small letter after Z") << "Za65AA" << false;
-        QTest::newRow("square 6 and a letter") << "JN6AAA" << true;
-        QTest::newRow("square 9 and a letter") << "JN9AAA" << false;
-        QTest::newRow("square 0 and a letter") << "JN0AAA" << true;
-        QTest::newRow("square 5 and a colon") << "JN5:AA" << true;
-        QTest::newRow("square 9 and a colon") << "JN9:AA" << false;
+        QTest::newRow("square 6 and a letter") << "JN6AAA" << false;
+        QTest::newRow("letter in the square") << "JN4A" << false;
+        QTest::newRow("square 0 and a letter") << "JN0AAA" << false;
+        QTest::newRow("square 5 and a colon") << "JN5:AA" << false;
         QTest::newRow("square blank") << "JN 5AA" << false;
         QTest::newRow("square slash") << "JN/5AA" << false;
-        QTest::newRow("subsquare small second letter") << "JN65Aa" << true;
-        QTest::newRow("subsquare small after Z") << "JN65Za" << false;
+        QTest::newRow("digit field") << "1N45AA" << false;
         QTest::newRow("subsquare digit after A") << "JN65A1" << false;
-        QTest::newRow("subsquare digit after Z") << "JN65Z1" << true;
+        QTest::newRow("subsquare digit after Z") << "JN65Z1" << false;
+        QTest::newRow("subsquare digits") << "JN4512" << false;
         QTest::newRow("subsquare blank") << "JN65 A" << false;
+        QTest::newRow("accented letter") << QString::fromUtf8("JN45ÀA") << false;
     }
 
     void checkLocator()
@@ -171,7 +182,7 @@ private slots:
         QTest::newRow("south-west corner") << "AA00AA" << -3.14086534299919 << -1.57043267149959;
         QTest::newRow("north-east corner") << "RR99XX" << 3.14086534299919 << 1.57043267149959;
         QTest::newRow("subsquare letters") << "JN45LL" << 0.15635240767419 << 0.793761176634317;
-        QTest::newRow("small letters") << "jn65aa" << 11.4268157292304 << 6.39408625337355;
+        QTest::newRow("small letters as capitals") << "jn65aa" << 0.210166724734144 << 0.785761751125405;
     }
 
     void locatorToCoord()
@@ -196,7 +207,8 @@ private slots:
         QTest::newRow("JN61FW-JN45LL") << "JN61FW" << "JN45LL" << 484;
         QTest::newRow("next field north") << "JN65AA" << "JO65AA" << 1111;
         QTest::newRow("across the Atlantic") << "JN45LL" << "FN31PR" << 6291;
-        QTest::newRow("small letters are other places") << "JN65AA" << "jn65aa" << 8509;
+        QTest::newRow("small letters, same place") << "JN65AA" << "jn65aa" << 0;
+        QTest::newRow("small letters, another place") << "jn61fw" << "jn45ll" << 484;
 
         // The standard formula (mathematical pi, acos, or both) would give the
         // kilometre in brackets.

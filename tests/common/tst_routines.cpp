@@ -172,14 +172,14 @@ private slots:
         QCOMPARE(entries(l), (QStringList{"MI  Milano", "RM  Roma"}));
         FillProvincie(&l, "O'K");
         QCOMPARE(entries(l), (QStringList{"X   Quote"}));
-        FillNote(&l, "TIPO");
+        FillNote(&l, NoteList::Types);
         QCOMPARE(entries(l), (QStringList{"IOTA  ", "SOTA  "}));
-        FillNote(&l, "IOTA");
+        FillNote(&l, NoteList::OfType, "IOTA");
         QCOMPARE(entries(l), (QStringList{"EU-001", "EU-002"}));
-        FillNote(&l, "ALL");
+        FillNote(&l, NoteList::All);
         QCOMPARE(l.count(), 3);
         QVERIFY(entries(l).contains("SOTA  I/LO-001"));
-        FillNote(&l, "x'y");
+        FillNote(&l, NoteList::OfType, "x'y");
         QCOMPARE(l.count(), 0);
         QComboBox c;
         FillBaud(&c);

@@ -7,6 +7,7 @@
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
 #include "log/LogSearchDialog.h"
+#include "log/Lookups.h"
 #include "log/OldQsoForm.h"
 #include "log/WorkedGrid.h"
 #include "platform/clock/Clock.h"
@@ -27,6 +28,7 @@
 
 #include <QHeaderView>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QtTest>
 
@@ -205,7 +207,8 @@ private slots:
         QVERIFY(w->ui->Banda->count() > 0 && w->ui->Modo->count() > 0 && w->ui->Propagazione->count() > 0);
         QVERIFY(w->ui->Country->count() > 300);
         QVERIFY(w->ui->Country->findText("I    Italy") >= 0);
-        QCOMPARE(w->size(), QSize(517, 423));
+        // The form's size, or wider when the boxes need it for their longest entries.
+        QCOMPARE(w->size(), QSize(517, 423).expandedTo(w->layout()->minimumSize()));
 
         w->ui->cmVista->trigger();
         QCOMPARE(w->DataLog->rowCount(), 0);
@@ -382,7 +385,7 @@ private slots:
         QTest::newRow("70 cm, its only QSO on screen") << " 70cm" << "4" << "JN45AB" << "New Square";
         QTest::newRow("another band") << "  6 m" << "" << "JN45AB" << "New Square";
         QTest::newRow("another square") << "  2 m" << "" << "JN55AA" << "New Square";
-        QTest::newRow("a quote in the square") << "  2 m" << "" << "B'00AA" << "New Square";
+        QTest::newRow("a quote is no locator") << "  2 m" << "" << "B'00AA" << "";
     }
     void squareStatus()
     {
@@ -397,6 +400,129 @@ private slots:
         w->ui->Locator->setText(locator);
         QCOMPARE(w->panelText(4), status);
         QVERIFY(messages->shown.isEmpty());
+    }
+
+    void squareLookupDoublesQuotes()
+    {
+        openLog();
+        QCOMPARE(lookups::squareStatus("B'00AA", "  2 m", ""), QString("New Square"));
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    // A locator off the grid gives no distance and no square status, and the
+    // QSO is not saved with it; small letters are the same square as capitals.
+    void impossibleLocator_data()
+    {
+        QTest::addColumn<QString>("locator");
+        QTest::addColumn<QString>("qrb");
+        QTest::addColumn<QString>("square");
+        QTest::newRow("Z field") << "ZZ99ZZ" << "0" << "";
+        QTest::newRow("S field") << "JS45AA" << "0" << "";
+        QTest::newRow("Y subsquare") << "JN45AY" << "0" << "";
+        QTest::newRow("letter in the square") << "JN4AAA" << "0" << "";
+        QTest::newRow("small letters") << "jn45ll" << "484" << "Square Conf";
+        QTest::newRow("last subsquare") << "JN45XX" << "492" << "Square Conf";
+    }
+    void impossibleLocator()
+    {
+        QFETCH(QString, locator);
+        QFETCH(QString, qrb);
+        QFETCH(QString, square);
+        LogForm* w = openLog();
+        typeNewQso(w);
+        type(w->ui->Locator, "JN45LL");
+        QCOMPARE(w->ui->Qrb->text(), QString("484"));
+        w->ui->Locator->setText(locator);
+        QCOMPARE(w->ui->Qrb->text(), qrb);
+        QCOMPARE(w->panelText(4), square);
+        w->buttonClick("cmInsert");
+        const bool valid = !square.isEmpty();
+        QCOMPARE(logRows(), valid ? 5L : 4L);
+        if (valid) QCOMPARE(stored(5, "Locator").toString(), locator);
+        else QCOMPARE(MainDatabase->openSnapshot("SELECT count(*) FROM Log WHERE Call='K1ABC'")->value(0).toLongLong(), 0LL);
+    }
+
+    // The worked statuses hold for the band: picking another one looks the
+    // call, the country and the square up again.
+    void statusFollowsTheBand_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("worked");
+        QTest::newRow("worked") << false << "Worked";
+        QTest::newRow("confirmed") << true << "Conf";
+    }
+    void statusFollowsTheBand()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(QString, worked);
+        MainDatabase->execute(QStringLiteral("INSERT INTO Log (DataQso,Call,Banda,QslRicevuta,Locator,Country) VALUES "
+                                             "('2024-02-01 10:00:00','DL1XYZ',' 20 m',%1,'JO62QM','DL')")
+                                  .arg(confirmed ? -1 : 0),
+                              true);
+        LogForm* w = openLog();
+        // Cleared after QSO 1: the 20 m QSO is not the one left out.
+        w->buttonClick("cmFirst");
+        w->buttonClick("cmClear");
+        type(w->ui->CallQso, "dl1xyz");
+        w->ui->Country->setEditText("DL   Germany");
+        w->ui->Locator->setText("JO62QM");
+        auto statuses = [w] { return QStringList{w->panelText(2), w->panelText(3), w->panelText(4)}; };
+        QCOMPARE(statuses(), (QStringList{"New Call", "New Country", "New Square"}));
+        selectBand(w, " 20 m");
+        QCOMPARE(statuses(), (QStringList{"Call " + worked, "Country " + worked, "Square " + worked}));
+        selectBand(w, " 40 m");
+        QCOMPARE(statuses(), (QStringList{"New Call", "New Country", "New Square"}));
+        selectBand(w, " 20 m");
+        QCOMPARE(statuses(), (QStringList{"Call " + worked, "Country " + worked, "Square " + worked}));
+        // Clearing the fields leaves no band: every status is new again.
+        w->buttonClick("cmClear");
+        QCOMPARE(statuses(), (QStringList{"New Call", "New Country", ""}));
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    // Showing a QSO of the same call on another band: the statuses follow it.
+    void statusFollowsTheShownQso()
+    {
+        MainDatabase->execute("INSERT INTO Log (DataQso,Call,Banda,QslRicevuta,Locator,Country) VALUES "
+                              "('2024-02-01 10:00:00','IK2BBB',' 20 m',0,'JN45LL','I')",
+                              true);
+        LogForm* w = openLog();
+        // QSO 5: IK2BBB on 20 m, its only QSO there.
+        QCOMPARE(w->ui->QsoNr->text(), QString("5"));
+        QCOMPARE(w->panelText(2), QString("New Call"));
+        w->buttonClick("cmPrevious");
+        // QSO 4: IK2BBB on 70 cm; QSO 5 on 20 m does not count there.
+        QCOMPARE(w->ui->QsoNr->text(), QString("4"));
+        QCOMPARE(w->ui->CallQso->text(), QString("IK2BBB"));
+        QCOMPARE(w->panelText(2), QString("New Call"));
+        QCOMPARE(w->panelText(3), QString("Country Worked"));
+        QCOMPARE(w->panelText(4), QString("New Square"));
+    }
+
+    // Each box and drop-down list is wide enough for its longest entry.
+    void boxesFitTheirLongestEntries()
+    {
+        MainDatabase->execute("INSERT INTO Country (Country,Descrizione) VALUES ('DL9','Fed. Rep. of Germany and Islands')", true);
+        MainDatabase->execute("INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('I','ZZ','Provincia dal nome lungo di prova')", true);
+        MainDatabase->execute("INSERT INTO Propagazione (Codice,Propagazione) VALUES (99,'Tropo Ducting Long')", true);
+        LogForm* w = openLog();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        w->ui->Country->setEditText("I    Italy");
+        for (QComboBox* c : {w->ui->Country, w->ui->Provincia, w->ui->Banda, w->ui->Modo, w->ui->Propagazione}) {
+            QStyleOptionComboBox opt;
+            opt.initFrom(c);
+            opt.editable = c->isEditable();
+            const int field = c->isEditable() ? c->lineEdit()->contentsRect().width() - 4
+                                              : c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
+            QVERIFY(c->count() > 0);
+            for (int i = 0; i < c->count(); ++i) {
+                const int text = c->fontMetrics().horizontalAdvance(c->itemText(i));
+                QVERIFY2(text <= field, qPrintable(QStringLiteral("%1: '%2' %3 > %4").arg(c->objectName(), c->itemText(i)).arg(text).arg(field)));
+                QVERIFY2(text <= c->view()->minimumWidth(), qPrintable(c->itemText(i)));
+            }
+        }
+        QVERIFY(w->ui->Country->findText("DL9  Fed. Rep. of Germany and Islands") >= 0);
+        QVERIFY(w->ui->Provincia->findText("ZZ   Provincia dal nome lungo di prova") >= 0);
     }
 
     void countryAndProvinceBoxes()
@@ -511,7 +637,8 @@ private slots:
         QTest::newRow("blank call") << "CallQso" << "   " << "" << false;
         QTest::newRow("short locator") << "Locator" << "JN45" << "Locator non valido" << false;
         QTest::newRow("no locator") << "Locator" << "" << "" << true;
-        QTest::newRow("pasted lower case locator") << "Locator" << "jn45ll" << "Locator non valido" << false;
+        QTest::newRow("pasted lower case locator") << "Locator" << "jn45ll" << "" << true;
+        QTest::newRow("impossible locator") << "Locator" << "ZZ99ZZ" << "Locator non valido" << false;
         QTest::newRow("locator") << "Locator" << "JN45LL" << "" << true;
     }
     void validation()
@@ -1189,7 +1316,7 @@ private slots:
         QVERIFY(!w->ui->PanelGriglia->isVisible());
         QCOMPARE(recordButtonsEnabled(w), kRecordButtons);
         QCOMPARE(w->pos(), formPos);
-        QCOMPARE(w->size(), QSize(517, 423));
+        QCOMPARE(w->size(), QSize(517, 423).expandedTo(w->layout()->minimumSize()));
         w->buttonClick("cmPrevious");
         QCOMPARE(w->ui->QsoNr->text(), QString("2"));
     }
@@ -1226,7 +1353,8 @@ private slots:
         w->close();
         QCOMPARE(settings::get("Log", "X"), QString(" %1").arg(at.x() * 15));
         QCOMPARE(settings::get("Log", "Y"), QString(" %1").arg(at.y() * 15));
-        QCOMPARE(settings::get("Log", "W"), QString(" 7755"));
+        // The form's width, or the boxes' when they need more.
+        QCOMPARE(settings::get("Log", "W"), QString(" %1").arg(std::max(517, w->layout()->minimumSize().width()) * 15));
         QCOMPARE(settings::get("Log", "H"), QString(" 6345"));
     }
 

@@ -15,6 +15,7 @@
 #include "ui_StampaQsl.h"
 
 #include <QtTest>
+#include <algorithm>
 
 using namespace vesk;
 using print::RecordingPrinter;
@@ -278,6 +279,70 @@ private slots:
         for (const auto& c : p.of(Kind::Text))
             if (c.font.sizePt == 12) calls << c.text;
         QCOMPARE(calls, (QStringList{"I1SEND", "I2RCVD", "I5AGAIN"}));
+    }
+
+    // A long text is drawn smaller, then cut, and never reaches the next box:
+    // the cell lines of the QSO label, the station label's right column and edge.
+    void longTextsStayInTheirBoxes_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("rst");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("qra");
+        QTest::addColumn<double>("callSize");  // of the QSO's call; 0: smaller than 12, above the floor
+        QTest::addColumn<bool>("cut");
+
+        QTest::newRow("short texts keep their size") << "DL1ABC" << "59" << "SSB" << "MARIO" << 12.0 << false;
+        QTest::newRow("long call shrunk") << "IK2ABC/P/QRP/MM" << "59" << "SSB" << "MARIO" << 0.0 << false;
+        QTest::newRow("very long call cut at the floor")
+            << "VERYLONGCALLSIGN/PORTABLE/MARITIME/MOBILE/QRP" << "599 599 599 599" << "OLIVIA 32/1000 CONTESTIA"
+            << "MARIA GIUSEPPINA ANTONIETTA ROSSI BIANCHI VERDI" << double(qsl::LabelSheet::kMinFontPt) << true;
+    }
+    void longTextsStayInTheirBoxes()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, rst);
+        QFETCH(QString, mode);
+        QFETCH(QString, qra);
+        QFETCH(double, callSize);
+        QFETCH(bool, cut);
+        MainDatabase->execute(QStringLiteral("INSERT INTO Log (DataQso, Call, Banda, Modo, QrkDato, Frequenza, QslDaInviare) "
+                                             "VALUES ('2024-12-31 23:59:00', '%1', ' 70cm', '%2', '%3', 1296.2, True)")
+                                  .arg(call, mode, rst));
+        qsl::Station st = station();
+        st.call = call;
+        st.qra = qra;
+        RecordingPrinter p;
+        qsl::printLabels(*MainDatabase, p, qsl::LabelLayout(), qsl::Kinds{true, true}, st, kItalian);
+
+        // Station label from y 0, QSO label from y 33.9 (one label a row, 80 mm wide).
+        auto rightLimit = [](const RecordingPrinter::Call& c) {
+            const bool qsoLabel = c.a.y() > 33.9;
+            if (!qsoLabel) return c.a.x() < 42 ? 42.0 : 80.0;
+            for (double line : {37.0, 51.5, 64.0, 78.5})
+                if (c.a.x() < line) return line;
+            return 80.0;
+        };
+        const auto drawn = p.of(Kind::Text);
+        QCOMPARE(drawn.size(), 21);
+        for (const auto& c : drawn) {
+            const double right = c.a.x() + print::metrics::textWidthMm(c.font, c.text);
+            QVERIFY2(right <= rightLimit(c), qPrintable(QStringLiteral("%1 ends at %2").arg(c.text).arg(right)));
+            QVERIFY2(c.font.sizePt >= qsl::LabelSheet::kMinFontPt, qPrintable(c.text));
+        }
+        const auto qsoCall = std::find_if(drawn.begin(), drawn.end(), [](const auto& c) { return c.a == QPointF(1, 41.9); });
+        QVERIFY(qsoCall != drawn.end());
+        if (callSize > 0) QCOMPARE(qsoCall->font.sizePt, callSize);
+        else QVERIFY(qsoCall->font.sizePt < 12 && qsoCall->font.sizePt > qsl::LabelSheet::kMinFontPt);
+        QCOMPARE(qsoCall->font.bold, true);
+        // Cut texts keep their start and end in an ellipsis.
+        const QString ellipsis(QChar(0x2026));
+        QCOMPARE(qsoCall->text.endsWith(ellipsis), cut);
+        QVERIFY(call.startsWith(cut ? qsoCall->text.chopped(1) : qsoCall->text));
+        // The texts after a shrunk one have their own sizes back.
+        QCOMPARE(textAt(p, 38, 41.9), QString("31/12/2024"));
+        for (const auto& c : drawn)
+            if (c.text == "31/12/2024" || c.text == "1.296,200" || c.text == " 70cm") QCOMPARE(c.font.sizePt, 8.0);
     }
 
     void nothingDue()

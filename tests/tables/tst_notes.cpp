@@ -417,6 +417,41 @@ private slots:
         QCOMPARE(second, QStringList{"I/LO-001"});
     }
 
+    // Type names that are also list modes, or longer than their entry, are
+    // values: each lists its own notes and hands back its own note.
+    void typeNamedLikeAListMode_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("notes");
+        QTest::newRow("ALL") << "ALL   " << QStringList{"TUTTE"};
+        QTest::newRow("TIPO") << "TIPO  " << QStringList{"TIPO A", "TIPO B"};
+        QTest::newRow("longer than its entry") << "DIPLOM" << QStringList{"WAIP"};
+        QTest::newRow("ordinary type") << "IOTA  " << QStringList{"EU-001", "EU-002"};
+    }
+    void typeNamedLikeAListMode()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QStringList, notes);
+        MainDatabase->execute("INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('ALL','TUTTE'),('TIPO','TIPO A'),"
+                              "('TIPO','TIPO B'),('DIPLOMA','WAIP')",
+                              true);
+        QStringList types, listed;
+        ui::setModalHandler([&](QWidget* window) {
+            auto* h = qobject_cast<Help*>(window);
+            h->show();
+            QVERIFY(QTest::qWaitForWindowExposed(h));
+            types = entries(h->ui->LBTipoNote);
+            clickItem(h->ui->LBTipoNote, entry);
+            listed = entries(h->ui->LBNote);
+            QListWidget* l = h->ui->LBNote;
+            clickItem(l, notes.front());
+            QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(0)).center());
+        });
+        QCOMPARE(pickInto("nota "), "nota [" + notes.front() + ']');
+        QCOMPARE(types, (QStringList{"ALL   ", "DIPL  ", "DIPLOM", "IOTA  ", "SOTA  ", "TIPO  "}));
+        QCOMPARE(listed, notes);
+    }
+
     void closingWithoutAPickChangesNoNote_data()
     {
         QTest::addColumn<QString>("how");
