@@ -825,7 +825,8 @@ private slots:
     // A real disk that fills up, where the tests may mount one.
     void fullDisk()
     {
-        test::SmallDisk disk(2);
+        // Room for the database and a little more.
+        test::SmallDisk disk(int(QFileInfo(folder->dbPath()).size() / (1024 * 1024)) + 2);
         if (!disk.mounted()) QSKIP("no right to mount a small disk");
         data::closeSharedTables();
         QVERIFY(QFile::copy(folder->dbPath(), QDir(disk.path()).filePath("VESK.MDB")));
