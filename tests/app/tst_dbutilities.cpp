@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Registry.h"
 #include "support/Fixture.h"
 
 #include <QApplication>
@@ -532,7 +533,7 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(QString, title);
-        registerDbUtilities();
+        registerDbUtilities(ui::Registry::instance());
         Vesk w;
         messages->answer(ui::Answer::No);
         w.runMenu(action);
