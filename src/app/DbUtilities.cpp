@@ -1,13 +1,13 @@
 #include "app/DbUtilities.h"
 #include "common/Routines.h"
 
-#include "app/Vesk.h"
 #include "common/Geography.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -316,14 +316,14 @@ void CompattaDatabase()
     CompattaDatabase(files);
 }
 
-void registerDbUtilities()
+void registerDbUtilities(ui::Registry& registry)
 {
-    menu::setCommand(QStringLiteral("cmAssegnaPrefissi"), AssegnaPrefissi);
-    menu::setCommand(QStringLiteral("cmAzzeraContest"), AzzeraContest);
-    menu::setCommand(QStringLiteral("cmAzzeraLog"), AzzeraLog);
-    menu::setCommand(QStringLiteral("cmCompatta"), [] { CompattaDatabase(); });
-    menu::setCommand(QStringLiteral("cmQslAggiorna"), AggiornaLogQsl);
-    menu::setCommand(QStringLiteral("propagazione"), MigraPropagazione);
+    registry.command(QStringLiteral("cmAssegnaPrefissi"), AssegnaPrefissi);
+    registry.command(QStringLiteral("cmAzzeraContest"), AzzeraContest);
+    registry.command(QStringLiteral("cmAzzeraLog"), AzzeraLog);
+    registry.command(QStringLiteral("cmCompatta"), [] { CompattaDatabase(); });
+    registry.command(QStringLiteral("cmQslAggiorna"), AggiornaLogQsl);
+    registry.command(QStringLiteral("propagazione"), MigraPropagazione);
 }
 
 }  // namespace vesk

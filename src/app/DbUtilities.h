@@ -40,7 +40,10 @@ void compactFiles(const QString& folder, CompactionFiles& files);
 void CompattaDatabase(CompactionFiles& files);
 void CompattaDatabase();
 
+namespace ui {
+class Registry;
+}
 // The menu commands of the utilities.
-void registerDbUtilities();
+void registerDbUtilities(ui::Registry& registry);
 
 }  // namespace vesk

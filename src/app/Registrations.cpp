@@ -1,24 +1,23 @@
 #include "app/Registrations.h"
 
 #include "app/DbUtilities.h"
-#include "log/LogForm.h"
-#include "log/LogSearchDialog.h"
-#include "log/StampaQsl.h"
-#include "tables/TabellaCountry.h"
-#include "tables/TabellaNote.h"
-#include "tables/TabellaPrefissi.h"
+#include "app/Vesk.h"
+#include "contest/Registration.h"
+#include "links/Registration.h"
+#include "log/Registration.h"
+#include "platform/ui/Registry.h"
+#include "stats/Registration.h"
+#include "tables/Registration.h"
 
 namespace vesk {
 
-void registerAll()
+void registerAll(ui::Registry& registry)
 {
-    registerDbUtilities();
-    registerCountryWindow();
-    registerNoteAndProvinceWindows();
-    registerPrefixAndStationWindows();
-    registerQslLabelWindow();
-    registerLogWindows();
-    registerLogSearchDialog();
+    using Subsystem = void (*)(ui::Registry&);
+    for (Subsystem s : {registerApp, registerTables, registerLog, registerStats, registerContest, registerLinks})
+        s(registry);
 }
+
+void registerAll() { registerAll(ui::Registry::instance()); }
 
 }  // namespace vesk

@@ -1,8 +1,12 @@
 #pragma once
 
 namespace vesk {
+namespace ui {
+class Registry;
+}
 
-// Registers every window kind and menu command of the program.
+// Every subsystem's windows, menu commands and desktop codes.
 void registerAll();
+void registerAll(ui::Registry& registry);
 
 }  // namespace vesk

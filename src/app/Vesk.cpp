@@ -1,18 +1,18 @@
 #include "app/Vesk.h"
 
-#include "app/WindowKinds.h"
+#include "app/DbUtilities.h"
 #include "common/Routines.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Registry.h"
 #include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
 #include "ui_Vesk.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QHash>
 #include <QPointer>
 
 #ifndef VESK_DEVELOPMENT_FOLDER
@@ -28,90 +28,32 @@ namespace {
 
 QPointer<Vesk> mainWindow;
 
-QHash<QString, std::function<void()>>& commands()
-{
-    static QHash<QString, std::function<void()>> c;
-    return c;
-}
-
-ui::WindowRegistry& registry() { return ui::WindowRegistry::instance(); }
-
-void showModalShared(const QString& kind)
-{
-    if (QWidget* w = registry().shared(kind)) ui::showModal(w);
-}
-
-// The cluster-radio item: the serial cluster, else the convers chat, else nothing.
-void clusterRadio()
-{
-    if (!TNCOpen) registry().showShared(kinds::TNC);
-    else if (!WWConvOpen) registry().showShared(kinds::WWConv);
-}
-
-const QHash<QString, std::function<void()>>& builtins()
-{
-    static const QHash<QString, std::function<void()>> b = {
-        {"cmLog", [] { registry().showNew(kinds::Log); }},
-        {"cmContest", [] { registry().showNew(kinds::Contest); }},
-        {"cmHrd", [] { registry().showShared(kinds::Hrd); }},
-        {"cmHrdMode", [] { registry().showShared(kinds::HrdMode); }},
-        {"cmOldQso", [] { registry().showShared(kinds::OldQso); }},
-        {"cmOldQsoLocator", [] { registry().showShared(kinds::OldQsoLocator); }},
-        {"cmQslStampa", [] { showModalShared(kinds::StampaQsl); }},
-        {"cmFT736", [] { registry().showShared(kinds::FT736); }},
-        {"cmTNC", clusterRadio},
-        {"cmDXClusterTelnet", [] { registry().showShared(kinds::TNCtelnet); }},
-        {"cmWWConv", [] { registry().showShared(kinds::WWConv); }},
-        {"cmLoadDesktop", LoadDesktop},
-        {"cmSaveDesktop", SaveDesktop},
-        {"cmPrefissi",
-         [] {
-             PickedPrefisso.clear();
-             registry().showShared(kinds::TabellaPrefissi);
-         }},
-        {"cmCountry", [] { registry().showShared(kinds::TabellaCountry); }},
-        {"cmProvincie", [] { registry().showShared(kinds::TabellaProvincie); }},
-        {"cmNoteHelp", [] { registry().showShared(kinds::TabellaNote); }},
-        {"cmUtente", [] { showModalShared(kinds::User); }},
-    };
-    return b;
-}
-
 }  // namespace
-
-namespace menu {
-void setCommand(const QString& action, std::function<void()> command) { commands().insert(action, std::move(command)); }
-bool hasCommand(const QString& action) { return commands().contains(action) || builtins().contains(action); }
-}  // namespace menu
-
-const QList<DesktopCode>& desktopCodes()
-{
-    static const QList<DesktopCode> codes = {
-        {"LOG  ", &LogOpen, &kinds::Log},         {"CONTE", &ContestOpen, &kinds::Contest},
-        {"FT736", &FT736Open, &kinds::FT736},     {"HRD  ", &HrdOpen, &kinds::Hrd},
-        {"HRDMO", &HrdModeOpen, &kinds::HrdMode}, {"TNC  ", &TNCOpen, &kinds::TNC},
-        {"TNCTE", &TNCtelnetOpen, &kinds::TNCtelnet}, {"WWCON", &WWConvOpen, &kinds::WWConv},
-        {"OLDQS", &OldQsoOpen, &kinds::OldQso},   {"OLQSL", &OldQsoLocatorOpen, &kinds::OldQsoLocator},
-    };
-    return codes;
-}
 
 void SaveDesktop()
 {
     QString text;
-    for (const DesktopCode& c : desktopCodes())
-        if (*c.open) text += QLatin1String(c.code);
+    for (const ui::DesktopCode& c : ui::Registry::instance().desktopCodes())
+        if (ui::WindowRegistry::instance().isOpen(c.kind)) text += c.code;
     settings::save(QStringLiteral("Desktop"), QStringLiteral("Window"), text);
 }
 
 void LoadDesktop()
 {
     const QString text = settings::get(QStringLiteral("Desktop"), QStringLiteral("Window"), QString());
+    const QList<ui::DesktopCode> codes = ui::Registry::instance().desktopCodes();
     for (int i = 0; i < text.size(); i += 5) {
         const QString piece = text.mid(i, 5);
-        for (const DesktopCode& c : desktopCodes())
-            if (piece == QLatin1String(c.code)) registry().showShared(*c.kind);
+        for (const ui::DesktopCode& c : codes)
+            if (piece == c.code) ui::WindowRegistry::instance().showShared(c.kind);
     }
+}
+
+void registerApp(ui::Registry& registry)
+{
+    registry.command(QStringLiteral("cmLoadDesktop"), LoadDesktop);
+    registry.command(QStringLiteral("cmSaveDesktop"), SaveDesktop);
+    registerDbUtilities(registry);
 }
 
 Vesk::Vesk(QWidget* parent) : QMainWindow(parent), ui(new Ui::Vesk)
@@ -123,6 +65,7 @@ Vesk::Vesk(QWidget* parent) : QMainWindow(parent), ui(new Ui::Vesk)
     HDisplayMappa = new ui::TriggerBox(ui->centralwidget);
     HDisplayMappa->setObjectName(QStringLiteral("HDisplayMappa"));
     connect(HDisplayMappa, &QLineEdit::textChanged, this, &Vesk::mapRequested);
+    MapRequest = HDisplayMappa;
     for (QAction* a : findChildren<QAction*>()) {
         if (a->objectName().isEmpty() || a->menu()) continue;
         const QString name = a->objectName();
@@ -165,22 +108,13 @@ bool Vesk::load(const QString& executableFolder)
     return true;
 }
 
-void Vesk::runMenu(const QString& name)
-{
-    const auto c = commands().constFind(name);
-    if (c != commands().constEnd()) {
-        (*c)();
-        return;
-    }
-    const auto b = builtins().constFind(name);
-    if (b != builtins().constEnd()) (*b)();
-}
+void Vesk::runMenu(const QString& name) { ui::Registry::instance().run(name); }
 
 QAction* Vesk::action(const QString& name) const { return findChild<QAction*>(name); }
 
 void Vesk::closeEvent(QCloseEvent* event)
 {
-    if (!registry().closeAll({this, hidden_})) {
+    if (!ui::WindowRegistry::instance().closeAll({this, hidden_})) {
         event->ignore();
         return;
     }

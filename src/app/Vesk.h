@@ -21,22 +21,16 @@ public:
     QString report1DataFile;  // the report engine's data file
 };
 
-// Menu commands supplied by other parts of the program, by action name.
-// An item without a command does nothing.
-namespace menu {
-void setCommand(const QString& action, std::function<void()> command);
-bool hasCommand(const QString& action);
-}  // namespace menu
+namespace ui {
+class Registry;
+}
 
-// The saved desktop.
-struct DesktopCode {
-    const char* code;
-    bool* open;
-    const QString* kind;
-};
-const QList<DesktopCode>& desktopCodes();
+// The saved desktop: the codes the subsystems declared, of the open windows.
 void SaveDesktop();
 void LoadDesktop();
+
+// The main window's own commands (desktop) and the database utilities.
+void registerApp(ui::Registry& registry);
 
 class Vesk : public QMainWindow {
     Q_OBJECT
@@ -50,6 +44,8 @@ public:
     // The program folder for the folder of the executable.
     static QString programFolderFor(const QString& executableFolder);
 
+    // Runs the command a subsystem supplied for a menu action; an item
+    // without one does nothing.
     void runMenu(const QString& action);
     QAction* action(const QString& name) const;
 

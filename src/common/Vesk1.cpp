@@ -21,9 +21,8 @@ QString PickedPrefisso, PickedCountry, PickedContinente;
 qint16 PickedZonaCQ = 0, PickedZonaITU = 0;
 QString ContestLocator, ContestDate, ContestBanda, ContestNome;
 bool ContestMoltSquare = false, ContestMoltCountry = false, ContestMoltExch = false;
-bool LogOpen = false, OldQsoOpen = false, OldQsoLocatorOpen = false, ContestOpen = false, HrdOpen = false,
-     HrdModeOpen = false, TNCOpen = false, TNCtelnetOpen = false, WWConvOpen = false, FT736Open = false;
 QPointer<QWidget> LogWindow, OldQsoWindow, OldQsoLocatorWindow;
+QPointer<QLineEdit> MapRequest;
 
 void resetSharedState()
 {
@@ -52,11 +51,10 @@ void resetSharedState()
     ContestBanda.clear();
     ContestNome.clear();
     ContestMoltSquare = ContestMoltCountry = ContestMoltExch = false;
-    LogOpen = OldQsoOpen = OldQsoLocatorOpen = ContestOpen = HrdOpen = HrdModeOpen = TNCOpen = TNCtelnetOpen =
-        WWConvOpen = FT736Open = false;
     LogWindow.clear();
     OldQsoWindow.clear();
     OldQsoLocatorWindow.clear();
+    MapRequest.clear();
 }
 
 }  // namespace vesk

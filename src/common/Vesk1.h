@@ -2,11 +2,13 @@
 
 // The shared module: state and routines every window uses.
 
+#include "common/WindowKinds.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 
 #include <QPointer>
 #include <QString>
+#include <QLineEdit>
 #include <QWidget>
 #include <memory>
 
@@ -36,9 +38,9 @@ extern QString PickedPrefisso, PickedCountry, PickedContinente;
 extern qint16 PickedZonaCQ, PickedZonaITU;
 extern QString ContestLocator, ContestDate, ContestBanda, ContestNome;
 extern bool ContestMoltSquare, ContestMoltCountry, ContestMoltExch;
-extern bool LogOpen, OldQsoOpen, OldQsoLocatorOpen, ContestOpen, HrdOpen, HrdModeOpen, TNCOpen, TNCtelnetOpen,
-    WWConvOpen, FT736Open;
 extern QPointer<QWidget> LogWindow, OldQsoWindow, OldQsoLocatorWindow;
+// The main window's map trigger (HDisplayMappa): a text written here is a map request.
+extern QPointer<QLineEdit> MapRequest;
 
 // Back to the state at program start (closes the shared tables and the database).
 void resetSharedState();

@@ -2,8 +2,7 @@
 
 #include "log/Adif.h"
 
-#include "app/Vesk.h"
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Geography.h"
 #include "common/Routines.h"
 #include "common/Vesk1.h"
@@ -15,10 +14,10 @@
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Registry.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
-#include "tables/TabellaPrefissi.h"
 #include "ui_LogForm.h"
 
 #include <QCloseEvent>
@@ -224,7 +223,6 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     LoadWindowPos(this, kSection);
     FormViewLeft = x() * kTwipsPerPixel;
     FormViewTop = y() * kTwipsPerPixel;
-    LogOpen = true;
     LogWindow = this;
     if (settings::get(kSection, QStringLiteral("DisplayMappa"), QStringLiteral("N")) == QLatin1String("Y"))
         ui->cmMappa->setChecked(true);
@@ -258,7 +256,6 @@ void LogForm::closeEvent(QCloseEvent* event)
 {
     if (QsoRecordset) QsoRecordset->close();
     if (!ui->cmVista->isChecked()) SaveWindowPos(this, kSection);
-    LogOpen = false;
     event->accept();
 }
 
@@ -620,7 +617,7 @@ void LogForm::NotePicker()
 
 void LogForm::PrefixPicker()
 {
-    showPrefixPicker();
+    if (!ui::Registry::instance().run(requests::PrefixPicker)) return;
     // "LOG" still: the picker did not run.
     if (PickedPrefisso == kCancel || PickedPrefisso == QLatin1String("LOG")) return;
     ui->Prefisso->setText((PickedPrefisso + QString(5, u' ')).left(5));
@@ -729,7 +726,7 @@ void LogForm::ShowCountryMap()
     MapImage = map->image;
     MapPointerX = map->x;
     MapPointerY = map->y;
-    if (Vesk* main = Vesk::instance()) main->HDisplayMappa->setText(clock::now().toString(QStringLiteral("HH:mm:ss")));
+    if (MapRequest) MapRequest->setText(clock::now().toString(QStringLiteral("HH:mm:ss")));
 }
 
 // ---- lookups while typing ------------------------------------------------------

@@ -33,7 +33,6 @@ PreviousQsoWindow::PreviousQsoWindow(const Kind& kind, QWidget* parent)
     connect(ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int) { rowSelected(); });
 
     LoadWindowPos(this, kind_.section);
-    *kind_.open = true;
     *kind_.window = this;
     DataLog->setRecordSource(QStringLiteral("SELECT * FROM Log where Call='YYZZYYZZ' ORDER By DataQso,QsoNr"));
     DataLog->requery();
@@ -44,7 +43,6 @@ PreviousQsoWindow::~PreviousQsoWindow() { delete ui; }
 void PreviousQsoWindow::closeEvent(QCloseEvent* event)
 {
     SaveWindowPos(this, kind_.section);
-    *kind_.open = false;
     event->accept();
 }
 
@@ -60,13 +58,13 @@ void PreviousQsoWindow::rowSelected()
 }
 
 OldQsoForm::OldQsoForm(QWidget* parent)
-    : PreviousQsoWindow({QStringLiteral("Old Qso"), QStringLiteral("OldQso"), &OldQsoOpen, &OldQsoWindow}, parent)
+    : PreviousQsoWindow({QStringLiteral("Old Qso"), QStringLiteral("OldQso"), &OldQsoWindow}, parent)
 {
     setObjectName(QStringLiteral("OldQsoForm"));
 }
 
 OldQsoLocator::OldQsoLocator(QWidget* parent)
-    : PreviousQsoWindow({QStringLiteral("Old Qso with Locator"), QStringLiteral("OldQsoLocator"), &OldQsoLocatorOpen,
+    : PreviousQsoWindow({QStringLiteral("Old Qso with Locator"), QStringLiteral("OldQsoLocator"),
                          &OldQsoLocatorWindow},
                         parent)
 {

@@ -25,7 +25,6 @@ protected:
     struct Kind {
         QString caption;
         QString section;  // placement
-        bool* open;
         QPointer<QWidget>* window;
     };
     PreviousQsoWindow(const Kind& kind, QWidget* parent);

@@ -1,6 +1,6 @@
 #include "log/StampaQsl.h"
 
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Vesk1.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/Messages.h"

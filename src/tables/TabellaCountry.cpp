@@ -1,6 +1,6 @@
 #include "tables/TabellaCountry.h"
 
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Geography.h"
 #include "common/Routines.h"
 #include "common/Vesk1.h"

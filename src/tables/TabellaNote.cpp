@@ -1,6 +1,6 @@
 #include "tables/TabellaNote.h"
 
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/Vesk1.h"
 #include "platform/ui/Messages.h"

@@ -1,6 +1,6 @@
 #include "tables/TabellaPrefissi.h"
 
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/Vesk1.h"
 #include "platform/ui/DataGrid.h"

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Registry.h"
 #include "support/FaultyDisk.h"
 #include "support/Fixture.h"
 
@@ -593,7 +594,7 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(QString, title);
-        registerDbUtilities();
+        registerDbUtilities(ui::Registry::instance());
         Vesk w;
         messages->answer(ui::Answer::No);
         w.runMenu(action);

@@ -1,9 +1,11 @@
 // The main window: start-up, menus, shut-down, saved desktop.
+#include "app/Registrations.h"
 #include "app/Vesk.h"
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Vesk1.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/Fixture.h"
 #include "ui_Vesk.h"
@@ -23,11 +25,7 @@ QStringList shownKinds;
 // A window that records its closing and may refuse it.
 class TestWindow : public QWidget {
 public:
-    TestWindow(const QString& name, bool* flag) : name_(name), flag_(flag)
-    {
-        setObjectName(name);
-        if (flag_) *flag_ = true;
-    }
+    explicit TestWindow(const QString& name) : name_(name) { setObjectName(name); }
     bool refuse = false;
 
 protected:
@@ -38,22 +36,19 @@ protected:
             return;
         }
         closedOrder << name_;
-        if (flag_) *flag_ = false;
         e->accept();
     }
     void showEvent(QShowEvent*) override { shownKinds << name_; }
 
 private:
     QString name_;
-    bool* flag_;
 };
 
 void registerTestKinds()
 {
-    for (const DesktopCode& c : desktopCodes()) {
-        const QString kind = *c.kind;
-        bool* flag = c.open;
-        ui::WindowRegistry::instance().registerKind(kind, [kind, flag] { return new TestWindow(kind, flag); });
+    for (const ui::DesktopCode& c : ui::Registry::instance().desktopCodes()) {
+        const QString kind = c.kind;
+        ui::WindowRegistry::instance().registerKind(kind, [kind] { return new TestWindow(kind); });
     }
 }
 
@@ -87,10 +82,14 @@ private slots:
         messages = std::make_unique<ui::ScriptedMessages>();
         closedOrder.clear();
         shownKinds.clear();
+        // The subsystems' commands and desktop codes, without their windows:
+        // test windows stand in for them.
+        registerAll();
+        ui::WindowRegistry::instance().reset();
     }
     void cleanup()
     {
-        ui::WindowRegistry::instance().reset();
+        ui::Registry::instance().reset();
         resetSharedState();
         messages.reset();
         folder.reset();
@@ -238,8 +237,8 @@ private slots:
         shownKinds.clear();
         LoadDesktop();
         QStringList expected;
-        for (const DesktopCode& c : desktopCodes())
-            if (open.contains(*c.kind)) expected << *c.kind;
+        for (const ui::DesktopCode& c : ui::Registry::instance().desktopCodes())
+            if (open.contains(c.kind)) expected << c.kind;
         QCOMPARE(shownKinds, expected);
     }
 
@@ -292,11 +291,11 @@ private slots:
     {
         Vesk w;
         int runs = 0;
-        menu::setCommand("cmAzzeraLog", [&] { ++runs; });
+        ui::Registry::instance().command("cmAzzeraLog", [&] { ++runs; });
         w.action("cmAzzeraLog")->trigger();
         w.action("cmSField")->trigger();  // nothing supplied: nothing happens
         QCOMPARE(runs, 1);
-        menu::setCommand("cmAzzeraLog", nullptr);
+        ui::Registry::instance().command("cmAzzeraLog", nullptr);
         PickedPrefisso = "LOG";
         w.runMenu("cmPrefissi");
         QCOMPARE(PickedPrefisso, QString());

@@ -1,11 +1,12 @@
 // The log window driven offscreen: record path, lookups while typing, the
 // feeds to the worked grids and the previous-QSO windows, the list view.
 #include "app/Vesk.h"
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
+#include "tables/Registration.h"
 #include "log/LogSearchDialog.h"
 #include "log/Lookups.h"
 #include "log/OldQsoForm.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Triggers.h"
 #include "platform/ui/StatusHints.h"
+#include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
 #include "support/Fixture.h"
@@ -165,7 +167,7 @@ private slots:
     void cleanup()
     {
         ui::setModalHandler({});
-        registry().reset();
+        ui::Registry::instance().reset();
         resetSharedState();
         clock::clearFixed();
         ui::setEndProgramHandler({});
@@ -1419,6 +1421,7 @@ private slots:
         MainDatabase->execute("INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
                               "('Q1Z','I',15,28,'EU'),('Q2Z','XX',1,2,'AF')",
                               true);
+        registerTables(ui::Registry::instance());
         registry().registerKind(kinds::TabellaPrefissi, [] { return new QWidget; });
         LogForm* w = openLog();
         w->ui->Country->setEditText("F    France");
@@ -1447,7 +1450,7 @@ private slots:
     // The real picker, worked as the operator does: double click on a row.
     void prefixPickedFromTheTable()
     {
-        registerPrefixAndStationWindows();
+        registerTables(ui::Registry::instance());
         LogForm* w = openLog();
         w->buttonClick("cmClear");
         ui::setModalHandler([](QWidget* win) {

@@ -1,6 +1,6 @@
 // The log search: the statement built from the fields, the statements run on
 // a small log, and the dialog handing its result to the log window.
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"
 #include "log/LogSearchDialog.h"

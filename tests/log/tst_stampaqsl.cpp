@@ -1,7 +1,7 @@
 // QSL labels: placement on the sheet and page breaks, the two label kinds
 // with every text at its position, the due QSOs, the window's layout
 // settings and its print button.
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"
 #include "log/QslLabels.h"

@@ -1,7 +1,7 @@
 // Country editor: showing, insert, update, delete, picture drops, dates, shared cursor.
 #include "tables/TabellaCountry.h"
 
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"

@@ -1,5 +1,5 @@
 // Predefined notes: the note editor and the note picker.
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"

@@ -1,7 +1,7 @@
 // Prefix editor and picker: insert, update, delete, search, grid, picker hand-over.
 #include "tables/TabellaPrefissi.h"
 
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"

@@ -1,5 +1,5 @@
 // The province editor.
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"
 #include "platform/ui/Messages.h"

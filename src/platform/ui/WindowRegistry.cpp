@@ -1,5 +1,8 @@
 #include "platform/ui/WindowRegistry.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+
 namespace vesk::ui {
 
 WindowRegistry& WindowRegistry::instance()
@@ -18,6 +21,10 @@ QWidget* WindowRegistry::make(const QString& kind)
     if (w) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         track(w);
+        kinds_.insert(w, kind);
+        w->installEventFilter(this);
+        connect(w, &QObject::destroyed, this, [this, w] { kinds_.remove(w); });
+        setOpen(kind, true);
     }
     return w;
 }
@@ -63,6 +70,29 @@ void WindowRegistry::track(QWidget* w)
     order_.append(w);
 }
 
+QString WindowRegistry::kindOf(const QWidget* w) const { return kinds_.value(w); }
+
+void WindowRegistry::setOpen(const QString& kind, bool open)
+{
+    if (open) open_.insert(kind);
+    else open_.remove(kind);
+}
+
+// A close event is delivered here first, so that the flag follows the
+// window's own answer.
+bool WindowRegistry::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Close || delivering_.contains(watched)) return false;
+    const auto k = kinds_.constFind(static_cast<QWidget*>(watched));
+    if (k == kinds_.constEnd()) return false;
+    const QString kind = *k;
+    delivering_.insert(watched);
+    QCoreApplication::sendEvent(watched, event);
+    delivering_.remove(watched);
+    if (event->isAccepted()) setOpen(kind, false);
+    return true;
+}
+
 QList<QWidget*> WindowRegistry::loaded() const
 {
     QList<QWidget*> out;
@@ -87,6 +117,8 @@ void WindowRegistry::reset()
     order_.clear();
     shared_.clear();
     factories_.clear();
+    kinds_.clear();
+    open_.clear();
 }
 
 }  // namespace vesk::ui

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 
@@ -13,6 +14,9 @@ namespace vesk::ui {
 // Each kind has one shared window, created on first use and created again
 // after it closed; some kinds also open as new windows. Windows are deleted
 // when they close.
+//
+// Each kind has an open flag: set when a window of the kind loads, cleared
+// when any window of the kind closes (one flag for all the windows of a kind).
 class WindowRegistry : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +39,11 @@ public:
 
     // A window loaded by other means joins the load order.
     void track(QWidget* w);
+    // The kind a window was made for ("" for windows loaded by other means).
+    QString kindOf(const QWidget* w) const;
+
+    bool isOpen(const QString& kind) const { return open_.contains(kind); }
+    void setOpen(const QString& kind, bool open);
     QList<QWidget*> loaded() const;
 
     // Closes the loaded windows in load order, except those given; stops and
@@ -44,12 +53,37 @@ public:
     // Forgets every kind and closes every window (tests).
     void reset();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* make(const QString& kind);
 
     QHash<QString, Factory> factories_;
+    QHash<const QWidget*, QString> kinds_;
+    QSet<QString> open_;
+    QSet<QObject*> delivering_;
     QHash<QString, QPointer<QWidget>> shared_;
     QList<QPointer<QWidget>> order_;
+};
+
+// An open flag read and written under the name the program knows it by
+// (LogOpen, HrdOpen): the registry keeps the value.
+class OpenFlag {
+public:
+    explicit constexpr OpenFlag(const char* kind) : kind_(kind) {}
+    operator bool() const { return WindowRegistry::instance().isOpen(kind()); }
+    OpenFlag& operator=(bool open)
+    {
+        WindowRegistry::instance().setOpen(kind(), open);
+        return *this;
+    }
+    OpenFlag& operator=(const OpenFlag& other) { return *this = bool(other); }
+    OpenFlag(const OpenFlag&) = delete;
+    QString kind() const { return QString::fromLatin1(kind_); }
+
+private:
+    const char* kind_;
 };
 
 }  // namespace vesk::ui

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/ui/WindowRegistry.h"
+
 #include <QString>
 
-// Names under which the windows register with the window registry.
+// Names under which the windows register with the window registry, as the
+// other subsystems reach them, and the open flag of each.
 namespace vesk::kinds {
 inline const QString Log = QStringLiteral("Log");
 inline const QString Contest = QStringLiteral("Contest");
@@ -22,3 +25,18 @@ inline const QString TabellaNote = QStringLiteral("TabellaNote");
 inline const QString User = QStringLiteral("User");
 inline const QString Help = QStringLiteral("Help");  // the note picker
 }  // namespace vesk::kinds
+
+namespace vesk {
+
+// Commands one subsystem runs for another through the registry.
+namespace requests {
+// The prefix picker, modal: PickedPrefisso then holds the pick or "CANCEL".
+inline const QString PrefixPicker = QStringLiteral("PrefixPicker");
+}  // namespace requests
+
+// Open flags, kept by the window registry.
+inline ui::OpenFlag LogOpen{"Log"}, OldQsoOpen{"OldQso"}, OldQsoLocatorOpen{"OldQsoLocator"},
+    ContestOpen{"Contest"}, HrdOpen{"Hrd"}, HrdModeOpen{"HrdMode"}, TNCOpen{"TNC"}, TNCtelnetOpen{"TNCtelnet"},
+    WWConvOpen{"WWConv"}, FT736Open{"FT736"};
+
+}  // namespace vesk

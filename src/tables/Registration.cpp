@@ -1,0 +1,33 @@
+#include "tables/Registration.h"
+
+#include "common/Vesk1.h"
+#include "common/WindowKinds.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Registry.h"
+#include "tables/TabellaCountry.h"
+#include "tables/TabellaNote.h"
+#include "tables/TabellaPrefissi.h"
+
+namespace vesk {
+
+void registerTables(ui::Registry& registry)
+{
+    registerCountryWindow();
+    registerNoteAndProvinceWindows();
+    registerPrefixAndStationWindows();
+
+    auto& windows = ui::WindowRegistry::instance();
+    registry.command(QStringLiteral("cmPrefissi"), [&windows] {
+        PickedPrefisso.clear();
+        windows.showShared(kinds::TabellaPrefissi);
+    });
+    registry.command(QStringLiteral("cmCountry"), [&windows] { windows.showShared(kinds::TabellaCountry); });
+    registry.command(QStringLiteral("cmProvincie"), [&windows] { windows.showShared(kinds::TabellaProvincie); });
+    registry.command(QStringLiteral("cmNoteHelp"), [&windows] { windows.showShared(kinds::TabellaNote); });
+    registry.command(QStringLiteral("cmUtente"), [&windows] {
+        if (QWidget* w = windows.shared(kinds::User)) ui::showModal(w);
+    });
+    registry.command(requests::PrefixPicker, showPrefixPicker);
+}
+
+}  // namespace vesk
