@@ -10,8 +10,10 @@
 #   copied over the installed ones whenever they differ;
 # - templates the operator may edit (names matching OPERATOR_TEMPLATES) are
 #   installed only when the program folder has none of that name;
-# - the operator's files are never written: VESK.MDB (the log), VESK.BAK and
-#   VESKNEW.MDB (left by Compatta Database), Log.ADI, printed PDFs, EDI files.
+# - the operator's files are never written: VESK.MDB (the log) and any other
+#   .MDB (VESKNEW.MDB left by Compatta Database), SQLite's journals beside
+#   them (VESK.MDB-journal, -wal, -shm), VESK.BAK, Log.ADI, printed PDFs,
+#   EDI files.
 #   A build folder may still hold such files from the time Vesk ran there:
 #   they are not program files and are not copied (see the first start below);
 # - VESK.MDB is created from the starter database VESK.MDB.starter only when
@@ -21,7 +23,7 @@
 # of programs no longer shipped) are left where they are.
 set -euo pipefail
 
-OPERATOR_FILES=('VESK.MDB' 'VESK.BAK' 'VESKNEW.MDB' '*.ADI' '*.PDF' '*.EDI')
+OPERATOR_FILES=('*.MDB' '*.MDB-*' '*.BAK' '*.ADI' '*.PDF' '*.EDI')
 OPERATOR_TEMPLATES=('*.HTM' '*.HTML' '*.TXT')
 STARTER='VESK.MDB.starter'
 

@@ -73,7 +73,7 @@ echo '<html>nuovo aiuto</html>' > "$build/VESK.HLP"
 echo '<html>modello 2</html>' > "$build/Pagina.htm"
 echo '<html>altro</html>' > "$build/Nuova.htm"
 cp "$build/VESK.MDB.starter" "$build/vesk.mdb"
-for f in VESK.BAK LOG.ADI StampaQsl.PDF; do echo "vecchio $f" > "$build/$f"; done
+for f in VESK.BAK LOG.ADI StampaQsl.PDF VESK.MDB-journal; do echo "vecchio $f" > "$build/$f"; done
 "$install" "$build" >/dev/null
 
 has_qso "$folder/VESK.MDB" IK2ZZZ || fail "the QSO is gone after a rebuild"
@@ -82,6 +82,7 @@ cmp -s "$build/VESK.HLP" "$folder/VESK.HLP" || fail "help not refreshed"
 cmp -s "$build/Nuova.htm" "$folder/Nuova.htm" || fail "new template not installed"
 [ -z "$(find "$folder" -name '*.tmp.vesk-install')" ] || fail "temporary files left"
 [ "$(find "$folder" -maxdepth 1 -iname VESK.MDB | wc -l)" -eq 1 ] || fail "a second log appeared"
+[ ! -e "$folder/VESK.MDB-journal" ] || fail "a journal left in the build folder was installed beside the log"
 
 # VESK_HOME wins over XDG_DATA_HOME.
 [ "$(VESK_HOME=$tmp/other "$install" "$build" 2>/dev/null)" = "$tmp/other" ] || fail "VESK_HOME ignored"
