@@ -1,7 +1,7 @@
 // Hot database paths of the log window, through the record-set layer and with
 // bare SQLite calls on the same file; the summary gives the layer/bare ratios.
 //
-//   build/tools/genlog/genlog build/vesk/VESK.MDB /tmp/log.mdb
+//   build/tools/genlog/genlog build/vesk/VESK.MDB.starter /tmp/log.mdb
 //   VESK_BENCH_DB=/tmp/log.mdb ./build/bench/bench_db
 //
 // Without VESK_BENCH_DB a log of VESK_BENCH_N QSOs (default 1000000) is written

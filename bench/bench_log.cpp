@@ -1,7 +1,7 @@
 // The log window's database work on a big log, through the record-set layer
 // and with bare SQLite calls on the same file; the summary gives the ratios.
 //
-//   build/tools/genlog/genlog build/vesk/VESK.MDB /tmp/log.mdb
+//   build/tools/genlog/genlog build/vesk/VESK.MDB.starter /tmp/log.mdb
 //   VESK_BENCH_DB=/tmp/log.mdb ./build/bench/bench_log
 //
 // The log is copied into a temporary program folder (or, without

@@ -4,7 +4,7 @@
 // bare SQLite in their best form (dates compared as text, no dialect
 // functions), and the summary gives the layer time against the 200 ms target.
 //
-//   build/tools/genlog/genlog build/vesk/VESK.MDB /tmp/log.mdb
+//   build/tools/genlog/genlog build/vesk/VESK.MDB.starter /tmp/log.mdb
 //   VESK_BENCH_DB=/tmp/log.mdb ./build/bench/bench_search
 //
 // Without VESK_BENCH_DB a log of VESK_BENCH_N QSOs (default 1000000) is written

@@ -1,7 +1,7 @@
 // Database utilities of the main window on a large log: prefix reassignment
 // and the QSL bookkeeping, each on a fresh copy of the log per iteration.
 //
-//   build/tools/genlog/genlog build/vesk/VESK.MDB /tmp/log.mdb
+//   build/tools/genlog/genlog build/vesk/VESK.MDB.starter /tmp/log.mdb
 //   VESK_BENCH_DB=/tmp/log.mdb ./build/bench/bench_utilities
 //
 // Without VESK_BENCH_DB a log of VESK_BENCH_N QSOs (default 1000000) is written

@@ -2,10 +2,29 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace vesk {
+
+HelpContents helpContents(const QString& html)
+{
+    HelpContents c;
+    QTextDocument doc;
+    doc.setHtml(html);
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().headingLevel() > 0) c.headings << b.text().trimmed();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            c.anchors << f.anchorNames();
+            const QString href = f.anchorHref();
+            if (href.startsWith(u'#')) c.links << href.mid(1);
+        }
+    }
+    return c;
+}
 
 void HelpBrowser::showHelp(QWidget* parent, int context)
 {

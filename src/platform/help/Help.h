@@ -25,6 +25,13 @@ public:
     void showHelp(QWidget* parent, int context) override;
 };
 
+// What the help window finds in a help file: the anchors pages start at, the
+// headings, and the targets of the links between pages ("#20" gives "20").
+struct HelpContents {
+    QStringList anchors, headings, links;
+};
+HelpContents helpContents(const QString& html);
+
 // For tests: remembers what was asked.
 class RecordingHelp : public HelpService {
 public:

@@ -1,0 +1,149 @@
+// The help file as the program ships it: every context the code asks for
+// opens a page, every window that is built has a page under its title, and
+// the links between pages lead to pages.
+#include "app/Registrations.h"
+#include "app/Vesk.h"
+#include "app/WindowKinds.h"
+#include "common/Vesk1.h"
+#include "data/SharedTables.h"
+#include "log/LogSearchDialog.h"
+#include "platform/help/Help.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowRegistry.h"
+#include "support/Fixture.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace vesk;
+
+namespace {
+
+HelpContents shipped()
+{
+    QFile f(QStringLiteral(VESK_HELP_FILE));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return helpContents(QString::fromUtf8(f.readAll()));
+}
+
+// Help contexts written in the sources: the constants the windows pass and
+// numbers given to showHelp directly.
+QSet<QString> contextsInSources()
+{
+    static const QRegularExpression constant(QStringLiteral(R"(kHelpContext\s*=\s*(\d+))"));
+    static const QRegularExpression literal(QStringLiteral(R"(showHelp\s*\([^;]*?,\s*(\d+)\s*\))"));
+    QSet<QString> found;
+    QDirIterator it(QStringLiteral(VESK_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const QRegularExpression* re : {&constant, &literal})
+            for (auto m = re->globalMatch(text); m.hasNext();) found << m.next().captured(1);
+    }
+    return found;
+}
+
+}  // namespace
+
+class TestHelp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempProgramFolder> folder;
+    std::unique_ptr<ui::ScriptedMessages> messages;
+    RecordingHelp recorder;
+    HelpContents help;
+
+    static ui::WindowRegistry& registry() { return ui::WindowRegistry::instance(); }
+
+private slots:
+    void initTestCase()
+    {
+        help = shipped();
+        QVERIFY2(!help.anchors.isEmpty(), VESK_HELP_FILE " missing or without pages");
+    }
+
+    void init()
+    {
+        folder = std::make_unique<test::TempProgramFolder>();
+        messages = std::make_unique<ui::ScriptedMessages>();
+        data::openSharedTables(folder->path());
+        registerAll();
+        recorder.shown.clear();
+        HelpDialog = &recorder;
+    }
+    void cleanup()
+    {
+        registry().reset();
+        resetSharedState();
+        messages.reset();
+        folder.reset();
+    }
+
+    void helpKeyOpensAPage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("log") << kinds::Log;
+        QTest::newRow("log search") << kinds::LogSearch;
+    }
+    void helpKeyOpensAPage()
+    {
+        QFETCH(QString, kind);
+        QWidget* w = registry().shared(kind);
+        QVERIFY(w);
+        auto* key = w->findChild<QAction*>(QStringLiteral("cmHelp"));
+        QVERIFY(key);
+        key->trigger();
+        QCOMPARE(recorder.shown.size(), 1);
+        const QString context = QString::number(recorder.shown.first());
+        QVERIFY2(help.anchors.contains(context), qPrintable("no page for context " + context));
+        // The scan of the sources below sees this context too.
+        QVERIFY(contextsInSources().contains(context));
+    }
+
+    void everyContextInTheSourcesHasAPage()
+    {
+        const QSet<QString> contexts = contextsInSources();
+        QVERIFY(!contexts.isEmpty());
+        for (const QString& c : contexts) QVERIFY2(help.anchors.contains(c), qPrintable("no page for context " + c));
+    }
+
+    // Kinds not built yet are not registered: their rows skip.
+    void everyWindowHasItsPage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& k : {kinds::Log, kinds::Contest, kinds::FT736, kinds::Hrd, kinds::HrdMode, kinds::TNC,
+                                 kinds::TNCtelnet, kinds::WWConv, kinds::OldQso, kinds::OldQsoLocator, kinds::StampaQsl,
+                                 kinds::TabellaPrefissi, kinds::TabellaCountry, kinds::TabellaProvincie,
+                                 kinds::TabellaNote, kinds::User, kinds::Help, kinds::LogSearch})
+            QTest::newRow(qPrintable(k)) << k;
+    }
+    void everyWindowHasItsPage()
+    {
+        QFETCH(QString, kind);
+        if (!registry().hasKind(kind)) QSKIP("window not built");
+        QWidget* w = registry().shared(kind);
+        QVERIFY(w);
+        QVERIFY2(help.headings.contains(w->windowTitle()), qPrintable("no page headed " + w->windowTitle()));
+    }
+
+    void mainWindowHasItsPage()
+    {
+        Vesk main;
+        QVERIFY(help.headings.contains(main.windowTitle()));
+    }
+
+    void linksLeadToPages()
+    {
+        QVERIFY(!help.links.isEmpty());
+        for (const QString& l : std::as_const(help.links))
+            QVERIFY2(help.anchors.contains(l), qPrintable("link to no page: #" + l));
+    }
+};
+
+QTEST_MAIN(TestHelp)
+#include "tst_help.moc"
