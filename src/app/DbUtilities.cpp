@@ -300,10 +300,11 @@ void CompattaDatabase(CompactionFiles& files)
 {
     try {
         ui::WaitCursor wait;
-        data::closeSharedTables();
+        data::suspendSharedTables();
         compactFiles(ProgramFolder, files);
-        data::openSharedTables(ProgramFolder);
+        data::resumeSharedTables(ProgramFolder);
     } catch (const db::DbError& e) {
+        data::closeSharedTables();
         report(e, QStringLiteral("Compact Database"));
         ui::endProgram();
         return;

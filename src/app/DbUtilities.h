@@ -34,9 +34,9 @@ public:
 // moved, the original is put back before the error is thrown.
 void compactFiles(const QString& folder, CompactionFiles& files);
 
-// Closes the shared tables and the database, compacts the file and reopens
-// them. Any error but 53 is reported and ends the program. Record sets held
-// by open windows are invalid afterwards.
+// Closes the database file, compacts it and opens it again: the shared tables
+// and the record sets of open windows go on where they were, on the new file.
+// Any error but 53 closes the database, is reported and ends the program.
 void CompattaDatabase(CompactionFiles& files);
 void CompattaDatabase();
 

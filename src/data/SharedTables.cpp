@@ -59,4 +59,21 @@ void closeSharedTables()
     MainDatabase.reset();
 }
 
+void suspendSharedTables()
+{
+    if (MainDatabase) MainDatabase->suspend();
+}
+
+void resumeSharedTables(const QString& programFolder)
+{
+    if (!MainDatabase || !UserTable) {
+        closeSharedTables();
+        openSharedTables(programFolder);
+        return;
+    }
+    MainDatabase->resume();
+    UserTable->moveFirst();
+    StationLocator = GetFieldStr(*UserTable, QStringLiteral("Locator"));
+}
+
 }  // namespace vesk::data

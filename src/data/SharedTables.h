@@ -11,5 +11,11 @@ namespace vesk::data {
 void openSharedTables(const QString& programFolder);
 // Closes the table record sets in the order they were opened, then the database.
 void closeSharedTables();
+// Closes the file of MainDatabase for work on it, keeping the database object
+// and every record set opened on it (the shared tables too).
+void suspendSharedTables();
+// Opens the file again: every record set goes on where it was, and
+// StationLocator is read again. Opens the shared tables when none were open.
+void resumeSharedTables(const QString& programFolder);
 
 }  // namespace vesk::data

@@ -484,13 +484,10 @@ private slots:
         QVERIFY(!PrefissiTable->noMatch());
         LogTable->moveFirst();
         QCOMPARE(LogTable->value("Call").toString(), QString("I1ABC"));
-        // A record set of the closed database says so instead of reading freed data.
-        try {
-            held->moveNext();
-            QFAIL("no error");
-        } catch (const db::DbError& e) {
-            QCOMPARE(e.number(), db::err::InvalidObject);
-        }
+        // A record set opened before goes on with the new file.
+        QCOMPARE(held->value("Call").toString(), QString("I1ABC"));
+        held->moveNext();
+        QCOMPARE(held->value("Call").toString(), QString("IK2XYZ"));
     }
 
     void secondCompactionReplacesBackup()

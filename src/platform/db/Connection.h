@@ -4,10 +4,16 @@
 
 #include "platform/db/DbError.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sqlite3.h>
+#include <unordered_set>
 
 namespace vesk::db {
 
@@ -38,12 +44,42 @@ QVariant readColumn(sqlite3_stmt* s, int i, ColType type);
 // Binds a value the way the column stores it: Yes/No as -1/0, dates as ISO text.
 void bindValue(sqlite3_stmt* s, int idx, const QVariant& v, ColType type);
 
+// Row ids the record sets hold while the file is closed and opened again.
+// Rebuilding a file may renumber the rows of a table without an INTEGER
+// PRIMARY KEY: those rows are found again by their values, identical rows in
+// the order they had.
+class RowRenumbering {
+public:
+    explicit RowRenumbering(sqlite3* oldDb) : oldDb_(oldDb) {}
+    // Whether the table's row ids survive a rebuild (asked before the file closes).
+    bool stable(const QString& table);
+    void need(const QString& table, qint64 rowid);
+    void readOld();              // the values of the rows needed, from the old file
+    void readNew(sqlite3* db);   // where they are in the new one
+    // The row id in the new file; nullopt when the row is not there.
+    std::optional<qint64> map(const QString& table, qint64 rowid) const;
+    bool isStable(const QString& table) const;
+
+private:
+    struct Table {
+        QString name;
+        bool stable = true;
+        std::unordered_set<qint64> needed;
+        QHash<QByteArray, qint64> byValues;  // values and rank among identical rows -> old row id
+        QHash<qint64, qint64> renumbered;
+    };
+    sqlite3* oldDb_;
+    std::map<QString, Table> tables_;  // by lower-case name
+};
+
 struct Connection {
     sqlite3* db = nullptr;
     QString path;
     int transDepth = 0;
     // Record sets drop their statements when the connection closes.
     std::set<class RecordsetLink*> links;
+    // Set while the file is closed for work on it (suspend/resume).
+    std::unique_ptr<RowRenumbering> suspended;
 
     DbError error(int rc) const;
     void check(int rc) const
@@ -56,6 +92,10 @@ struct Connection {
     // sets finish their pending reads.
     void releaseReads();
     void close();
+    // Closes the file, the record sets keeping their state; resume() gives
+    // them the connection to the file opened again.
+    void suspend();
+    void resume(sqlite3* handle);
 };
 
 class RecordsetLink {
@@ -63,6 +103,10 @@ public:
     virtual ~RecordsetLink() = default;
     virtual void connectionClosing() = 0;
     virtual void releaseReads() = 0;
+    // Drops the statements and names the row ids held, before the file closes.
+    virtual void suspend(RowRenumbering& rows) = 0;
+    // Prepares again on the reopened file and takes the new row ids.
+    virtual void resume(const RowRenumbering& rows) = 0;
 };
 
 }  // namespace vesk::db

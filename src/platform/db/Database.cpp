@@ -219,6 +219,166 @@ void Connection::close()
     links.clear();
     if (db) sqlite3_close_v2(db);
     db = nullptr;
+    suspended.reset();
+}
+
+void Connection::suspend()
+{
+    releaseReads();
+    auto rows = std::make_unique<RowRenumbering>(db);
+    for (RecordsetLink* l : links) l->suspend(*rows);
+    rows->readOld();
+    sqlite3_close_v2(db);
+    db = nullptr;
+    suspended = std::move(rows);
+}
+
+void Connection::resume(sqlite3* handle)
+{
+    db = handle;
+    std::unique_ptr<RowRenumbering> rows = std::move(suspended);
+    rows->readNew(db);
+    const auto copy = links;
+    for (RecordsetLink* l : copy) {
+        try {
+            l->resume(*rows);
+        } catch (const DbError&) {
+            // Its statement no longer prepares: the record set is invalid.
+            l->connectionClosing();
+            links.erase(l);
+        }
+    }
+}
+
+// ---- RowRenumbering --------------------------------------------------------
+
+namespace {
+
+// A row's values as bytes, columns from `first` on.
+QByteArray rowBytes(sqlite3_stmt* s, int first)
+{
+    QByteArray out;
+    const int n = sqlite3_column_count(s);
+    for (int i = first; i < n; ++i) {
+        const int type = sqlite3_column_type(s, i);
+        out.append(char(type));
+        switch (type) {
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 v = sqlite3_column_int64(s, i);
+            out.append(reinterpret_cast<const char*>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(s, i);
+            out.append(reinterpret_cast<const char*>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(s, i)) : sqlite3_column_blob(s, i);
+            const int len = sqlite3_column_bytes(s, i);
+            out.append(reinterpret_cast<const char*>(&len), sizeof len);
+            out.append(static_cast<const char*>(p), len);
+            break;
+        }
+        default: break;
+        }
+    }
+    return out;
+}
+
+// Every row of a table in row id order: its id and its values with the rank
+// among identical rows before it.
+template <typename F>
+void eachRow(sqlite3* db, const QString& table, F&& f)
+{
+    Stmt st(db, QStringLiteral("SELECT rowid,* FROM %1 ORDER BY rowid").arg(dialect::quoteIdent(table)));
+    QHash<QByteArray, int> seen;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        QByteArray key = rowBytes(st.get(), 1);
+        const int rank = seen[key]++;
+        key.append(reinterpret_cast<const char*>(&rank), sizeof rank);
+        f(sqlite3_column_int64(st.get(), 0), key);
+    }
+    if (rc != SQLITE_DONE) throw DbError::fromSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+}  // namespace
+
+bool RowRenumbering::stable(const QString& table)
+{
+    const QString k = table.toLower();
+    auto it = tables_.find(k);
+    if (it != tables_.end()) return it->second.stable;
+    Table t;
+    t.name = table;
+    // A single INTEGER PRIMARY KEY column is the row id itself.
+    try {
+        Stmt st(oldDb_, QStringLiteral("PRAGMA table_info(%1)").arg(dialect::quoteIdent(table)));
+        int keys = 0;
+        bool integer = false;
+        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            if (sqlite3_column_int(st.get(), 5) == 0) continue;
+            ++keys;
+            integer = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2))).toUpper() == "INTEGER";
+        }
+        t.stable = keys == 1 && integer;
+    } catch (const DbError&) {
+        t.stable = true;  // nothing to match by: the ids are kept
+    }
+    return tables_.emplace(k, std::move(t)).first->second.stable;
+}
+
+void RowRenumbering::need(const QString& table, qint64 rowid)
+{
+    if (stable(table)) return;
+    tables_[table.toLower()].needed.insert(rowid);
+}
+
+void RowRenumbering::readOld()
+{
+    for (auto& [k, t] : tables_) {
+        if (t.stable || t.needed.empty()) continue;
+        try {
+            eachRow(oldDb_, t.name, [&](qint64 id, const QByteArray& key) {
+                if (t.needed.count(id)) t.byValues.insert(key, id);
+            });
+        } catch (const DbError&) {
+            t.stable = true;  // not a table of rows (a view): the ids are kept
+            t.byValues.clear();
+        }
+    }
+}
+
+void RowRenumbering::readNew(sqlite3* db)
+{
+    for (auto& [k, t] : tables_) {
+        if (t.stable || t.byValues.isEmpty()) continue;
+        try {
+            eachRow(db, t.name, [&](qint64 id, const QByteArray& key) {
+                const auto it = t.byValues.constFind(key);
+                if (it != t.byValues.constEnd()) t.renumbered.insert(it.value(), id);
+            });
+        } catch (const DbError&) {
+            t.renumbered.clear();  // the table is gone: so are its rows
+        }
+    }
+}
+
+std::optional<qint64> RowRenumbering::map(const QString& table, qint64 rowid) const
+{
+    const auto it = tables_.find(table.toLower());
+    if (it == tables_.end() || it->second.stable) return rowid;
+    const auto r = it->second.renumbered.constFind(rowid);
+    if (r == it->second.renumbered.constEnd()) return std::nullopt;
+    return r.value();
+}
+
+bool RowRenumbering::isStable(const QString& table) const
+{
+    const auto it = tables_.find(table.toLower());
+    return it == tables_.end() || it->second.stable;
 }
 
 // ---- Database --------------------------------------------------------------
@@ -239,7 +399,7 @@ std::unique_ptr<Database> Database::open(const QString& path)
     return db;
 }
 
-void Database::openConnection(const QString& path)
+sqlite3* Database::openHandle(const QString& path)
 {
     // With TZ unset, glibc looks at /etc/localtime again for every date the
     // layer turns into local time; naming the file once avoids that.
@@ -248,24 +408,33 @@ void Database::openConnection(const QString& path)
         tzset();
     }
     if (!QFileInfo(path).isFile()) throw DbError(err::FileNotFound, QStringLiteral("File not found"));
-    auto c = std::make_shared<Connection>();
-    c->path = path;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3* h = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
-        const DbError e = DbError::fromSqlite(rc, QString::fromUtf8(c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc)));
-        sqlite3_close_v2(c->db);
-        c->db = nullptr;
+        const DbError e = DbError::fromSqlite(rc, QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc)));
+        sqlite3_close_v2(h);
         throw e;
     }
+    Connection probe;
+    probe.db = h;
     try {
-        sqlite3_extended_result_codes(c->db, 1);
-        sqlite3_busy_timeout(c->db, 2000);
-        c->exec(QStringLiteral("PRAGMA cache_size=-65536; SELECT count(*) FROM sqlite_master;"));
+        sqlite3_extended_result_codes(h, 1);
+        sqlite3_busy_timeout(h, 2000);
+        probe.exec(QStringLiteral("PRAGMA cache_size=-65536; SELECT count(*) FROM sqlite_master;"));
     } catch (...) {
-        c->close();
+        probe.close();
         throw;
     }
-    registerDialectFunctions(c->db);
+    probe.db = nullptr;
+    registerDialectFunctions(h);
+    return h;
+}
+
+void Database::openConnection(const QString& path)
+{
+    auto c = std::make_shared<Connection>();
+    c->path = path;
+    c->db = openHandle(path);
     conn_ = std::move(c);
 }
 
@@ -412,9 +581,9 @@ void Database::compact(const QString& newPath, const QString& backupPath)
         QFile::remove(newPath);
         throw;
     }
-    conn_->close();
+    suspend();
     auto reopenOriginal = [&](const QString& why) {
-        openConnection(path);
+        resume();
         throw DbError(3049, why);
     };
     if (QFileInfo::exists(backupPath) && !QFile::remove(backupPath)) {
@@ -429,8 +598,24 @@ void Database::compact(const QString& newPath, const QString& backupPath)
         QFile::rename(backupPath, path);
         reopenOriginal(QStringLiteral("Cannot rename %1.").arg(newPath));
     }
-    openConnection(path);
+    resume();
 }
+
+void Database::suspend()
+{
+    requireOpen(conn_);
+    if (conn_->transDepth > 0)
+        throw DbError(3003, QStringLiteral("Could not start transaction; too many transactions already nested."));
+    conn_->suspend();
+}
+
+void Database::resume()
+{
+    if (!conn_ || !conn_->suspended) throw DbError(err::InvalidObject, QStringLiteral("Object invalid or no longer set."));
+    conn_->resume(openHandle(conn_->path));
+}
+
+bool Database::isSuspended() const { return conn_ && conn_->suspended; }
 
 void Database::close()
 {

@@ -56,9 +56,20 @@ public:
 
     // Writes a compacted copy to newPath, moves the current file to backupPath
     // (replacing an older backup) and the copy into its place, and reopens.
-    // Refuses with 3204 when newPath exists. Record sets opened before are
-    // invalid afterwards (3420). On failure the original file stays in place.
+    // Refuses with 3204 when newPath exists. Record sets opened before go on
+    // as after suspend() and resume(). On failure the original file stays in
+    // place and they go on with it.
     void compact(const QString& newPath, const QString& backupPath);
+    // Closes the file for work on it (copying, replacing it) while this object
+    // and its record sets stay: until resume() they fail with 3420. Refused
+    // inside a transaction (3003).
+    void suspend();
+    // Opens path() again. Every record set goes on with its rows, its current
+    // row, a pending AddNew or Edit and, for tables, its index; rows the file
+    // renumbered are found again by their values. Throws (53 when the file is
+    // missing) and stays suspended when the file does not open.
+    void resume();
+    bool isSuspended() const;
     // Compacted copy of a database file that is not open (3204 when dst exists).
     static void compactDatabase(const QString& src, const QString& dst);
 
@@ -68,6 +79,7 @@ public:
 private:
     Database() = default;
     void openConnection(const QString& path);
+    static sqlite3* openHandle(const QString& path);
 
     std::shared_ptr<Connection> conn_;
     int recordsAffected_ = 0;

@@ -4,7 +4,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
 
+#include <limits>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -103,6 +105,7 @@ struct Recordset::Impl : RecordsetLink {
     long total = -1;    // row count while reading from the back
     std::unordered_set<qint64> deleted;
     long pos = -1;
+    QString fetchSql;
     Stmt fetchStmt;
 
     // Rows mode (and forward-only).
@@ -131,6 +134,71 @@ struct Recordset::Impl : RecordsetLink {
         rowsStmt.reset();
         open = false;
         conn.reset();
+    }
+
+    void dropStatements()
+    {
+        cache.clear();
+        keyStmt.reset();
+        backStmt.reset();
+        fetchStmt.reset();
+        rowsStmt.reset();
+    }
+
+    // The reads are finished (releaseReads) when the file closes: keysets
+    // hold every key, snapshots every row, forward-only sets run again.
+    void suspend(RowRenumbering& rows) override
+    {
+        dropStatements();
+        if (mode == Mode::Keyset && !rows.stable(table)) {
+            for (size_t i = 0; i < keys.size(); ++i) rows.need(table, keys[i]);
+        } else if (mode == Mode::Table && !rows.stable(table)) {
+            if (hasCurrent || edit == EditMode::Edit) rows.need(table, rowid);
+            if (lastMod >= 0) rows.need(table, lastMod);
+        }
+    }
+
+    void resume(const RowRenumbering& rows) override
+    {
+        if (mode == Mode::Keyset) {
+            fetchStmt = Stmt(db(), fetchSql);
+            if (rows.isStable(table)) return;
+            // Rows no longer there get ids no row has, and count as deleted.
+            qint64 nextGone = std::numeric_limits<qint64>::min();
+            std::unordered_map<qint64, qint64> gone;
+            auto renumber = [&](qint64 id) {
+                if (const auto n = rows.map(table, id)) return *n;
+                const auto it = gone.emplace(id, nextGone).first;
+                if (it->second == nextGone) ++nextGone;
+                return it->second;
+            };
+            KeyStore renumbered;
+            for (size_t i = 0; i < keys.size(); ++i) renumbered.push_back(renumber(keys[i]));
+            keys = std::move(renumbered);
+            std::unordered_set<qint64> nowDeleted;
+            for (qint64 id : deleted) nowDeleted.insert(renumber(id));
+            for (const auto& g : gone) nowDeleted.insert(g.second);
+            deleted = std::move(nowDeleted);
+            if (hasCurrent || currentDeleted) {
+                const bool lost = !rows.map(table, rowid);
+                rowid = renumber(rowid);
+                if (lost && hasCurrent) {
+                    hasCurrent = false;
+                    currentDeleted = true;
+                }
+            }
+        } else if (mode == Mode::Table && !rows.isStable(table)) {
+            if (hasCurrent || edit == EditMode::Edit) {
+                if (const auto n = rows.map(table, rowid)) {
+                    rowid = *n;
+                } else {
+                    hasCurrent = false;
+                    currentDeleted = true;
+                    if (edit == EditMode::Edit) leaveEdit();
+                }
+            }
+            if (lastMod >= 0) lastMod = rows.map(table, lastMod).value_or(-1);
+        }
     }
 
     void releaseReads() override
@@ -426,8 +494,10 @@ struct Recordset::Impl : RecordsetLink {
     {
         while (long(rows.size()) <= i && rowsStmt) {
             if (step(rowsStmt.get()) == SQLITE_ROW) {
+                std::vector<QVariant> current = std::move(row);  // reading ahead keeps the current row
                 readRow(rowsStmt.get(), 0);
-                rows.push_back(row);
+                rows.push_back(std::move(row));
+                row = std::move(current);
             } else {
                 rowsStmt.reset();
                 rowsComplete = true;
@@ -916,7 +986,8 @@ std::unique_ptr<Recordset::Impl> openQuery(const std::shared_ptr<Connection>& co
         d->mode = Mode::Keyset;
         d->table = shape.table;
         const QString t = q(shape.table);
-        d->fetchStmt = Stmt(conn->db, QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid=?").arg(shape.columns, t));
+        d->fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid=?").arg(shape.columns, t);
+        d->fetchStmt = Stmt(conn->db, d->fetchSql);
         // The order may name a column alias: then the keys are read with the whole select list.
         d->keySql = QStringLiteral("SELECT %1.rowid FROM %1").arg(t) + shape.tail;
         Stmt keys;

@@ -25,7 +25,8 @@ using Bookmark = qint64;
 // order without one) and see other writers' changes at once. Dynasets hold the
 // keys of their rows: rows added through them come last, rows deleted are
 // skipped, and only Requery reads the statement again. Snapshots are read-only
-// and keep the rows they have read.
+// and keep the rows they have read. All of them go on, as they were, when the
+// database closes and reopens its file (Database::suspend and resume).
 class Recordset {
 public:
     ~Recordset();

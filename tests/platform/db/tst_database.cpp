@@ -220,7 +220,9 @@ private slots:
         QVERIFY(!QFile::exists(tmp));
         QVERIFY(QFile::exists(bak));
         QCOMPARE(logCount(*d), 1);
-        QCOMPARE(errorOf([&] { held->moveFirst(); }), db::err::InvalidObject);
+        // Record sets opened before go on with the new file.
+        QCOMPARE(errorOf([&] { held->moveFirst(); }), 0);
+        QCOMPARE(held->value("Call").toString(), QString("I1AA"));
         auto backup = Database::open(bak);
         QCOMPARE(logCount(*backup), 1);
 

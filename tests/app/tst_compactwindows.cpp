@@ -1,0 +1,228 @@
+// Open windows across "Compatta Database": their record sets, current QSOs and
+// typed text survive, and their next saves go to the compacted file.
+#include "app/DbUtilities.h"
+#include "app/WindowKinds.h"
+#include "common/Vesk1.h"
+#include "data/SharedTables.h"
+#include "log/LogForm.h"
+#include "platform/clock/Clock.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowRegistry.h"
+#include "support/Fixture.h"
+#include "support/TestUtil.h"
+#include "tables/TabellaNote.h"
+#include "tables/TabellaPrefissi.h"
+#include "ui_LogForm.h"
+#include "ui_TabellaNote.h"
+#include "ui_TabellaPrefissi.h"
+
+#include <QtTest>
+#include <sqlite3.h>
+
+using namespace vesk;
+using test::clickItem;
+using test::typeInto;
+
+namespace {
+
+const char* const kFixtureLog =
+    "INSERT INTO Log (DataQso,Call,Banda,Locator,Country,Modo,QrkDato,Prefisso,[Zona CQ],[Zona ITU],Continente) VALUES "
+    "('2024-01-01 10:00:00','IK2AAA','  2 m','JN45LL','I','FM','57','IK2  ',15,28,'EU'),"
+    "('2024-01-02 10:00:00','IK2BBB','  2 m','JN45MM','I','SSB','59','IK2',15,28,'EU'),"
+    "('2024-01-03 10:00:00','IK2CCC',' 70cm','JN55AA','I','SSB','59','IK2',15,28,'EU'),"
+    "('2024-01-04 10:00:00','IK2BBB',' 70cm','JN45LL','I','SSB','59','IK2',15,28,'EU')";
+
+// Rows of a database file read with its own connection, fields joined by "|".
+QStringList fileRows(const QString& path, const QString& sql)
+{
+    sqlite3* h = nullptr;
+    QStringList out;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return {QStringLiteral("cannot open")};
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(h));
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        QStringList fields;
+        for (int i = 0; i < sqlite3_column_count(s); ++i)
+            fields << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+        out << fields.join(u'|');
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+    return out;
+}
+
+void type(QWidget* box, const QString& keys)
+{
+    box->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(box, keys);
+}
+
+}  // namespace
+
+class TestCompactWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempProgramFolder> folder;
+    std::unique_ptr<ui::ScriptedMessages> messages;
+    int ended = 0;
+
+    static ui::WindowRegistry& registry() { return ui::WindowRegistry::instance(); }
+
+    LogForm* openLog()
+    {
+        auto* w = qobject_cast<LogForm*>(registry().showNew(kinds::Log));
+        if (w) {
+            w->activateWindow();
+            QApplication::setActiveWindow(w);
+            (void)QTest::qWaitForWindowActive(w);
+        }
+        return w;
+    }
+    QString dbFile() const { return folder->dbPath(); }
+    QString backupFile() const { return folder->file("VESK.BAK"); }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void init()
+    {
+        folder = std::make_unique<test::TempProgramFolder>();
+        messages = std::make_unique<ui::ScriptedMessages>();
+        ended = 0;
+        ui::setEndProgramHandler([this] { ++ended; });
+        clock::setFixed(QDateTime(QDate(2024, 5, 10), QTime(12, 34, 56)));
+        data::openSharedTables(folder->path());
+        ProgramFolder = folder->path();
+        StationLocator = "JN61FW";
+        MainDatabase->execute(kFixtureLog, true);
+        MainDatabase->execute("DELETE FROM NoteHelp", true);
+        MainDatabase->execute("INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('IOTA','EU-001'),('SOTA','I/LO-001')", true);
+        registerLogWindows();
+        registerNoteAndProvinceWindows();
+    }
+    void cleanup()
+    {
+        ui::setModalHandler({});
+        registry().reset();
+        resetSharedState();
+        clock::clearFixed();
+        ui::setEndProgramHandler({});
+        messages.reset();
+        folder.reset();
+    }
+
+    void windowsGoOnAfterCompaction()
+    {
+        // Log window A on QSO 3, a Qth typed and not saved.
+        LogForm* a = openLog();
+        a->buttonClick("cmPrevious");
+        QCOMPARE(a->ui->QsoNr->text(), QString("3"));
+        type(a->ui->Qth, "roma");
+        const QString typedQth = a->ui->Qth->text();
+        QVERIFY(!typedQth.isEmpty());
+        // Log window B on a search, on its first QSO, its list read once.
+        LogForm* b = openLog();
+        QVERIFY(b != a);
+        QVERIFY(b->setQsoSource("SELECT * FROM Log WHERE Call LIKE 'IK2B*' ORDER BY DataQso"));
+        b->buttonClick("cmPrevious");
+        QCOMPARE(b->ui->QsoNr->text(), QString("2"));
+        b->ui->cmVista->trigger();
+        QCOMPARE(b->DataLog->rowCount(), 2);
+        b->ui->cmVista->trigger();
+        // The note editor on an entry with another text typed.
+        auto* notes = qobject_cast<TabellaNote*>(registry().showShared(kinds::TabellaNote));
+        QVERIFY(notes);
+        clickItem(notes->ui->LBNote, NoteEntry("SOTA", "I/LO-001"));
+        typeInto(notes->ui->Nota, "I/LO-002");
+        // The prefix editor.
+        TabellaPrefissi prefixes;
+        const int prefixRows = prefixes.Data1->rowCount();
+        QVERIFY(prefixRows > 0);
+        const db::Recordset* sharedPrefixes = PrefissiTable.get();
+        const db::Recordset* sharedNotes = NoteHelpTable.get();
+
+        CompattaDatabase();
+
+        QCOMPARE(ended, 0);
+        QVERIFY(messages->shown.isEmpty());
+        QVERIFY(QFile::exists(backupFile()));
+        QVERIFY(!QFile::exists(folder->file("VESKNEW.MDB")));
+        QCOMPARE(MainDatabase->path(), dbFile());
+        QCOMPARE(PrefissiTable.get(), sharedPrefixes);
+        QCOMPARE(NoteHelpTable.get(), sharedNotes);
+
+        // A: the QSO and the typed text are still there; the update saves the typed text.
+        QCOMPARE(a->ui->QsoNr->text(), QString("3"));
+        QCOMPARE(a->ui->CallQso->text(), QString("IK2CCC"));
+        QCOMPARE(a->ui->Qth->text(), typedQth);
+        a->buttonClick("cmUpdate");
+        QCOMPARE(fileRows(dbFile(), "SELECT Qth FROM Log WHERE QsoNr=3"), QStringList{typedQth});
+        QCOMPARE(fileRows(backupFile(), "SELECT ifnull(Qth,'') FROM Log WHERE QsoNr=3"), QStringList{""});
+        a->buttonClick("cmNext");
+        QCOMPARE(a->ui->QsoNr->text(), QString("4"));
+        a->buttonClick("cmPrevious");
+        a->buttonClick("cmPrevious");
+        QCOMPARE(a->ui->QsoNr->text(), QString("2"));
+        // A new QSO typed and inserted lands in the compacted file.
+        a->buttonClick("cmClear");
+        a->ui->DataQso->setDate(QDate(2024, 5, 10));
+        a->ui->Qtr->setText("10:00");
+        a->ui->Banda->setCurrentIndex(a->ui->Banda->findText("  2 m"));
+        type(a->ui->CallQso, "k1abc");
+        a->buttonClick("cmInsert");
+        QCOMPARE(fileRows(dbFile(), "SELECT QsoNr,Call,Banda,DataQso FROM Log WHERE QsoNr>4"),
+                 QStringList{"5|K1ABC|  2 m|2024-05-10 10:00:00"});
+        QCOMPARE(fileRows(backupFile(), "SELECT count(*) FROM Log"), QStringList{"4"});
+        a->buttonClick("cmLast");
+        QCOMPARE(a->ui->QsoNr->text(), QString("5"));
+        QCOMPARE(a->ui->QsoTotali->text(), QString("5"));
+        QCOMPARE(a->ui->CallQso->text(), QString("K1ABC"));
+
+        // B: still its search, on the same QSO.
+        QCOMPARE(b->ui->QsoNr->text(), QString("2"));
+        b->buttonClick("cmNext");
+        QCOMPARE(b->ui->QsoNr->text(), QString("4"));
+        b->buttonClick("cmNext");
+        QCOMPARE(b->ui->QsoNr->text(), QString("4"));
+        b->buttonClick("cmPrevious");
+        QCOMPARE(b->ui->QsoNr->text(), QString("2"));
+        QCOMPARE(b->qsoRecordset()->source(), QString("SELECT * FROM Log WHERE Call LIKE 'IK2B*' ORDER BY DataQso"));
+        b->ui->cmVista->trigger();
+        QCOMPARE(b->DataLog->rowCount(), 2);
+        QCOMPARE(b->DataLog->fieldValue(0, "Call").toString(), QString("IK2BBB"));
+        b->ui->cmVista->trigger();
+        QCOMPARE(b->ui->QsoNr->text(), QString("2"));
+
+        // The note editor: the typed text updates the selected note.
+        QCOMPARE(notes->ui->Nota->text(), QString("I/LO-002"));
+        notes->buttonClick("cmUpdate");
+        QCOMPARE(fileRows(dbFile(), "SELECT TipoNota||' '||Nota FROM NoteHelp ORDER BY 1"),
+                 (QStringList{"IOTA EU-001", "SOTA I/LO-002"}));
+        typeInto(notes->ui->Codice, "WFF");
+        typeInto(notes->ui->Nota, "IFF-001");
+        notes->buttonClick("cmInsert");
+        QCOMPARE(fileRows(dbFile(), "SELECT count(*) FROM NoteHelp WHERE TipoNota='WFF'"), QStringList{"1"});
+
+        // The prefix editor: its grid reads, an insert lands in the compacted file.
+        QCOMPARE(prefixes.Data1->rowCount(), prefixRows);
+        QVERIFY(!prefixes.Data1->index(prefixRows - 1, 0).data().toString().isEmpty());
+        prefixes.ui->Codice->setText("Q9Q");
+        prefixes.ui->ZonaCQ->setText("1");
+        prefixes.ui->ZonaITU->setText("2");
+        prefixes.ui->Continente->setText("AF");
+        prefixes.button("cmInsert")->trigger();
+        QCOMPARE(fileRows(dbFile(), "SELECT Prefisso FROM Prefissi WHERE Prefisso='Q9Q'"), QStringList{"Q9Q"});
+        QCOMPARE(prefixes.Data1->rowCount(), prefixRows + 1);
+
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(ended, 0);
+    }
+};
+
+QTEST_MAIN(TestCompactWindows)
+#include "tst_compactwindows.moc"
