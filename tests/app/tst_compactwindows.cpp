@@ -1,7 +1,7 @@
 // Open windows across "Compatta Database": their record sets, current QSOs and
 // typed text survive, and their next saves go to the compacted file.
 #include "app/DbUtilities.h"
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"

@@ -3,7 +3,7 @@
 // the links between pages lead to pages.
 #include "app/Registrations.h"
 #include "app/Vesk.h"
-#include "app/WindowKinds.h"
+#include "common/WindowKinds.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"
 #include "log/LogSearchDialog.h"
