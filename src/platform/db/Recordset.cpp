@@ -104,6 +104,10 @@ struct Recordset::Impl : RecordsetLink {
     std::unordered_set<qint64> deleted;
     long pos = -1;
     Stmt fetchStmt;
+    int fetchParam = 1;  // the row id's parameter in fetchStmt
+
+    // Values of the statement's text (see dialect::translate).
+    QVariantList params;
 
     // Rows mode (and forward-only).
     QString rowsSql;
@@ -119,6 +123,7 @@ struct Recordset::Impl : RecordsetLink {
         if (conn) conn->links.erase(this);
         cache.clear();
         keyStmt.reset();
+        backStmt.reset();
         fetchStmt.reset();
         rowsStmt.reset();
     }
@@ -127,6 +132,7 @@ struct Recordset::Impl : RecordsetLink {
     {
         cache.clear();
         keyStmt.reset();
+        backStmt.reset();
         fetchStmt.reset();
         rowsStmt.reset();
         open = false;
@@ -149,10 +155,18 @@ struct Recordset::Impl : RecordsetLink {
 
     sqlite3* db() const { return conn->db; }
 
+    // A statement of the connection's cache with the values of the text bound.
+    Stmt prepare(const QString& sql)
+    {
+        Stmt st(*conn, sql);
+        bindParams(st.get(), params);
+        return st;
+    }
+
     Stmt& cached(const QString& sql)
     {
         auto it = cache.find(sql);
-        if (it == cache.end()) it = cache.emplace(sql, Stmt(db(), sql)).first;
+        if (it == cache.end()) it = cache.emplace(sql, Stmt(*conn, sql)).first;
         sqlite3_reset(it->second.get());
         sqlite3_clear_bindings(it->second.get());
         return it->second;
@@ -366,10 +380,10 @@ struct Recordset::Impl : RecordsetLink {
     void startFromBack()
     {
         if (keysComplete || total >= 0 || backSql.isEmpty()) return;
-        Stmt count(db(), countSql);
+        Stmt count = prepare(countSql);
         if (step(count.get()) != SQLITE_ROW) return;
         const long n = long(sqlite3_column_int64(count.get(), 0));
-        backStmt = Stmt(db(), backSql);
+        backStmt = prepare(backSql);
         backKeys.clear();
         total = n;
         if (endsMet()) joinEnds(false, false);
@@ -378,7 +392,7 @@ struct Recordset::Impl : RecordsetLink {
     bool fetchRowid(qint64 id)
     {
         sqlite3_reset(fetchStmt.get());
-        sqlite3_bind_int64(fetchStmt.get(), 1, id);
+        sqlite3_bind_int64(fetchStmt.get(), fetchParam, id);
         if (step(fetchStmt.get()) != SQLITE_ROW) {
             sqlite3_reset(fetchStmt.get());
             return false;
@@ -416,7 +430,7 @@ struct Recordset::Impl : RecordsetLink {
         total = -1;
         deleted.clear();
         keysComplete = false;
-        keyStmt = prepared ? std::move(prepared) : Stmt(db(), keySql);
+        keyStmt = prepared ? std::move(prepared) : prepare(keySql);
         pos = -1;
     }
 
@@ -454,7 +468,7 @@ struct Recordset::Impl : RecordsetLink {
     void forwardNext()
     {
         if (!rowsStmt && !rowsComplete) {  // released for a writer: run again, skip what was read
-            rowsStmt = Stmt(db(), rowsSql);
+            rowsStmt = prepare(rowsSql);
             for (long i = 0; i < rowsConsumed; ++i)
                 if (step(rowsStmt.get()) != SQLITE_ROW) break;
         }
@@ -862,7 +876,7 @@ struct Recordset::Impl : RecordsetLink {
             if (type == RecordsetType::ForwardOnly) throw notSupported();
             rows.clear();
             rowsComplete = false;
-            rowsStmt = Stmt(db(), rowsSql);
+            rowsStmt = prepare(rowsSql);
             moveFirst();
         }
     }
@@ -909,22 +923,23 @@ std::unique_ptr<Recordset::Impl> openQuery(const std::shared_ptr<Connection>& co
     d->conn = conn;
     d->type = type;
     d->source = sql;
-    const QString translated = dialect::translate(sql);
+    const QString translated = dialect::translate(sql, {}, &d->params);
     const dialect::SelectShape shape = dialect::analyzeSelect(translated);
     // Dynasets over one table keep row ids; snapshots and everything else keep rows.
     if (shape.singleTable && type == RecordsetType::Dynaset) {
         d->mode = Mode::Keyset;
         d->table = shape.table;
         const QString t = q(shape.table);
-        d->fetchStmt = Stmt(conn->db, QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid=?").arg(shape.columns, t));
+        d->fetchStmt = d->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid=?").arg(shape.columns, t));
+        d->fetchParam = sqlite3_bind_parameter_count(d->fetchStmt.get());
         // The order may name a column alias: then the keys are read with the whole select list.
         d->keySql = QStringLiteral("SELECT %1.rowid FROM %1").arg(t) + shape.tail;
         Stmt keys;
         try {
-            keys = Stmt(conn->db, d->keySql);
+            keys = d->prepare(d->keySql);
         } catch (const DbError&) {
             d->keySql = QStringLiteral("SELECT %1.rowid,%2 FROM %1").arg(t, shape.columns) + shape.tail;
-            keys = Stmt(conn->db, d->keySql);
+            keys = d->prepare(d->keySql);
         }
         d->setFieldsFrom(d->fetchStmt.get(), 0);
         d->writable = true;
@@ -935,13 +950,13 @@ std::unique_ptr<Recordset::Impl> openQuery(const std::shared_ptr<Connection>& co
             d->keySql = QStringLiteral("SELECT %1.rowid FROM %1").arg(t) + ordered.forward;
             d->backSql = QStringLiteral("SELECT %1.rowid FROM %1").arg(t) + ordered.backward;
             d->countSql = QStringLiteral("SELECT count(*) FROM %1").arg(t) + ordered.unordered;
-            keys = Stmt(conn->db, d->keySql);
+            keys = d->prepare(d->keySql);
         }
         d->startKeyset(std::move(keys));
     } else {
         d->mode = Mode::Rows;
         d->rowsSql = translated;
-        d->rowsStmt = Stmt(conn->db, translated);
+        d->rowsStmt = d->prepare(translated);
         d->setFieldsFrom(d->rowsStmt.get(), 0);
         d->writable = false;
     }
