@@ -288,6 +288,7 @@ void registerCases()
             sqlite3_reset(s.get());
             bindText(s.get(), 1, env.calls[i++ % env.calls.size()]);
             if (sqlite3_step(s.get()) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(s.get(), kQraColumn));
+            sqlite3_reset(s.get());  // as the layer: no read transaction left open
         }
     });
 
@@ -319,6 +320,7 @@ void registerCases()
                 bindText(s, 2, p.band);
                 sqlite3_bind_int64(s, 3, p.qsoNr);
                 benchmark::DoNotOptimize(sqlite3_step(s) == SQLITE_ROW);
+                sqlite3_reset(s);  // as the layer: no read transaction left open
             }
         }
     });
@@ -362,6 +364,7 @@ void registerCases()
             bindText(s.get(), 2, next);
             bindText(s.get(), 3, p.band);
             benchmark::DoNotOptimize(sqlite3_step(s.get()) == SQLITE_ROW);
+            sqlite3_reset(s.get());
         }
     });
 }
@@ -375,7 +378,7 @@ const std::vector<std::string> kFirstCalls = {"SeekCall/Layer", "SeekCall/BareSq
 
 void printSummary(const vesk::bench::Reporter& r, const std::map<std::string, double>& firstCalls)
 {
-    std::printf("\nLayer / bare SQLite on %lld QSOs (%s)\n", env.qsos, env.path.c_str());
+    std::printf("\nLayer / bare SQLite on %lld QSOs (%s), CPU time per call\n", env.qsos, env.path.c_str());
     vesk::bench::printComparisons(r,
                                   {
                                       {"SeekCall", "Layer", "BareSqlite", 2, 0},
@@ -421,7 +424,7 @@ int main(int argc, char** argv)
     for (const auto& [name, what] : env.faults) std::fprintf(stderr, "layer fault in %s: %s\n", name.c_str(), what.c_str());
 
     registerCases();
-    vesk::bench::Reporter reporter;
+    vesk::bench::Reporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (firstCall) {

@@ -381,7 +381,7 @@ const std::vector<std::string> kFirstCalls = {"CallKeystroke/Layer", "CallKeystr
 
 void printSummary(const bench::Reporter& r, const std::map<std::string, double>& firstCalls)
 {
-    std::printf("\nLog window on %lld QSOs\n", env->qsos);
+    std::printf("\nLog window on %lld QSOs, CPU time per call\n", env->qsos);
     bench::printComparisons(r,
                             {
                                 {"CallKeystroke", "Layer", "BareSqlitePrepared", 1.5, 0.001},
@@ -448,7 +448,7 @@ int main(int argc, char** argv)
     }
 
     registerCases();
-    bench::Reporter reporter;
+    bench::Reporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (firstCall) {

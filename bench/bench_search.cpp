@@ -220,7 +220,7 @@ void registerCases()
 
 void printSummary(const vesk::bench::Reporter& r)
 {
-    std::printf("\nSearch applied and last QSO shown, on %lld QSOs (%s)\n", env.qsos, env.path.c_str());
+    std::printf("\nSearch applied and last QSO shown, on %lld QSOs (%s), CPU time\n", env.qsos, env.path.c_str());
     for (const Case& k : env.cases) {
         std::printf("  %-12s %8lld rows", k.name.c_str(), k.rows);
         if (auto f = env.faults.find(k.name); f != env.faults.end()) {
@@ -263,7 +263,7 @@ int main(int argc, char** argv)
     }
 
     registerCases();
-    vesk::bench::Reporter reporter;
+    vesk::bench::Reporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printSummary(reporter);

@@ -19,6 +19,7 @@ void Reporter::ReportRuns(const std::vector<Run>& runs)
         }
         if (r.run_type != Run::RT_Iteration && r.aggregate_name != "mean") continue;
         seconds[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        cpuSeconds[name] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
         if (auto it = r.counters.find("items_per_second"); it != r.counters.end()) rate[name] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
@@ -26,8 +27,9 @@ void Reporter::ReportRuns(const std::vector<Run>& runs)
 
 std::optional<double> Reporter::time(const std::string& name) const
 {
-    const auto it = seconds.find(name);
-    if (it == seconds.end()) return std::nullopt;
+    const auto& from = useCpu ? cpuSeconds : seconds;
+    const auto it = from.find(name);
+    if (it == from.end()) return std::nullopt;
     return it->second;
 }
 
@@ -110,7 +112,7 @@ std::map<std::string, double> timeFirstCalls(const std::vector<std::string>& cas
     for (const std::string& name : cases) {
         std::vector<double> times;
         for (int i = 0; i < runs; ++i) {
-            std::string cmd = shellQuoted(self) + " " + kFirstCallFlag + " --benchmark_min_time=0 --benchmark_filter=" +
+            std::string cmd = shellQuoted(self) + " " + kFirstCallFlag + " --benchmark_color=false --benchmark_min_time=0 --benchmark_filter=" +
                               shellQuoted("^" + name + "$");
             for (const std::string& e : extra) cmd += " " + shellQuoted(e);
             cmd += " 2>/dev/null";
@@ -119,7 +121,8 @@ std::map<std::string, double> timeFirstCalls(const std::vector<std::string>& cas
             char line[512];
             while (std::fgets(line, sizeof line, p)) {
                 double s = 0;
-                if (std::sscanf(line, "first-call %lf", &s) == 1) times.push_back(s);
+                const char* at = std::strstr(line, "first-call ");
+                if (at && std::sscanf(at, "first-call %lf", &s) == 1) times.push_back(s);
             }
             pclose(p);
         }
@@ -132,7 +135,7 @@ std::map<std::string, double> timeFirstCalls(const std::vector<std::string>& cas
 
 void reportFirstCall(const Reporter& r)
 {
-    for (const auto& [name, s] : r.seconds) std::printf("first-call %.9f %s\n", s, name.c_str());
+    for (const auto& [name, s] : r.useCpu ? r.cpuSeconds : r.seconds) std::printf("first-call %.9f %s\n", s, name.c_str());
 }
 
 }  // namespace vesk::bench

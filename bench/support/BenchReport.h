@@ -14,10 +14,15 @@
 namespace vesk::bench {
 
 // Console output as usual, keeping each case's mean time per iteration in
-// seconds, its items per second and its error.
+// seconds (wall clock and CPU), its items per second and its error.
 class Reporter : public benchmark::ConsoleReporter {
 public:
+    // time() gives the CPU time of the case's thread, not the wall clock: on a
+    // shared machine the comparisons then measure the work, not the waiting.
+    explicit Reporter(bool cpu = false) : useCpu(cpu) {}
+    const bool useCpu;
     std::map<std::string, double> seconds;
+    std::map<std::string, double> cpuSeconds;
     std::map<std::string, double> rate;
     std::map<std::string, std::string> errors;
 

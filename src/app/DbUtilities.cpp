@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -62,11 +63,11 @@ struct PrefixData {
     QVariant prefisso, zonaCq, zonaItu, continente;
 };
 
+// The row FindPrefisso finds for the call's prefix key, sought once.
 PrefixData lookUpPrefix(const QString& call)
 {
     PrefixData d;
-    QString country, prefix;
-    FindPrefisso(call, country, prefix);
+    const QString prefix = PrefixKey(call);
     if (prefix.isEmpty()) return d;
     db::Recordset& t = *PrefissiTable;
     t.seek(QStringLiteral(">="), {prefix, 0, 0, QString(), QString()});
@@ -93,18 +94,18 @@ struct BoundValue {
             text = v.toString().toUtf8();
     }
 
-    // Binds the value as the layer stores it (Yes/No fields are not written here).
-    void bind(sqlite3_stmt* st, int i) const
+    // The value as the layer stores it (Yes/No fields are not written here).
+    void result(sqlite3_context* c) const
     {
         if (!value.isValid() || value.isNull()) {
-            sqlite3_bind_null(st, i);
+            sqlite3_result_null(c);
             return;
         }
         switch (value.typeId()) {
         case QMetaType::LongLong:
-        case QMetaType::Int: sqlite3_bind_int64(st, i, value.toLongLong()); return;
-        case QMetaType::Double: sqlite3_bind_double(st, i, value.toDouble()); return;
-        default: sqlite3_bind_text(st, i, text.constData(), int(text.size()), SQLITE_STATIC);
+        case QMetaType::Int: sqlite3_result_int64(c, value.toLongLong()); return;
+        case QMetaType::Double: sqlite3_result_double(c, value.toDouble()); return;
+        default: sqlite3_result_text(c, text.constData(), int(text.size()), SQLITE_STATIC);
         }
     }
 
@@ -164,8 +165,8 @@ void throwLast(sqlite3* h)
 
 // Every QSO whose call has a known prefix gets that prefix row's prefix (cut
 // to five characters), zones and continent. The log is read once, then the
-// QSOs that change are written in storage order with one prepared statement:
-// on a large log this keeps each page written once. Both run on the
+// QSOs that change are written by one statement walking the log in storage
+// order: on a large log this keeps each page written once. Both run on the
 // connection's own statements: a million rows through record sets would cost
 // seconds in values built and thrown away.
 void assignPrefixes(db::Database& db)
@@ -214,19 +215,34 @@ void assignPrefixes(db::Database& db)
     if (changes.empty()) return;
     std::sort(changes.begin(), changes.end());
 
-    StmtPtr update = prepare(R"(UPDATE "Log" SET "Prefisso"=?, "Zona CQ"=?, "Zona ITU"=?, "Continente"=? WHERE "QsoNr"=?)");
-    sqlite3_stmt* raw = update.get();
-    for (const auto& [qsoNr, prefix] : changes) {
-        const PrefixFields& f = prefixes[size_t(prefix)];
-        sqlite3_reset(raw);
-        for (int i = 0; i < 4; ++i) f.fields[size_t(i)].bind(raw, i + 1);
-        sqlite3_bind_int64(raw, 5, qsoNr);
-        if (sqlite3_step(raw) != SQLITE_DONE) {
-            const db::DbError e = db::DbError::fromSqlite(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
-            sqlite3_reset(raw);
-            throw e;
-        }
-    }
+    // One statement writes them all: vesk_new_prefix(QsoNr, i) gives field i
+    // of a QSO that changes, and whether it changes for i = -1.
+    struct Changes {
+        const std::vector<std::pair<qint64, int>>* rows;
+        const std::vector<PrefixFields>* prefixes;
+    } context{&changes, &prefixes};
+    auto newPrefix = [](sqlite3_context* c, int, sqlite3_value** argv) {
+        const auto* ctx = static_cast<const Changes*>(sqlite3_user_data(c));
+        const qint64 qsoNr = sqlite3_value_int64(argv[0]);
+        const int field = sqlite3_value_int(argv[1]);
+        const auto it = std::lower_bound(ctx->rows->begin(), ctx->rows->end(), std::make_pair(qsoNr, INT_MIN));
+        const bool found = it != ctx->rows->end() && it->first == qsoNr;
+        if (field < 0 || !found) sqlite3_result_int(c, found ? 1 : 0);
+        else (*ctx->prefixes)[size_t(it->second)].fields[size_t(field)].result(c);
+    };
+    const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+    if (sqlite3_create_function(h, "vesk_new_prefix", 2, flags, &context, newPrefix, nullptr, nullptr) != SQLITE_OK)
+        throwLast(h);
+    struct Unregister {
+        sqlite3* h;
+        ~Unregister() { sqlite3_create_function(h, "vesk_new_prefix", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, nullptr, nullptr); }
+    } unregister{h};
+    StmtPtr update = prepare(R"(UPDATE "Log" SET "Prefisso"=vesk_new_prefix(QsoNr,0), "Zona CQ"=vesk_new_prefix(QsoNr,1),
+        "Zona ITU"=vesk_new_prefix(QsoNr,2), "Continente"=vesk_new_prefix(QsoNr,3)
+        WHERE QsoNr BETWEEN ?1 AND ?2 AND vesk_new_prefix(QsoNr,-1))");
+    sqlite3_bind_int64(update.get(), 1, changes.front().first);
+    sqlite3_bind_int64(update.get(), 2, changes.back().first);
+    if (sqlite3_step(update.get()) != SQLITE_DONE) throwLast(h);
 }
 
 // ---- propagation migration ----
