@@ -333,7 +333,15 @@ void registerCases()
             sqlite3_reset(row.s);
             sqlite3_bind_int64(row.s, 1, keys[pos]);
             row.step();
-            benchmark::DoNotOptimize(sqlite3_column_text(row.s, 2));
+            // The row read, as the layer reads it: every field.
+            for (int c = 0, n = sqlite3_column_count(row.s); c < n; ++c) {
+                switch (sqlite3_column_type(row.s, c)) {
+                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(row.s, c)); break;
+                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(row.s, c)); break;
+                case SQLITE_NULL: break;
+                default: benchmark::DoNotOptimize(text(row.s, c));
+                }
+            }
         }
         sqlite3_reset(row.s);
         sqlite3_exec(bare, "COMMIT", nullptr, nullptr, nullptr);
