@@ -7,6 +7,7 @@
 // Without VESK_BENCH_DB a log of VESK_BENCH_N QSOs (default 1000000) is written
 // into the temp folder first and removed afterwards.
 
+#include "BenchReport.h"
 #include "GenLog.h"
 #include "common/Vesk1.h"
 #include "log/Adif.h"
@@ -201,21 +202,6 @@ void registerCases()
     })->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rate;  // items per second
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            if (!r.error_occurred) {
-                auto it = r.counters.find("items_per_second");
-                if (it != r.counters.end()) rate[r.run_name.function_name] = it->second;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -238,7 +224,7 @@ int main(int argc, char** argv)
     }
 
     registerCases();
-    Reporter reporter;
+    vesk::bench::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

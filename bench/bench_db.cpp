@@ -7,7 +7,13 @@
 // Without VESK_BENCH_DB a log of VESK_BENCH_N QSOs (default 1000000) is written
 // into the temp folder first and removed afterwards. Google Benchmark flags
 // (--benchmark_filter=Seek, --benchmark_repetitions=3 ...) work as usual.
+//
+// Every bare case runs the statements the layer runs (in the dialect's
+// translation, its compared values as parameters) on a connection with the
+// same page cache; BareSqlitePrepared prepares them once. Some cases are timed
+// again as the first call in a fresh process (the program runs itself again).
 
+#include "BenchReport.h"
 #include "GenLog.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
@@ -118,8 +124,9 @@ std::string bareSquareSql(const SquareProbe& p)
 }
 const char* const kSeekSql = R"(SELECT rowid,* FROM "Log" WHERE "Call"=? ORDER BY "Call","DataQso",rowid LIMIT 1)";
 constexpr int kQraColumn = 5;  // rowid, QsoNr, DataQso, Call, Manager, Qra
-const char* const kWorkedBound = "select Call from Log where Call=? and QslRicevuta=-1 and Banda=? and QsoNr<>?";
-const char* const kWorkedAnyBound = "select Call from Log where Call=? and Banda=? and QsoNr<>?";
+const char* const kWorkedBound =
+    "select Call from Log where Call=?1 COLLATE NOCASE and QslRicevuta=(-1) and Banda=?2 COLLATE NOCASE and QsoNr<>?3";
+const char* const kWorkedAnyBound = "select Call from Log where Call=?1 COLLATE NOCASE and Banda=?2 COLLATE NOCASE and QsoNr<>?3";
 const char* const kSquareBound = "select Call from Log where Locator >= ? AND Locator < ? and Banda=?";
 const char* const kLogSql = "SELECT * FROM Log ORDER BY DataQso,QsoNr";
 
@@ -237,6 +244,29 @@ void add(const std::string& name, const std::string& variant, benchmark::TimeUni
     })->Unit(unit);
 }
 
+// The log opened as the layer opens a dynaset: the first key and its row; to
+// the last QSO, the count and the last key and row read from the back.
+long long bareOpenLog(bool toLast)
+{
+    const Bare& b = env.bare;
+    StmtPtr front(b.prepare(R"(SELECT "Log".rowid FROM "Log" ORDER BY DataQso,QsoNr,"Log".rowid)"), sqlite3_finalize);
+    StmtPtr row(b.prepare(R"(SELECT * FROM "Log" WHERE "Log".rowid=?)"), sqlite3_finalize);
+    auto readRow = [&](long long id) {
+        sqlite3_reset(row.get());
+        sqlite3_bind_int64(row.get(), 1, id);
+        if (sqlite3_step(row.get()) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(row.get(), 2));
+    };
+    if (sqlite3_step(front.get()) == SQLITE_ROW) readRow(sqlite3_column_int64(front.get(), 0));
+    if (!toLast) return 0;
+    StmtPtr count(b.prepare(R"(SELECT count(*) FROM "Log")"), sqlite3_finalize);
+    StmtPtr back(b.prepare(R"(SELECT "Log".rowid FROM "Log" ORDER BY DataQso DESC,QsoNr DESC,"Log".rowid DESC)"),
+                 sqlite3_finalize);
+    sqlite3_step(count.get());
+    const long long n = sqlite3_column_int64(count.get(), 0);
+    if (sqlite3_step(back.get()) == SQLITE_ROW) readRow(sqlite3_column_int64(back.get(), 0));
+    return n;
+}
+
 void registerCases()
 {
     using benchmark::kMicrosecond;
@@ -258,6 +288,7 @@ void registerCases()
             sqlite3_reset(s.get());
             bindText(s.get(), 1, env.calls[i++ % env.calls.size()]);
             if (sqlite3_step(s.get()) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(s.get(), kQraColumn));
+            sqlite3_reset(s.get());  // as the layer: no read transaction left open
         }
     });
 
@@ -289,6 +320,7 @@ void registerCases()
                 bindText(s, 2, p.band);
                 sqlite3_bind_int64(s, 3, p.qsoNr);
                 benchmark::DoNotOptimize(sqlite3_step(s) == SQLITE_ROW);
+                sqlite3_reset(s);  // as the layer: no read transaction left open
             }
         }
     });
@@ -297,10 +329,7 @@ void registerCases()
         for (auto _ : state) benchmark::DoNotOptimize(env.db->openDynaset(kLogSql)->value("Call"));
     });
     add("OpenLogDynaset", "BareSqlite", kMillisecond, [](benchmark::State& state) {
-        for (auto _ : state) {
-            StmtPtr s(env.bare.prepare(kLogSql), sqlite3_finalize);
-            if (sqlite3_step(s.get()) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(s.get(), 2));
-        }
+        for (auto _ : state) benchmark::DoNotOptimize(bareOpenLog(false));
     });
 
     // Opening the log window: the whole log in date order, then its last QSO.
@@ -312,12 +341,7 @@ void registerCases()
         }
     });
     add("LogDynasetLast", "BareSqlite", kMillisecond, [](benchmark::State& state) {
-        for (auto _ : state) {
-            StmtPtr s(env.bare.prepare("SELECT rowid FROM Log ORDER BY DataQso,QsoNr"), sqlite3_finalize);
-            long n = 0;
-            while (sqlite3_step(s.get()) == SQLITE_ROW) ++n;
-            benchmark::DoNotOptimize(n);
-        }
+        for (auto _ : state) benchmark::DoNotOptimize(bareOpenLog(true));
     });
 
     add("SquareLike", "Layer", kMicrosecond, [](benchmark::State& state) {
@@ -340,79 +364,59 @@ void registerCases()
             bindText(s.get(), 2, next);
             bindText(s.get(), 3, p.band);
             benchmark::DoNotOptimize(sqlite3_step(s.get()) == SQLITE_ROW);
+            sqlite3_reset(s.get());
         }
     });
 }
 
 // ---- Summary ----------------------------------------------------------------------
 
-// Console output as usual, keeping each case's mean time per iteration in seconds.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
+// Cases timed again as the first call in a fresh process.
+const std::vector<std::string> kFirstCalls = {"SeekCall/Layer", "SeekCall/BareSqlite", "WorkedConfirmed/Layer",
+                                              "WorkedConfirmed/BareSqlitePrepared", "LogDynasetLast/Layer",
+                                              "LogDynasetLast/BareSqlite"};
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean"))
-                seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-std::string human(double s)
+void printSummary(const vesk::bench::Reporter& r, const std::map<std::string, double>& firstCalls)
 {
-    char buf[32];
-    if (s >= 1e-3)
-        std::snprintf(buf, sizeof buf, "%.2f ms", s * 1e3);
-    else
-        std::snprintf(buf, sizeof buf, "%.2f us", s * 1e6);
-    return buf;
-}
-
-void printSummary(const Reporter& r)
-{
-    struct Target {
-        const char* name;
-        double maxRatio;    // layer/bare, 0 = none
-        double maxSeconds;  // layer time, 0 = none
-    };
-    static const Target targets[] = {{"SeekCall", 2, 0},       {"WorkedConfirmed", 2, 0}, {"OpenLogDynaset", 0, 0.050},
-                                     {"LogDynasetLast", 0, 0}, {"SquareLike", 2, 0.001}};
-    std::printf("\nLayer / bare SQLite on %lld QSOs (%s)\n", env.qsos, env.path.c_str());
-    for (const auto& t : targets) {
-        const std::string n = t.name;
-        if (auto f = env.faults.find(n); f != env.faults.end()) std::printf("  %-16s LAYER FAULT: %s\n", t.name, f->second.c_str());
-        const auto layer = r.seconds.find(n + "/Layer"), bare = r.seconds.find(n + "/BareSqlite"),
-                   prepared = r.seconds.find(n + "/BareSqlitePrepared");
-        if (layer == r.seconds.end() || bare == r.seconds.end()) continue;
-        const double ratio = layer->second / bare->second;
-        std::printf("  %-16s layer %10s  bare %10s  ratio %6.2f", t.name, human(layer->second).c_str(), human(bare->second).c_str(), ratio);
-        if (prepared != r.seconds.end())
-            std::printf("  (vs prepared once: %s, ratio %.2f)", human(prepared->second).c_str(), layer->second / prepared->second);
-        if (t.maxRatio > 0) std::printf("  [ratio <= %g: %s]", t.maxRatio, ratio <= t.maxRatio ? "ok" : "MISSED");
-        if (t.maxSeconds > 0)
-            std::printf("  [< %s: %s]", human(t.maxSeconds).c_str(), layer->second < t.maxSeconds ? "ok" : "MISSED");
-        std::printf("\n");
-    }
+    std::printf("\nLayer / bare SQLite on %lld QSOs (%s), CPU time per call\n", env.qsos, env.path.c_str());
+    vesk::bench::printComparisons(r,
+                                  {
+                                      {"SeekCall", "Layer", "BareSqlite", 2, 0},
+                                      {"WorkedConfirmed", "Layer", "BareSqlitePrepared", 1.5, 0},
+                                      {"OpenLogDynaset", "Layer", "BareSqlite", 0, 0.050},
+                                      {"LogDynasetLast", "Layer", "BareSqlite", 2, 0},
+                                      {"SquareLike", "Layer", "BareSqlite", 2, 0.001},
+                                  },
+                                  env.faults, firstCalls);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const bool firstCall = vesk::bench::isFirstCallChild(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     try {
+        // A first-call child reads its parent's log (VESK_BENCH_DB is set for it).
         env.path = vesk::genlog::benchLog(VESK_STARTER_DB, "vesk-bench", env.generated);
         env.db = Database::open(q(env.path));
-        if (sqlite3_open_v2(env.path.c_str(), &env.bare.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open " + env.path);
         // The same page cache as the layer's connection: the ratios then measure the layer alone.
         const std::string cache = "PRAGMA cache_size=" + std::to_string(cacheSize(env.db->handle()));
-        sqlite3_exec(env.bare.db, cache.c_str(), nullptr, nullptr, nullptr);
+        auto openBare = [&] {
+            if (sqlite3_open_v2(env.path.c_str(), &env.bare.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+                throw std::runtime_error("cannot open " + env.path);
+            sqlite3_exec(env.bare.db, cache.c_str(), nullptr, nullptr, nullptr);
+        };
+        openBare();
         loadProbes();
-        checkLayer();
+        if (firstCall) {
+            // Nothing read before the case, through either connection.
+            sqlite3_close(env.bare.db);
+            openBare();
+        } else {
+            checkLayer();
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_db: %s\n", e.what());
         return 1;
@@ -420,13 +424,18 @@ int main(int argc, char** argv)
     for (const auto& [name, what] : env.faults) std::fprintf(stderr, "layer fault in %s: %s\n", name.c_str(), what.c_str());
 
     registerCases();
-    Reporter reporter;
+    vesk::bench::Reporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printSummary(reporter);
+    if (firstCall) {
+        vesk::bench::reportFirstCall(reporter);
+    } else {
+        setenv("VESK_BENCH_DB", env.path.c_str(), 1);
+        printSummary(reporter, vesk::bench::timeFirstCalls(kFirstCalls, {}));
+    }
 
     env.db.reset();
     sqlite3_close(env.bare.db);
-    if (env.generated) std::filesystem::remove(env.path);
+    if (env.generated && !firstCall) std::filesystem::remove(env.path);
     return 0;
 }

@@ -8,19 +8,28 @@
 // VESK_BENCH_DB, a log of VESK_BENCH_N QSOs, default 1000000, is generated
 // there); a QSL-manager list is added when the log has none.
 //
+// Every bare case runs the statements the layer runs, on a connection with
+// the same page cache and in the same state (a read transaction held where the
+// layer holds one). The summary adds, beside the warm figures, the first call
+// of some cases in a fresh process (the program runs itself again for them).
+//
 // Cases:
 //   CallKeystroke   what one key in the call box asks of the database: the
 //                   worked/confirmed status, the QSL manager, the previous-QSO
 //                   list (statement and keys) and the seek on index "Call";
-//                   KeystrokePart each of them alone
+//                   BareSqlitePrepared runs the same statements prepared once,
+//                   BareSqlite prepares them each time; KeystrokePart each of
+//                   them alone
 //   ShowQso         what showing a QSO asks of it: the row, the prefix, country
 //                   and province checks, the province list and the call,
 //                   country and square status
 //   MoveNextPrevious  one move on the window's record set, row read
-//   OpenLogDynaset  the window's record set opened and moved to its last QSO
+//   OpenLogDynaset  the window's record set opened and moved to its last QSO,
+//                   the QSOs counted ("Qso totali")
 //   OpenLogWindow   a whole log window created (offscreen) and deleted
 //   ListView        the list view's record set opened and its rows counted
 
+#include "BenchReport.h"
 #include "GenLog.h"
 #include "common/Vesk1.h"
 #include "data/SharedTables.h"
@@ -73,13 +82,6 @@ std::string text(sqlite3_stmt* s, int i)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
     return p ? p : "";
-}
-
-std::string quoted(const std::string& v)
-{
-    std::string out;
-    for (char c : v) out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out;
 }
 
 // ---- The log and the keys the cases cycle through -----------------------------
@@ -145,53 +147,92 @@ void add(const std::string& name, benchmark::TimeUnit unit, Body body)
     })->Unit(unit);
 }
 
-// The keystroke's statements as SQLite takes them, prepared each time as the layer does.
+// The keystroke's statements as the layer runs them (its dialect turns the
+// compared values into parameters), prepared once or each time.
+const char* const kConfirmedSql =
+    "select Call from Log where Call=?1 COLLATE NOCASE and QslRicevuta=(-1) and Banda=?2 COLLATE NOCASE and QsoNr<>?3";
+const char* const kWorkedSql = "select Call from Log where Call=?1 COLLATE NOCASE and Banda=?2 COLLATE NOCASE and QsoNr<>?3";
+const char* const kManagerSql = "select mgr from qmgr where call=?1 COLLATE NOCASE and active=(select max(active) from qmgr "
+                                "where call=?2 COLLATE NOCASE and active<=?3)";
+const char* const kPreviousKeysSql =
+    R"(SELECT "Log".rowid FROM "Log" where Call=?1 COLLATE NOCASE ORDER By DataQso DESC,QsoNr,"Log".rowid)";
+const char* const kPreviousRowSql = R"(SELECT * FROM "Log" WHERE "Log".rowid=?)";
+const char* const kSeekCallSql = R"(SELECT rowid,* FROM "Log" WHERE "Call"=? ORDER BY "Call","DataQso",rowid LIMIT 1)";
+
 void bareKeystroke(const Probe& p, bool prepared, std::map<std::string, std::unique_ptr<Stmt>>& cache)
 {
-    auto run = [&](const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind, bool all) {
-        std::unique_ptr<Stmt> own;
-        Stmt* st;
-        if (prepared) {
-            auto& slot = cache[sql];
-            if (!slot) slot = std::make_unique<Stmt>(sql);
-            st = slot.get();
-            sqlite3_reset(st->s);
-        } else {
+    auto statement = [&](const char* sql, std::unique_ptr<Stmt>& own) -> sqlite3_stmt* {
+        if (!prepared) {
             own = std::make_unique<Stmt>(sql);
-            st = own.get();
+            return own->s;
         }
-        if (bind) bind(st->s);
-        bool any = false;
-        std::vector<long long> keys;
-        while (st->step()) {
-            any = true;
-            if (!all) break;
-            keys.push_back(sqlite3_column_int64(st->s, 0));
-        }
-        benchmark::DoNotOptimize(keys.size());
+        auto& slot = cache[sql];
+        if (!slot) slot = std::make_unique<Stmt>(sql);
+        sqlite3_reset(slot->s);
+        return slot->s;
+    };
+    auto bindText = [](sqlite3_stmt* s, int i, const std::string& v) {
+        sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+    };
+    std::unique_ptr<Stmt> own;
+    auto status = [&](const char* sql) {
+        sqlite3_stmt* s = statement(sql, own);
+        bindText(s, 1, p.call);
+        bindText(s, 2, p.band);
+        sqlite3_bind_int64(s, 3, p.qsoNr);
+        const bool any = sqlite3_step(s) == SQLITE_ROW;
+        sqlite3_reset(s);
         return any;
     };
-    auto bindCall = [&](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, p.call.data(), int(p.call.size()), SQLITE_STATIC); };
-    if (prepared) {
-        auto bindStatus = [&](sqlite3_stmt* s) {
-            bindCall(s);
-            sqlite3_bind_text(s, 2, p.band.data(), int(p.band.size()), SQLITE_STATIC);
-            sqlite3_bind_int64(s, 3, p.qsoNr);
-        };
-        if (!run("select Call from Log where Call=? and QslRicevuta=-1 and Banda=? and QsoNr<>?", bindStatus, false))
-            run("select Call from Log where Call=? and Banda=? and QsoNr<>?", bindStatus, false);
-        run("select mgr from qmgr where call=?1 and active=(select max(active) from qmgr where call=?1 and active<=2024)", bindCall, false);
-        run("SELECT rowid FROM Log where Call=? ORDER By DataQso DESC,QsoNr", bindCall, true);
-        run(R"(SELECT rowid,* FROM "Log" WHERE "Call"=? ORDER BY "Call",rowid LIMIT 1)", bindCall, false);
-        return;
+    if (!status(kConfirmedSql)) benchmark::DoNotOptimize(status(kWorkedSql));
+
+    sqlite3_stmt* m = statement(kManagerSql, own);
+    bindText(m, 1, p.call);
+    bindText(m, 2, p.call);
+    sqlite3_bind_int64(m, 3, 2024);
+    if (sqlite3_step(m) == SQLITE_ROW) benchmark::DoNotOptimize(text(m, 0));
+    sqlite3_reset(m);
+
+    // The previous QSOs: their keys, and the first row read.
+    std::unique_ptr<Stmt> ownRow;
+    sqlite3_stmt* k = statement(kPreviousKeysSql, own);
+    sqlite3_stmt* row = statement(kPreviousRowSql, ownRow);
+    bindText(k, 1, p.call);
+    std::vector<long long> keys;
+    while (sqlite3_step(k) == SQLITE_ROW) keys.push_back(sqlite3_column_int64(k, 0));
+    sqlite3_reset(k);
+    if (!keys.empty()) {
+        sqlite3_bind_int64(row, 1, keys.front());
+        if (sqlite3_step(row) == SQLITE_ROW) benchmark::DoNotOptimize(text(row, 2));
+        sqlite3_reset(row);
     }
-    const std::string c = quoted(p.call), onBand = "' and Banda='" + quoted(p.band) + "' and QsoNr<>" + std::to_string(p.qsoNr);
-    if (!run("select Call from Log where Call='" + c + "' and QslRicevuta=-1" + onBand.substr(1), nullptr, false))
-        run("select Call from Log where Call='" + c + onBand, nullptr, false);
-    run("select mgr from qmgr where call='" + c + "' and active=(select max(active) from qmgr where call='" + c + "' and active<=2024)",
-        nullptr, false);
-    run("SELECT rowid FROM Log where Call='" + c + "' ORDER By DataQso DESC,QsoNr", nullptr, true);
-    run("SELECT rowid,* FROM \"Log\" WHERE \"Call\"='" + c + "' ORDER BY \"Call\",rowid LIMIT 1", nullptr, false);
+    benchmark::DoNotOptimize(keys.size());
+
+    sqlite3_stmt* seek = statement(kSeekCallSql, own);
+    bindText(seek, 1, p.call);
+    if (sqlite3_step(seek) == SQLITE_ROW) benchmark::DoNotOptimize(text(seek, 5));
+    sqlite3_reset(seek);
+}
+
+// The log window's record set opened as the layer opens it: the first key and
+// row, then the count and the last key and row read from the back.
+const char* const kLogKeysSql = R"(SELECT "Log".rowid FROM "Log" ORDER By DataQso,QsoNr,"Log".rowid)";
+const char* const kLogBackSql = R"(SELECT "Log".rowid FROM "Log" ORDER By DataQso DESC,QsoNr DESC,"Log".rowid DESC)";
+const char* const kLogCountSql = R"(SELECT count(*) FROM "Log")";
+
+long long bareOpenLog()
+{
+    Stmt front(kLogKeysSql), row(kPreviousRowSql), count(kLogCountSql), back(kLogBackSql);
+    auto readRow = [&](long long id) {
+        sqlite3_reset(row.s);
+        sqlite3_bind_int64(row.s, 1, id);
+        if (row.step()) benchmark::DoNotOptimize(text(row.s, 2));
+    };
+    if (front.step()) readRow(sqlite3_column_int64(front.s, 0));
+    count.step();
+    const long long n = sqlite3_column_int64(count.s, 0);
+    if (back.step()) readRow(sqlite3_column_int64(back.s, 0));
+    return n;
 }
 
 void registerCases()
@@ -281,17 +322,29 @@ void registerCases()
             Stmt k("SELECT rowid FROM Log ORDER BY DataQso,QsoNr");
             while (k.step()) keys.push_back(sqlite3_column_int64(k.s, 0));
         }
-        Stmt row("SELECT * FROM Log WHERE rowid=?");
+        Stmt row(kPreviousRowSql);
         std::size_t pos = std::size_t(env->middle.front());
         bool forward = true;
+        // The layer's record set keeps a key statement open, and with it a read transaction.
+        sqlite3_exec(bare, "BEGIN", nullptr, nullptr, nullptr);
         for (auto _ : state) {
             pos = forward ? pos + 1 : pos - 1;
             forward = !forward;
             sqlite3_reset(row.s);
             sqlite3_bind_int64(row.s, 1, keys[pos]);
             row.step();
-            benchmark::DoNotOptimize(sqlite3_column_text(row.s, 2));
+            // The row read, as the layer reads it: every field.
+            for (int c = 0, n = sqlite3_column_count(row.s); c < n; ++c) {
+                switch (sqlite3_column_type(row.s, c)) {
+                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(row.s, c)); break;
+                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(row.s, c)); break;
+                case SQLITE_NULL: break;
+                default: benchmark::DoNotOptimize(text(row.s, c));
+                }
+            }
         }
+        sqlite3_reset(row.s);
+        sqlite3_exec(bare, "COMMIT", nullptr, nullptr, nullptr);
     });
 
     add("OpenLogDynaset/Layer", kMillisecond, [](benchmark::State& state) {
@@ -302,15 +355,7 @@ void registerCases()
         }
     });
     add("OpenLogDynaset/BareSqlite", kMillisecond, [](benchmark::State& state) {
-        for (auto _ : state) {
-            std::vector<long long> keys;
-            Stmt k("SELECT rowid FROM Log ORDER BY DataQso,QsoNr");
-            while (k.step()) keys.push_back(sqlite3_column_int64(k.s, 0));
-            Stmt row("SELECT * FROM Log WHERE rowid=?");
-            sqlite3_bind_int64(row.s, 1, keys.back());
-            row.step();
-            benchmark::DoNotOptimize(keys.size());
-        }
+        for (auto _ : state) benchmark::DoNotOptimize(bareOpenLog());
     });
 
     add("OpenLogWindow/Window", kMillisecond, [](benchmark::State& state) {
@@ -329,7 +374,7 @@ void registerCases()
     add("ListView/BareSqlite", kMillisecond, [](benchmark::State& state) {
         for (auto _ : state) {
             std::vector<long long> keys;
-            Stmt k("SELECT rowid FROM Log ORDER BY DataQso DESC,QsoNr");
+            Stmt k(R"(SELECT "Log".rowid FROM "Log" ORDER By DataQso DESC ,QsoNr,"Log".rowid)");
             while (k.step()) keys.push_back(sqlite3_column_int64(k.s, 0));
             benchmark::DoNotOptimize(keys.size());
         }
@@ -338,55 +383,24 @@ void registerCases()
 
 // ---- Summary ----------------------------------------------------------------------
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean"))
-                seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+// Cases timed again as the first call in a fresh process.
+const std::vector<std::string> kFirstCalls = {"CallKeystroke/Layer", "CallKeystroke/BareSqlitePrepared",
+                                              "OpenLogDynaset/Layer", "OpenLogDynaset/BareSqlite"};
 
-std::string human(double s)
+void printSummary(const bench::Reporter& r, const std::map<std::string, double>& firstCalls)
 {
-    char buf[32];
-    if (s >= 1e-3) std::snprintf(buf, sizeof buf, "%.2f ms", s * 1e3);
-    else std::snprintf(buf, sizeof buf, "%.2f us", s * 1e6);
-    return buf;
-}
-
-void printSummary(const Reporter& r)
-{
-    struct Target {
-        const char* name;
-        const char* variant;
-        double maxSeconds;  // 0 = none
-        bool ratio;         // against BareSqlite, at most 2
-    };
-    static const Target targets[] = {
-        {"CallKeystroke", "Layer", 0.001, true}, {"ShowQso", "Layer", 0, false},      {"CountryStatus", "Layer", 0, false},
-        {"MoveNextPrevious", "Layer", 0.001, true}, {"OpenLogDynaset", "Layer", 0.100, true},
-        {"OpenLogWindow", "Window", 0.100, false},  {"ListView", "Layer", 0, true},
-    };
-    std::printf("\nLog window on %lld QSOs\n", env->qsos);
-    for (const auto& t : targets) {
-        const std::string n = t.name;
-        const auto it = r.seconds.find(n + "/" + t.variant);
-        if (it == r.seconds.end()) continue;
-        std::printf("  %-17s %10s", t.name, human(it->second).c_str());
-        if (t.maxSeconds > 0) std::printf("  [< %s: %s]", human(t.maxSeconds).c_str(), it->second < t.maxSeconds ? "ok" : "MISSED");
-        const auto b = r.seconds.find(n + "/BareSqlite");
-        if (t.ratio && b != r.seconds.end()) {
-            const double ratio = it->second / b->second;
-            std::printf("  bare %10s ratio %5.2f [<= 2: %s]", human(b->second).c_str(), ratio, ratio <= 2 ? "ok" : "MISSED");
-        }
-        const auto p = r.seconds.find(n + "/BareSqlitePrepared");
-        if (p != r.seconds.end()) std::printf("  (bare prepared once %s)", human(p->second).c_str());
-        std::printf("\n");
-    }
+    std::printf("\nLog window on %lld QSOs, CPU time per call\n", env->qsos);
+    bench::printComparisons(r,
+                            {
+                                {"CallKeystroke", "Layer", "BareSqlitePrepared", 1.5, 0.001},
+                                {"ShowQso", "Layer", "BareSqlite", 0, 0},
+                                {"CountryStatus", "Layer", "BareSqlite", 0, 0},
+                                {"MoveNextPrevious", "Layer", "BareSqlite", 2, 0.001},
+                                {"OpenLogDynaset", "Layer", "BareSqlite", 2, 0.100},
+                                {"OpenLogWindow", "Window", "BareSqlite", 0, 0.100},
+                                {"ListView", "Layer", "BareSqlite", 2, 0},
+                            },
+                            {}, firstCalls);
 }
 
 }  // namespace
@@ -395,6 +409,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool firstCall = bench::isFirstCallChild(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Env e;
@@ -403,35 +418,53 @@ int main(int argc, char** argv)
         if (!e.folder.isValid()) throw std::runtime_error("no temporary folder");
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, e.folder.filePath("settings"));
-        const QString path = e.folder.filePath("VESK.MDB");
-        if (const char* p = std::getenv("VESK_BENCH_DB"); p && *p) {
-            if (!QFile::copy(QString::fromLocal8Bit(p), path)) throw std::runtime_error(std::string("cannot copy ") + p);
-        } else {
+        // A first-call child works in its parent's program folder, on the log made ready there.
+        const QString programFolder = firstCall ? qEnvironmentVariable("VESK_BENCH_FOLDER") : e.folder.path();
+        const QString path = QDir(programFolder).filePath("VESK.MDB");
+        const char* given = std::getenv("VESK_BENCH_DB");
+        if (!firstCall && given && *given) {
+            if (!QFile::copy(QString::fromLocal8Bit(given), path)) throw std::runtime_error(std::string("cannot copy ") + given);
+        } else if (!firstCall) {
             const char* n = std::getenv("VESK_BENCH_N");
             const auto r = genlog::generate(VESK_STARTER_DB, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1);
             std::printf("Generated %lld QSOs in %.1f s\n", r.count, r.seconds);
         }
-        if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the log copy");
+        auto openBare = [&] {
+            if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+                throw std::runtime_error("cannot open the log copy");
+            // The same page cache as the layer's connection: the ratios then measure the layer alone.
+            sqlite3_exec(bare, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        };
+        openBare();
         addManagers();
         loadProbes();
-        data::openSharedTables(e.folder.path());
-        // The same page cache as the layer's connection: the ratios then measure the layer alone.
-        sqlite3_exec(bare, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
-        auto rs = MainDatabase->openDynaset(qso::kLogOrderSql);
-        rs->moveLast();
-        const long n = rs->recordCount();
-        for (int i = 1; i <= 100; ++i) e.middle.push_back(n * i / 101);
+        if (firstCall) {
+            // Nothing read before the case, through either connection.
+            sqlite3_close(bare);
+            openBare();
+        }
+        data::openSharedTables(programFolder);
+        if (!firstCall) {
+            auto rs = MainDatabase->openDynaset(qso::kLogOrderSql);
+            rs->moveLast();
+            const long n = rs->recordCount();
+            for (int i = 1; i <= 100; ++i) e.middle.push_back(n * i / 101);
+        }
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "bench_log: %s\n", ex.what());
         return 1;
     }
 
     registerCases();
-    Reporter reporter;
+    bench::Reporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printSummary(reporter);
+    if (firstCall) {
+        bench::reportFirstCall(reporter);
+    } else {
+        qputenv("VESK_BENCH_FOLDER", e.folder.path().toLocal8Bit());
+        printSummary(reporter, bench::timeFirstCalls(kFirstCalls, {}));
+    }
 
     resetSharedState();
     sqlite3_close(bare);

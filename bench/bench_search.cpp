@@ -2,7 +2,8 @@
 // opened as the log window's new record set, then its last QSO shown (open,
 // read to the end, move last, read the row). Beside it the same rows read with
 // bare SQLite in their best form (dates compared as text, no dialect
-// functions), and the summary gives the layer time against the 200 ms target.
+// functions) on a connection with the same page cache as the layer's, and the
+// summary gives the layer time against the 200 ms target.
 //
 //   build/tools/genlog/genlog build/vesk/VESK.MDB.starter /tmp/log.mdb
 //   VESK_BENCH_DB=/tmp/log.mdb ./build/bench/bench_search
@@ -10,6 +11,7 @@
 // Without VESK_BENCH_DB a log of VESK_BENCH_N QSOs (default 1000000) is written
 // into the temp folder first and removed afterwards.
 
+#include "BenchReport.h"
 #include "GenLog.h"
 #include "common/Vesk1.h"
 #include "log/SearchSql.h"
@@ -216,31 +218,19 @@ void registerCases()
     }
 }
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean"))
-                seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printSummary(const Reporter& r)
+void printSummary(const vesk::bench::Reporter& r)
 {
-    std::printf("\nSearch applied and last QSO shown, on %lld QSOs (%s)\n", env.qsos, env.path.c_str());
+    std::printf("\nSearch applied and last QSO shown, on %lld QSOs (%s), CPU time\n", env.qsos, env.path.c_str());
     for (const Case& k : env.cases) {
         std::printf("  %-12s %8lld rows", k.name.c_str(), k.rows);
         if (auto f = env.faults.find(k.name); f != env.faults.end()) {
             std::printf("  LAYER FAULT: %s\n", f->second.c_str());
             continue;
         }
-        const auto layer = r.seconds.find(k.name + "/Layer"), bare = r.seconds.find(k.name + "/BareSqlite");
-        if (layer != r.seconds.end() && bare != r.seconds.end())
-            std::printf("  layer %8.1f ms  bare %8.1f ms  ratio %5.2f  [< 200 ms: %s]", layer->second * 1e3,
-                        bare->second * 1e3, layer->second / bare->second, layer->second < kTargetSeconds ? "ok" : "MISSED");
+        const auto layer = r.time(k.name + "/Layer"), bare = r.time(k.name + "/BareSqlite");
+        if (layer && bare)
+            std::printf("  layer %10s  bare %10s  ratio %5.2f  [< 200 ms: %s]", vesk::bench::human(*layer).c_str(),
+                        vesk::bench::human(*bare).c_str(), *layer / *bare, *layer < kTargetSeconds ? "ok" : "MISSED");
         std::printf("\n    %s\n    plan: %s\n", vesk::logsearch::searchStatement(k.fields).toStdString().c_str(),
                     k.plan.c_str());
     }
@@ -257,6 +247,14 @@ int main(int argc, char** argv)
         vesk::MainDatabase = vesk::db::Database::open(QString::fromStdString(env.path));
         if (sqlite3_open_v2(env.path.c_str(), &env.bare, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + env.path);
+        // The same page cache as the layer's connection: the ratios then measure the layer alone.
+        {
+            StmtPtr size = prepare(vesk::MainDatabase->handle(), "PRAGMA cache_size");
+            if (sqlite3_step(size.get()) == SQLITE_ROW) {
+                const std::string sql = "PRAGMA cache_size=" + std::to_string(sqlite3_column_int64(size.get(), 0));
+                sqlite3_exec(env.bare, sql.c_str(), nullptr, nullptr, nullptr);
+            }
+        }
         makeCases();
         checkLayer();
     } catch (const std::exception& e) {
@@ -265,7 +263,7 @@ int main(int argc, char** argv)
     }
 
     registerCases();
-    Reporter reporter;
+    vesk::bench::Reporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printSummary(reporter);

@@ -7,6 +7,7 @@
 // Without VESK_BENCH_DB a log of VESK_BENCH_N QSOs (default 1000000) is written
 // into the temp folder first and removed afterwards.
 
+#include "BenchReport.h"
 #include "GenLog.h"
 #include "app/DbUtilities.h"
 #include "common/Vesk1.h"
@@ -154,22 +155,6 @@ void registerCases()
     });
 }
 
-// Console output as usual, keeping each case's mean time per iteration in seconds.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    std::map<std::string, std::string> errors;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs) {
-            if (r.error_occurred) errors[r.run_name.function_name] = r.error_message;
-            else seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -190,13 +175,14 @@ int main(int argc, char** argv)
     }
 
     registerCases();
-    Reporter reporter;
+    vesk::bench::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::printf("\nUtilities on %lld QSOs (%s)\n", qsos, env.log.c_str());
     for (const auto& [name, s] : reporter.seconds)
-        std::printf("  %-36s %8.3f s  [< %.0f s: %s]\n", name.c_str(), s, kLimitSeconds, s < kLimitSeconds ? "ok" : "MISSED");
+        std::printf("  %-36s %10s  [< %.0f s: %s]\n", name.c_str(), vesk::bench::human(s).c_str(), kLimitSeconds,
+                    s < kLimitSeconds ? "ok" : "MISSED");
     for (const auto& [name, what] : reporter.errors) std::printf("  %-36s FAILED: %s\n", name.c_str(), what.c_str());
 
     vesk::resetSharedState();

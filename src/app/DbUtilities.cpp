@@ -14,10 +14,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vesk {
@@ -60,11 +64,11 @@ struct PrefixData {
     QVariant prefisso, zonaCq, zonaItu, continente;
 };
 
+// The row FindPrefisso finds for the call's prefix key, sought once.
 PrefixData lookUpPrefix(const QString& call)
 {
     PrefixData d;
-    QString country, prefix;
-    FindPrefisso(call, country, prefix);
+    const QString prefix = PrefixKey(call);
     if (prefix.isEmpty()) return d;
     db::Recordset& t = *PrefissiTable;
     t.seek(QStringLiteral(">="), {prefix, 0, 0, QString(), QString()});
@@ -79,78 +83,167 @@ PrefixData lookUpPrefix(const QString& call)
     return d;
 }
 
-// Binds a field value as the layer stores it (Yes/No fields are not written here).
-void bindField(sqlite3_stmt* st, int i, const QVariant& v)
+// A field value as bound once and compared against the stored one.
+struct BoundValue {
+    QVariant value;
+    QByteArray text;  // UTF-8 of a text value
+
+    explicit BoundValue(const QVariant& v) : value(v)
+    {
+        if (v.isValid() && !v.isNull() && v.typeId() != QMetaType::LongLong && v.typeId() != QMetaType::Int &&
+            v.typeId() != QMetaType::Double)
+            text = v.toString().toUtf8();
+    }
+
+    // The value as the layer stores it (Yes/No fields are not written here).
+    void result(sqlite3_context* c) const
+    {
+        if (!value.isValid() || value.isNull()) {
+            sqlite3_result_null(c);
+            return;
+        }
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int: sqlite3_result_int64(c, value.toLongLong()); return;
+        case QMetaType::Double: sqlite3_result_double(c, value.toDouble()); return;
+        default: sqlite3_result_text(c, text.constData(), int(text.size()), SQLITE_STATIC);
+        }
+    }
+
+    // Whether column i of the row read holds this value, as the layer would
+    // read and compare it; the usual cases without building the value.
+    bool sameAs(sqlite3_stmt* st, int i) const
+    {
+        const int storage = sqlite3_column_type(st, i);
+        if (storage == SQLITE_TEXT && value.typeId() == QMetaType::QString) {
+            const int n = sqlite3_column_bytes(st, i);
+            if (n == text.size() && std::memcmp(sqlite3_column_text(st, i), text.constData(), size_t(n)) == 0) return true;
+        } else if (storage == SQLITE_INTEGER && value.typeId() == QMetaType::LongLong) {
+            return sqlite3_column_int64(st, i) == value.toLongLong();
+        }
+        return storedValue(st, i) == value;
+    }
+
+    // Column i as the layer reads a text or number field.
+    static QVariant storedValue(sqlite3_stmt* st, int i)
+    {
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_NULL: return {};
+        case SQLITE_INTEGER: return static_cast<qlonglong>(sqlite3_column_int64(st, i));
+        case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+        default:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+        }
+    }
+};
+
+// What the Prefissi row of a prefix key gives a QSO, ready to compare and bind.
+struct PrefixFields {
+    bool found = false;
+    std::vector<BoundValue> fields;  // Prefisso, Zona CQ, Zona ITU, Continente
+};
+
+// The prefix key of a call (see PrefixKey) on its UTF-8 text: the characters
+// before the first digit after the first character, and the digits.
+bool prefixKeyBytes(const char* call, int n, std::string& key)
 {
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(st, i);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int: sqlite3_bind_int64(st, i, v.toLongLong()); return;
-    case QMetaType::Double: sqlite3_bind_double(st, i, v.toDouble()); return;
-    default: {
-        const QByteArray text = v.toString().toUtf8();
-        sqlite3_bind_text(st, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    }
-    }
+    auto digit = [&](int i) { return call[i] >= '0' && call[i] <= '9'; };
+    int i = 1;
+    while (i < n && !digit(i)) ++i;
+    if (i >= n) return false;
+    while (i < n && digit(i)) ++i;
+    if (i >= n) return false;
+    key.assign(call, size_t(i));
+    return true;
+}
+
+void throwLast(sqlite3* h)
+{
+    throw db::DbError::fromSqlite(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
 }
 
 // Every QSO whose call has a known prefix gets that prefix row's prefix (cut
 // to five characters), zones and continent. The log is read once, then the
-// QSOs that change are written in storage order with one prepared statement:
-// on a large log this keeps each page written once.
+// QSOs that change are written by one statement walking the log in storage
+// order: on a large log this keeps each page written once. Both run on the
+// connection's own statements: a million rows through record sets would cost
+// seconds in values built and thrown away.
 void assignPrefixes(db::Database& db)
 {
     enum { QsoNr, Call, Prefisso, ZonaCq, ZonaItu, Continente };
-    QHash<QString, int> byKey;  // the lookup depends on the call's prefix key only
-    QList<PrefixData> prefixes;
+    sqlite3* h = db.handle();
+    if (!h) throw db::DbError(db::err::InvalidObject, QStringLiteral("Object invalid or no longer set."));
+    using StmtPtr = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+    auto prepare = [h](const char* sql) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(h, sql, -1, &raw, nullptr) != SQLITE_OK) throwLast(h);
+        return StmtPtr(raw, sqlite3_finalize);
+    };
+
+    std::unordered_map<std::string, int> byKey;  // the lookup depends on the call's prefix key only
+    std::vector<PrefixFields> prefixes;
     std::vector<std::pair<qint64, int>> changes;  // QsoNr, prefix
     {
-        auto log = db.openForwardOnly(
-            QStringLiteral("SELECT QsoNr, Call, Prefisso, [Zona CQ], [Zona ITU], Continente FROM Log"));
-        for (; !log->eof(); log->moveNext()) {
-            const QString call = log->value(Call).toString();
-            if (call.isEmpty()) continue;
-            const QString key = PrefixKey(call);
-            auto it = byKey.constFind(key);
-            if (it == byKey.constEnd()) {
-                prefixes.append(lookUpPrefix(call));
-                it = byKey.insert(key, int(prefixes.size() - 1));
+        StmtPtr log = prepare(R"(SELECT QsoNr, Call, Prefisso, "Zona CQ", "Zona ITU", Continente FROM "Log")");
+        std::string key;
+        int rc;
+        while ((rc = sqlite3_step(log.get())) == SQLITE_ROW) {
+            const char* call = reinterpret_cast<const char*>(sqlite3_column_text(log.get(), Call));
+            const int n = sqlite3_column_bytes(log.get(), Call);
+            if (!call || n == 0) continue;
+            if (!prefixKeyBytes(call, n, key)) continue;  // no key, no prefix
+            auto it = byKey.find(key);
+            if (it == byKey.end()) {
+                const PrefixData d = lookUpPrefix(QString::fromUtf8(call, n));
+                PrefixFields f;
+                f.found = d.found;
+                for (const QVariant& v : {d.prefisso, d.zonaCq, d.zonaItu, d.continente}) f.fields.emplace_back(v);
+                prefixes.push_back(std::move(f));
+                it = byKey.emplace(key, int(prefixes.size() - 1)).first;
             }
-            const PrefixData& d = prefixes[*it];
-            if (!d.found) continue;
+            const PrefixFields& f = prefixes[size_t(it->second)];
+            if (!f.found) continue;
             // Writing the same values again would change nothing.
-            if (log->value(Prefisso) == d.prefisso && log->value(ZonaCq) == d.zonaCq &&
-                log->value(ZonaItu) == d.zonaItu && log->value(Continente) == d.continente)
+            if (f.fields[0].sameAs(log.get(), Prefisso) && f.fields[1].sameAs(log.get(), ZonaCq) &&
+                f.fields[2].sameAs(log.get(), ZonaItu) && f.fields[3].sameAs(log.get(), Continente))
                 continue;
-            changes.emplace_back(log->value(QsoNr).toLongLong(), *it);
+            changes.emplace_back(sqlite3_column_int64(log.get(), QsoNr), it->second);
         }
+        if (rc != SQLITE_DONE) throwLast(h);
     }
     if (changes.empty()) return;
     std::sort(changes.begin(), changes.end());
 
-    sqlite3* h = db.handle();
-    sqlite3_stmt* raw = nullptr;
-    const char* sql = R"(UPDATE "Log" SET "Prefisso"=?, "Zona CQ"=?, "Zona ITU"=?, "Continente"=? WHERE "QsoNr"=?)";
-    if (sqlite3_prepare_v2(h, sql, -1, &raw, nullptr) != SQLITE_OK)
-        throw db::DbError::fromSqlite(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> update(raw, sqlite3_finalize);
-    for (const auto& [qsoNr, prefix] : changes) {
-        const PrefixData& d = prefixes[prefix];
-        sqlite3_reset(raw);
-        bindField(raw, 1, d.prefisso);
-        bindField(raw, 2, d.zonaCq);
-        bindField(raw, 3, d.zonaItu);
-        bindField(raw, 4, d.continente);
-        sqlite3_bind_int64(raw, 5, qsoNr);
-        if (sqlite3_step(raw) != SQLITE_DONE) {
-            const db::DbError e = db::DbError::fromSqlite(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
-            sqlite3_reset(raw);
-            throw e;
-        }
-    }
+    // One statement writes them all: vesk_new_prefix(QsoNr, i) gives field i
+    // of a QSO that changes, and whether it changes for i = -1.
+    struct Changes {
+        const std::vector<std::pair<qint64, int>>* rows;
+        const std::vector<PrefixFields>* prefixes;
+    } context{&changes, &prefixes};
+    auto newPrefix = [](sqlite3_context* c, int, sqlite3_value** argv) {
+        const auto* ctx = static_cast<const Changes*>(sqlite3_user_data(c));
+        const qint64 qsoNr = sqlite3_value_int64(argv[0]);
+        const int field = sqlite3_value_int(argv[1]);
+        const auto it = std::lower_bound(ctx->rows->begin(), ctx->rows->end(), std::make_pair(qsoNr, INT_MIN));
+        const bool found = it != ctx->rows->end() && it->first == qsoNr;
+        if (field < 0 || !found) sqlite3_result_int(c, found ? 1 : 0);
+        else (*ctx->prefixes)[size_t(it->second)].fields[size_t(field)].result(c);
+    };
+    const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+    if (sqlite3_create_function(h, "vesk_new_prefix", 2, flags, &context, newPrefix, nullptr, nullptr) != SQLITE_OK)
+        throwLast(h);
+    struct Unregister {
+        sqlite3* h;
+        ~Unregister() { sqlite3_create_function(h, "vesk_new_prefix", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, nullptr, nullptr); }
+    } unregister{h};
+    StmtPtr update = prepare(R"(UPDATE "Log" SET "Prefisso"=vesk_new_prefix(QsoNr,0), "Zona CQ"=vesk_new_prefix(QsoNr,1),
+        "Zona ITU"=vesk_new_prefix(QsoNr,2), "Continente"=vesk_new_prefix(QsoNr,3)
+        WHERE QsoNr BETWEEN ?1 AND ?2 AND vesk_new_prefix(QsoNr,-1))");
+    sqlite3_bind_int64(update.get(), 1, changes.front().first);
+    sqlite3_bind_int64(update.get(), 2, changes.back().first);
+    if (sqlite3_step(update.get()) != SQLITE_DONE) throwLast(h);
 }
 
 // ---- propagation migration ----

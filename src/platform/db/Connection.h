@@ -3,11 +3,13 @@
 // Internal to the database layer.
 
 #include "platform/db/DbError.h"
+#include "platform/db/StatementCache.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,13 +19,21 @@
 
 namespace vesk::db {
 
-// A prepared statement that finalizes itself.
+struct Connection;
+
+// A prepared statement that finalizes itself, or, taken from the connection's
+// cache, goes back there.
 class Stmt {
 public:
     Stmt() = default;
     Stmt(sqlite3* db, const QString& sql);
+    Stmt(Connection& c, const QString& sql);
     ~Stmt() { reset(); }
-    Stmt(Stmt&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+    Stmt(Stmt&& o) noexcept
+        : s_(o.s_), cache_(std::move(o.cache_)), key_(std::move(o.key_)), generation_(o.generation_)
+    {
+        o.s_ = nullptr;
+    }
     Stmt& operator=(Stmt&& o) noexcept;
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -34,6 +44,9 @@ public:
 
 private:
     sqlite3_stmt* s_ = nullptr;
+    std::weak_ptr<StatementCache> cache_;
+    QByteArray key_;
+    quint64 generation_ = 0;
 };
 
 // Column kinds by declared type.
@@ -43,6 +56,9 @@ ColType colTypeOf(const char* decltype_);
 QVariant readColumn(sqlite3_stmt* s, int i, ColType type);
 // Binds a value the way the column stores it: Yes/No as -1/0, dates as ISO text.
 void bindValue(sqlite3_stmt* s, int idx, const QVariant& v, ColType type);
+// Binds the values the dialect took out of a statement's text (?1, ?2 ...) as
+// far as the statement has parameters.
+void bindParams(sqlite3_stmt* s, const QVariantList& params);
 
 // Row ids the record sets hold while the file is closed and opened again.
 // Rebuilding a file may renumber the rows of a table without an INTEGER
@@ -80,6 +96,7 @@ struct Connection {
     std::set<class RecordsetLink*> links;
     // Set while the file is closed for work on it (suspend/resume).
     std::unique_ptr<RowRenumbering> suspended;
+    std::shared_ptr<StatementCache> statements = std::make_shared<StatementCache>();
 
     DbError error(int rc) const;
     void check(int rc) const

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <ctime>
 
 namespace vesk::db {
@@ -73,11 +74,27 @@ Stmt::Stmt(sqlite3* db, const QString& sql)
     }
 }
 
+Stmt::Stmt(Connection& c, const QString& sql) : cache_(c.statements), key_(sql.toUtf8()), generation_(c.statements->generation())
+{
+    s_ = c.statements->take(key_);
+    if (s_) return;
+    const int rc = sqlite3_prepare_v2(c.db, key_.constData(), int(key_.size()), &s_, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(c.db));
+        sqlite3_finalize(s_);
+        s_ = nullptr;
+        throw DbError::fromSqlite(sqlite3_extended_errcode(c.db), msg);
+    }
+}
+
 Stmt& Stmt::operator=(Stmt&& o) noexcept
 {
     if (this != &o) {
         reset();
         s_ = o.s_;
+        cache_ = std::move(o.cache_);
+        key_ = std::move(o.key_);
+        generation_ = o.generation_;
         o.s_ = nullptr;
     }
     return *this;
@@ -85,8 +102,13 @@ Stmt& Stmt::operator=(Stmt&& o) noexcept
 
 void Stmt::reset()
 {
-    if (s_) sqlite3_finalize(s_);
+    if (s_) {
+        if (const auto cache = cache_.lock()) cache->put(key_, s_, generation_);
+        else sqlite3_finalize(s_);
+    }
     s_ = nullptr;
+    cache_.reset();
+    key_.clear();
 }
 
 ColType colTypeOf(const char* decl)
@@ -187,6 +209,12 @@ void bindValue(sqlite3_stmt* s, int idx, const QVariant& v, ColType type)
     bindText(t);
 }
 
+void bindParams(sqlite3_stmt* s, const QVariantList& params)
+{
+    const int n = std::min(int(params.size()), sqlite3_bind_parameter_count(s));
+    for (int i = 0; i < n; ++i) bindValue(s, i + 1, params[i], ColType::Other);
+}
+
 // ---- Connection ------------------------------------------------------------
 
 DbError Connection::error(int rc) const
@@ -217,6 +245,7 @@ void Connection::close()
     const auto copy = links;
     for (RecordsetLink* l : copy) l->connectionClosing();
     links.clear();
+    statements->clear();
     if (db) sqlite3_close_v2(db);
     db = nullptr;
     suspended.reset();
@@ -228,6 +257,7 @@ void Connection::suspend()
     auto rows = std::make_unique<RowRenumbering>(db);
     for (RecordsetLink* l : links) l->suspend(*rows);
     rows->readOld();
+    statements->clear();  // prepared on the file being closed
     sqlite3_close_v2(db);
     db = nullptr;
     suspended = std::move(rows);
@@ -385,6 +415,13 @@ bool RowRenumbering::isStable(const QString& table) const
 
 namespace {
 
+bool changesSchema(const QString& sql)
+{
+    const QString head = sql.trimmed().left(6).toUpper();
+    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("DROP")) ||
+           head.startsWith(QLatin1String("ALTER"));
+}
+
 void requireOpen(const std::shared_ptr<Connection>& c)
 {
     if (!c || !c->db) throw DbError(err::InvalidObject, QStringLiteral("Object invalid or no longer set."));
@@ -452,14 +489,22 @@ void Database::execute(const QString& sql, bool failOnError)
     requireOpen(conn_);
     dialect::Options opt;
     opt.ignoreKeyViolations = !failOnError;
-    const QString translated = dialect::translate(sql, opt);
+    QVariantList params;
+    const QString translated = dialect::translate(sql, opt, &params);
     conn_->releaseReads();
-    Stmt st(conn_->db, translated);
+    Stmt st(*conn_, translated);
+    bindParams(st.get(), params);
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) throw conn_->error(rc);
+    if (rc != SQLITE_DONE) {
+        const DbError e = conn_->error(rc);
+        sqlite3_reset(st.get());
+        throw e;
+    }
     recordsAffected_ = sqlite3_changes(conn_->db);
+    // Cached statements keep the columns they were prepared with.
+    if (!sqlite3_stmt_readonly(st.get()) && changesSchema(translated)) conn_->statements->clear();
 }
 
 void Database::beginTrans()

@@ -299,11 +299,19 @@ void collateByTerms(Toks& t)
 
 }  // namespace
 
-QString translate(const QString& sql, const Options& opt)
+QString translate(const QString& sql, const Options& opt, QVariantList* params)
 {
     Toks t = tokenize(sql);
     const int first = nextSig(t, -1);
     if (first < 0) return sql;
+
+    bool bind = params && isAnyWord(t[first], {"SELECT", "INSERT", "UPDATE", "DELETE"});
+    for (int i = first; bind && i < int(t.size()); ++i)
+        if (t[i].kind == TokKind::Param) bind = false;  // numbering of its own
+    auto parameter = [&](const QVariant& v) {
+        params->append(v);
+        return u'?' + QString::number(params->size());
+    };
 
     const bool isUpdate = t[first].isWord("UPDATE");
     if (t[first].isWord("DELETE")) {
@@ -344,7 +352,7 @@ QString translate(const QString& sql, const Options& opt)
             }
             continue;
         }
-        if (tok.kind == TokKind::String) {
+        if (tok.kind == TokKind::String || tok.kind == TokKind::Number) {
             const int prev = prevSig(t, i);
             const int next = nextSig(t, i);
             const bool assignment = inSet && depth == 0 && prev >= 0 && t[prev].isPunct("=");
@@ -353,8 +361,21 @@ QString translate(const QString& sql, const Options& opt)
             const bool opAfter = next >= 0 && isComparison(t[next]);
             if (!opBefore && !opAfter) continue;
             if (next >= 0 && t[next].isWord("COLLATE")) continue;
+            if (tok.kind == TokKind::Number) {
+                // Whole numbers only: a fraction might round otherwise than SQLite reads it.
+                bool whole = bind && tok.text.size() <= 18;
+                for (QChar c : tok.text) whole = whole && c.isDigit();
+                if (whole) tok.text = parameter(tok.text.toLongLong());
+                continue;
+            }
             const bool equality = (opBefore && isEquality(t[prev])) || (!opBefore && opAfter && isEquality(t[next]));
-            if (equality) tok.text = quoteString(rtrimmed(unquoteString(tok.text)));
+            const bool closed = tok.text.size() >= 2 && tok.text.endsWith(u'\'');
+            if (bind && closed) {
+                const QString value = unquoteString(tok.text);
+                tok.text = parameter(equality ? rtrimmed(value) : value);
+            } else if (equality) {
+                tok.text = quoteString(rtrimmed(unquoteString(tok.text)));
+            }
             tok.text += QLatin1String(" COLLATE NOCASE");
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <vector>
 
 namespace vesk::db {
@@ -34,7 +35,10 @@ struct Options {
     bool ignoreKeyViolations = false;
 };
 
-QString translate(const QString& sql, const Options& opt = {});
+// With params, the values a SELECT, INSERT, UPDATE or DELETE compares
+// (col = 'text', col <> 12) come out of the text as ?1, ?2 ... and their values
+// go to params: statements that differ in them alone then have one text.
+QString translate(const QString& sql, const Options& opt = {}, QVariantList* params = nullptr);
 
 // A SELECT over one table whose rows map one to one to table rows: such a
 // statement can be opened as an updatable keyset.

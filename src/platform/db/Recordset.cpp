@@ -107,6 +107,10 @@ struct Recordset::Impl : RecordsetLink {
     long pos = -1;
     QString fetchSql;
     Stmt fetchStmt;
+    int fetchParam = 1;  // the row id's parameter in fetchStmt
+
+    // Values of the statement's text (see dialect::translate).
+    QVariantList params;
 
     // Rows mode (and forward-only).
     QString rowsSql;
@@ -122,6 +126,7 @@ struct Recordset::Impl : RecordsetLink {
         if (conn) conn->links.erase(this);
         cache.clear();
         keyStmt.reset();
+        backStmt.reset();
         fetchStmt.reset();
         rowsStmt.reset();
     }
@@ -130,6 +135,7 @@ struct Recordset::Impl : RecordsetLink {
     {
         cache.clear();
         keyStmt.reset();
+        backStmt.reset();
         fetchStmt.reset();
         rowsStmt.reset();
         open = false;
@@ -161,7 +167,7 @@ struct Recordset::Impl : RecordsetLink {
     void resume(const RowRenumbering& rows) override
     {
         if (mode == Mode::Keyset) {
-            fetchStmt = Stmt(db(), fetchSql);
+            fetchStmt = prepare(fetchSql);
             if (rows.isStable(table)) return;
             // Rows no longer there get ids no row has, and count as deleted.
             qint64 nextGone = std::numeric_limits<qint64>::min();
@@ -217,10 +223,18 @@ struct Recordset::Impl : RecordsetLink {
 
     sqlite3* db() const { return conn->db; }
 
+    // A statement of the connection's cache with the values of the text bound.
+    Stmt prepare(const QString& sql)
+    {
+        Stmt st(*conn, sql);
+        bindParams(st.get(), params);
+        return st;
+    }
+
     Stmt& cached(const QString& sql)
     {
         auto it = cache.find(sql);
-        if (it == cache.end()) it = cache.emplace(sql, Stmt(db(), sql)).first;
+        if (it == cache.end()) it = cache.emplace(sql, Stmt(*conn, sql)).first;
         sqlite3_reset(it->second.get());
         sqlite3_clear_bindings(it->second.get());
         return it->second;
@@ -434,10 +448,10 @@ struct Recordset::Impl : RecordsetLink {
     void startFromBack()
     {
         if (keysComplete || total >= 0 || backSql.isEmpty()) return;
-        Stmt count(db(), countSql);
+        Stmt count = prepare(countSql);
         if (step(count.get()) != SQLITE_ROW) return;
         const long n = long(sqlite3_column_int64(count.get(), 0));
-        backStmt = Stmt(db(), backSql);
+        backStmt = prepare(backSql);
         backKeys.clear();
         total = n;
         if (endsMet()) joinEnds(false, false);
@@ -446,7 +460,7 @@ struct Recordset::Impl : RecordsetLink {
     bool fetchRowid(qint64 id)
     {
         sqlite3_reset(fetchStmt.get());
-        sqlite3_bind_int64(fetchStmt.get(), 1, id);
+        sqlite3_bind_int64(fetchStmt.get(), fetchParam, id);
         if (step(fetchStmt.get()) != SQLITE_ROW) {
             sqlite3_reset(fetchStmt.get());
             return false;
@@ -484,7 +498,7 @@ struct Recordset::Impl : RecordsetLink {
         total = -1;
         deleted.clear();
         keysComplete = false;
-        keyStmt = prepared ? std::move(prepared) : Stmt(db(), keySql);
+        keyStmt = prepared ? std::move(prepared) : prepare(keySql);
         pos = -1;
     }
 
@@ -524,7 +538,7 @@ struct Recordset::Impl : RecordsetLink {
     void forwardNext()
     {
         if (!rowsStmt && !rowsComplete) {  // released for a writer: run again, skip what was read
-            rowsStmt = Stmt(db(), rowsSql);
+            rowsStmt = prepare(rowsSql);
             for (long i = 0; i < rowsConsumed; ++i)
                 if (step(rowsStmt.get()) != SQLITE_ROW) break;
         }
@@ -932,7 +946,7 @@ struct Recordset::Impl : RecordsetLink {
             if (type == RecordsetType::ForwardOnly) throw notSupported();
             rows.clear();
             rowsComplete = false;
-            rowsStmt = Stmt(db(), rowsSql);
+            rowsStmt = prepare(rowsSql);
             moveFirst();
         }
     }
@@ -979,7 +993,7 @@ std::unique_ptr<Recordset::Impl> openQuery(const std::shared_ptr<Connection>& co
     d->conn = conn;
     d->type = type;
     d->source = sql;
-    const QString translated = dialect::translate(sql);
+    const QString translated = dialect::translate(sql, {}, &d->params);
     const dialect::SelectShape shape = dialect::analyzeSelect(translated);
     // Dynasets over one table keep row ids; snapshots and everything else keep rows.
     if (shape.singleTable && type == RecordsetType::Dynaset) {
@@ -987,15 +1001,16 @@ std::unique_ptr<Recordset::Impl> openQuery(const std::shared_ptr<Connection>& co
         d->table = shape.table;
         const QString t = q(shape.table);
         d->fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid=?").arg(shape.columns, t);
-        d->fetchStmt = Stmt(conn->db, d->fetchSql);
+        d->fetchStmt = d->prepare(d->fetchSql);
+        d->fetchParam = sqlite3_bind_parameter_count(d->fetchStmt.get());
         // The order may name a column alias: then the keys are read with the whole select list.
         d->keySql = QStringLiteral("SELECT %1.rowid FROM %1").arg(t) + shape.tail;
         Stmt keys;
         try {
-            keys = Stmt(conn->db, d->keySql);
+            keys = d->prepare(d->keySql);
         } catch (const DbError&) {
             d->keySql = QStringLiteral("SELECT %1.rowid,%2 FROM %1").arg(t, shape.columns) + shape.tail;
-            keys = Stmt(conn->db, d->keySql);
+            keys = d->prepare(d->keySql);
         }
         d->setFieldsFrom(d->fetchStmt.get(), 0);
         d->writable = true;
@@ -1006,13 +1021,13 @@ std::unique_ptr<Recordset::Impl> openQuery(const std::shared_ptr<Connection>& co
             d->keySql = QStringLiteral("SELECT %1.rowid FROM %1").arg(t) + ordered.forward;
             d->backSql = QStringLiteral("SELECT %1.rowid FROM %1").arg(t) + ordered.backward;
             d->countSql = QStringLiteral("SELECT count(*) FROM %1").arg(t) + ordered.unordered;
-            keys = Stmt(conn->db, d->keySql);
+            keys = d->prepare(d->keySql);
         }
         d->startKeyset(std::move(keys));
     } else {
         d->mode = Mode::Rows;
         d->rowsSql = translated;
-        d->rowsStmt = Stmt(conn->db, translated);
+        d->rowsStmt = d->prepare(translated);
         d->setFieldsFrom(d->rowsStmt.get(), 0);
         d->writable = false;
     }

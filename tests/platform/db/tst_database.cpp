@@ -1,12 +1,14 @@
 // Opening, statements, transactions and compaction.
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/StatementCache.h"
 #include "support/FaultyDisk.h"
 #include "support/Fixture.h"
 #include "support/TestUtil.h"
 
 #include <QtTest>
 #include <optional>
+#include <sqlite3.h>
 
 using namespace vesk;
 using test::entries;
@@ -48,6 +50,60 @@ private slots:
         QCOMPARE(errorOf([&] { Database::open(path); }), db::err::FileNotFound);
         QVERIFY(!QFile::exists(path));
         QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
+    // The cache hands a statement to one user, gives it back clean, keeps the
+    // most recent ones and drops those of a closed connection.
+    void statementCache()
+    {
+        sqlite3* h = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &h), SQLITE_OK);
+        auto prepare = [&](const QByteArray& sql) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(h, sql.constData(), -1, &s, nullptr);
+            return s;
+        };
+        auto live = [&] {
+            int n = 0;
+            for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s)) ++n;
+            return n;
+        };
+        {
+            db::StatementCache cache(2);
+            QVERIFY(!cache.take("SELECT ?1"));
+            sqlite3_stmt* one = prepare("SELECT ?1");
+            sqlite3_bind_int(one, 1, 7);
+            QCOMPARE(sqlite3_step(one), SQLITE_ROW);
+            cache.put("SELECT ?1", one, cache.generation());
+            QCOMPARE(cache.take("SELECT ?1"), one);
+            QVERIFY(!cache.take("SELECT ?1"));  // in use: not handed out again
+            QCOMPARE(sqlite3_stmt_busy(one), 0);
+            QCOMPARE(sqlite3_step(one), SQLITE_ROW);
+            QCOMPARE(sqlite3_column_type(one, 0), SQLITE_NULL);  // bindings cleared
+            // A second statement of a text already kept is finalized.
+            sqlite3_stmt* two = prepare("SELECT ?1");
+            cache.put("SELECT ?1", one, cache.generation());
+            cache.put("SELECT ?1", two, cache.generation());
+            QCOMPARE(cache.size(), 1);
+            QCOMPARE(live(), 1);
+            // Least recently given back goes first.
+            cache.put("SELECT 2", prepare("SELECT 2"), cache.generation());
+            cache.put("SELECT 3", prepare("SELECT 3"), cache.generation());
+            QCOMPARE(cache.size(), 2);
+            QVERIFY(!cache.take("SELECT ?1"));
+            QVERIFY(cache.take("SELECT 2"));  // now in use
+            // Taken before a clear, given back after: finalized.
+            const quint64 before = cache.generation();
+            sqlite3_stmt* three = cache.take("SELECT 3");
+            cache.clear();
+            QCOMPARE(cache.size(), 0);
+            cache.put("SELECT 3", three, before);
+            QCOMPARE(cache.size(), 0);
+            QCOMPARE(live(), 1);  // "SELECT 2", still out
+            sqlite3_finalize(sqlite3_next_stmt(h, nullptr));
+        }
+        QCOMPARE(live(), 0);
+        sqlite3_close(h);
     }
 
     void openNotADatabaseFails()

@@ -139,6 +139,59 @@ private slots:
         QCOMPARE(column(*d, sql), expected);
     }
 
+    // Compared values leave the text as numbered parameters; other literals stay.
+    void parameters_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("translated");
+        QTest::addColumn<QVariantList>("params");
+        QTest::newRow("text and number") << "select Call from Log where Call='IK2ABC  ' and Banda=' 20 m' and QsoNr<>12"
+                                         << "select Call from Log where Call=?1 COLLATE NOCASE and Banda=?2 COLLATE NOCASE and QsoNr<>?3"
+                                         << QVariantList{"IK2ABC", " 20 m", 12LL};
+        QTest::newRow("range keeps blanks") << "SELECT * FROM Log WHERE Call>='I ' AND 2003<[Zona CQ]"
+                                            << "SELECT * FROM Log WHERE Call>=?1 COLLATE NOCASE AND ?2<[Zona CQ]"
+                                            << QVariantList{"I ", 2003LL};
+        QTest::newRow("subquery") << "select mgr from qmgr where call='K1' and active=(select max(active) from qmgr where call='K1' and active<=2024)"
+                                  << "select mgr from qmgr where call=?1 COLLATE NOCASE and active=(select max(active) from qmgr where call=?2 COLLATE NOCASE and active<=?3)"
+                                  << QVariantList{"K1", "K1", 2024LL};
+        QTest::newRow("assignment, True, fraction, order and limit stay")
+            << "UPDATE Log SET Note='x' WHERE QslRicevuta=True AND Frequenza>14.5 AND Call='A'"
+            << "UPDATE Log SET Note='x' WHERE QslRicevuta=(-1) AND Frequenza>14.5 AND Call=?1 COLLATE NOCASE"
+            << QVariantList{"A"};
+        QTest::newRow("select list and limit") << "SELECT 'a', Call FROM Log ORDER BY 2 LIMIT 1"
+                                               << "SELECT 'a', Call FROM Log ORDER BY 2 LIMIT 1" << QVariantList{};
+        QTest::newRow("pattern keeps its literal") << "SELECT * FROM Log WHERE Note LIKE '*ab*'"
+                                                   << "SELECT * FROM Log WHERE Note LIKE '*ab*'" << QVariantList{};
+        QTest::newRow("table definition") << "CREATE TABLE t (a TEXT CHECK (a <> 'x'))"
+                                          << "CREATE TABLE t (a TEXT CHECK (a <> 'x' COLLATE NOCASE))" << QVariantList{};
+        QTest::newRow("parameters of its own") << "SELECT * FROM Log WHERE Call=? AND Banda='2'"
+                                               << "SELECT * FROM Log WHERE Call=? AND Banda='2' COLLATE NOCASE"
+                                               << QVariantList{};
+    }
+    void parameters()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, translated);
+        QFETCH(QVariantList, params);
+        QVariantList got;
+        QCOMPARE(db::dialect::translate(sql, {}, &got), translated);
+        QCOMPARE(got, params);
+    }
+
+    // Statements that differ in their values alone share one prepared statement
+    // and still give each their own rows.
+    void sameShapeOtherValues()
+    {
+        QCOMPARE(column(*d, "SELECT Banda FROM Log WHERE Call='ik2abc' AND QsoNr<>2 ORDER BY QsoNr"), QStringList{"  2 m"});
+        QCOMPARE(column(*d, "SELECT Banda FROM Log WHERE Call='IK2ABC' AND QsoNr<>1 ORDER BY QsoNr"), QStringList{" 70cm"});
+        QCOMPARE(column(*d, "SELECT Banda FROM Log WHERE Call='F5ABC  ' AND QsoNr<>0 ORDER BY QsoNr"), QStringList{"  2 m"});
+        QCOMPARE(column(*d, "SELECT Banda FROM Log WHERE Call='nobody' AND QsoNr<>0 ORDER BY QsoNr"), QStringList{});
+        d->execute("UPDATE Log SET Note='seen' WHERE Call='DL1XYZ' AND [Zona CQ]=14");
+        d->execute("UPDATE Log SET Note='seen' WHERE Call='G4ABC' AND [Zona CQ]=15");
+        QCOMPARE(d->recordsAffected(), 0);
+        QCOMPARE(column(*d, "SELECT Call FROM Log WHERE Note='seen'"), QStringList{"DL1XYZ"});
+    }
+
     void writes()
     {
         d->execute("UPDATE Log SET Note='abc  ' WHERE Call='G4ABC'");

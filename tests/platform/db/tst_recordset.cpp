@@ -432,6 +432,89 @@ private slots:
         QCOMPARE(n, 301);
     }
 
+    // A statement kept for reuse is never shared by two record sets reading at once.
+    void sameStatementOpenTwice()
+    {
+        for (int i = 0; i < 5; ++i) addLog(QString("2024-01-0%1 10:00:00").arg(i + 1), i % 2 ? "I1AA" : "DL1XYZ", "  2 m");
+        const QString sql = "SELECT Call FROM Log WHERE Banda='  2 m' ORDER BY QsoNr";
+        auto a = d->openForwardOnly(sql);
+        auto b = d->openForwardOnly(sql);
+        auto c = d->openDynaset(sql);
+        auto e = d->openDynaset(sql);
+        QStringList fromA, fromB;
+        for (; !a->eof(); a->moveNext()) {
+            fromA << a->value(0).toString();
+            if (!b->eof()) {
+                fromB << b->value(0).toString();
+                b->moveNext();
+            }
+            c->moveNext();
+        }
+        const QStringList all{"DL1XYZ", "I1AA", "DL1XYZ", "I1AA", "DL1XYZ"};
+        QCOMPARE(fromA, all);
+        QCOMPARE(fromB, all);
+        QVERIFY(c->eof());
+        QCOMPARE(walk(*e, "Call"), all);
+        // Given back and taken again: the values of the new text, nothing of the old.
+        a.reset();
+        b.reset();
+        QVERIFY(d->openForwardOnly("SELECT Call FROM Log WHERE Banda='nothing' ORDER BY QsoNr")->eof());
+        QCOMPARE(walk(*d->openDynaset("SELECT Call FROM Log WHERE Call='I1AA' ORDER BY QsoNr"), "Call"), QStringList({"I1AA", "I1AA"}));
+    }
+
+    // Statements kept from before a change of the tables see the new columns.
+    void schemaChangesReachKeptStatements()
+    {
+        addLog("2024-01-01 10:00:00", "I1AA", "  2 m");
+        const QString sql = "SELECT * FROM Provincie WHERE Country='I'";
+        const int before = d->openSnapshot(sql)->fieldCount();
+        d->execute("ALTER TABLE Provincie ADD COLUMN Extra TEXT DEFAULT 'x'");
+        auto after = d->openSnapshot(sql);
+        QCOMPARE(after->fieldCount(), before + 1);
+        QCOMPARE(after->fieldName(before), QString("Extra"));
+        d->execute("CREATE TABLE Scratch (A TEXT, B TEXT)");
+        d->execute("INSERT INTO Scratch VALUES ('1','2')");
+        QCOMPARE(d->openSnapshot("SELECT * FROM Scratch WHERE A='1'")->fieldCount(), 2);
+        d->execute("DROP TABLE Scratch");
+        d->execute("CREATE TABLE Scratch (A TEXT, B TEXT, C TEXT)");
+        d->execute("INSERT INTO Scratch VALUES ('1','2','3')");
+        auto again = d->openSnapshot("SELECT * FROM Scratch WHERE A='1'");
+        QCOMPARE(again->fieldCount(), 3);
+        QCOMPARE(again->value("C").toString(), QString("3"));
+    }
+
+    // However many texts are run, the connection keeps a bounded number of statements.
+    void keptStatementsAreBounded()
+    {
+        addLog("2024-01-01 10:00:00", "I1AA", "  2 m");
+        auto statements = [&] {
+            int n = 0;
+            for (sqlite3_stmt* s = sqlite3_next_stmt(d->handle(), nullptr); s; s = sqlite3_next_stmt(d->handle(), s)) ++n;
+            return n;
+        };
+        for (int i = 0; i < 400; ++i)
+            QCOMPARE(d->openSnapshot(QString("SELECT Call, %1 AS n FROM Log").arg(i))->value("n").toInt(), i);
+        QVERIFY2(statements() <= 140, qPrintable(QString::number(statements())));
+        const QString sql = "SELECT Call FROM Log WHERE Call='I1AA'";
+        QCOMPARE(d->openSnapshot(sql)->value(0).toString(), QString("I1AA"));
+        const int kept = statements();
+        for (int i = 0; i < 50; ++i) QCOMPARE(d->openSnapshot(sql)->value(0).toString(), QString("I1AA"));
+        QCOMPARE(statements(), kept);
+    }
+
+    // A forward-only reader released for a writer runs its statement again with its values.
+    void releasedReaderKeepsItsValues()
+    {
+        for (int i = 0; i < 6; ++i) addLog(QString("2024-01-0%1 10:00:00").arg(i + 1), i % 2 ? "I1AA" : "K1AB", "  2 m");
+        auto fwd = d->openForwardOnly("SELECT QsoNr FROM Log WHERE Call='K1AB' AND QsoNr>1 ORDER BY QsoNr");
+        QCOMPARE(fwd->value(0).toInt(), 3);
+        d->execute("UPDATE Log SET Note='w' WHERE Call='I1AA'");
+        fwd->moveNext();
+        QCOMPARE(fwd->value(0).toInt(), 5);
+        fwd->moveNext();
+        QVERIFY(fwd->eof());
+    }
+
     void closedRecordsetIsInvalid()
     {
         auto rs = d->openTable("Country");
