@@ -26,7 +26,9 @@
 //   MoveNextPrevious  one move on the window's record set, row read
 //   OpenLogDynaset  the window's record set opened and moved to its last QSO,
 //                   the QSOs counted ("Qso totali")
-//   OpenLogWindow   a whole log window created (offscreen) and deleted
+//   OpenLogWindow   what the operator waits for after the "Log" command: a
+//                   log window created, shown and painted (offscreen), with
+//                   the work it queues for its first turn of the event loop
 //   ListView        the list view's record set opened and its rows counted
 
 #include "BenchReport.h"
@@ -235,6 +237,25 @@ long long bareOpenLog()
     return n;
 }
 
+// Shows a window and runs the event loop until it has painted and nothing
+// else is waiting.
+void showAndPaint(QWidget* w)
+{
+    struct PaintSpy : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) painted = true;
+            return false;
+        }
+    } spy;
+    w->installEventFilter(&spy);
+    w->show();
+    for (int i = 0; i < 1000 && !spy.painted; ++i) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    w->removeEventFilter(&spy);
+}
+
 void registerCases()
 {
     using benchmark::kMicrosecond;
@@ -361,7 +382,7 @@ void registerCases()
     add("OpenLogWindow/Window", kMillisecond, [](benchmark::State& state) {
         for (auto _ : state) {
             auto* w = new LogForm;
-            benchmark::DoNotOptimize(w);
+            showAndPaint(w);
             state.PauseTiming();
             delete w;
             state.ResumeTiming();
@@ -385,7 +406,8 @@ void registerCases()
 
 // Cases timed again as the first call in a fresh process.
 const std::vector<std::string> kFirstCalls = {"CallKeystroke/Layer", "CallKeystroke/BareSqlitePrepared",
-                                              "OpenLogDynaset/Layer", "OpenLogDynaset/BareSqlite"};
+                                              "OpenLogDynaset/Layer", "OpenLogDynaset/BareSqlite",
+                                              "OpenLogWindow/Window"};
 
 void printSummary(const bench::Reporter& r, const std::map<std::string, double>& firstCalls)
 {
