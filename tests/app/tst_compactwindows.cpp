@@ -2,7 +2,7 @@
 // typed text survive, and their next saves go to the compacted file.
 #include "app/DbUtilities.h"
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
 #include "platform/clock/Clock.h"

@@ -2,7 +2,7 @@
 #include "app/Registrations.h"
 #include "app/Vesk.h"
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"

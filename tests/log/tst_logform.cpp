@@ -3,7 +3,7 @@
 #include "app/Vesk.h"
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
 #include "tables/Registration.h"
@@ -1430,7 +1430,8 @@ private slots:
         QString mark;
         ui::setModalHandler([&](QWidget*) {
             mark = PickedPrefisso;
-            PickedPrefisso = prefix;
+            if (prefix == "CANCEL") setPrefixPick(PickerState::Cancelled);
+            else setPrefixPick(PickerState::Picked, prefix);
             PickedCountry = country;
             PickedZonaCQ = country == "XX" ? 1 : 15;
             PickedZonaITU = country == "XX" ? 2 : 28;

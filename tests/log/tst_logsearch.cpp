@@ -1,7 +1,7 @@
 // The log search: the statement built from the fields, the statements run on
 // a small log, and the dialog handing its result to the log window.
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/LogSearchDialog.h"
 #include "log/SearchSql.h"

@@ -2,7 +2,7 @@
 // with every text at its position, the due QSOs, the window's layout
 // settings and its print button.
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/QslLabels.h"
 #include "log/StampaQsl.h"

@@ -3,7 +3,7 @@
 
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"

@@ -1,7 +1,7 @@
 // Predefined notes: the note editor and the note picker.
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"

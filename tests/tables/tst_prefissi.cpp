@@ -3,7 +3,7 @@
 
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
@@ -459,7 +459,7 @@ private slots:
             doubleClickRow(*seen, gridRowOf(*seen, "DL"));
             stillOpen = seen->isVisible();
         });
-        PickedPrefisso = "LOG";
+        setPrefixPick(PickerState::Requested);
         ui::showModal(ui::WindowRegistry::instance().shared(kinds::TabellaPrefissi));
         QVERIFY(!stillOpen);
         QCOMPARE(PickedPrefisso, QString("DL"));
@@ -536,7 +536,7 @@ private slots:
         // Asked for the shared window directly, an open editor stays an editor; the caller gets "CANCEL".
         reg.showShared(kinds::TabellaPrefissi);
         ui::setModalHandler([&](QWidget* win) { win->close(); });
-        PickedPrefisso = "LOG";
+        setPrefixPick(PickerState::Requested);
         ui::showModal(reg.shared(kinds::TabellaPrefissi));
         QCOMPARE(PickedPrefisso, QString("CANCEL"));
     }

@@ -1,6 +1,6 @@
 // The province editor.
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"

@@ -1,7 +1,7 @@
 // Station settings window: opening, validation, saving, the wave-file box, the band grid.
 #include "tables/User.h"
 
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/DataGrid.h"
