@@ -1,7 +1,7 @@
 #include "common/Geography.h"
 
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 
 #include <cmath>
 

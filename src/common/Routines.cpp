@@ -1,6 +1,6 @@
 #include "common/Routines.h"
 
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "platform/db/JetText.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/KeyFilters.h"

@@ -30,7 +30,7 @@ namespace vesk {
 
 // Commands one subsystem runs for another through the registry.
 namespace requests {
-// The prefix picker, modal: PickedPrefisso then holds the pick or "CANCEL".
+// The prefix picker, modal: the prefix pick is then picked or cancelled.
 inline const QString PrefixPicker = QStringLiteral("PrefixPicker");
 }  // namespace requests
 

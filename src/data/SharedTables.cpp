@@ -1,7 +1,7 @@
 #include "data/SharedTables.h"
 
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 
 #include <QDir>
 

@@ -5,7 +5,7 @@
 #include "common/WindowKinds.h"
 #include "common/Geography.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "log/LogSearchDialog.h"
 #include "log/Lookups.h"
 #include "log/OldQsoForm.h"
@@ -113,8 +113,6 @@ bool prefixListed(const QString& prefisso, const QString& zonaCQ, const QString&
     PrefissiTable->seek(QStringLiteral(">="), {prefisso, zonaCQ, zonaITU, continente, QString()});
     return !PrefissiTable->noMatch() && PrefissiTable->value(QStringLiteral("Prefisso")).toString() == prefisso;
 }
-
-const QString kCancel = QStringLiteral("CANCEL");
 
 }  // namespace
 
@@ -618,8 +616,8 @@ void LogForm::NotePicker()
 void LogForm::PrefixPicker()
 {
     if (!ui::Registry::instance().run(requests::PrefixPicker)) return;
-    // "LOG" still: the picker did not run.
-    if (PickedPrefisso == kCancel || PickedPrefisso == QLatin1String("LOG")) return;
+    // Still requested: the picker did not run.
+    if (pickers.prefixState != PickerState::Picked) return;
     ui->Prefisso->setText((PickedPrefisso + QString(5, u' ')).left(5));
     ui->ZonaCQ->setText(QString::number(PickedZonaCQ));
     ui->ZonaITU->setText(QString::number(PickedZonaITU));
@@ -643,11 +641,11 @@ void LogForm::ApplyLogSearch()
     }
     // The dialog opens the new set before it closes the one handed in, and
     // hands back the old one when it applies nothing.
-    SearchSql = kCancel;
+    setSearchPick(PickerState::Cancelled);  // until the dialog applies a search
     SearchRecordset = std::move(QsoRecordset);
     ui::showModal(dialog);
     QsoRecordset = std::move(SearchRecordset);
-    if (SearchSql == kCancel) {
+    if (pickers.searchState != PickerState::Picked) {
         ui->cmSearch->setChecked(false);
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "log/Lookups.h"
 #include "platform/help/Help.h"
 #include "platform/ui/Messages.h"
@@ -170,7 +170,7 @@ void LogSearchDialog::ShowSearchHelp()
 void LogSearchDialog::closeEvent(QCloseEvent* event)
 {
     SaveWindowPos(this, kSection);
-    if (!applied_) SearchSql = QStringLiteral("CANCEL");
+    if (!applied_) setSearchPick(PickerState::Cancelled);
     event->accept();
 }
 

@@ -30,9 +30,9 @@ protected:
 };
 
 // The log search dialog. In: SearchRecordset = the log window's record set.
-// Out: SearchSql = the statement applied and SearchRecordset = its dynaset
-// (the set handed in closed), or SearchSql = "CANCEL" when it closes without
-// applying.
+// Out: the search picked, SearchSql = the statement applied and
+// SearchRecordset = its dynaset (the set handed in closed), or the search
+// cancelled (SearchSql reads "CANCEL") when it closes without applying.
 class LogSearchDialog : public QWidget {
     Q_OBJECT
 public:

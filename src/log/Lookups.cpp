@@ -2,7 +2,7 @@
 
 #include "common/Geography.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "log/QsoRecord.h"
 #include "platform/db/JetText.h"
 

@@ -1,7 +1,7 @@
 #include "log/OldQsoForm.h"
 
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/Triggers.h"
 #include "ui_OldQsoForm.h"

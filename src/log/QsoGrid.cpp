@@ -1,7 +1,7 @@
 #include "log/QsoGrid.h"
 
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "log/QsoRecord.h"
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "log/SearchSql.h"
 
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 
 namespace vesk::logsearch {
 
@@ -75,7 +75,7 @@ void applySearch(const QString& sql)
     // The statement runs to its end now: a condition the engine refuses on
     // some row fails here, not later in the log window.
     found->positionCount();
-    SearchSql = sql;
+    setSearchPick(PickerState::Picked, sql);
     if (SearchRecordset) SearchRecordset->close();
     SearchRecordset = std::move(found);
 }

@@ -1,7 +1,7 @@
 #include "log/StampaQsl.h"
 
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"

@@ -1,7 +1,7 @@
 #include "tables/Help.h"
 
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "tables/TabellaNote.h"
 #include "ui_Help.h"
 

@@ -1,6 +1,6 @@
 #include "tables/Registration.h"
 
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
@@ -18,7 +18,7 @@ void registerTables(ui::Registry& registry)
 
     auto& windows = ui::WindowRegistry::instance();
     registry.command(QStringLiteral("cmPrefissi"), [&windows] {
-        PickedPrefisso.clear();
+        setPrefixPick(PickerState::Idle);
         windows.showShared(kinds::TabellaPrefissi);
     });
     registry.command(QStringLiteral("cmCountry"), [&windows] { windows.showShared(kinds::TabellaCountry); });

@@ -3,7 +3,7 @@
 #include "common/WindowKinds.h"
 #include "common/Geography.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "platform/db/JetText.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Messages.h"

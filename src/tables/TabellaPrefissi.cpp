@@ -2,7 +2,7 @@
 
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
@@ -87,7 +87,7 @@ TabellaPrefissi::TabellaPrefissi(QWidget* parent)
     FillCountry(ui->Country);
     FitListWidth(ui->Country);
     ui->Country->setCurrentIndex(-1);
-    callerMark_ = PickedPrefisso;
+    pickerMode_ = pickers.prefixState == PickerState::Requested;
 
     hints->add(Spread1, pickerMode() ? QStringLiteral("Doppio click ritornare il prefisso al Log, Click per richiamare i "
                                                       "dati del prefisso")
@@ -202,14 +202,14 @@ void TabellaPrefissi::FindRecord()
 
 void TabellaPrefissi::ExitWindow()
 {
-    PickedPrefisso = QStringLiteral("CANCEL");
+    setPrefixPick(PickerState::Cancelled);
     close();
 }
 
 void TabellaPrefissi::closeEvent(QCloseEvent* event)
 {
     // Whoever waits for a pick learns that none came.
-    if (!picked_) PickedPrefisso = QStringLiteral("CANCEL");
+    if (!picked_) setPrefixPick(PickerState::Cancelled);
     event->accept();
 }
 
@@ -265,7 +265,7 @@ void TabellaPrefissi::pick()
 {
     if (!pickerMode() || !toCurrentRow()) return;
     db::Recordset& rs = *Data1->recordset();
-    PickedPrefisso = GetFieldStr(rs, QStringLiteral("Prefisso"));
+    setPrefixPick(PickerState::Picked, GetFieldStr(rs, QStringLiteral("Prefisso")));
     PickedCountry = GetFieldStr(rs, QStringLiteral("Country"));
     PickedZonaCQ = toInt16(rs.value(QStringLiteral("Zona CQ")));
     PickedZonaITU = toInt16(rs.value(QStringLiteral("Zona ITU")));
@@ -312,7 +312,7 @@ void showPrefixPicker()
             delete open;  // not left for a later deferred delete: the next window must load anew
         }
     }
-    PickedPrefisso = QStringLiteral("LOG");
+    setPrefixPick(PickerState::Requested);
     if (QWidget* w = registry.shared(kinds::TabellaPrefissi)) ui::showModal(w);
 }
 

@@ -35,14 +35,14 @@ bool prefixPresent(const QString& prefisso);
 bool prefixRowPresent(const PrefixRow& row);
 
 // Editor of table Prefissi, and the log window's prefix picker when
-// PickedPrefisso is "LOG" at load.
+// the prefix pick is requested at load.
 class TabellaPrefissi : public TableEditor {
     Q_OBJECT
 public:
     explicit TabellaPrefissi(QWidget* parent = nullptr);
     ~TabellaPrefissi() override;
 
-    bool pickerMode() const { return callerMark_ == QLatin1String("LOG"); }
+    bool pickerMode() const { return pickerMode_; }
 
     Ui::TabellaPrefissi* ui;
     QTableView* Spread1;
@@ -71,15 +71,15 @@ private:
     bool toCurrentRow() const;
     PrefixRow typedRow() const;
 
-    QString callerMark_;
+    bool pickerMode_ = false;
     bool picked_ = false;
     bool quiet_ = false;         // selection changes made by code show nothing
     bool headerPressed_ = false;  // a column heading is being clicked
     QSet<int> deletedRows_;
 };
 
-// Shows the prefix picker modally; PickedPrefisso then holds the pick or
-// "CANCEL". An editor window already open is closed first, so the window
+// Shows the prefix picker modally; the prefix pick is then picked (PickedPrefisso
+// holds it) or cancelled. An editor window already open is closed first, so the window
 // loads again in picker mode.
 void showPrefixPicker();
 

@@ -2,13 +2,13 @@
 // typed text survive, and their next saves go to the compacted file.
 #include "app/DbUtilities.h"
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
 #include "platform/clock/Clock.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
-#include "support/Fixture.h"
+#include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
 #include "tables/TabellaPrefissi.h"
@@ -66,20 +66,17 @@ void type(QWidget* box, const QString& keys)
 class TestCompactWindows : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempProgramFolder> folder;
-    std::unique_ptr<ui::ScriptedMessages> messages;
-    int ended = 0;
+    test::Seams seams;
+    std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
+    std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
+    int& ended = seams.ended;
 
     static ui::WindowRegistry& registry() { return ui::WindowRegistry::instance(); }
 
     LogForm* openLog()
     {
         auto* w = qobject_cast<LogForm*>(registry().showNew(kinds::Log));
-        if (w) {
-            w->activateWindow();
-            QApplication::setActiveWindow(w);
-            (void)QTest::qWaitForWindowActive(w);
-        }
+        if (w) test::activate(w);
         return w;
     }
     QString dbFile() const { return folder->dbPath(); }
@@ -91,12 +88,7 @@ private slots:
 
     void init()
     {
-        folder = std::make_unique<test::TempProgramFolder>();
-        messages = std::make_unique<ui::ScriptedMessages>();
-        ended = 0;
-        ui::setEndProgramHandler([this] { ++ended; });
-        clock::setFixed(QDateTime(QDate(2024, 5, 10), QTime(12, 34, 56)));
-        data::openSharedTables(folder->path());
+        seams.install({test::TempProgramFolder::Starter, {}, QDateTime(QDate(2024, 5, 10), QTime(12, 34, 56))});
         ProgramFolder = folder->path();
         StationLocator = "JN61FW";
         MainDatabase->execute(kFixtureLog, true);
@@ -105,16 +97,7 @@ private slots:
         registerLogWindows();
         registerNoteAndProvinceWindows();
     }
-    void cleanup()
-    {
-        ui::setModalHandler({});
-        registry().reset();
-        resetSharedState();
-        clock::clearFixed();
-        ui::setEndProgramHandler({});
-        messages.reset();
-        folder.reset();
-    }
+    void cleanup() { seams.remove(); }
 
     void windowsGoOnAfterCompaction()
     {

@@ -2,7 +2,7 @@
 // propagation migration and compaction.
 #include "app/DbUtilities.h"
 #include "app/Vesk.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"

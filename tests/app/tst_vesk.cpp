@@ -2,12 +2,12 @@
 #include "app/Registrations.h"
 #include "app/Vesk.h"
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
-#include "support/Fixture.h"
+#include "support/Seams.h"
 #include "ui_Vesk.h"
 
 #include <QLineEdit>
@@ -72,14 +72,14 @@ QStringList menuTexts(const QList<QAction*>& actions)
 class TestVesk : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempProgramFolder> folder;
-    std::unique_ptr<ui::ScriptedMessages> messages;
+    test::Seams seams;
+    std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
+    std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
 
 private slots:
     void init()
     {
-        folder = std::make_unique<test::TempProgramFolder>();
-        messages = std::make_unique<ui::ScriptedMessages>();
+        seams.install({test::TempProgramFolder::Starter, {}, {}, false});
         closedOrder.clear();
         shownKinds.clear();
         // The subsystems' commands and desktop codes, without their windows:
@@ -87,13 +87,7 @@ private slots:
         registerAll();
         ui::WindowRegistry::instance().reset();
     }
-    void cleanup()
-    {
-        ui::Registry::instance().reset();
-        resetSharedState();
-        messages.reset();
-        folder.reset();
-    }
+    void cleanup() { seams.remove(); }
 
     void startUpOpensTheSharedTables()
     {

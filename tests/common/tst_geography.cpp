@@ -1,6 +1,6 @@
 // Callsign prefix, locator checks and coordinates, QRB.
 #include "common/Geography.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "support/Fixture.h"
 
 #include <QtTest>

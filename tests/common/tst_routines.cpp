@@ -1,6 +1,6 @@
 // Shared routines: blanks, field text, dates, settings, placement, fillers, keys, lists.
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/StatusHints.h"

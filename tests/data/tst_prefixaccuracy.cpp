@@ -1,6 +1,6 @@
 // Real calls through the log window's prefix lookup on the starter database,
 // against the country file's own answer (Debian package hamradio-files).
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/Lookups.h"
 #include "support/Fixture.h"

@@ -1,6 +1,6 @@
 // ADIF export: record bytes, the keep-or-replace question, the whole record
 // set, and failures of the disk.
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "log/Adif.h"
 #include "platform/ui/Messages.h"
 #include "support/Fixture.h"

@@ -3,7 +3,7 @@
 #include "app/Vesk.h"
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
 #include "tables/Registration.h"
@@ -20,7 +20,8 @@
 #include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
-#include "support/Fixture.h"
+#include "support/Seams.h"
+#include "support/TestUtil.h"
 #include "tables/Help.h"
 #include "tables/TabellaNote.h"
 #include "tables/TabellaPrefissi.h"
@@ -74,20 +75,17 @@ const char* const kFixtureLog =
 class TestLogForm : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempProgramFolder> folder;
-    std::unique_ptr<ui::ScriptedMessages> messages;
-    int ended = 0;
+    test::Seams seams;
+    std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
+    std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
+    int& ended = seams.ended;
 
     static ui::WindowRegistry& registry() { return ui::WindowRegistry::instance(); }
 
     LogForm* openLog()
     {
         auto* w = qobject_cast<LogForm*>(registry().showNew(kinds::Log));
-        if (w) {
-            w->activateWindow();
-            QApplication::setActiveWindow(w);
-            if (!QTest::qWaitForWindowActive(w)) qWarning("log window not active");
-        }
+        if (w) test::activate(w);
         return w;
     }
     static long logRows() { return MainDatabase->openSnapshot("SELECT count(*) FROM Log")->value(0).toLongLong(); }
@@ -151,12 +149,7 @@ private slots:
 
     void init()
     {
-        folder = std::make_unique<test::TempProgramFolder>();
-        messages = std::make_unique<ui::ScriptedMessages>();
-        ended = 0;
-        ui::setEndProgramHandler([this] { ++ended; });
-        clock::setFixed(kNow);
-        data::openSharedTables(folder->path());
+        seams.install({test::TempProgramFolder::Starter, {}, kNow});
         StationLocator = "JN61FW";
         MainDatabase->execute(kFixtureLog, true);
         registerLogWindows();
@@ -164,16 +157,7 @@ private slots:
             registry().registerKind(kind, [kind] { return new FakeWorkedGrid(kind); });
         FakeWorkedGrid::searches.clear();
     }
-    void cleanup()
-    {
-        ui::setModalHandler({});
-        ui::Registry::instance().reset();
-        resetSharedState();
-        clock::clearFixed();
-        ui::setEndProgramHandler({});
-        messages.reset();
-        folder.reset();
-    }
+    void cleanup() { seams.remove(); }
 
     // ---- opening ----
 
@@ -1430,7 +1414,8 @@ private slots:
         QString mark;
         ui::setModalHandler([&](QWidget*) {
             mark = PickedPrefisso;
-            PickedPrefisso = prefix;
+            if (prefix == "CANCEL") setPrefixPick(PickerState::Cancelled);
+            else setPrefixPick(PickerState::Picked, prefix);
             PickedCountry = country;
             PickedZonaCQ = country == "XX" ? 1 : 15;
             PickedZonaITU = country == "XX" ? 2 : 28;

@@ -1,7 +1,7 @@
 // The log search: the statement built from the fields, the statements run on
 // a small log, and the dialog handing its result to the log window.
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/LogSearchDialog.h"
 #include "log/SearchSql.h"
@@ -9,7 +9,8 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
-#include "support/Fixture.h"
+#include "support/Seams.h"
+#include "support/TestUtil.h"
 #include "tables/Help.h"
 #include "tables/TabellaNote.h"
 #include "ui_LogSearchDialog.h"
@@ -67,19 +68,17 @@ QStringList itemTexts(const QComboBox* c)
 class TestLogSearch : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempProgramFolder> folder;
-    std::unique_ptr<ui::ScriptedMessages> messages;
-    int ended = 0;
+    test::Seams seams;
+    std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
+    std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
+    int& ended = seams.ended;
 
     static ui::WindowRegistry& registry() { return ui::WindowRegistry::instance(); }
 
     LogSearchDialog* openDialog()
     {
         auto* w = qobject_cast<LogSearchDialog*>(registry().showShared(kinds::LogSearch));
-        if (w) {
-            QApplication::setActiveWindow(w);
-            if (!QTest::qWaitForWindowActive(w)) qWarning("search dialog not active");
-        }
+        if (w) test::activate(w);
         return w;
     }
 
@@ -112,25 +111,12 @@ class TestLogSearch : public QObject {
 private slots:
     void init()
     {
-        folder = std::make_unique<test::TempProgramFolder>();
-        messages = std::make_unique<ui::ScriptedMessages>();
-        ended = 0;
-        ui::setEndProgramHandler([this] { ++ended; });
-        data::openSharedTables(folder->path());
+        seams.install();
         MainDatabase->execute(kFixtureLog, true);
         registerLogSearchDialog();
         registerNoteAndProvinceWindows();
     }
-    void cleanup()
-    {
-        ui::setModalHandler({});
-        registry().reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        resetSharedState();
-        ui::setEndProgramHandler({});
-        messages.reset();
-        folder.reset();
-    }
+    void cleanup() { seams.remove(); }
 
     // ---- the statement ----
 

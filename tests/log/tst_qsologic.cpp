@@ -1,7 +1,7 @@
 // The log window's logic without a window: numbers and times of the entry
 // fields, the lookup statements, the lookups in the reference tables, and the
 // QSO record read and stored.
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/Lookups.h"
 #include "log/QsoRecord.h"

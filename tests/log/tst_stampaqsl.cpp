@@ -2,7 +2,7 @@
 // with every text at its position, the due QSOs, the window's layout
 // settings and its print button.
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/QslLabels.h"
 #include "log/StampaQsl.h"
@@ -11,7 +11,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
-#include "support/Fixture.h"
+#include "support/Seams.h"
 #include "ui_StampaQsl.h"
 
 #include <QtTest>
@@ -81,7 +81,8 @@ qsl::LabelLayout layoutOf(const QList<int>& values)
 class TestStampaQsl : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempProgramFolder> folder;
+    test::Seams seams;
+    std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
 
     // A QSO whose card is due unless the flags say otherwise.
     void addQso(const QString& call, const QString& extra = QString(), const QString& values = QString())
@@ -105,8 +106,7 @@ private slots:
 
     void init()
     {
-        folder = std::make_unique<test::TempProgramFolder>(test::TempProgramFolder::Starter);
-        data::openSharedTables(folder->path());
+        seams.install();
         ProgramFolder = folder->path();
         UserTable->moveFirst();
         UserTable->edit();
@@ -119,15 +119,7 @@ private slots:
         UserTable->update();
     }
 
-    void cleanup()
-    {
-        print::setPrinterFactory(nullptr);
-        ui::setModalHandler(nullptr);
-        ui::WindowRegistry::instance().reset();
-        data::closeSharedTables();
-        resetSharedState();
-        folder.reset();
-    }
+    void cleanup() { seams.remove(); }
 
     // ---- placement ----
 

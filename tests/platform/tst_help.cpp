@@ -4,7 +4,7 @@
 #include "app/Registrations.h"
 #include "app/Vesk.h"
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/LogSearchDialog.h"
 #include "platform/help/Help.h"

@@ -4,6 +4,7 @@
 
 #include "platform/db/DbError.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QtTest>
@@ -36,6 +37,15 @@ inline void clickItem(QListWidget* list, const QString& text)
     QVERIFY2(!found.isEmpty(), qPrintable(text));
     list->scrollToItem(found.front());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
+}
+
+// Makes w the active window; the test fails when it does not become active.
+inline void activate(QWidget* w)
+{
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    if (!QTest::qWaitForWindowActive(w))
+        QTest::qFail(qPrintable(QStringLiteral("window not active: ") + w->objectName()), __FILE__, __LINE__);
 }
 
 // Empties the box and types the text key by key.

@@ -3,12 +3,12 @@
 
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
-#include "support/Fixture.h"
+#include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "ui_TabellaCountry.h"
 
@@ -85,16 +85,16 @@ QDropEvent* dropEventFor(QEvent::Type type, QMimeData* mime, QWidget* target)
 class TestCountry : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempProgramFolder> folder;
-    std::unique_ptr<ui::ScriptedMessages> messages;
-    int programEnds = 0;
+    test::Seams seams;
+    std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
+    std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
+    int& programEnds = seams.ended;
 
 private slots:
     void init()
     {
-        folder = std::make_unique<test::TempProgramFolder>(test::TempProgramFolder::EmptyTables);
-        {
-            auto db = folder->openDb();
+        seams.install({test::TempProgramFolder::EmptyTables, [](const test::TempProgramFolder& f) {
+            auto db = f.openDb();
             db->execute("INSERT INTO User (Call,Locator) VALUES ('IK2XYZ','JN45LL')", true);
             db->execute("INSERT INTO Country (Country,Descrizione,Mappa,Flag,Pointer_X,Pointer_Y,Locator,[From],Deleted) VALUES "
                         "('I','Italia','italia.gif','i.gif',120,85,'JN45LL ','',''),"
@@ -104,25 +104,14 @@ private slots:
             db->execute("INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('I','MI','Milano')", true);
             db->execute("INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES ('I','I',15,28,'EU')",
                         true);
-        }
-        for (const char* name : {"italia.gif", "Flag IS.png"}) {
-            QFile f(folder->file(QLatin1String(name)));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
+            for (const char* name : {"italia.gif", "Flag IS.png"}) {
+                QFile file(f.file(QLatin1String(name)));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }});
         ProgramFolder = folder->path();
-        data::openSharedTables(folder->path());
-        messages = std::make_unique<ui::ScriptedMessages>();
-        programEnds = 0;
-        ui::setEndProgramHandler([this] { ++programEnds; });
     }
-    void cleanup()
-    {
-        ui::setEndProgramHandler({});
-        ui::WindowRegistry::instance().reset();
-        messages.reset();
-        resetSharedState();
-        folder.reset();
-    }
+    void cleanup() { seams.remove(); }
 
     void loads()
     {

@@ -1,13 +1,13 @@
 // Predefined notes: the note editor and the note picker.
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
-#include "support/Fixture.h"
+#include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/Help.h"
 #include "tables/TabellaNote.h"
@@ -52,9 +52,10 @@ const QStringList seededRows = {"DIPL|E.S.", "IOTA|EU-001", "IOTA|EU-002", "SOTA
 class TestNotes : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempProgramFolder> folder;
-    std::unique_ptr<ui::ScriptedMessages> messages;
-    int programEnds = 0;
+    test::Seams seams;
+    std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
+    std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
+    int& programEnds = seams.ended;
 
     TabellaNote* openEditor()
     {
@@ -78,25 +79,13 @@ private slots:
 
     void init()
     {
-        folder = std::make_unique<test::TempProgramFolder>();
-        messages = std::make_unique<ui::ScriptedMessages>();
-        programEnds = 0;
-        ui::setEndProgramHandler([this] { ++programEnds; });
-        data::openSharedTables(folder->path());
+        seams.install();
         MainDatabase->execute("INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('IOTA','EU-001'),('SOTA','I/LO-001'),"
                               "('IOTA','EU-002'),('DIPL','E.S.')",
                               true);
         registerNoteAndProvinceWindows();
     }
-    void cleanup()
-    {
-        ui::setModalHandler({});
-        ui::setEndProgramHandler({});
-        ui::WindowRegistry::instance().reset();
-        resetSharedState();
-        messages.reset();
-        folder.reset();
-    }
+    void cleanup() { seams.remove(); }
 
     // ---- editor ----
 

@@ -3,12 +3,12 @@
 
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
-#include "support/Fixture.h"
+#include "support/Seams.h"
 #include "tables/User.h"
 #include "ui_TabellaPrefissi.h"
 
@@ -110,37 +110,25 @@ void doubleClickRow(TabellaPrefissi& w, int row)
 class TestPrefissi : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempProgramFolder> folder;
-    std::unique_ptr<ui::ScriptedMessages> messages;
-    int programEnds = 0;
+    test::Seams seams;
+    std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
+    std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
+    int& programEnds = seams.ended;
 
 private slots:
     void init()
     {
-        folder = std::make_unique<test::TempProgramFolder>(test::TempProgramFolder::EmptyTables);
-        {
-            auto db = folder->openDb();
+        seams.install({test::TempProgramFolder::EmptyTables, [](const test::TempProgramFolder& f) {
+            auto db = f.openDb();
             db->execute("INSERT INTO User (Call,Locator,TNCBaud,TNCPort) VALUES ('IK2XYZ','JN45LL',9600,'COM1')", true);
             db->execute("INSERT INTO Country (Country,Descrizione) VALUES ('I','Italia'),('DL','Germania'),('K','Stati Uniti')", true);
             db->execute("INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
                         "('IK','I',15,28,'EU'),('W1','K',5,8,'NA'),('DL','DL',14,28,'EU'),('I','I',15,28,'EU'),"
                         "('VK','',30,59,'OC'),('K','K',5,8,'NA')",
                         true);
-        }
-        data::openSharedTables(folder->path());
-        messages = std::make_unique<ui::ScriptedMessages>();
-        programEnds = 0;
-        ui::setEndProgramHandler([this] { ++programEnds; });
+        }});
     }
-    void cleanup()
-    {
-        ui::WindowRegistry::instance().reset();
-        ui::setModalHandler(nullptr);
-        ui::setEndProgramHandler(nullptr);
-        resetSharedState();
-        messages.reset();
-        folder.reset();
-    }
+    void cleanup() { seams.remove(); }
 
     void loadShowsThePrefixOrder()
     {
@@ -459,7 +447,7 @@ private slots:
             doubleClickRow(*seen, gridRowOf(*seen, "DL"));
             stillOpen = seen->isVisible();
         });
-        PickedPrefisso = "LOG";
+        setPrefixPick(PickerState::Requested);
         ui::showModal(ui::WindowRegistry::instance().shared(kinds::TabellaPrefissi));
         QVERIFY(!stillOpen);
         QCOMPARE(PickedPrefisso, QString("DL"));
@@ -536,7 +524,7 @@ private slots:
         // Asked for the shared window directly, an open editor stays an editor; the caller gets "CANCEL".
         reg.showShared(kinds::TabellaPrefissi);
         ui::setModalHandler([&](QWidget* win) { win->close(); });
-        PickedPrefisso = "LOG";
+        setPrefixPick(PickerState::Requested);
         ui::showModal(reg.shared(kinds::TabellaPrefissi));
         QCOMPARE(PickedPrefisso, QString("CANCEL"));
     }

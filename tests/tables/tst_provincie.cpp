@@ -1,10 +1,10 @@
 // The province editor.
 #include "common/WindowKinds.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
-#include "support/Fixture.h"
+#include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
 #include "tables/TabellaProvincie.h"
@@ -51,9 +51,10 @@ QString selectedEntry(const QListWidget* l)
 class TestProvincie : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempProgramFolder> folder;
-    std::unique_ptr<ui::ScriptedMessages> messages;
-    int programEnds = 0;
+    test::Seams seams;
+    std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
+    std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
+    int& programEnds = seams.ended;
     QStringList seeded;
 
     TabellaProvincie* openEditor()
@@ -75,23 +76,12 @@ class TestProvincie : public QObject {
 private slots:
     void init()
     {
-        folder = std::make_unique<test::TempProgramFolder>();
-        messages = std::make_unique<ui::ScriptedMessages>();
-        programEnds = 0;
-        ui::setEndProgramHandler([this] { ++programEnds; });
-        data::openSharedTables(folder->path());
+        seams.install();
         registerNoteAndProvinceWindows();
         seeded = provinceRows();
         QVERIFY(seeded.contains("I|MI|Milano") && seeded.contains("IS|CA|Cagliari"));
     }
-    void cleanup()
-    {
-        ui::setEndProgramHandler({});
-        ui::WindowRegistry::instance().reset();
-        resetSharedState();
-        messages.reset();
-        folder.reset();
-    }
+    void cleanup() { seams.remove(); }
 
     void choosingACountryListsItsProvinces()
     {

@@ -1,13 +1,13 @@
 // Station settings window: opening, validation, saving, the wave-file box, the band grid.
 #include "tables/User.h"
 
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "support/FaultyDisk.h"
-#include "support/Fixture.h"
+#include "support/Seams.h"
 #include "ui_User.h"
 
 #include <QFile>
@@ -70,9 +70,10 @@ void sendDrop(QWidget* target, QMimeData* mime)
 class TestUser : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempProgramFolder> folder;
-    std::unique_ptr<ui::ScriptedMessages> messages;
-    int programEnds = 0;
+    test::Seams seams;
+    std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
+    std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
+    int& programEnds = seams.ended;
 
 private slots:
     void initTestCase() { test::FaultyDisk::install(); }
@@ -80,9 +81,8 @@ private slots:
     void init()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-        folder = std::make_unique<test::TempProgramFolder>(test::TempProgramFolder::EmptyTables);
-        {
-            auto db = folder->openDb();
+        seams.install({test::TempProgramFolder::EmptyTables, [](const test::TempProgramFolder& folder) {
+            auto db = folder.openDb();
             db->execute("INSERT INTO User (Call,Qra,Qth,Indirizzo,Provincia,Locator,TNCBaud,TNCPort,TNCEcho,CallFile,"
                         "CallInterval,ClusterNode,TelnetCluster,TelnetWWConv) VALUES ('IK2XYZ','Mario','Milano',"
                         "'Via Roma 1','MI','JN45LL',9600,'COM2',-1,'cq.wav',30,'IK2DXC','dx.example.org:7300',"
@@ -93,25 +93,18 @@ private slots:
                         "(' 20 m',14.2,'FT-1000',100,'SSB','59',14000,14350,0),"
                         "('  2 m',144.3,'IC-910',50,'SSB','59',144000,146000,0)",
                         true);
-        }
-        for (const char* f : {"cq.wav", "CALL.WAV", "note.txt"}) {
-            QFile file(folder->file(QLatin1String(f)));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-        settings::save("Log", "ManagerZorvik", "C:\\qsl\\mgr.txt");
-        data::openSharedTables(folder->path());
+            for (const char* f : {"cq.wav", "CALL.WAV", "note.txt"}) {
+                QFile file(folder.file(QLatin1String(f)));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+            settings::save("Log", "ManagerZorvik", "C:\\qsl\\mgr.txt");
+        }});
         ProgramFolder = folder->path();
         ManagerListPath = "C:\\qsl\\mgr.txt";
-        messages = std::make_unique<ui::ScriptedMessages>();
-        programEnds = 0;
-        ui::setEndProgramHandler([this] { ++programEnds; });
     }
     void cleanup()
     {
-        ui::setEndProgramHandler(nullptr);
-        resetSharedState();
-        messages.reset();
-        folder.reset();
+        seams.remove();
         QLocale::setDefault(QLocale::c());
     }
 

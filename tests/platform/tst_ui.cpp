@@ -1,0 +1,289 @@
+// The window registry, the command registry, open flags, triggers, key
+// filters and the report of failures.
+#include "platform/diag/Diagnostics.h"
+#include "platform/ui/KeyFilters.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Registry.h"
+#include "platform/ui/Triggers.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vesk;
+
+namespace {
+
+QStringList closed;
+
+// A window that records its closing and may refuse it.
+class Probe : public QWidget {
+public:
+    explicit Probe(const QString& name) { setObjectName(name); }
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (refuse) return e->ignore();
+        closed << objectName();
+        e->accept();
+    }
+};
+
+ui::OpenFlag AlphaOpen{"Alpha"}, BetaOpen{"Beta"};
+
+QStringList names(const QList<QWidget*>& ws)
+{
+    QStringList out;
+    for (QWidget* w : ws) out << w->objectName();
+    return out;
+}
+
+}  // namespace
+
+class TestUi : public QObject {
+    Q_OBJECT
+
+    static ui::WindowRegistry& windows() { return ui::WindowRegistry::instance(); }
+    int made = 0;
+
+private slots:
+    void init()
+    {
+        closed.clear();
+        made = 0;
+        for (const char* kind : {"Alpha", "Beta"})
+            windows().registerKind(kind, [this, kind] {
+                ++made;
+                return new Probe(QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(made));
+            });
+    }
+    void cleanup()
+    {
+        ui::Registry::instance().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        diag::setFailureHandler(nullptr);
+    }
+
+    // ---- window registry ----
+
+    void sharedWindowIsMadeOnceAndAgainAfterClosing()
+    {
+        QWidget* a = windows().shared("Alpha");
+        QVERIFY(a);
+        QCOMPARE(windows().shared("Alpha"), a);
+        QCOMPARE(windows().sharedIfLoaded("Alpha"), a);
+        QVERIFY(!windows().sharedIfLoaded("Beta"));
+        QCOMPARE(windows().kindOf(a), QString("Alpha"));
+        QVERIFY(!windows().shared("Nobody"));
+        QVERIFY(a->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // deleted on close
+        QVERIFY(!windows().sharedIfLoaded("Alpha"));
+        QWidget* again = windows().shared("Alpha");
+        QCOMPARE(again->objectName(), QString("Alpha2"));
+    }
+
+    void newWindowsAreSeparateAndLoadOrderIsKept()
+    {
+        QWidget* b = windows().createNew("Beta");
+        QWidget* a = windows().shared("Alpha");
+        QWidget* b2 = windows().createNew("Beta");
+        QVERIFY(b != b2 && a != b);
+        QWidget other;
+        other.setObjectName("Other");
+        windows().track(&other);
+        windows().track(&other);  // once only
+        QCOMPARE(names(windows().loaded()), QStringList({"Beta1", "Alpha2", "Beta3", "Other"}));
+        QCOMPARE(windows().kindOf(&other), QString());
+    }
+
+    void closeAllStopsAtTheFirstRefusal()
+    {
+        windows().shared("Alpha");
+        auto* b = static_cast<Probe*>(windows().createNew("Beta"));
+        windows().createNew("Alpha");
+        b->refuse = true;
+        QVERIFY(!windows().closeAll());
+        QCOMPARE(closed, QStringList{"Alpha1"});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(names(windows().loaded()), QStringList({"Beta2", "Alpha3"}));
+        b->refuse = false;
+        QVERIFY(windows().closeAll({windows().loaded().last()}));
+        QCOMPARE(closed, QStringList({"Alpha1", "Beta2"}));
+    }
+
+    void openFlagFollowsTheWindowsOfItsKind()
+    {
+        QVERIFY(!AlphaOpen);
+        auto* first = static_cast<Probe*>(windows().createNew("Alpha"));
+        QWidget* second = windows().createNew("Alpha");
+        QVERIFY(AlphaOpen);
+        QVERIFY(!BetaOpen);
+        // A refused close keeps the flag.
+        first->refuse = true;
+        QVERIFY(!first->close());
+        QVERIFY(AlphaOpen);
+        // Any window of the kind closing clears it, though another is still loaded.
+        QVERIFY(second->close());
+        QVERIFY(!AlphaOpen);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(windows().loaded(), QList<QWidget*>{first});
+    }
+
+    void openFlagAssignment()
+    {
+        AlphaOpen = true;
+        QVERIFY(windows().isOpen("Alpha"));
+        BetaOpen = AlphaOpen;
+        QVERIFY(BetaOpen);
+        AlphaOpen = false;
+        QVERIFY(!windows().isOpen("Alpha"));
+        QVERIFY(BetaOpen);
+        QCOMPARE(BetaOpen.kind(), QString("Beta"));
+    }
+
+    // ---- command registry ----
+
+    void commandsRunAndAreReplaced()
+    {
+        auto& r = ui::Registry::instance();
+        QStringList ran;
+        QVERIFY(!r.run("cmMissing"));
+        r.command("cmOne", [&] { ran << "one"; });
+        QVERIFY(r.hasCommand("cmOne"));
+        QVERIFY(r.run("cmOne"));
+        r.command("cmOne", [&] { ran << "one again"; });
+        QVERIFY(r.run("cmOne"));
+        r.command("cmOne", nullptr);
+        QVERIFY(!r.hasCommand("cmOne"));
+        QVERIFY(!r.run("cmOne"));
+        QCOMPARE(ran, QStringList({"one", "one again"}));
+        // A command may replace itself while it runs.
+        r.command("cmSelf", [&] {
+            r.command("cmSelf", [&] { ran << "second"; });
+            ran << "first";
+        });
+        QVERIFY(r.run("cmSelf"));
+        QVERIFY(r.run("cmSelf"));
+        QCOMPARE(ran.mid(2), QStringList({"first", "second"}));
+    }
+
+    void desktopCodesByRank()
+    {
+        auto& r = ui::Registry::instance();
+        r.desktopCode("CCCCC", "Gamma", 30);
+        r.desktopCode("AAAAA", "Alpha", 10);
+        r.desktopCode("BBBBB", "Beta", 20);
+        r.desktopCode("AAAAA", "Alpha", 40);  // replaces the code, with its new rank
+        QStringList order;
+        for (const ui::DesktopCode& c : r.desktopCodes()) order << c.code + ':' + c.kind;
+        QCOMPARE(order, QStringList({"BBBBB:Beta", "CCCCC:Gamma", "AAAAA:Alpha"}));
+        r.window("Delta", [] { return new Probe("Delta"); });
+        QVERIFY(windows().hasKind("Delta"));
+        r.reset();
+        QVERIFY(r.desktopCodes().isEmpty());
+        QVERIFY(!windows().hasKind("Delta"));
+    }
+
+    // ---- triggers ----
+
+    void triggerLabelFiresOnChangeOnly()
+    {
+        ui::TriggerLabel label;
+        QSignalSpy spy(&label, &ui::TriggerLabel::changed);
+        label.setCaption("A");
+        label.setCaption("A");
+        label.setCaption("B");
+        label.setCaption("");
+        QCOMPARE(spy.count(), 3);
+        QCOMPARE(spy.at(1).at(0).toString(), QString("B"));
+        QCOMPARE(label.caption(), QString());
+        QCOMPARE(label.text(), QString());
+    }
+
+    void triggerBoxFiresOnChangeOnlyAndIsHidden()
+    {
+        QWidget parent;
+        auto* box = new ui::TriggerBox(&parent);
+        parent.show();
+        QVERIFY(!box->isVisible());
+        QSignalSpy spy(box, &QLineEdit::textChanged);
+        box->setText("x");
+        box->setText("x");
+        box->setText("y");
+        QCOMPARE(spy.count(), 2);
+    }
+
+    // ---- key filters ----
+
+    void keyFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("changed to capitals") << "ab1" << "AB1";
+        QTest::newRow("dropped") << "a-b" << "AB";
+        QTest::newRow("backspace passes") << "ab\b" << "A";
+    }
+    void keyFilter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QLineEdit box;
+        QList<int> seen;
+        ui::KeyFilter::install(&box, [&](int code) {
+            seen << code;
+            if (code == '-') return 0;
+            return int(QChar(code).toUpper().unicode());
+        });
+        for (QChar c : typed) {
+            if (c == u'\b') QTest::keyClick(&box, Qt::Key_Backspace);
+            else QTest::keyClicks(&box, QString(c));
+        }
+        QCOMPARE(box.text(), expected);
+        if (typed.endsWith(u'\b')) QCOMPARE(seen.last(), 8);
+        // Keys without a character do not reach the routine.
+        const int before = seen.size();
+        QTest::keyClick(&box, Qt::Key_Left);
+        QCOMPARE(seen.size(), before);
+    }
+
+    // ---- failures ----
+
+    void failureGoesToTheHandler()
+    {
+        QList<diag::Failure> got;
+        diag::setFailureHandler([&](const diag::Failure& f) { got << f; });
+        ui::ScriptedMessages messages;
+        QTest::ignoreMessage(QtWarningMsg, "Collegamento interrotto - Connection refused");
+        diag::reportFailure(lcLinks(), "Collegamento interrotto", "Connection refused");
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got[0].category, QString("vesk.links"));
+        QCOMPARE(got[0].what, QString("Collegamento interrotto"));
+        QCOMPARE(got[0].detail, QString("Connection refused"));
+        QVERIFY(messages.shown.isEmpty());
+    }
+
+    void failureWithoutHandlerIsShown_data()
+    {
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("with detail") << "disk full" << "File non scritto\ndisk full";
+        QTest::newRow("without detail") << "" << "File non scritto";
+    }
+    void failureWithoutHandlerIsShown()
+    {
+        QFETCH(QString, detail);
+        QFETCH(QString, shown);
+        ui::ScriptedMessages messages;
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("File non scritto - " + detail));
+        diag::reportFailure(lcPrint(), "File non scritto", detail);
+        QCOMPARE(messages.texts(), QStringList{shown});
+        QCOMPARE(messages.shown[0].icon, ui::Icon::Exclamation);
+    }
+};
+
+QTEST_MAIN(TestUi)
+#include "tst_ui.moc"

@@ -1,0 +1,44 @@
+#include "support/Seams.h"
+
+#include "common/SharedState.h"
+#include "data/SharedTables.h"
+#include "platform/clock/Clock.h"
+#include "platform/diag/Diagnostics.h"
+#include "platform/print/Printer.h"
+#include "platform/ui/Registry.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace vesk::test {
+
+void Seams::install(const Options& options)
+{
+    remove();
+    installed_ = true;
+    folder = std::make_unique<TempProgramFolder>(options.content);
+    if (options.seed) options.seed(*folder);
+    messages = std::make_unique<ui::ScriptedMessages>();
+    ended = 0;
+    ui::setEndProgramHandler([this] { ++ended; });
+    if (options.clock.isValid()) clock::setFixed(options.clock);
+    if (options.sharedTables) data::openSharedTables(folder->path());
+}
+
+void Seams::remove()
+{
+    if (!installed_) return;
+    installed_ = false;
+    ui::setModalHandler({});
+    ui::Registry::instance().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    resetSharedState();
+    clock::clearFixed();
+    print::setPrinterFactory(nullptr);
+    diag::setFailureHandler(nullptr);
+    ui::setEndProgramHandler({});
+    messages.reset();
+    folder.reset();
+}
+
+}  // namespace vesk::test
