@@ -1,0 +1,194 @@
+#include "platform/db/cursors/Cursor.h"
+
+namespace vesk::db {
+
+namespace {
+
+// The rows of a statement, read-only; the base of the two kinds below.
+class RowsCursor : public Cursor {
+public:
+    RowsCursor(const std::shared_ptr<Connection>& c, RecordsetType type, const QString& source,
+               const QString& translated, QVariantList values)
+        : Cursor(c, type, source), sql(translated)
+    {
+        params = std::move(values);
+        stmt = prepare(sql);
+        setFieldsFrom(stmt.get(), 0);
+    }
+
+    // The reads are finished (releaseReads) before the file closes.
+    void suspend(RowRenumbering&) override { dropStatements(); }
+    void resume(const RowRenumbering&) override {}
+
+protected:
+    void dropStatements() override
+    {
+        Cursor::dropStatements();
+        stmt.reset();
+    }
+
+    QString sql;
+    Stmt stmt;
+    bool complete = false;  // the statement ran to its end
+};
+
+// A snapshot: the rows are kept as they are read; the bookmark is the position.
+class SnapshotCursor final : public RowsCursor {
+public:
+    using RowsCursor::RowsCursor;
+
+    void releaseReads() override { fetchAll(); }
+
+protected:
+    void first() override
+    {
+        if (!go(0)) setNoCurrent(true, true);
+    }
+
+    void last() override
+    {
+        fetchAll();
+        if (!go(long(rows.size()) - 1)) setNoCurrent(true, true);
+    }
+
+    void next() override
+    {
+        if (!go(pos + 1)) {
+            setNoCurrent(false, true);
+            pos = long(rows.size());
+        }
+    }
+
+    void previous() override
+    {
+        if (!go(pos - 1)) {
+            setNoCurrent(true, false);
+            pos = -1;
+        }
+    }
+
+    Bookmark currentBookmark() const override { return pos; }
+    bool goTo(Bookmark b) override { return go(long(b)); }
+    long rowCount() override { return long(rows.size()); }
+
+    long positions() override
+    {
+        fetchAll();
+        return long(rows.size());
+    }
+
+    void reread() override
+    {
+        rows.clear();
+        complete = false;
+        stmt = prepare(sql);
+        moveFirst();
+    }
+
+private:
+    bool fetchRowAt(long i)
+    {
+        while (long(rows.size()) <= i && stmt) {
+            if (step(stmt.get()) == SQLITE_ROW) {
+                std::vector<QVariant> current = std::move(row);  // reading ahead keeps the current row
+                readRow(stmt.get(), 0);
+                rows.push_back(std::move(row));
+                row = std::move(current);
+            } else {
+                stmt.reset();
+                complete = true;
+            }
+        }
+        return long(rows.size()) > i;
+    }
+
+    void fetchAll()
+    {
+        while (stmt) fetchRowAt(long(rows.size()));
+    }
+
+    bool go(long p)
+    {
+        if (p < 0 || !fetchRowAt(p)) return false;
+        row = rows[p];
+        pos = p;
+        hasCurrent = true;
+        bofFlag = eofFlag = false;
+        return true;
+    }
+
+    std::vector<std::vector<QVariant>> rows;
+    long pos = -1;
+};
+
+// Rows read once, front to back, none kept. A writer makes it drop its
+// statement; the next move runs it again and skips the rows already read.
+class ForwardCursor final : public RowsCursor {
+public:
+    ForwardCursor(const std::shared_ptr<Connection>& c, const QString& source, const QString& translated,
+                  QVariantList values)
+        : RowsCursor(c, RecordsetType::ForwardOnly, source, translated, std::move(values))
+    {
+    }
+
+    void releaseReads() override { stmt.reset(); }
+
+protected:
+    void first() override
+    {
+        if (consumed > 0) throw notSupported();
+        next();
+        if (!hasCurrent) setNoCurrent(true, true);
+    }
+
+    void last() override { throw notSupported(); }
+
+    void next() override
+    {
+        if (!stmt && !complete) {
+            stmt = prepare(sql);
+            for (long i = 0; i < consumed; ++i)
+                if (step(stmt.get()) != SQLITE_ROW) break;
+        }
+        if (stmt && step(stmt.get()) == SQLITE_ROW) {
+            readRow(stmt.get(), 0);
+            ++consumed;
+            hasCurrent = true;
+            bofFlag = eofFlag = false;
+        } else {
+            stmt.reset();
+            complete = true;
+            setNoCurrent(false, true);
+        }
+    }
+
+    void previous() override { throw notSupported(); }
+    // Forward-only rows have no positions.
+    Bookmark currentBookmark() const override { return -1; }
+    bool goTo(Bookmark) override { throw notSupported(); }
+    long rowCount() override { return consumed; }
+    void reread() override { throw notSupported(); }
+
+private:
+    long consumed = 0;  // rows read from the statement so far
+};
+
+}  // namespace
+
+std::unique_ptr<Cursor> openSnapshotCursor(const std::shared_ptr<Connection>& conn, RecordsetType type,
+                                           const QString& source, const QString& translated, QVariantList params)
+{
+    auto c = std::make_unique<SnapshotCursor>(conn, type, source, translated, std::move(params));
+    c->start();
+    return c;
+}
+
+std::unique_ptr<Cursor> openForwardCursor(const std::shared_ptr<Connection>& conn, const QString& source,
+                                          const QString& translated, QVariantList params)
+{
+    auto c = std::make_unique<ForwardCursor>(conn, source, translated, std::move(params));
+    c->start();
+    return c;
+}
+
+}  // namespace vesk::db
