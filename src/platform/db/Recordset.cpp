@@ -680,7 +680,7 @@ struct Recordset::Impl : RecordsetLink {
             ok = rowsGo(long(b));
             break;
         }
-        if (!ok) throw DbError(3159, QStringLiteral("Not a valid bookmark."));
+        if (!ok) throw DbError(err::InvalidBookmark, QStringLiteral("Not a valid bookmark."));
     }
 
     long recordCount()
@@ -744,7 +744,7 @@ struct Recordset::Impl : RecordsetLink {
         if (edit == EditMode::None)
             throw DbError(err::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
         const int i = requireField(name);
-        if (origin[i].isEmpty()) throw DbError(3164, QStringLiteral("Field can't be updated."));
+        if (origin[i].isEmpty()) throw DbError(err::FieldNotUpdatable, QStringLiteral("Field can't be updated."));
         buffer[i] = v;
         changed[i] = true;
     }
@@ -860,12 +860,12 @@ struct Recordset::Impl : RecordsetLink {
     {
         requireOpen();
         if (mode != Mode::Table) throw notSupported();
-        if (indexCols.isEmpty()) throw DbError(3019, QStringLiteral("Operation invalid without a current index."));
+        if (indexCols.isEmpty()) throw DbError(err::NoCurrentIndex, QStringLiteral("Operation invalid without a current index."));
         if (keyValues.isEmpty() || keyValues.size() > indexCols.size())
-            throw DbError(3001, QStringLiteral("Invalid argument."));
+            throw DbError(err::InvalidArgument, QStringLiteral("Invalid argument."));
         static const QStringList ops = {QStringLiteral("="), QStringLiteral(">="), QStringLiteral(">"),
                                         QStringLiteral("<="), QStringLiteral("<")};
-        if (!ops.contains(op)) throw DbError(3001, QStringLiteral("Invalid argument."));
+        if (!ops.contains(op)) throw DbError(err::InvalidArgument, QStringLiteral("Invalid argument."));
         leaveEdit();
         const int n = int(keyValues.size());
         QStringList cols, marks;
