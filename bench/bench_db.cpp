@@ -17,6 +17,7 @@
 #include "GenLog.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/RawHandle.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -402,7 +403,7 @@ int main(int argc, char** argv)
         env.path = vesk::genlog::benchLog(VESK_STARTER_DB, "vesk-bench", env.generated);
         env.db = Database::open(q(env.path));
         // The same page cache as the layer's connection: the ratios then measure the layer alone.
-        const std::string cache = "PRAGMA cache_size=" + std::to_string(cacheSize(env.db->handle()));
+        const std::string cache = "PRAGMA cache_size=" + std::to_string(cacheSize(vesk::db::rawHandle(*env.db)));
         auto openBare = [&] {
             if (sqlite3_open_v2(env.path.c_str(), &env.bare.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
                 throw std::runtime_error("cannot open " + env.path);

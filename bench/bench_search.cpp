@@ -18,6 +18,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/RawHandle.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -181,7 +182,7 @@ void checkLayer()
                 env.faults[k.name] = "last QsoNr " + std::to_string(rs.value("QsoNr").toLongLong()) + ", bare " + std::to_string(last);
             // SQLite's plan for the statement as the layer runs it.
             const QString keys = QStringLiteral("SELECT rowid FROM Log ") + sql.mid(sql.indexOf(QStringLiteral("WHERE")));
-            StmtPtr plan = prepare(vesk::MainDatabase->handle(),
+            StmtPtr plan = prepare(vesk::db::rawHandle(*vesk::MainDatabase),
                                    "EXPLAIN QUERY PLAN " + vesk::db::dialect::translate(keys).toStdString());
             while (sqlite3_step(plan.get()) == SQLITE_ROW) k.plan += (k.plan.empty() ? "" : "; ") + text(plan.get(), 3);
         } catch (const std::exception& e) {
@@ -249,7 +250,7 @@ int main(int argc, char** argv)
             throw std::runtime_error("cannot open " + env.path);
         // The same page cache as the layer's connection: the ratios then measure the layer alone.
         {
-            StmtPtr size = prepare(vesk::MainDatabase->handle(), "PRAGMA cache_size");
+            StmtPtr size = prepare(vesk::db::rawHandle(*vesk::MainDatabase), "PRAGMA cache_size");
             if (sqlite3_step(size.get()) == SQLITE_ROW) {
                 const std::string sql = "PRAGMA cache_size=" + std::to_string(sqlite3_column_int64(size.get(), 0));
                 sqlite3_exec(env.bare, sql.c_str(), nullptr, nullptr, nullptr);

@@ -4,6 +4,10 @@
 # Layers, from the bottom: platform/db; the rest of platform; common and
 # data; the subsystems (tables, log, stats, maps, reports, contest, links),
 # each on its own; app, which may use everything.
+#
+# SQLite itself, and the headers the database layer keeps to itself, are
+# for platform/db alone: the rest goes through Database, Recordset and
+# Statement.
 
 set(allowed_platform_db "platform/db")
 set(allowed_platform "platform")
@@ -13,6 +17,7 @@ foreach(sub tables log stats maps reports contest links)
   set(allowed_${sub} "platform;common;data;${sub}")
 endforeach()
 set(allowed_app "platform;common;data;tables;log;stats;maps;reports;contest;links;app")
+set(db_internal "platform/db/Connection.h;platform/db/StatementCache.h;platform/db/RawHandle.h")
 
 get_filename_component(SRC "${SRC}" ABSOLUTE)
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
@@ -29,12 +34,23 @@ foreach(f ${files})
     string(APPEND errors "${f}: folder ${layer} has no layer\n")
     continue()
   endif()
+  if(NOT layer STREQUAL "platform_db")
+    file(STRINGS ${SRC}/${f} sqlite REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]sqlite3\\.h[>\"]")
+    if(sqlite)
+      string(APPEND errors "${f}: includes sqlite3.h, which only platform/db may use\n")
+    endif()
+  endif()
   file(STRINGS ${SRC}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     if(NOT line MATCHES "\"([^\"]+)\"")
       continue()
     endif()
     set(inc ${CMAKE_MATCH_1})
+    list(FIND db_internal "${inc}" internal)
+    if(NOT layer STREQUAL "platform_db" AND internal GREATER -1)
+      string(APPEND errors "${f}: includes \"${inc}\", which is internal to platform/db\n")
+      continue()
+    endif()
     if(NOT inc MATCHES "^[a-z]+/")
       continue()  # generated ui_*.h and local files
     endif()

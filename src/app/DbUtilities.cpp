@@ -19,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sqlite3.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -96,46 +95,33 @@ struct BoundValue {
     }
 
     // The value as the layer stores it (Yes/No fields are not written here).
-    void result(sqlite3_context* c) const
+    void result(db::FunctionCall& c) const
     {
         if (!value.isValid() || value.isNull()) {
-            sqlite3_result_null(c);
+            c.setNull();
             return;
         }
         switch (value.typeId()) {
         case QMetaType::LongLong:
-        case QMetaType::Int: sqlite3_result_int64(c, value.toLongLong()); return;
-        case QMetaType::Double: sqlite3_result_double(c, value.toDouble()); return;
-        default: sqlite3_result_text(c, text.constData(), int(text.size()), SQLITE_STATIC);
+        case QMetaType::Int: c.setInteger(value.toLongLong()); return;
+        case QMetaType::Double: c.setReal(value.toDouble()); return;
+        default: c.setText(text);
         }
     }
 
     // Whether column i of the row read holds this value, as the layer would
     // read and compare it; the usual cases without building the value.
-    bool sameAs(sqlite3_stmt* st, int i) const
+    bool sameAs(const db::Statement& st, int i) const
     {
-        const int storage = sqlite3_column_type(st, i);
-        if (storage == SQLITE_TEXT && value.typeId() == QMetaType::QString) {
-            const int n = sqlite3_column_bytes(st, i);
-            if (n == text.size() && std::memcmp(sqlite3_column_text(st, i), text.constData(), size_t(n)) == 0) return true;
-        } else if (storage == SQLITE_INTEGER && value.typeId() == QMetaType::LongLong) {
-            return sqlite3_column_int64(st, i) == value.toLongLong();
+        const db::ValueType storage = st.type(i);
+        if (storage == db::ValueType::Text && value.typeId() == QMetaType::QString) {
+            const QByteArrayView stored = st.utf8(i);
+            if (stored.size() == text.size() && std::memcmp(stored.data(), text.constData(), size_t(stored.size())) == 0)
+                return true;
+        } else if (storage == db::ValueType::Integer && value.typeId() == QMetaType::LongLong) {
+            return st.integer(i) == value.toLongLong();
         }
-        return storedValue(st, i) == value;
-    }
-
-    // Column i as the layer reads a text or number field.
-    static QVariant storedValue(sqlite3_stmt* st, int i)
-    {
-        switch (sqlite3_column_type(st, i)) {
-        case SQLITE_NULL: return {};
-        case SQLITE_INTEGER: return static_cast<qlonglong>(sqlite3_column_int64(st, i));
-        case SQLITE_FLOAT: return sqlite3_column_double(st, i);
-        case SQLITE_BLOB:
-            return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-        default:
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-        }
+        return st.value(i) == value;
     }
 };
 
@@ -159,44 +145,29 @@ bool prefixKeyBytes(const char* call, int n, std::string& key)
     return true;
 }
 
-void throwLast(sqlite3* h)
-{
-    throw db::DbError::fromSqlite(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
-}
-
 // Every QSO whose call has a known prefix gets that prefix row's prefix (cut
 // to five characters), zones and continent. The log is read once, then the
 // QSOs that change are written by one statement walking the log in storage
-// order: on a large log this keeps each page written once. Both run on the
-// connection's own statements: a million rows through record sets would cost
-// seconds in values built and thrown away.
+// order: on a large log this keeps each page written once. Both run on
+// statements read column by column: a million rows through record sets would
+// cost seconds in values built and thrown away.
 void assignPrefixes(db::Database& db)
 {
     enum { QsoNr, Call, Prefisso, ZonaCq, ZonaItu, Continente };
-    sqlite3* h = db.handle();
-    if (!h) throw db::DbError(db::err::InvalidObject, QStringLiteral("Object invalid or no longer set."));
-    using StmtPtr = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-    auto prepare = [h](const char* sql) {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(h, sql, -1, &raw, nullptr) != SQLITE_OK) throwLast(h);
-        return StmtPtr(raw, sqlite3_finalize);
-    };
 
     std::unordered_map<std::string, int> byKey;  // the lookup depends on the call's prefix key only
     std::vector<PrefixFields> prefixes;
     std::vector<std::pair<qint64, int>> changes;  // QsoNr, prefix
     {
-        StmtPtr log = prepare(R"(SELECT QsoNr, Call, Prefisso, "Zona CQ", "Zona ITU", Continente FROM "Log")");
+        db::Statement log = db.prepare(QStringLiteral(R"(SELECT QsoNr, Call, Prefisso, "Zona CQ", "Zona ITU", Continente FROM "Log")"));
         std::string key;
-        int rc;
-        while ((rc = sqlite3_step(log.get())) == SQLITE_ROW) {
-            const char* call = reinterpret_cast<const char*>(sqlite3_column_text(log.get(), Call));
-            const int n = sqlite3_column_bytes(log.get(), Call);
-            if (!call || n == 0) continue;
-            if (!prefixKeyBytes(call, n, key)) continue;  // no key, no prefix
+        while (log.step()) {
+            const QByteArrayView call = log.utf8(Call);
+            if (call.isEmpty()) continue;
+            if (!prefixKeyBytes(call.data(), int(call.size()), key)) continue;  // no key, no prefix
             auto it = byKey.find(key);
             if (it == byKey.end()) {
-                const PrefixData d = lookUpPrefix(QString::fromUtf8(call, n));
+                const PrefixData d = lookUpPrefix(QString::fromUtf8(call));
                 PrefixFields f;
                 f.found = d.found;
                 for (const QVariant& v : {d.prefisso, d.zonaCq, d.zonaItu, d.continente}) f.fields.emplace_back(v);
@@ -206,44 +177,31 @@ void assignPrefixes(db::Database& db)
             const PrefixFields& f = prefixes[size_t(it->second)];
             if (!f.found) continue;
             // Writing the same values again would change nothing.
-            if (f.fields[0].sameAs(log.get(), Prefisso) && f.fields[1].sameAs(log.get(), ZonaCq) &&
-                f.fields[2].sameAs(log.get(), ZonaItu) && f.fields[3].sameAs(log.get(), Continente))
+            if (f.fields[0].sameAs(log, Prefisso) && f.fields[1].sameAs(log, ZonaCq) &&
+                f.fields[2].sameAs(log, ZonaItu) && f.fields[3].sameAs(log, Continente))
                 continue;
-            changes.emplace_back(sqlite3_column_int64(log.get(), QsoNr), it->second);
+            changes.emplace_back(log.integer(QsoNr), it->second);
         }
-        if (rc != SQLITE_DONE) throwLast(h);
     }
     if (changes.empty()) return;
     std::sort(changes.begin(), changes.end());
 
     // One statement writes them all: vesk_new_prefix(QsoNr, i) gives field i
     // of a QSO that changes, and whether it changes for i = -1.
-    struct Changes {
-        const std::vector<std::pair<qint64, int>>* rows;
-        const std::vector<PrefixFields>* prefixes;
-    } context{&changes, &prefixes};
-    auto newPrefix = [](sqlite3_context* c, int, sqlite3_value** argv) {
-        const auto* ctx = static_cast<const Changes*>(sqlite3_user_data(c));
-        const qint64 qsoNr = sqlite3_value_int64(argv[0]);
-        const int field = sqlite3_value_int(argv[1]);
-        const auto it = std::lower_bound(ctx->rows->begin(), ctx->rows->end(), std::make_pair(qsoNr, INT_MIN));
-        const bool found = it != ctx->rows->end() && it->first == qsoNr;
-        if (field < 0 || !found) sqlite3_result_int(c, found ? 1 : 0);
-        else (*ctx->prefixes)[size_t(it->second)].fields[size_t(field)].result(c);
-    };
-    const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
-    if (sqlite3_create_function(h, "vesk_new_prefix", 2, flags, &context, newPrefix, nullptr, nullptr) != SQLITE_OK)
-        throwLast(h);
-    struct Unregister {
-        sqlite3* h;
-        ~Unregister() { sqlite3_create_function(h, "vesk_new_prefix", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, nullptr, nullptr); }
-    } unregister{h};
-    StmtPtr update = prepare(R"(UPDATE "Log" SET "Prefisso"=vesk_new_prefix(QsoNr,0), "Zona CQ"=vesk_new_prefix(QsoNr,1),
+    const db::ScopedFunction newPrefix =
+        db.defineFunction(QStringLiteral("vesk_new_prefix"), 2, [&changes, &prefixes](db::FunctionCall& c) {
+            const qint64 qsoNr = c.integer(0);
+            const int field = int(c.integer(1));
+            const auto it = std::lower_bound(changes.begin(), changes.end(), std::make_pair(qsoNr, INT_MIN));
+            const bool found = it != changes.end() && it->first == qsoNr;
+            if (field < 0 || !found) c.setInteger(found ? 1 : 0);
+            else prefixes[size_t(it->second)].fields[size_t(field)].result(c);
+        });
+    db::Statement update = db.prepare(QStringLiteral(R"(UPDATE "Log" SET "Prefisso"=vesk_new_prefix(QsoNr,0), "Zona CQ"=vesk_new_prefix(QsoNr,1),
         "Zona ITU"=vesk_new_prefix(QsoNr,2), "Continente"=vesk_new_prefix(QsoNr,3)
-        WHERE QsoNr BETWEEN ?1 AND ?2 AND vesk_new_prefix(QsoNr,-1))");
-    sqlite3_bind_int64(update.get(), 1, changes.front().first);
-    sqlite3_bind_int64(update.get(), 2, changes.back().first);
-    if (sqlite3_step(update.get()) != SQLITE_DONE) throwLast(h);
+        WHERE QsoNr BETWEEN ?1 AND ?2 AND vesk_new_prefix(QsoNr,-1))"));
+    update.bind(1, changes.front().first).bind(2, changes.back().first);
+    update.exec();
 }
 
 // ---- propagation migration ----
@@ -293,8 +251,8 @@ void migratePropagation(db::Database& db)
 
 // File errors with the numbers the compaction reports.
 db::DbError fileNotFound() { return db::DbError(db::err::FileNotFound, QStringLiteral("File not found")); }
-db::DbError fileExists() { return db::DbError(58, QStringLiteral("File already exists")); }
-db::DbError fileAccess() { return db::DbError(75, QStringLiteral("Path/File access error")); }
+db::DbError fileExists() { return db::DbError(db::err::PathExists, QStringLiteral("File already exists")); }
+db::DbError fileAccess() { return db::DbError(db::err::PathAccess, QStringLiteral("Path/File access error")); }
 
 // Runs a step; a missing file (53) only skips it. True when the step ran through.
 bool skipMissing(const std::function<void()>& step)

@@ -1,7 +1,7 @@
 #include "log/Adif.h"
 
 #include "common/Vesk1.h"
-#include "platform/db/Dialect.h"
+#include "platform/db/Database.h"
 #include "platform/db/JetText.h"
 #include "platform/ui/Messages.h"
 
@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <sqlite3.h>
 #include <string>
 
 namespace vesk {
@@ -192,47 +191,7 @@ bool putRecord(std::string& out, const db::Recordset& rs, const Columns& c)
     return true;
 }
 
-// ---- rows straight from SQLite --------------------------------------------------
-
-// A statement's rows read straight from SQLite: the whole-record-set export
-// makes no value objects per row.
-class RawRows {
-public:
-    RawRows(sqlite3* db, const QString& sql) : db_(db)
-    {
-        const QByteArray utf8 = db::dialect::translate(sql).toUtf8();
-        const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt_, nullptr);
-        if (rc != SQLITE_OK) throw error(rc);
-    }
-    ~RawRows() { sqlite3_finalize(stmt_); }
-    RawRows(const RawRows&) = delete;
-    RawRows& operator=(const RawRows&) = delete;
-
-    bool next()
-    {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        throw error(rc);
-    }
-
-    int column(const char* name) const
-    {
-        for (int i = 0, n = sqlite3_column_count(stmt_); i < n; ++i)
-            if (QString::fromUtf8(sqlite3_column_name(stmt_, i)).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return i;
-        throw fieldNotFound();
-    }
-
-    // Valid until the next step.
-    sqlite3_value* value(int i) const { return sqlite3_column_value(stmt_, i); }
-
-private:
-    db::DbError error(int rc) const { return db::DbError::fromSqlite(rc, QString::fromUtf8(sqlite3_errmsg(db_))); }
-
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
+// ---- rows straight from the statement ----------------------------------------------
 
 int digits(const unsigned char* p, int n)
 {
@@ -246,12 +205,12 @@ int digits(const unsigned char* p, int n)
 
 // A stored date: "yyyy-MM-dd HH:mm:ss" read in place, other forms as the
 // database layer reads them.
-bool rawWhen(sqlite3_value* v, int when[5])
+bool rawWhen(const db::Statement& row, int i, int when[5])
 {
-    if (sqlite3_value_type(v) == SQLITE_NULL) return false;
-    const unsigned char* t = sqlite3_value_text(v);
-    const int n = sqlite3_value_bytes(v);
-    if (!t) return false;
+    const QByteArrayView v = row.utf8(i);
+    if (v.isNull()) return false;
+    const auto* t = reinterpret_cast<const unsigned char*>(v.data());
+    const int n = int(v.size());
     if ((n == 10 || n == 16 || n == 19) && t[4] == '-' && t[7] == '-' && (n == 10 || (t[10] == ' ' && t[13] == ':'))) {
         when[0] = digits(t, 4);
         when[1] = digits(t + 5, 2);
@@ -273,38 +232,37 @@ bool rawWhen(sqlite3_value* v, int when[5])
     return validDate(when[0], when[1], when[2]);
 }
 
-void rawItem(std::string& out, std::string_view open, sqlite3_value* v)
+void rawItem(std::string& out, std::string_view open, const db::Statement& row, int i)
 {
-    const unsigned char* text = sqlite3_value_text(v);
-    putItem(out, open, text, text ? sqlite3_value_bytes(v) : 0);
+    const QByteArrayView text = row.utf8(i);
+    putItem(out, open, reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
 }
 
-bool rawFlag(sqlite3_value* v)
+bool rawFlag(const db::Statement& row, int i)
 {
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return false;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return sqlite3_value_double(v) != 0;
-    default: return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)))).toBool();
+    switch (row.type(i)) {
+    case db::ValueType::Null: return false;
+    case db::ValueType::Integer:
+    case db::ValueType::Real: return row.real(i) != 0;
+    default: return QVariant(row.text(i)).toBool();
     }
 }
 
-bool putRawRecord(std::string& out, const RawRows& row, const Columns& c)
+bool putRawRecord(std::string& out, const db::Statement& row, const Columns& c)
 {
     int when[5];
-    if (!rawWhen(row.value(c.dataQso), when)) return false;
-    rawItem(out, "<call:", row.value(c.call));
+    if (!rawWhen(row, c.dataQso, when)) return false;
+    rawItem(out, "<call:", row, c.call);
     putWhen(out, when[0], when[1], when[2], when[3], when[4]);
-    rawItem(out, "<band:", row.value(c.banda));
-    rawItem(out, "<mode:", row.value(c.modo));
-    rawItem(out, "<rst_sent:", row.value(c.qrkDato));
-    rawItem(out, "<rst_rcvd:", row.value(c.qrkRicevuto));
-    putFlag(out, "<qsl_sent:1>", rawFlag(row.value(c.qslInviata)));
-    putFlag(out, "<qsl_rcvd:1>", rawFlag(row.value(c.qslRicevuta)));
-    rawItem(out, "<comment:", row.value(c.qra));
-    sqlite3_value* mhz = row.value(c.frequenza);
-    putFrequency(out, sqlite3_value_type(mhz) == SQLITE_NULL, sqlite3_value_double(mhz));
-    rawItem(out, "<qsl_via:", row.value(c.manager));
+    rawItem(out, "<band:", row, c.banda);
+    rawItem(out, "<mode:", row, c.modo);
+    rawItem(out, "<rst_sent:", row, c.qrkDato);
+    rawItem(out, "<rst_rcvd:", row, c.qrkRicevuto);
+    putFlag(out, "<qsl_sent:1>", rawFlag(row, c.qslInviata));
+    putFlag(out, "<qsl_rcvd:1>", rawFlag(row, c.qslRicevuta));
+    rawItem(out, "<comment:", row, c.qra);
+    putFrequency(out, row.isNull(c.frequenza), row.real(c.frequenza));
+    rawItem(out, "<qsl_via:", row, c.manager);
     put(out, "<eor>\r\n");
     return true;
 }
@@ -422,9 +380,14 @@ void ExportAllQsoAdif(db::Recordset& qsoRecordset)
     chunk.reserve(kChunk + 4096);
     try {
         if (!MainDatabase) throw db::DbError(db::err::InvalidObject, QStringLiteral("Object invalid or no longer set."));
-        RawRows rows(MainDatabase->handle(), statementOf(qsoRecordset));
-        const Columns columns = Columns::of([&rows](const char* name) { return rows.column(name); });
-        while (rows.next()) {
+        // Rows read straight from the statement: no value objects per row.
+        db::Statement rows = MainDatabase->prepare(statementOf(qsoRecordset), db::Sql::Dialect);
+        const Columns columns = Columns::of([&rows](const char* name) {
+            const int i = rows.columnIndex(QLatin1String(name));
+            if (i < 0) throw fieldNotFound();
+            return i;
+        });
+        while (rows.step()) {
             putRawRecord(chunk, rows, columns);
             if (chunk.size() >= kChunk) {
                 if (!file.write(chunk)) return;

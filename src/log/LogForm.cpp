@@ -11,6 +11,7 @@
 #include "log/OldQsoForm.h"
 #include "log/WorkedGrid.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/EditGuard.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
@@ -412,12 +413,12 @@ void LogForm::SaveNewQso()
     const qso::QsoFields f = fields();
     if (!fieldsAccepted(f)) return;
     try {
+        db::EditGuard pending(*QsoRecordset);
         QsoRecordset->addNew();
         qso::store(*QsoRecordset, f);
         QsoRecordset->update();
         QsoRecordset->setBookmark(QsoRecordset->lastModified());
     } catch (const db::DbError& e) {
-        if (QsoRecordset->editMode() != db::EditMode::None) QsoRecordset->cancelUpdate();
         if (e.number() == db::err::Duplicate) {
             ui::msgBox(QStringLiteral("Qso gia' caricato"), ui::Buttons::Ok, ui::Icon::Critical);
             return;
@@ -437,12 +438,12 @@ void LogForm::SaveChangedQso()
     const qso::QsoFields f = fields();
     if (!fieldsAccepted(f)) return;
     try {
+        db::EditGuard pending(*QsoRecordset);
         requireStoredQso();
         QsoRecordset->edit();
         qso::store(*QsoRecordset, f);
         QsoRecordset->update();
     } catch (const db::DbError& e) {
-        if (QsoRecordset->editMode() != db::EditMode::None) QsoRecordset->cancelUpdate();
         if (e.number() == db::err::Duplicate) {
             ui::msgBox(QStringLiteral("Qso gia' caricato"), ui::Buttons::Ok, ui::Icon::Critical);
             return;

@@ -4,6 +4,7 @@
 #include "common/Geography.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "platform/db/EditGuard.h"
 #include "platform/db/JetText.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Messages.h"
@@ -217,11 +218,6 @@ bool TabellaCountry::CheckFields()
     return true;
 }
 
-void TabellaCountry::cancelPending()
-{
-    if (CountryTable && CountryTable->editMode() != db::EditMode::None) CountryTable->cancelUpdate();
-}
-
 void TabellaCountry::addAndSelect(const country::Fields& f)
 {
     const QString code = f.code.trimmed();
@@ -241,11 +237,11 @@ void TabellaCountry::InsertRecord()
     const country::Fields f = fields();
     const bool saved = guardedInsert(
         [&] {
+            db::EditGuard pending(*CountryTable);
             CountryTable->addNew();
             country::writeRow(*CountryTable, f);
             CountryTable->update();
-        },
-        [this] { cancelPending(); });
+        });
     if (saved) addAndSelect(f);
 }
 
@@ -259,6 +255,7 @@ void TabellaCountry::UpdateRecord()
     bool found = false;
     const bool saved = guardedUpdate(
         [&] {
+            db::EditGuard pending(*CountryTable);
             // The table is shared: position on the row shown before editing.
             CountryTable->seek(QStringLiteral("="), {shown});
             if (CountryTable->noMatch()) return;
@@ -266,8 +263,7 @@ void TabellaCountry::UpdateRecord()
             CountryTable->edit();
             country::writeRow(*CountryTable, f);
             CountryTable->update();
-        },
-        [this] { cancelPending(); });
+        });
     if (!saved || !found) return;
     removeEntry(row);
     addAndSelect(f);

@@ -82,7 +82,6 @@ private:
     // Takes an entry out of LBCountry leaving no entry selected and the fields as they are.
     void removeEntry(int row);
     void addAndSelect(const country::Fields& f);
-    void cancelPending();
 
     bool dragArmed_ = false;
 };

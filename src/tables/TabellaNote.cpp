@@ -3,6 +3,7 @@
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "platform/db/EditGuard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "tables/Help.h"
@@ -22,13 +23,6 @@ int SelectedRow(const QListWidget* list)
 {
     const QListWidgetItem* item = list->currentItem();
     return item && item->isSelected() ? list->row(item) : -1;
-}
-
-std::function<void()> CancelPending(db::Recordset& rs)
-{
-    return [&rs] {
-        if (rs.editMode() != db::EditMode::None) rs.cancelUpdate();
-    };
 }
 
 TabellaNote::TabellaNote(QWidget* parent)
@@ -95,12 +89,12 @@ void TabellaNote::InsertRecord()
     db::Recordset& t = *NoteHelpTable;
     const bool ok = guardedInsert(
         [&] {
+            db::EditGuard pending(t);
             t.addNew();
             t.setValue(QStringLiteral("TipoNota"), type);
             t.setValue(QStringLiteral("Nota"), text);
             t.update();
-        },
-        CancelPending(t));
+        });
     if (ok) addEntry(type, text);
 }
 
@@ -115,6 +109,7 @@ void TabellaNote::UpdateRecord()
     bool found = false;
     const bool ok = guardedUpdate(
         [&] {
+            db::EditGuard pending(t);
             // The table is shared: position on the selected note's own row.
             t.seek(QStringLiteral("="), {NoteEntryType(entry), NoteEntryText(entry)});
             if (t.noMatch()) return;
@@ -123,8 +118,7 @@ void TabellaNote::UpdateRecord()
             t.setValue(QStringLiteral("TipoNota"), type);
             t.setValue(QStringLiteral("Nota"), text);
             t.update();
-        },
-        CancelPending(t));
+        });
     if (!ok || !found) return;
     removeEntry(row);
     addEntry(type, text);

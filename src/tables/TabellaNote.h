@@ -21,9 +21,6 @@ QString NoteEntryText(const QString& entry);
 // The row of a list that is current and selected; -1 when none.
 int SelectedRow(const QListWidget* list);
 
-// Drops a pending AddNew or Edit of the record set (after a failed update).
-std::function<void()> CancelPending(db::Recordset& rs);
-
 // Editor of the predefined notes (table NoteHelp).
 class TabellaNote : public TableEditor {
     Q_OBJECT

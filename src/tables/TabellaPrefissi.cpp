@@ -3,6 +3,7 @@
 #include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "platform/db/EditGuard.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
@@ -129,6 +130,7 @@ void TabellaPrefissi::InsertRecord()
     db::Recordset& rs = *Data1->recordset();
     const bool ok = guardedInsert(
         [&] {
+            db::EditGuard pending(rs);
             rs.addNew();
             rs.setValue(QStringLiteral("Prefisso"), r.prefisso);
             rs.setValue(QStringLiteral("Country"), r.country);
@@ -136,9 +138,6 @@ void TabellaPrefissi::InsertRecord()
             rs.setValue(QStringLiteral("Zona ITU"), r.zonaITU);
             rs.setValue(QStringLiteral("Continente"), r.continente);
             rs.update();
-        },
-        [&] {
-            if (rs.editMode() != db::EditMode::None) rs.cancelUpdate();
         });
     if (ok) refreshGrid();
 }
@@ -156,6 +155,7 @@ void TabellaPrefissi::UpdateRecord()
     db::Recordset& rs = *Data1->recordset();
     guardedUpdate(
         [&] {
+            db::EditGuard pending(rs);
             rs.edit();
             rs.setValue(QStringLiteral("Prefisso"), r.prefisso);
             rs.setValue(QStringLiteral("Country"), r.country);
@@ -163,9 +163,6 @@ void TabellaPrefissi::UpdateRecord()
             rs.setValue(QStringLiteral("Zona ITU"), r.zonaITU);
             rs.setValue(QStringLiteral("Continente"), r.continente);
             rs.update();
-        },
-        [&] {
-            if (rs.editMode() != db::EditMode::None) rs.cancelUpdate();
         });
     Spread1->viewport()->update();
 }

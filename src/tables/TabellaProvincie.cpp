@@ -2,6 +2,7 @@
 
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "platform/db/EditGuard.h"
 #include "tables/TabellaNote.h"
 #include "ui_TabellaProvincie.h"
 
@@ -102,13 +103,13 @@ void TabellaProvincie::InsertRecord()
     db::Recordset& t = *ProvincieTable;
     const bool ok = guardedInsert(
         [&] {
+            db::EditGuard pending(t);
             t.addNew();
             t.setValue(QStringLiteral("Country"), country);
             t.setValue(QStringLiteral("Provincia"), code);
             t.setValue(QStringLiteral("Descrizione"), description);
             t.update();
-        },
-        CancelPending(t));
+        });
     if (ok) addEntry(code, description);
 }
 
@@ -123,6 +124,7 @@ void TabellaProvincie::UpdateRecord()
     bool found = false;
     const bool ok = guardedUpdate(
         [&] {
+            db::EditGuard pending(t);
             // The table is shared with the log window: position on the selected province's own row.
             t.seek(QStringLiteral("="), {country, shown});
             if (t.noMatch()) return;
@@ -132,8 +134,7 @@ void TabellaProvincie::UpdateRecord()
             t.setValue(QStringLiteral("Provincia"), code);
             t.setValue(QStringLiteral("Descrizione"), description);
             t.update();
-        },
-        CancelPending(t));
+        });
     if (!ok || !found) return;
     removeEntry(row);
     addEntry(code, description);

@@ -64,13 +64,12 @@ void TableEditor::buttonClick(const QString& key)
 
 void TableEditor::showDuplicate() { ui::msgBox(texts_.duplicate, ui::Buttons::Ok, ui::Icon::Critical); }
 
-bool TableEditor::guarded(const QString& title, const std::function<void()>& op, const std::function<void()>& cancelPending)
+bool TableEditor::guarded(const QString& title, const std::function<void()>& op)
 {
     try {
         op();
         return true;
     } catch (const db::DbError& e) {
-        if (cancelPending) cancelPending();
         if (e.number() == db::err::Duplicate) {
             showDuplicate();
         } else if (!ShowSaveError(e, title)) {
@@ -80,14 +79,14 @@ bool TableEditor::guarded(const QString& title, const std::function<void()>& op,
     }
 }
 
-bool TableEditor::guardedInsert(const std::function<void()>& op, const std::function<void()>& cancelPending)
+bool TableEditor::guardedInsert(const std::function<void()>& op)
 {
-    return guarded(texts_.insertTitle, op, cancelPending);
+    return guarded(texts_.insertTitle, op);
 }
 
-bool TableEditor::guardedUpdate(const std::function<void()>& op, const std::function<void()>& cancelPending)
+bool TableEditor::guardedUpdate(const std::function<void()>& op)
 {
-    return guarded(texts_.updateTitle, op, cancelPending);
+    return guarded(texts_.updateTitle, op);
 }
 
 }  // namespace vesk

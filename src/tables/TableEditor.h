@@ -51,13 +51,14 @@ protected:
     virtual void ExitWindow() { close(); }
 
     // Runs an insert (or update) under the editors' error handler; false when
-    // it failed. On 3022 cancelPending runs before the message.
-    bool guardedInsert(const std::function<void()>& op, const std::function<void()>& cancelPending = {});
-    bool guardedUpdate(const std::function<void()>& op, const std::function<void()>& cancelPending = {});
+    // it failed. An op that writes holds an EditGuard, so nothing is left
+    // pending when the message shows.
+    bool guardedInsert(const std::function<void()>& op);
+    bool guardedUpdate(const std::function<void()>& op);
     void showDuplicate();
 
 private:
-    bool guarded(const QString& title, const std::function<void()>& op, const std::function<void()>& cancelPending);
+    bool guarded(const QString& title, const std::function<void()>& op);
 
     Texts texts_;
     QWidget* body_;

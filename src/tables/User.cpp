@@ -3,6 +3,7 @@
 #include "common/Geography.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "platform/db/EditGuard.h"
 #include "platform/db/JetText.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/DataGrid.h"
@@ -121,12 +122,12 @@ private:
     {
         db::Recordset& rs = *recordset();
         try {
+            db::EditGuard pending(rs);
             rs.addNew();
             for (auto it = pending_.cbegin(); it != pending_.cend(); ++it)
                 if (it.value().isValid()) rs.setValue(rs.fieldName(it.key()), it.value());
             rs.update();
         } catch (const db::DbError& e) {
-            if (rs.editMode() != db::EditMode::None) rs.cancelUpdate();
             if (onError) onError(e);
             return false;
         }
@@ -181,7 +182,8 @@ void SaveStation(const StationInput& in)
     db::Recordset& t = *UserTable;
     t.moveFirst();
     t.edit();
-    try {
+    {
+        db::EditGuard pending(t);
         t.setValue(QStringLiteral("Call"), in.call);
         t.setValue(QStringLiteral("Qra"), in.qra);
         t.setValue(QStringLiteral("Qth"), in.qth);
@@ -197,9 +199,6 @@ void SaveStation(const StationInput& in)
         t.setValue(QStringLiteral("TelnetCluster"), in.telnetCluster);
         t.setValue(QStringLiteral("TelnetWWConv"), in.telnetWWConv);
         t.update();
-    } catch (const db::DbError&) {
-        if (t.editMode() != db::EditMode::None) t.cancelUpdate();
-        throw;
     }
     StationLocator = in.locator;
     const QString path = in.managerPath.trimmed();

@@ -10,6 +10,7 @@
 #include "platform/ui/Registry.h"
 #include "support/FaultyDisk.h"
 #include "support/Fixture.h"
+#include "platform/db/RawHandle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +28,7 @@ const QString kConfirm = QStringLiteral("Confermi l'operazione ?");
 void exec(const QString& sql)
 {
     char* err = nullptr;
-    const int rc = sqlite3_exec(MainDatabase->handle(), sql.toUtf8().constData(), nullptr, nullptr, &err);
+    const int rc = sqlite3_exec(vesk::db::rawHandle(*MainDatabase), sql.toUtf8().constData(), nullptr, nullptr, &err);
     const QString msg = QString::fromUtf8(err ? err : "");
     sqlite3_free(err);
     if (rc != SQLITE_OK) qFatal("%s: %s", qPrintable(sql), qPrintable(msg));
@@ -52,7 +53,7 @@ QStringList dumpOn(sqlite3* h, const QString& sql)
     return out;
 }
 
-QStringList dump(const QString& sql) { return dumpOn(MainDatabase->handle(), sql); }
+QStringList dump(const QString& sql) { return dumpOn(vesk::db::rawHandle(*MainDatabase), sql); }
 
 // Rows of a database file that is not open.
 QStringList dumpFile(const QString& path, const QString& sql)
@@ -454,7 +455,7 @@ private slots:
         QFETCH(Utility, utility);
         QFETCH(QString, trigger);
         QFETCH(bool, busy);
-        sqlite3_create_function(MainDatabase->handle(), "probe", 0, SQLITE_UTF8, nullptr, probe, nullptr, nullptr);
+        sqlite3_create_function(vesk::db::rawHandle(*MainDatabase), "probe", 0, SQLITE_UTF8, nullptr, probe, nullptr, nullptr);
         exec(QStringLiteral("CREATE TEMP TRIGGER probing %1 BEGIN SELECT probe(); END").arg(trigger));
         utility();
         QVERIFY(!busySeen.isEmpty());

@@ -95,6 +95,51 @@ private slots:
         QVERIFY(!c->noMatch());
     }
 
+    // A bad seed file stops the build with the layer's error number and the
+    // line at fault; the database built before stays as it was.
+    void seedErrors_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("duplicate key") << "ContestWWL.csv" << "WWL\nJN45\njn45\n" << int(db::err::Duplicate) << "line 3";
+        QTest::newRow("unknown field") << "ContestWWL.csv" << "Square\nJN45\n" << int(db::err::FieldNotFound) << "Square";
+        QTest::newRow("fields missing") << "ContestWWL.csv" << "WWL\nJN45,JN46\n" << int(db::err::InvalidArgument) << "line 2";
+        QTest::newRow("unknown table") << "Nothing.csv" << "A\n1\n" << int(db::err::NoSuchTable) << "Nothing";
+    }
+
+    void seedErrors()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(int, error);
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        const QString seed = dir.filePath("seed");
+        QVERIFY(QDir().mkpath(seed));
+        QFile f(QDir(seed).filePath(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        const QString out = dir.filePath("built.mdb");
+        data::buildDatabase(out);
+        const QByteArray before = [&] {
+            QFile b(out);
+            return b.open(QIODevice::ReadOnly) ? b.readAll() : QByteArray();
+        }();
+        try {
+            data::buildDatabase(out, seed);
+            QFAIL("the build went through");
+        } catch (const db::DbError& e) {
+            QCOMPARE(e.number(), error);
+            QVERIFY2(e.text().contains(where), qPrintable(e.text()));
+        }
+        QFile after(out);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+    }
+
     void csvParser_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,6 +1,7 @@
 #include "support/FaultyDisk.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/RawHandle.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,7 @@ WriteFault::WriteFault(Kind kind, db::Database& db) : kind_(kind), db_(db)
     switch (kind) {
     case ReadOnlyFile:
         QFile(db.path()).setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-        sqlite3_exec(db.handle(), "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+        sqlite3_exec(vesk::db::rawHandle(db), "PRAGMA query_only=1", nullptr, nullptr, nullptr);
         break;
     case DiskFull: FaultyDisk::set(FaultyDisk::Full); break;
     case IoError: FaultyDisk::set(FaultyDisk::IoError); break;
@@ -149,7 +150,7 @@ void WriteFault::clear()
     set_ = false;
     switch (kind_) {
     case ReadOnlyFile:
-        if (db_.isOpen()) sqlite3_exec(db_.handle(), "PRAGMA query_only=0", nullptr, nullptr, nullptr);
+        if (db_.isOpen()) sqlite3_exec(vesk::db::rawHandle(db_), "PRAGMA query_only=0", nullptr, nullptr, nullptr);
         QFile(db_.path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         break;
     case Locked:

@@ -13,6 +13,7 @@
 #include "tables/TabellaNote.h"
 #include "ui_Help.h"
 #include "ui_TabellaNote.h"
+#include "platform/db/RawHandle.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -270,7 +271,7 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(QString, title);
-        QCOMPARE(sqlite3_exec(MainDatabase->handle(),
+        QCOMPARE(sqlite3_exec(vesk::db::rawHandle(*MainDatabase),
                               "CREATE TRIGGER nohelp BEFORE INSERT ON NoteHelp BEGIN SELECT RAISE(ABORT,'disk full'); END;"
                               "CREATE TRIGGER nohelp2 BEFORE UPDATE ON NoteHelp BEGIN SELECT RAISE(ABORT,'disk full'); END;",
                               nullptr, nullptr, nullptr),
@@ -346,7 +347,7 @@ private slots:
         TabellaNote* w = openEditor();
         clickItem(w->ui->LBNote, "IOTA  EU-002");
         const QStringList before = entries(w->ui->LBNote);
-        QCOMPARE(sqlite3_exec(MainDatabase->handle(),
+        QCOMPARE(sqlite3_exec(vesk::db::rawHandle(*MainDatabase),
                               "CREATE TRIGGER nodel BEFORE DELETE ON NoteHelp BEGIN SELECT RAISE(ABORT,'locked'); END;",
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);

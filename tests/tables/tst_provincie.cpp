@@ -9,6 +9,7 @@
 #include "tables/TabellaNote.h"
 #include "tables/TabellaProvincie.h"
 #include "ui_TabellaProvincie.h"
+#include "platform/db/RawHandle.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -247,7 +248,7 @@ private slots:
     {
         TabellaProvincie* w = openOnMilano();
         const QStringList before = entries(w->ui->LBProv);
-        QCOMPARE(sqlite3_exec(MainDatabase->handle(),
+        QCOMPARE(sqlite3_exec(vesk::db::rawHandle(*MainDatabase),
                               "CREATE TRIGGER nodel BEFORE DELETE ON Provincie BEGIN SELECT RAISE(ABORT,'locked'); END;",
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
@@ -271,7 +272,7 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(QString, title);
-        QCOMPARE(sqlite3_exec(MainDatabase->handle(),
+        QCOMPARE(sqlite3_exec(vesk::db::rawHandle(*MainDatabase),
                               "CREATE TRIGGER noins BEFORE INSERT ON Provincie BEGIN SELECT RAISE(ABORT,'disk full'); END;"
                               "CREATE TRIGGER noupd BEFORE UPDATE ON Provincie BEGIN SELECT RAISE(ABORT,'disk full'); END;",
                               nullptr, nullptr, nullptr),

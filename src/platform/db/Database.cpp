@@ -193,7 +193,7 @@ void bindValue(sqlite3_stmt* s, int idx, const QVariant& v, ColType type)
             return;
         }
         const auto dt = parseDateText(t);
-        if (!dt) throw DbError(3421, QStringLiteral("Data type conversion error."));
+        if (!dt) throw DbError(err::TypeConversion, QStringLiteral("Data type conversion error."));
         bindText(toIsoText(*dt));
         return;
     }
@@ -436,7 +436,15 @@ std::unique_ptr<Database> Database::open(const QString& path)
     return db;
 }
 
-sqlite3* Database::openHandle(const QString& path)
+std::unique_ptr<Database> Database::create(const QString& path)
+{
+    if (QFileInfo::exists(path)) throw DbError(err::FileExists, QStringLiteral("Database already exists."));
+    std::unique_ptr<Database> db(new Database);
+    db->openConnection(path, true);
+    return db;
+}
+
+sqlite3* Database::openHandle(const QString& path, bool create)
 {
     // With TZ unset, glibc looks at /etc/localtime again for every date the
     // layer turns into local time; naming the file once avoids that.
@@ -444,9 +452,10 @@ sqlite3* Database::openHandle(const QString& path)
         qputenv("TZ", ":/etc/localtime");
         tzset();
     }
-    if (!QFileInfo(path).isFile()) throw DbError(err::FileNotFound, QStringLiteral("File not found"));
+    if (!create && !QFileInfo(path).isFile()) throw DbError(err::FileNotFound, QStringLiteral("File not found"));
     sqlite3* h = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, flags, nullptr);
     if (rc != SQLITE_OK) {
         const DbError e = DbError::fromSqlite(rc, QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc)));
         sqlite3_close_v2(h);
@@ -467,11 +476,11 @@ sqlite3* Database::openHandle(const QString& path)
     return h;
 }
 
-void Database::openConnection(const QString& path)
+void Database::openConnection(const QString& path, bool create)
 {
     auto c = std::make_shared<Connection>();
     c->path = path;
-    c->db = openHandle(path);
+    c->db = openHandle(path, create);
     conn_ = std::move(c);
 }
 
@@ -482,7 +491,6 @@ Database::~Database()
 
 QString Database::path() const { return conn_ ? conn_->path : QString(); }
 bool Database::isOpen() const { return conn_ && conn_->db; }
-sqlite3* Database::handle() const { return conn_ ? conn_->db : nullptr; }
 
 void Database::execute(const QString& sql, bool failOnError)
 {
@@ -520,7 +528,7 @@ void Database::commitTrans()
 {
     requireOpen(conn_);
     if (conn_->transDepth == 0)
-        throw DbError(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+        throw DbError(err::NoTransaction, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
     conn_->releaseReads();
     if (conn_->transDepth == 1) conn_->exec(QStringLiteral("COMMIT"));
     else conn_->exec(QStringLiteral("RELEASE vesk_%1").arg(conn_->transDepth - 1));
@@ -531,7 +539,7 @@ void Database::rollback()
 {
     requireOpen(conn_);
     if (conn_->transDepth == 0)
-        throw DbError(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+        throw DbError(err::NoTransaction, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
     conn_->releaseReads();
     // A full disk, an I/O error or a lock can make SQLite roll the whole
     // transaction back itself: then there is nothing left to undo.
@@ -616,7 +624,7 @@ void Database::compact(const QString& newPath, const QString& backupPath)
 {
     requireOpen(conn_);
     if (conn_->transDepth > 0)
-        throw DbError(3003, QStringLiteral("Could not start transaction; too many transactions already nested."));
+        throw DbError(err::TransactionNesting, QStringLiteral("Could not start transaction; too many transactions already nested."));
     if (QFileInfo::exists(newPath)) throw DbError(err::FileExists, QStringLiteral("Database already exists."));
     const QString path = conn_->path;
     conn_->releaseReads();
@@ -629,7 +637,7 @@ void Database::compact(const QString& newPath, const QString& backupPath)
     suspend();
     auto reopenOriginal = [&](const QString& why) {
         resume();
-        throw DbError(3049, why);
+        throw DbError(err::CantReplaceFile, why);
     };
     if (QFileInfo::exists(backupPath) && !QFile::remove(backupPath)) {
         QFile::remove(newPath);
@@ -650,7 +658,7 @@ void Database::suspend()
 {
     requireOpen(conn_);
     if (conn_->transDepth > 0)
-        throw DbError(3003, QStringLiteral("Could not start transaction; too many transactions already nested."));
+        throw DbError(err::TransactionNesting, QStringLiteral("Could not start transaction; too many transactions already nested."));
     conn_->suspend();
 }
 

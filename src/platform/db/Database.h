@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,19 +23,30 @@ public:
     // Opens an existing file for reading and writing; never creates one
     // (error 53 when the file is missing).
     static std::unique_ptr<Database> open(const QString& path);
+    // Creates a new, empty file (3204 when it exists). For building the
+    // starter database: the program itself never creates one.
+    static std::unique_ptr<Database> create(const QString& path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     QString path() const;
     bool isOpen() const;
-    sqlite3* handle() const;
 
     // Runs a statement. Without failOnError, rows of an INSERT or UPDATE that
     // would break a unique key are skipped silently; with it the statement
     // fails as a whole (3022) and changes nothing.
     void execute(const QString& sql, bool failOnError = false);
     int recordsAffected() const { return recordsAffected_; }
+    // Runs a script of plain SQLite statements (a schema), untranslated.
+    void executeScript(const QString& sql);
+
+    // A statement to bind and step (see Statement); sql in SQLite's own
+    // form unless told otherwise.
+    Statement prepare(const QString& sql, Sql form = Sql::Plain);
+    // Defines name(args...) for this connection's plain statements until
+    // the returned object goes.
+    ScopedFunction defineFunction(const QString& name, int args, FunctionBody body);
 
     // Nested transactions (savepoints inside the outermost one).
     void beginTrans();
@@ -77,9 +89,10 @@ public:
     void close();
 
 private:
+    friend sqlite3* rawHandle(const Database& db);
     Database() = default;
-    void openConnection(const QString& path);
-    static sqlite3* openHandle(const QString& path);
+    void openConnection(const QString& path, bool create = false);
+    static sqlite3* openHandle(const QString& path, bool create = false);
 
     std::shared_ptr<Connection> conn_;
     int recordsAffected_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/ui/DataGrid.h"
 
+#include "platform/db/EditGuard.h"
+
 #include <QLocale>
 
 namespace vesk::ui {
@@ -64,11 +66,11 @@ bool RecordsetModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (role != Qt::EditRole || !moveTo(index.row())) return false;
     try {
+        db::EditGuard pending(*rs_);
         rs_->edit();
         rs_->setValue(rs_->fieldName(index.column()), value);
         rs_->update();
     } catch (const db::DbError& e) {
-        if (rs_->editMode() != db::EditMode::None) rs_->cancelUpdate();
         if (onError) onError(e);
         return false;
     }

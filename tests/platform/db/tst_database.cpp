@@ -1,5 +1,6 @@
 // Opening, statements, transactions and compaction.
 #include "platform/db/Database.h"
+#include "platform/db/EditGuard.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/StatementCache.h"
 #include "support/FaultyDisk.h"
@@ -116,6 +117,174 @@ private slots:
         f.close();
         const int e = errorOf([&] { Database::open(path); });
         QVERIFY(e != 0 && e != db::err::FileNotFound);
+    }
+
+    // Values go in bound, as the record sets store them, and come back by
+    // type; quotes in a value are only data.
+    void statementBindsAndReads()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        const QDateTime when(QDate(2024, 3, 5), QTime(18, 30));
+        db::Statement ins = d->prepare(
+            "INSERT INTO Log (DataQso,Call,Banda,Frequenza,\"Zona CQ\",QslInviata,Note) VALUES (?,?,?,?,?,?,:note)");
+        QCOMPARE(ins.parameterCount(), 7);
+        ins.bind(1, when).bind(2, "I1'AA").bind(3, "  2 m").bind(4, 144.3).bind(5, 15).bind(6, true).bind(":note", QVariant());
+        QCOMPARE(ins.exec(), 1);
+        // Bound again for a second row, the statement runs again.
+        ins.bind(2, "I2BB").bind(6, false);
+        QCOMPARE(ins.exec(), 1);
+
+        db::Statement st = d->prepare("SELECT Call, DataQso, Frequenza, \"Zona CQ\", QslInviata, Note FROM Log "
+                                      "WHERE Call=?1 COLLATE NOCASE");
+        st.bind(1, "i1'aa");
+        QVERIFY(st.step());
+        QCOMPARE(st.columnCount(), 6);
+        QCOMPARE(st.columnName(3), QString("Zona CQ"));
+        QCOMPARE(st.columnIndex("qslinviata"), 4);
+        QCOMPARE(st.columnIndex("Nothing"), -1);
+        QCOMPARE(st.text(0), QString("I1'AA"));
+        QCOMPARE(st.utf8(0), QByteArrayView("I1'AA"));
+        QCOMPARE(st.text(1), QString("2024-03-05 18:30:00"));
+        QCOMPARE(st.value(1), QVariant(when));
+        QCOMPARE(st.real(2), 144.3);
+        QCOMPARE(st.type(3), db::ValueType::Integer);
+        QCOMPARE(st.integer(3), 15);
+        QCOMPARE(st.integer(4), -1);
+        QCOMPARE(st.value(4), QVariant(true));
+        QVERIFY(st.isNull(5));
+        QVERIFY(st.utf8(5).isNull());
+        QVERIFY(!st.value(5).isValid());
+        QVERIFY(!st.step());
+        // After the last row it starts over.
+        QVERIFY(st.step());
+        st.reset();
+        st.bind(1, "I2BB");
+        QVERIFY(st.step());
+        QCOMPARE(st.value(4), QVariant(false));
+    }
+
+    // The dialect form reads the texts' SQL; the plain form is SQLite's own.
+    void statementDialectForm()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        d->execute(kInsert);
+        d->execute(kInsert2);
+        db::Statement st = d->prepare("SELECT count(*) FROM Log WHERE Call LIKE 'i1*' AND QslInviata=False", db::Sql::Dialect);
+        QVERIFY(st.step());
+        QCOMPARE(st.integer(0), 1);
+        // Yes/No constants: -1 in the dialect, SQLite's 1 in plain SQL.
+        db::Statement yes = d->prepare("SELECT True", db::Sql::Dialect);
+        QVERIFY(yes.step());
+        QCOMPARE(yes.integer(0), -1);
+        db::Statement plain = d->prepare("SELECT True");
+        QVERIFY(plain.step());
+        QCOMPARE(plain.integer(0), 1);
+    }
+
+    // Errors carry the layer's numbers; a failed run leaves the statement
+    // ready for the next one.
+    void statementErrors()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        d->execute(kInsert);
+        db::Statement ins = d->prepare("INSERT INTO Log (DataQso,Call,Banda) VALUES (?1,?2,'  2 m')");
+        ins.bind(1, "2024-01-01 10:00:00").bind(2, "i1aa");
+        QCOMPARE(errorOf([&] { ins.exec(); }), db::err::Duplicate);
+        ins.bind(2, "I3CC");
+        QCOMPARE(ins.exec(), 1);
+        QCOMPARE(logCount(*d), 2);
+        QCOMPARE(errorOf([&] { ins.bind(3, 1); }), db::err::InvalidArgument);
+        QCOMPARE(errorOf([&] { ins.bind(":none", 1); }), db::err::InvalidArgument);
+        const int bad = errorOf([&] { d->prepare("SELEC nothing"); });
+        QVERIFY(bad != 0 && bad != db::err::Duplicate);
+        d->close();
+        QCOMPARE(errorOf([&] { ins.exec(); }), db::err::InvalidObject);
+        QCOMPARE(errorOf([&] { d->prepare("SELECT 1"); }), db::err::InvalidObject);
+    }
+
+    // A statement that writes first makes the record sets finish their reads:
+    // the write reaches the file, also with a record set half read.
+    void statementWritesPastOpenReads()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        {
+            auto d = folder.openDb();
+            d->execute(kInsert);
+            d->execute(kInsert2);
+            auto rs = d->openForwardOnly("SELECT * FROM Log");
+            QVERIFY(!rs->eof());
+            d->prepare("DELETE FROM Log WHERE Call='I2AA'").exec();
+        }
+        auto again = folder.openDb();
+        QCOMPARE(logCount(*again), 1);
+    }
+
+    // A defined function serves the connection's statements while it lives.
+    void scopedFunction()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        {
+            const db::ScopedFunction twice = d->defineFunction("vesk_twice", 1, [](db::FunctionCall& c) {
+                if (c.type(0) == db::ValueType::Text) c.setText(c.text(0).repeated(2).toUtf8());
+                else c.setValue(c.integer(0) * 2);
+            });
+            db::Statement st = d->prepare("SELECT vesk_twice(21), vesk_twice('ab')");
+            QVERIFY(st.step());
+            QCOMPARE(st.integer(0), 42);
+            QCOMPARE(st.text(1), QString("abab"));
+        }
+        QVERIFY(errorOf([&] { d->prepare("SELECT vesk_twice(1)").step(); }) != 0);
+    }
+
+    // The guard drops a pending AddNew or Edit when the write fails half-way,
+    // leaves a finished one alone and, released, leaves it pending.
+    void editGuard()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        auto rs = d->openDynaset("SELECT * FROM Log");
+        auto fill = [&](const char* call) {
+            rs->setValue("DataQso", QDateTime(QDate(2024, 1, 1), QTime(10, 0)));
+            rs->setValue("Call", call);
+            rs->setValue("Banda", "  2 m");
+        };
+        QCOMPARE(errorOf([&] {
+                     db::EditGuard pending(*rs);
+                     rs->addNew();
+                     fill("I1AA");
+                     throw DbError(db::err::InvalidArgument, "failed");
+                 }),
+                 db::err::InvalidArgument);
+        QCOMPARE(rs->editMode(), db::EditMode::None);
+        {
+            db::EditGuard pending(*rs);
+            rs->addNew();
+            fill("I1AA");
+            rs->update();
+        }
+        QCOMPARE(logCount(*d), 1);
+        rs->moveFirst();
+        QCOMPARE(errorOf([&] {
+                     db::EditGuard pending(*rs);
+                     rs->edit();
+                     rs->setValue("Call", "I9ZZ");
+                     throw DbError(db::err::InvalidArgument, "failed");
+                 }),
+                 db::err::InvalidArgument);
+        QCOMPARE(rs->editMode(), db::EditMode::None);
+        QCOMPARE(rs->value("Call").toString(), QString("I1AA"));
+        {
+            db::EditGuard pending(*rs);
+            rs->addNew();
+            pending.release();
+        }
+        QCOMPARE(rs->editMode(), db::EditMode::AddNew);
+        rs->cancelUpdate();
+        QCOMPARE(logCount(*d), 1);
     }
 
     void executeWithAndWithoutFailOnError()

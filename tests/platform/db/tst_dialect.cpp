@@ -4,6 +4,7 @@
 #include "platform/db/JetText.h"
 #include "platform/db/Recordset.h"
 #include "support/Fixture.h"
+#include "platform/db/RawHandle.h"
 
 #include <QtTest>
 #include <ctime>
@@ -223,7 +224,7 @@ private slots:
     {
         const QString sql = db::dialect::translate("select Call from Log where Locator like 'JN45*' and Banda='  2 m'");
         sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(d->handle(), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
         QString plan;
         while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
         sqlite3_finalize(st);
@@ -237,7 +238,7 @@ private slots:
         const QString sql = db::dialect::translate(
             "SELECT * FROM Log WHERE DateValue(DataQso)>=DateValue('01/06/2003') AND DateValue(DataQso)<=DateValue('02/06/2003')");
         sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(d->handle(), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
         QString plan;
         while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
         sqlite3_finalize(st);

@@ -3,6 +3,7 @@
 #include "platform/db/Recordset.h"
 #include "support/Fixture.h"
 #include "support/TestUtil.h"
+#include "platform/db/RawHandle.h"
 
 #include <QtTest>
 #include <random>
@@ -489,7 +490,7 @@ private slots:
         addLog("2024-01-01 10:00:00", "I1AA", "  2 m");
         auto statements = [&] {
             int n = 0;
-            for (sqlite3_stmt* s = sqlite3_next_stmt(d->handle(), nullptr); s; s = sqlite3_next_stmt(d->handle(), s)) ++n;
+            for (sqlite3_stmt* s = sqlite3_next_stmt(vesk::db::rawHandle(*d), nullptr); s; s = sqlite3_next_stmt(vesk::db::rawHandle(*d), s)) ++n;
             return n;
         };
         for (int i = 0; i < 400; ++i)

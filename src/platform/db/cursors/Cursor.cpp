@@ -157,7 +157,7 @@ void Cursor::setBookmark(Bookmark b)
 {
     requireOpen();
     leaveEdit();
-    if (!goTo(b)) throw DbError(3159, QStringLiteral("Not a valid bookmark."));
+    if (!goTo(b)) throw DbError(err::InvalidBookmark, QStringLiteral("Not a valid bookmark."));
 }
 
 Bookmark Cursor::lastModified() const
@@ -247,7 +247,7 @@ void Cursor::setValue(const QString& name, const QVariant& v)
 {
     if (edit == EditMode::None) throw withoutEdit();
     const int i = requireField(name);
-    if (origin[i].isEmpty()) throw DbError(3164, QStringLiteral("Field can't be updated."));
+    if (origin[i].isEmpty()) throw DbError(err::FieldNotUpdatable, QStringLiteral("Field can't be updated."));
     buffer[i] = v;
     changed[i] = true;
 }

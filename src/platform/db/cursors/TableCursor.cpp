@@ -184,11 +184,11 @@ void TableCursor::setIndex(const QString& name)
 void TableCursor::seek(const QString& op, const QVariantList& keyValues)
 {
     requireOpen();
-    if (indexCols.isEmpty()) throw DbError(3019, QStringLiteral("Operation invalid without a current index."));
-    if (keyValues.isEmpty() || keyValues.size() > indexCols.size()) throw DbError(3001, QStringLiteral("Invalid argument."));
+    if (indexCols.isEmpty()) throw DbError(err::NoCurrentIndex, QStringLiteral("Operation invalid without a current index."));
+    if (keyValues.isEmpty() || keyValues.size() > indexCols.size()) throw DbError(err::InvalidArgument, QStringLiteral("Invalid argument."));
     static const QStringList ops = {QStringLiteral("="), QStringLiteral(">="), QStringLiteral(">"), QStringLiteral("<="),
                                     QStringLiteral("<")};
-    if (!ops.contains(op)) throw DbError(3001, QStringLiteral("Invalid argument."));
+    if (!ops.contains(op)) throw DbError(err::InvalidArgument, QStringLiteral("Invalid argument."));
     leaveEdit();
     const int n = int(keyValues.size());
     QStringList cols, marks;

@@ -1,4 +1,0 @@
-#pragma once
-
-// Former name of common/SharedState.h.
-#include "common/SharedState.h"
