@@ -9,7 +9,7 @@
 
 #include "BenchReport.h"
 #include "GenLog.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "log/Adif.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"

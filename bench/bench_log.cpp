@@ -33,7 +33,7 @@
 
 #include "BenchReport.h"
 #include "GenLog.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
 #include "log/Lookups.h"

@@ -13,7 +13,7 @@
 
 #include "BenchReport.h"
 #include "GenLog.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "log/SearchSql.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"

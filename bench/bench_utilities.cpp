@@ -10,7 +10,7 @@
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "app/DbUtilities.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/ui/Messages.h"
 

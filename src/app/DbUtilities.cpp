@@ -2,7 +2,7 @@
 #include "common/Routines.h"
 
 #include "common/Geography.h"
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"

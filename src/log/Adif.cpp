@@ -1,6 +1,6 @@
 #include "log/Adif.h"
 
-#include "common/Vesk1.h"
+#include "common/SharedState.h"
 #include "platform/db/Database.h"
 #include "platform/db/JetText.h"
 #include "platform/ui/Messages.h"

@@ -32,27 +32,6 @@ const char* const kFixtureLog =
     "('2024-01-03 10:00:00','IK2CCC',' 70cm','JN55AA','I','SSB','59','IK2',15,28,'EU'),"
     "('2024-01-04 10:00:00','IK2BBB',' 70cm','JN45LL','I','SSB','59','IK2',15,28,'EU')";
 
-// Rows of a database file read with its own connection, fields joined by "|".
-QStringList fileRows(const QString& path, const QString& sql)
-{
-    sqlite3* h = nullptr;
-    QStringList out;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(h);
-        return {QStringLiteral("cannot open")};
-    }
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(h));
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        QStringList fields;
-        for (int i = 0; i < sqlite3_column_count(s); ++i)
-            fields << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
-        out << fields.join(u'|');
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(h);
-    return out;
-}
 
 void type(QWidget* box, const QString& keys)
 {
@@ -73,12 +52,7 @@ class TestCompactWindows : public QObject {
 
     static ui::WindowRegistry& registry() { return ui::WindowRegistry::instance(); }
 
-    LogForm* openLog()
-    {
-        auto* w = qobject_cast<LogForm*>(registry().showNew(kinds::Log));
-        if (w) test::activate(w);
-        return w;
-    }
+    LogForm* openLog() { return test::showNewActive<LogForm>(kinds::Log); }
     QString dbFile() const { return folder->dbPath(); }
     QString backupFile() const { return folder->file("VESK.BAK"); }
 
@@ -144,8 +118,8 @@ private slots:
         QCOMPARE(a->ui->CallQso->text(), QString("IK2CCC"));
         QCOMPARE(a->ui->Qth->text(), typedQth);
         a->buttonClick("cmUpdate");
-        QCOMPARE(fileRows(dbFile(), "SELECT Qth FROM Log WHERE QsoNr=3"), QStringList{typedQth});
-        QCOMPARE(fileRows(backupFile(), "SELECT ifnull(Qth,'') FROM Log WHERE QsoNr=3"), QStringList{""});
+        QCOMPARE(test::fileRows(dbFile(), "SELECT Qth FROM Log WHERE QsoNr=3"), QStringList{typedQth});
+        QCOMPARE(test::fileRows(backupFile(), "SELECT ifnull(Qth,'') FROM Log WHERE QsoNr=3"), QStringList{""});
         a->buttonClick("cmNext");
         QCOMPARE(a->ui->QsoNr->text(), QString("4"));
         a->buttonClick("cmPrevious");
@@ -158,9 +132,9 @@ private slots:
         a->ui->Banda->setCurrentIndex(a->ui->Banda->findText("  2 m"));
         type(a->ui->CallQso, "k1abc");
         a->buttonClick("cmInsert");
-        QCOMPARE(fileRows(dbFile(), "SELECT QsoNr,Call,Banda,DataQso FROM Log WHERE QsoNr>4"),
+        QCOMPARE(test::fileRows(dbFile(), "SELECT QsoNr,Call,Banda,DataQso FROM Log WHERE QsoNr>4"),
                  QStringList{"5|K1ABC|  2 m|2024-05-10 10:00:00"});
-        QCOMPARE(fileRows(backupFile(), "SELECT count(*) FROM Log"), QStringList{"4"});
+        QCOMPARE(test::fileRows(backupFile(), "SELECT count(*) FROM Log"), QStringList{"4"});
         a->buttonClick("cmLast");
         QCOMPARE(a->ui->QsoNr->text(), QString("5"));
         QCOMPARE(a->ui->QsoTotali->text(), QString("5"));
@@ -184,12 +158,12 @@ private slots:
         // The note editor: the typed text updates the selected note.
         QCOMPARE(notes->ui->Nota->text(), QString("I/LO-002"));
         notes->buttonClick("cmUpdate");
-        QCOMPARE(fileRows(dbFile(), "SELECT TipoNota||' '||Nota FROM NoteHelp ORDER BY 1"),
+        QCOMPARE(test::fileRows(dbFile(), "SELECT TipoNota||' '||Nota FROM NoteHelp ORDER BY 1"),
                  (QStringList{"IOTA EU-001", "SOTA I/LO-002"}));
         typeInto(notes->ui->Codice, "WFF");
         typeInto(notes->ui->Nota, "IFF-001");
         notes->buttonClick("cmInsert");
-        QCOMPARE(fileRows(dbFile(), "SELECT count(*) FROM NoteHelp WHERE TipoNota='WFF'"), QStringList{"1"});
+        QCOMPARE(test::fileRows(dbFile(), "SELECT count(*) FROM NoteHelp WHERE TipoNota='WFF'"), QStringList{"1"});
 
         // The prefix editor: its grid reads, an insert lands in the compacted file.
         QCOMPARE(prefixes.Data1->rowCount(), prefixRows);
@@ -199,7 +173,7 @@ private slots:
         prefixes.ui->ZonaITU->setText("2");
         prefixes.ui->Continente->setText("AF");
         prefixes.button("cmInsert")->trigger();
-        QCOMPARE(fileRows(dbFile(), "SELECT Prefisso FROM Prefissi WHERE Prefisso='Q9Q'"), QStringList{"Q9Q"});
+        QCOMPARE(test::fileRows(dbFile(), "SELECT Prefisso FROM Prefissi WHERE Prefisso='Q9Q'"), QStringList{"Q9Q"});
         QCOMPARE(prefixes.Data1->rowCount(), prefixRows + 1);
 
         QVERIFY(messages->shown.isEmpty());

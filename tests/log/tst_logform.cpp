@@ -82,12 +82,7 @@ class TestLogForm : public QObject {
 
     static ui::WindowRegistry& registry() { return ui::WindowRegistry::instance(); }
 
-    LogForm* openLog()
-    {
-        auto* w = qobject_cast<LogForm*>(registry().showNew(kinds::Log));
-        if (w) test::activate(w);
-        return w;
-    }
+    LogForm* openLog() { return test::showNewActive<LogForm>(kinds::Log); }
     static long logRows() { return MainDatabase->openSnapshot("SELECT count(*) FROM Log")->value(0).toLongLong(); }
     static QVariant stored(long qsoNr, const QString& field)
     {

@@ -3,6 +3,7 @@
 // Small helpers the tests share.
 
 #include "platform/db/DbError.h"
+#include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -47,6 +48,18 @@ inline void activate(QWidget* w)
     if (!QTest::qWaitForWindowActive(w))
         QTest::qFail(qPrintable(QStringLiteral("window not active: ") + w->objectName()), __FILE__, __LINE__);
 }
+
+// A new window of the kind, shown and made active.
+template <class W>
+W* showNewActive(const QString& kind)
+{
+    auto* w = qobject_cast<W*>(ui::WindowRegistry::instance().showNew(kind));
+    if (w) activate(w);
+    return w;
+}
+
+// Rows of a database file read with a connection of its own, fields joined by "|".
+QStringList fileRows(const QString& path, const QString& sql);
 
 // Empties the box and types the text key by key.
 inline void typeInto(QLineEdit* box, const QString& text)

@@ -15,26 +15,6 @@ using db::Recordset;
 
 namespace {
 
-QStringList query(const QString& path, const QString& sql)
-{
-    sqlite3* h = nullptr;
-    QStringList out;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(h);
-        return {QStringLiteral("cannot open")};
-    }
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(h));
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        QStringList fields;
-        for (int i = 0; i < sqlite3_column_count(s); ++i)
-            fields << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
-        out << fields.join(u'|');
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(h);
-    return out;
-}
 
 void execOn(const QString& path, const QString& sql)
 {
@@ -149,7 +129,7 @@ private slots:
         log->setValue("Banda", "  2 m");
 
         const QString path = folder->dbPath();
-        const QStringList prefixRowids = query(path, "SELECT rowid,Prefisso FROM Prefissi ORDER BY rowid");
+        const QStringList prefixRowids = test::fileRows(path, "SELECT rowid,Prefisso FROM Prefissi ORDER BY rowid");
         if (how == "compact") {
             d->compact(newPath(), backupPath());
         } else {
@@ -161,7 +141,7 @@ private slots:
             Database::compactDatabase(path, newPath());
             if (how == "renumber") {
                 renumberRows(newPath());
-                QVERIFY(query(newPath(), "SELECT rowid,Prefisso FROM Prefissi ORDER BY rowid") != prefixRowids);
+                QVERIFY(test::fileRows(newPath(), "SELECT rowid,Prefisso FROM Prefissi ORDER BY rowid") != prefixRowids);
             }
             QVERIFY(QFile::rename(path, backupPath()));
             QVERIFY(QFile::rename(newPath(), path));
@@ -185,7 +165,7 @@ private slots:
         dyn->edit();
         dyn->setValue("Country", "I2");
         dyn->update();
-        QCOMPARE(query(path, "SELECT Prefisso FROM Prefissi WHERE Country='I2'"), QStringList{"IK2"});
+        QCOMPARE(test::fileRows(path, "SELECT Prefisso FROM Prefissi WHERE Country='I2'"), QStringList{"IK2"});
         QCOMPARE(walk(*dyn, "Prefisso"), (QStringList{"DL1", "IK2", "K1", "OH1", "ZZ9"}));
 
         // The keyless table: the edit reaches the second identical row.
@@ -196,12 +176,12 @@ private slots:
         modi->moveNext();
         QCOMPARE(row(*modi, {"Codice", "Modo"}), QString("3|FM"));
         QCOMPARE(walk(*modi, "Modo"), (QStringList{"CW", "SSB", "CW2", "FM"}));
-        QCOMPARE(query(path, "SELECT Modo FROM Modi ORDER BY Modo"), (QStringList{"CW", "CW2", "FM", "SSB"}));
+        QCOMPARE(test::fileRows(path, "SELECT Modo FROM Modi ORDER BY Modo"), (QStringList{"CW", "CW2", "FM", "SSB"}));
 
         // The table: the pending Edit writes its row, moves go on in index order.
         QCOMPARE(table->editMode(), db::EditMode::Edit);
         table->update();
-        QCOMPARE(query(path, "SELECT Prefisso FROM Prefissi WHERE Continente='AS'"), QStringList{"OH1"});
+        QCOMPARE(test::fileRows(path, "SELECT Prefisso FROM Prefissi WHERE Continente='AS'"), QStringList{"OH1"});
         QCOMPARE(table->value("Continente").toString(), QString("AS"));
         table->movePrevious();
         QCOMPARE(table->value("Prefisso").toString(), QString("K1"));
@@ -221,8 +201,8 @@ private slots:
         QCOMPARE(log->editMode(), db::EditMode::AddNew);
         QCOMPARE(log->value("Call").toString(), QString("K1NEW"));
         log->update();
-        QCOMPARE(query(path, "SELECT QsoNr,Call FROM Log WHERE Call='K1NEW'"), QStringList{"4|K1NEW"});
-        QCOMPARE(query(backupPath(), "SELECT count(*) FROM Log"), QStringList{"3"});
+        QCOMPARE(test::fileRows(path, "SELECT QsoNr,Call FROM Log WHERE Call='K1NEW'"), QStringList{"4|K1NEW"});
+        QCOMPARE(test::fileRows(backupPath(), "SELECT count(*) FROM Log"), QStringList{"3"});
         QCOMPARE(walk(*log, "Call"), (QStringList{"I1AA", "I1BB", "I1CC", "K1NEW"}));
         log->requery();
         QCOMPARE(walk(*log, "Call"), (QStringList{"K1NEW", "I1AA", "I1BB", "I1CC"}));
@@ -261,7 +241,7 @@ private slots:
         table->moveNext();
         QCOMPARE(table->value("Prefisso").toString(), QString("K1"));
         log->update();
-        QCOMPARE(query(folder->dbPath(), "SELECT count(*) FROM Log"), QStringList{"4"});
+        QCOMPARE(test::fileRows(folder->dbPath(), "SELECT count(*) FROM Log"), QStringList{"4"});
         QCOMPARE(walk(*log, "Call"), (QStringList{"I1AA", "I1BB", "I1CC", "K1NEW"}));
     }
 
