@@ -151,6 +151,36 @@ bool prefixKeyBytes(const char* call, int n, std::string& key)
 // order: on a large log this keeps each page written once. Both run on
 // statements read column by column: a million rows through record sets would
 // cost seconds in values built and thrown away.
+// Raises the connection's page cache to at least kib KiB while it lives.
+class CacheSize {
+public:
+    CacheSize(db::Database& db, qint64 kib) : db_(db)
+    {
+        db::Statement now = db_.prepare(QStringLiteral("PRAGMA cache_size"));
+        if (now.step()) before_ = now.integer(0);
+        const qint64 current = before_ < 0 ? -before_ : 0;
+        if (before_ < 0 && kib > current) {
+            db_.prepare(QStringLiteral("PRAGMA cache_size=-%1").arg(kib)).exec();
+            raised_ = true;
+        }
+    }
+    ~CacheSize()
+    {
+        if (!raised_) return;
+        try {
+            db_.prepare(QStringLiteral("PRAGMA cache_size=%1").arg(before_)).exec();
+        } catch (const db::DbError&) {
+        }
+    }
+    CacheSize(const CacheSize&) = delete;
+    CacheSize& operator=(const CacheSize&) = delete;
+
+private:
+    db::Database& db_;
+    qint64 before_ = 0;
+    bool raised_ = false;
+};
+
 void assignPrefixes(db::Database& db)
 {
     enum { QsoNr, Call, Prefisso, ZonaCq, ZonaItu, Continente };
@@ -201,6 +231,9 @@ void assignPrefixes(db::Database& db)
         "Zona ITU"=vesk_new_prefix(QsoNr,2), "Continente"=vesk_new_prefix(QsoNr,3)
         WHERE QsoNr BETWEEN ?1 AND ?2 AND vesk_new_prefix(QsoNr,-1))"));
     update.bind(1, changes.front().first).bind(2, changes.back().first);
+    // Rewriting much of the log: a page cache that holds what changes keeps
+    // SQLite from spilling half-written pages to the file before the commit.
+    CacheSize cache(db, std::min<qint64>(qint64(changes.size()) / 4, 512 * 1024));  // KiB
     update.exec();
 }
 
