@@ -803,6 +803,37 @@ private slots:
         QCOMPARE(ended, 0);
     }
 
+    // A log opened from a read-only disk: the save is refused, and it works
+    // once the disk can be written again, without a restart.
+    void readOnlyDisk()
+    {
+        test::SmallDisk disk(int(QFileInfo(folder->dbPath()).size() / (1024 * 1024)) + 2);
+        if (!disk.mounted()) QSKIP("no right to mount a small disk");
+        data::closeSharedTables();
+        const QString file = QDir(disk.path()).filePath("VESK.MDB");
+        QVERIFY(QFile::copy(folder->dbPath(), file));
+        QVERIFY(disk.setReadOnly(true));
+        data::openSharedTables(disk.path());
+        LogForm* w = openLog();
+        typeNewQso(w);
+        w->buttonClick("cmInsert");
+        QCOMPARE(messages->texts(),
+                 QStringList{QStringLiteral("Impossibile salvare: il file è di sola lettura (%1). Togliere la sola "
+                                            "lettura al file e riprovare.").arg(file)});
+        QCOMPARE(ended, 0);
+        QCOMPARE(w->ui->CallQso->text(), QString("K1ABC"));
+        QCOMPARE(logRows(), 4L);
+        QVERIFY(disk.setReadOnly(false));
+        w->buttonClick("cmInsert");
+        QCOMPARE(messages->shown.size(), 1);
+        QCOMPARE(logRows(), 5L);
+        QCOMPARE(stored(5, "Call").toString(), QString("K1ABC"));
+        w->buttonClick("cmPrevious");  // the window's record set goes on
+        QCOMPARE(w->ui->QsoNr->text(), QString("4"));
+        registry().reset();
+        data::closeSharedTables();
+    }
+
     // A real disk that fills up, where the tests may mount one.
     void fullDisk()
     {

@@ -185,6 +185,12 @@ void SmallDisk::fill()
     ::close(fd);
 }
 
+bool SmallDisk::setReadOnly(bool readOnly)
+{
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    return ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", flags, nullptr) == 0;
+}
+
 void SmallDisk::free() { QFile::remove(QDir(path()).filePath(QStringLiteral("filler"))); }
 
 }  // namespace vesk::test

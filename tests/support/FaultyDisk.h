@@ -61,6 +61,8 @@ public:
     // Takes all the free space, or gives it back.
     void fill();
     void free();
+    // Mounts the disk again read-only, or writable.
+    bool setReadOnly(bool readOnly);
 
 private:
     QTemporaryDir dir_;

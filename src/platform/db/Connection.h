@@ -108,6 +108,9 @@ struct Connection {
     // writes would not reach the disk: every writer first makes the record
     // sets finish their pending reads.
     void releaseReads();
+    // Opens the file again for writing when it could only be opened for
+    // reading and now can be written; record sets carry on as after suspend.
+    void regainWrite();
     void close();
     // Closes the file, the record sets keeping their state; resume() gives
     // them the connection to the file opened again.

@@ -251,6 +251,26 @@ void Connection::close()
     suspended.reset();
 }
 
+// A file opened while write-protected (or on a read-only disk) stays read-only
+// for the connection: a save refused for that reason works when tried again
+// once the file can be written.
+void Connection::regainWrite()
+{
+    if (!db || suspended || transDepth > 0 || sqlite3_db_readonly(db, "main") != 1) return;
+    sqlite3* h = nullptr;
+    try {
+        h = Database::openHandle(path);
+    } catch (const DbError&) {
+        return;
+    }
+    if (sqlite3_db_readonly(h, "main") != 0) {
+        sqlite3_close_v2(h);
+        return;
+    }
+    suspend();
+    resume(h);
+}
+
 void Connection::suspend()
 {
     releaseReads();
@@ -499,6 +519,7 @@ void Database::execute(const QString& sql, bool failOnError)
     opt.ignoreKeyViolations = !failOnError;
     QVariantList params;
     const QString translated = dialect::translate(sql, opt, &params);
+    conn_->regainWrite();
     conn_->releaseReads();
     Stmt st(*conn_, translated);
     bindParams(st.get(), params);
@@ -518,6 +539,7 @@ void Database::execute(const QString& sql, bool failOnError)
 void Database::beginTrans()
 {
     requireOpen(conn_);
+    conn_->regainWrite();
     conn_->releaseReads();
     if (conn_->transDepth == 0) conn_->exec(QStringLiteral("BEGIN"));
     else conn_->exec(QStringLiteral("SAVEPOINT vesk_%1").arg(conn_->transDepth));

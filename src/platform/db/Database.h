@@ -90,6 +90,7 @@ public:
 
 private:
     friend sqlite3* rawHandle(const Database& db);
+    friend struct Connection;
     Database() = default;
     void openConnection(const QString& path, bool create = false);
     static sqlite3* openHandle(const QString& path, bool create = false);

@@ -226,6 +226,7 @@ QVariant Cursor::value(int i) const
 void Cursor::addNew()
 {
     requireOpen();
+    conn->regainWrite();
     requireWritable();
     edit = EditMode::AddNew;
     buffer.assign(fields.size(), QVariant());
@@ -235,6 +236,7 @@ void Cursor::addNew()
 void Cursor::beginEdit()
 {
     requireOpen();
+    conn->regainWrite();
     requireWritable();
     if (currentDeleted) throw recordDeleted();
     if (!hasCurrent) throw noCurrent();
@@ -304,6 +306,7 @@ void Cursor::update()
 void Cursor::deleteRecord()
 {
     requireOpen();
+    conn->regainWrite();
     requireWritable();
     if (currentDeleted) throw recordDeleted();
     if (!hasCurrent) throw noCurrent();
