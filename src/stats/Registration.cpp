@@ -2,6 +2,7 @@
 
 #include "common/WindowKinds.h"
 #include "platform/ui/Registry.h"
+#include "stats/StatSel.h"
 
 namespace vesk {
 
@@ -12,6 +13,7 @@ void registerStats(ui::Registry& registry)
     registry.command(QStringLiteral("cmHrdMode"), [&windows] { windows.showShared(kinds::HrdMode); });
     registry.desktopCode(QStringLiteral("HRD  "), kinds::Hrd, 40);
     registry.desktopCode(QStringLiteral("HRDMO"), kinds::HrdMode, 50);
+    registerStatSel();
 }
 
 }  // namespace vesk

@@ -1,0 +1,269 @@
+#include "stats/StatSel.h"
+
+#include "common/Routines.h"
+#include "common/SharedState.h"
+#include "common/WindowKinds.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowRegistry.h"
+#include "ui_StatSel.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QStyle>
+
+namespace vesk {
+
+namespace {
+
+const QString kSection = QStringLiteral("StatSel");
+
+QStringList selectedEntries(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) out << list->item(i)->text();
+    return out;
+}
+
+QStringList countryEntries()
+{
+    QStringList entries;
+    for (auto rs = MainDatabase->openForwardOnly(QStringLiteral("select Country,Descrizione from Country"));
+         !rs->eof(); rs->moveNext())
+        entries << CodedEntry(FieldText(rs->value(0)), FieldText(rs->value(1)), 5);
+    return entries;
+}
+
+}  // namespace
+
+StatSel::StatSel(QWidget* parent) : QWidget(parent, Qt::Dialog), ui(new Ui::StatSel)
+{
+    ui->setupUi(this);
+    ui->Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const struct {
+        QAction* action;
+        QStyle::StandardPixmap icon;
+    } keys[] = {{ui->cmStat, QStyle::SP_DialogApplyButton},
+                {ui->cmExit, QStyle::SP_DialogCancelButton},
+                {ui->cmVerticale, QStyle::SP_ArrowUp},
+                {ui->cmOrizzontale, QStyle::SP_ArrowRight},
+                {ui->cmHelp, QStyle::SP_DialogHelpButton}};
+    for (const auto& k : keys) {
+        k.action->setIcon(style()->standardIcon(k.icon));
+        connect(k.action, &QAction::triggered, this, [this, a = k.action] { buttonClick(a->objectName()); });
+    }
+    auto* orientation = new QActionGroup(this);
+    orientation->addAction(ui->cmVerticale);
+    orientation->addAction(ui->cmOrizzontale);
+
+    popup = new QMenu(this);
+    popup->addAction(ui->cmSelezionaTutto);
+    popup->addAction(ui->cmDeselezionaTutto);
+    connect(ui->cmSelezionaTutto, &QAction::triggered, this, [this] { selectAll(true); });
+    connect(ui->cmDeselezionaTutto, &QAction::triggered, this, [this] { selectAll(false); });
+    for (QListWidget* list : {ui->Modo, ui->Propagazione})
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) { showPopup(list, pos); });
+
+    ui->Country->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    for (QComboBox* c : {ui->Country, ui->Banda}) c->setCompleter(nullptr);
+    ui->Country->installEventFilter(this);
+    ui->Note->installEventFilter(this);
+
+    hints = new ui::StatusHints(this, [this](const QString& h) { ui->StatusBar1->showMessage(h); });
+    hints->add(ui->Modo, QStringLiteral("Bottone destro per attivare il popup menu"));
+    hints->add(ui->Note, QStringLiteral("Doppio Click per l' help note"));
+    hints->add(ui->Panel, QString());
+
+    // Load.
+    LoadWindowPos(this, kSection);
+    FillBande(ui->Banda);
+    FillModi(ui->Modo);
+    FillPropagazione(ui->Propagazione);
+    ui->Banda->setCurrentIndex(-1);
+    ui->Country->setEditText(QString());
+}
+
+StatSel::~StatSel() { delete ui; }
+
+stats::SelectionInput StatSel::fields() const
+{
+    stats::SelectionInput f;
+    f.dataQsoI = ui->DataQsoI->displayText();
+    f.dataQsoF = ui->DataQsoF->displayText();
+    f.country = ui->Country->isEnabled() ? ui->Country->currentText() : QString();
+    f.banda = ui->Banda->currentText();
+    f.qslDaInviare = ui->QslDaInviare->isChecked();
+    f.qslRicevuta = ui->QslRicevuta->isChecked();
+    f.qslInviata = ui->QslInviata->isChecked();
+    f.modi = selectedEntries(ui->Modo);
+    f.propagazioni = selectedEntries(ui->Propagazione);
+    f.note = ui->Note->text();
+    return f;
+}
+
+void StatSel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Once per showing: the note picker's return keeps what was chosen.
+    if (!activated_) {
+        activated_ = true;
+        activate();
+    }
+}
+
+void StatSel::activate()
+{
+    ui->DataQsoI->clear();
+    ui->DataQsoF->clear();
+    const stats::KindTraits traits = stats::kindTraits(Tag);
+    ui->Country->setEnabled(traits.countryEnabled);
+    ui->Elenca->setEnabled(traits.elencaEnabled);
+    if (traits.countryEnabled) {
+        const QString typed = ui->Country->currentText();
+        try {
+            ui->Country->clear();
+            ui->Country->addItems(countryEntries());
+        } catch (const db::DbError& e) {
+            ShowDbError(e, windowTitle());
+        }
+        ui->Country->setCurrentIndex(-1);
+        ui->Country->setEditText(typed);
+    }
+    if (traits.preselect) {
+        SelectListItem(ui->Banda, QStringLiteral("  2 m"), 5);
+        SelectListItem(ui->Modo, QStringLiteral("SSB"), 10);
+        ui->Propagazione->selectAll();
+    }
+}
+
+void StatSel::buttonClick(const QString& key)
+{
+    if (key == QLatin1String("cmStat")) BuildSelection();
+    else if (key == QLatin1String("cmExit")) CancelSelection();
+}
+
+void StatSel::BuildSelection()
+{
+    const stats::SelectionInput f = fields();
+    const QString missing = stats::missingMandatory(Tag, f);
+    if (!missing.isEmpty()) {
+        ui::msgBox(missing, ui::Buttons::Ok, ui::Icon::Critical);
+        return;
+    }
+    selection_ = stats::buildSelection(f);
+    close();
+}
+
+void StatSel::CancelSelection()
+{
+    selection_ = stats::kCancel;
+    close();
+}
+
+void StatSel::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPos(this, kSection);
+    if (result_) {
+        result_->selection = selection_;
+        result_->listAll = ui->Elenca->isChecked() ? 1 : 0;
+        result_->vertical = ui->cmVerticale->isChecked();
+        result_ = nullptr;
+    }
+    event->accept();
+}
+
+// ---- country, note and lists ---------------------------------------------------
+
+bool StatSel::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FocusOut: {
+        // Switching windows or opening a popup is no leaving of the box.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+        if (watched == ui->Country) countryLeft();
+        break;
+    }
+    case QEvent::KeyPress:
+        if (watched == ui->Country && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace)
+            ui->Country->setEditText(QString());
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == ui->Note) {
+            noteDblClick();
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StatSel::countryLeft()
+{
+    const QString code = ui->Country->currentText().left(5);
+    QString entry;
+    if (!IsBlank(code)) {
+        try {
+            if (CountryTable->index() != QLatin1String("PrimaryKey")) CountryTable->setIndex(QStringLiteral("PrimaryKey"));
+            CountryTable->seek(QStringLiteral("="), {code});
+            if (!CountryTable->noMatch())
+                entry = CodedEntry(FieldText(CountryTable->value("Country")), FieldText(CountryTable->value("Descrizione")), 5);
+        } catch (const db::DbError& e) {
+            ShowDbError(e, windowTitle());
+            return;
+        }
+    }
+    if (ui->Country->currentText() != entry) ui->Country->setEditText(entry);
+}
+
+void StatSel::noteDblClick()
+{
+    PickedNoteText = QString();
+    ui::showModal(ui::WindowRegistry::instance().shared(kinds::Help));
+    if (!PickedNoteText.isEmpty()) ui->Note->setText(ui->Note->text() + PickedNoteText);
+}
+
+void StatSel::showPopup(QListWidget* list, const QPoint& pos)
+{
+    popupList_ = list;
+    popup->popup(list->viewport()->mapToGlobal(pos));
+}
+
+void StatSel::selectAll(bool select)
+{
+    if (!popupList_) return;
+    if (select) popupList_->selectAll();
+    else popupList_->clearSelection();
+}
+
+StatSelResult runStatSel(const QString& kind, bool showOrientation)
+{
+    StatSelResult result;
+    auto* dialog = qobject_cast<StatSel*>(ui::WindowRegistry::instance().shared(kinds::StatSel));
+    if (!dialog) return result;
+    dialog->Tag = kind;
+    dialog->ui->cmVerticale->setVisible(showOrientation);
+    dialog->ui->cmOrizzontale->setVisible(showOrientation);
+    dialog->handTo(&result);
+    const QPointer<StatSel> guard(dialog);
+    ui::showModal(dialog);
+    // Closed through the frame or not at all: cancelled.
+    if (guard) {
+        guard->handTo(nullptr);
+        if (guard->isVisible()) guard->close();
+    }
+    return result;
+}
+
+void registerStatSel()
+{
+    ui::WindowRegistry::instance().registerKind(kinds::StatSel, [] { return new StatSel; });
+}
+
+}  // namespace vesk
