@@ -1,7 +1,9 @@
 #include "stats/Registration.h"
 
+#include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "platform/ui/Registry.h"
+#include "stats/AwardWindow.h"
 #include "stats/StatSel.h"
 
 namespace vesk {
@@ -14,6 +16,13 @@ void registerStats(ui::Registry& registry)
     registry.desktopCode(QStringLiteral("HRD  "), kinds::Hrd, 40);
     registry.desktopCode(QStringLiteral("HRDMO"), kinds::HrdMode, 50);
     registerStatSel();
+    registerAwardWindows();
+    registry.command(QStringLiteral("cmSField"), [&windows] {
+        const StatSelResult result = runStatSel(QStringLiteral("FIELD"));
+        if (result.selection == stats::kCancel) return;
+        SelectionFilter = result.selection;
+        windows.showNew(kinds::SField);
+    });
 }
 
 }  // namespace vesk
