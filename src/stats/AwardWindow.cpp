@@ -190,6 +190,47 @@ QString SField::logQuery(const QString& key) const
            "'";
 }
 
+// ---- SContinenti ----
+
+SContinenti::SContinenti(QWidget* parent)
+    : AwardWindow({{QStringLiteral("Continente"), QStringLiteral("Qsl")},
+                   {1000 / kTwipsPerPixel, 1200 / kTwipsPerPixel},
+                   QStringLiteral("Continenti -"),
+                   QStringLiteral(" confermati su"),
+                   {},
+                   {},
+                   {}},
+                  parent)
+{
+    setObjectName(QStringLiteral("SContinenti"));
+}
+
+QString SContinenti::filterFor(const QString& selection) const
+{
+    if (selection.isEmpty()) return QStringLiteral("WHERE Continente<>''");
+    return selection + QStringLiteral(" AND Continente<>''");
+}
+
+QString SContinenti::groupedQuery() const
+{
+    return QStringLiteral("SELECT Continente,QslRicevuta FROM Log ") + Filtro +
+           QStringLiteral(" GROUP BY Continente,QslRicevuta ORDER BY Continente,QslRicevuta");
+}
+
+QVector<stats::AwardRow> SContinenti::rowsFor(const QVector<stats::GroupedRow>& entities) const
+{
+    QVector<stats::AwardRow> out;
+    out.reserve(entities.size());
+    for (const auto& e : entities)
+        out.append({{e.key, e.confirmed ? QStringLiteral("Confermato") : QString()}, e.confirmed});
+    return out;
+}
+
+QString SContinenti::logQuery(const QString& key) const
+{
+    return QStringLiteral("Select * from Log ") + Filtro + QStringLiteral(" And Continente='") + SqlQuote(key) + "'";
+}
+
 // ---- registration ----
 
 namespace {
@@ -206,6 +247,10 @@ void registerAward(const QString& kind)
 
 }  // namespace
 
-void registerAwardWindows() { registerAward<SField>(kinds::SField); }
+void registerAwardWindows()
+{
+    registerAward<SField>(kinds::SField);
+    registerAward<SContinenti>(kinds::SContinenti);
+}
 
 }  // namespace vesk

@@ -14,6 +14,7 @@ namespace vesk {
 
 namespace kinds {
 inline const QString SField = QStringLiteral("SField");
+inline const QString SContinenti = QStringLiteral("SContinenti");
 }
 
 namespace stats {
@@ -116,6 +117,19 @@ class SField : public AwardWindow {
     Q_OBJECT
 public:
     explicit SField(QWidget* parent = nullptr);
+
+protected:
+    QString filterFor(const QString& selection) const override;
+    QString groupedQuery() const override;
+    QVector<stats::AwardRow> rowsFor(const QVector<stats::GroupedRow>& entities) const override;
+    QString logQuery(const QString& key) const override;
+};
+
+// Continents.
+class SContinenti : public AwardWindow {
+    Q_OBJECT
+public:
+    explicit SContinenti(QWidget* parent = nullptr);
 
 protected:
     QString filterFor(const QString& selection) const override;

@@ -17,12 +17,17 @@ void registerStats(ui::Registry& registry)
     registry.desktopCode(QStringLiteral("HRDMO"), kinds::HrdMode, 50);
     registerStatSel();
     registerAwardWindows();
-    registry.command(QStringLiteral("cmSField"), [&windows] {
-        const StatSelResult result = runStatSel(QStringLiteral("FIELD"));
-        if (result.selection == stats::kCancel) return;
-        SelectionFilter = result.selection;
-        windows.showNew(kinds::SField);
-    });
+    // A statistics menu item: the selection of its kind, then a new window.
+    auto award = [&registry, &windows](const QString& command, const QString& kind, const QString& window) {
+        registry.command(command, [&windows, kind, window] {
+            const StatSelResult result = runStatSel(kind);
+            if (result.selection == stats::kCancel) return;
+            SelectionFilter = result.selection;
+            windows.showNew(window);
+        });
+    };
+    award(QStringLiteral("cmSField"), QStringLiteral("FIELD"), kinds::SField);
+    award(QStringLiteral("cmContinenti"), QStringLiteral("CONTINENTI"), kinds::SContinenti);
 }
 
 }  // namespace vesk

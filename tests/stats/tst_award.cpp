@@ -247,40 +247,74 @@ private slots:
         QVERIFY(!LogWindow);
     }
 
-    // The menu item: the selection dialog with kind FIELD, then a new window
+    void continentGrouping()
+    {
+        MainDatabase->execute(QStringLiteral(
+            "INSERT INTO Log (DataQso,Call,Banda,Continente,QslRicevuta) VALUES "
+            "('2024-01-01 10:00:00','IK2AAA','  2 m','eu',0),('2024-01-02 10:00:00','F1AAA','  2 m','EU',-1),"
+            "('2024-01-03 10:00:00','K1AAA','  2 m','NA',0),('2024-01-04 10:00:00','VK1AA','  2 m','',-1),"
+            "('2024-01-05 10:00:00','ZS1AA',' 70cm','AF',-1)"));
+        SelectionFilter = QStringLiteral("WHERE Banda='  2 m'");
+        auto* w = qobject_cast<AwardWindow*>(ui::WindowRegistry::instance().showNew(kinds::SContinenti));
+        QVERIFY(w);
+        QCOMPARE(w->Filtro, QStringLiteral("WHERE Banda='  2 m' AND Continente<>''"));
+        QCOMPARE(gridRows(w), (QStringList{"EU|CONFERMATO+", "NA|"}));
+        QCOMPARE(w->model()->index(0, 0).data().toString(), QStringLiteral("Continente"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Continenti - 1 confermati su 2"));
+        QVERIFY(!w->cmMappa);
+
+        w->gridDoubleClick(2);
+        QVERIFY(LogWindow);
+        QCOMPARE(LogWindow->findChild<ui::TriggerLabel*>(QStringLiteral("Query"))->caption(), FieldText(kNow));
+        QCOMPARE(SelectionFilter,
+                 QStringLiteral("Select * from Log WHERE Banda='  2 m' AND Continente<>'' And Continente='NA'"));
+    }
+
+    // A menu item: the selection dialog with its kind, then a new window
     // per confirmed click; Cancel opens nothing and keeps SelectionFilter.
+    void menuItem_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("fields") << "cmSField" << "FIELD" << kinds::SField;
+        QTest::newRow("continents") << "cmContinenti" << "CONTINENTI" << kinds::SContinenti;
+    }
     void menuItem()
     {
+        QFETCH(QString, command);
+        QFETCH(QString, kind);
+        QFETCH(QString, window);
         insertQsos({{"JN45AA", -1}});
         registerStats(ui::Registry::instance());
         ui::WindowRegistry::instance().registerKind(kinds::Log, makeLogStandIn);
-        QString kind;
+        QString shownKind;
         bool confirm = true;
         ui::setModalHandler([&](QWidget* w) {
             auto* dialog = qobject_cast<StatSel*>(w);
             QVERIFY(dialog);
-            kind = dialog->Tag;
+            shownKind = dialog->Tag;
             w->show();
             (confirm ? dialog->ui->cmStat : dialog->ui->cmExit)->trigger();
             if (w->isVisible()) w->close();
         });
-        auto fieldWindows = [] {
+        auto fieldWindows = [&window] {
             int n = 0;
             for (QWidget* w : ui::WindowRegistry::instance().loaded())
-                if (qobject_cast<SField*>(w)) ++n;
+                if (ui::WindowRegistry::instance().kindOf(w) == window && w->isVisible()) ++n;
             return n;
         };
-        QVERIFY(ui::Registry::instance().run(QStringLiteral("cmSField")));
-        QCOMPARE(kind, QStringLiteral("FIELD"));
+        QVERIFY(ui::Registry::instance().run(command));
+        QCOMPARE(shownKind, kind);
         QCOMPARE(fieldWindows(), 1);
         const QString chosen = SelectionFilter;
         QVERIFY(chosen.startsWith(QStringLiteral("WHERE Banda='  2 m'")));
-        ui::Registry::instance().run(QStringLiteral("cmSField"));
+        ui::Registry::instance().run(command);
         QCOMPARE(fieldWindows(), 2);
 
         confirm = false;
         SelectionFilter = QStringLiteral("kept");
-        ui::Registry::instance().run(QStringLiteral("cmSField"));
+        ui::Registry::instance().run(command);
         QCOMPARE(fieldWindows(), 2);
         QCOMPARE(SelectionFilter, QStringLiteral("kept"));
         ui::setModalHandler({});
