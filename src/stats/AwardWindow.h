@@ -15,7 +15,7 @@ namespace vesk {
 namespace kinds {
 inline const QString SField = QStringLiteral("SField");
 inline const QString SContinenti = QStringLiteral("SContinenti");
-}
+}  // namespace kinds
 
 namespace stats {
 
@@ -88,10 +88,10 @@ public:
 protected:
     struct Frame {
         QStringList header;
-        QList<int> widths;     // pixels, -1 keeps the default
-        QString caption;       // "Fields -"
-        QString confirmedOf;   // " confermati su"
-        QString mapImage;      // "" without a map command
+        QList<int> widths;    // pixels, -1 keeps the default
+        QString caption;      // "Fields -"
+        QString confirmedOf;  // " confermati su"
+        QString mapImage;     // "" without a map command
         QString mapCode;
         QString mapMenuText;
     };

@@ -138,9 +138,10 @@ private slots:
         QTest::addColumn<QString>("selection");
         QTest::addColumn<QString>("filtro");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("whole log") << "" << "WHERE Locator<>''" << QStringList{"IO|", "JN|CONFERMATO+"};
-        QTest::newRow("one band") << "WHERE Banda=' 70cm'" << "WHERE Banda=' 70cm' AND Locator<>''"
-                                  << QStringList{"IO|"};
+        QTest::newRow("whole log") << ""
+                                   << "WHERE Locator<>''" << QStringList{"IO|", "JN|CONFERMATO+"};
+        QTest::newRow("one band") << "WHERE Banda=' 70cm'"
+                                  << "WHERE Banda=' 70cm' AND Locator<>''" << QStringList{"IO|"};
     }
     void fieldFilter()
     {
@@ -277,8 +278,10 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("window");
-        QTest::newRow("fields") << "cmSField" << "FIELD" << kinds::SField;
-        QTest::newRow("continents") << "cmContinenti" << "CONTINENTI" << kinds::SContinenti;
+        QTest::newRow("fields") << "cmSField"
+                                << "FIELD" << kinds::SField;
+        QTest::newRow("continents") << "cmContinenti"
+                                    << "CONTINENTI" << kinds::SContinenti;
     }
     void menuItem()
     {
