@@ -100,13 +100,7 @@ class TestLogSearch : public QObject {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    static void leave(QWidget* from, QWidget* to)
-    {
-        from->setFocus();
-        QVERIFY(from->hasFocus());
-        to->setFocus();
-        QVERIFY(to->hasFocus());
-    }
+    static void leave(QWidget* from, QWidget* to) { test::leaveFocus(from, to); }
 
 private slots:
     void init()

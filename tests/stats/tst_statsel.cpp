@@ -75,13 +75,7 @@ class TestStatSel : public QObject {
         return result;
     }
 
-    static void leave(QWidget* from, QWidget* to)
-    {
-        from->setFocus();
-        QVERIFY(from->hasFocus());
-        to->setFocus();
-        QVERIFY(to->hasFocus());
-    }
+    static void leave(QWidget* from, QWidget* to) { test::leaveFocus(from, to); }
 
 private slots:
     void init()

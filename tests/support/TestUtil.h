@@ -61,6 +61,15 @@ W* showNewActive(const QString& kind)
 // Rows of a database file read with a connection of its own, fields joined by "|".
 QStringList fileRows(const QString& path, const QString& sql);
 
+// Focus goes to from, then leaves it for to, as a click from box to box does.
+inline void leaveFocus(QWidget* from, QWidget* to)
+{
+    from->setFocus();
+    QVERIFY(from->hasFocus());
+    to->setFocus();
+    QVERIFY(to->hasFocus());
+}
+
 // Empties the box and types the text key by key.
 inline void typeInto(QLineEdit* box, const QString& text)
 {
