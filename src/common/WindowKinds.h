@@ -24,6 +24,7 @@ inline const QString TabellaProvincie = QStringLiteral("TabellaProvincie");
 inline const QString TabellaNote = QStringLiteral("TabellaNote");
 inline const QString User = QStringLiteral("User");
 inline const QString Help = QStringLiteral("Help");  // the note picker
+inline const QString MappaSquare = QStringLiteral("MappaSquare");
 }  // namespace vesk::kinds
 
 namespace vesk {

@@ -42,6 +42,13 @@ void AwardModel::setRows(QVector<AwardRow> rows)
     endResetModel();
 }
 
+QString AwardModel::cellText(int row, int col) const
+{
+    if (row == 0) return header_.value(col);
+    if (row < 0 || row > rows_.size()) return {};
+    return rows_[row - 1].cells.value(col);
+}
+
 int AwardModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()) + 1; }
 
 int AwardModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(header_.size()); }

@@ -47,6 +47,9 @@ public:
     void setRows(QVector<AwardRow> rows);
     const AwardRow& entity(int gridRow) const { return rows_[gridRow - 1]; }
     int entityCount() const { return int(rows_.size()); }
+    // The grid as the pages read it: row 0 the header, then the entities.
+    int gridRows() const { return int(rows_.size()) + 1; }
+    QString cellText(int row, int col) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,0 +1,15 @@
+#include "contest/ContestCondition.h"
+
+#include "common/Routines.h"
+
+namespace vesk::contest {
+
+QString contestDateText(const QDate& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
+
+QString contestCondition(const QString& dateText, const QString& band)
+{
+    return QStringLiteral("DateValue(DataContest)=DateValue('") + SqlQuote(dateText) + QStringLiteral("') AND Banda='") +
+           SqlQuote(band) + QStringLiteral("'");
+}
+
+}  // namespace vesk::contest
