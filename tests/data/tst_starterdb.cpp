@@ -55,7 +55,13 @@ private slots:
         QCOMPARE(bands->value(0).toString(), QString("160 m"));
         QCOMPARE(d->openSnapshot("SELECT count(*) FROM UserRTX WHERE Banda='  2 m' AND FrequenzaI<=144300 AND FrequenzaF>=144300")->value(0).toInt(), 1);
         QVERIFY(d->openSnapshot("SELECT count(*) FROM Modi")->value(0).toInt() > 5);
-        QVERIFY(d->openSnapshot("SELECT count(*) FROM Propagazione")->value(0).toInt() > 0);
+        // The propagation kinds a VHF/UHF station logs, Tropo first.
+        QStringList kinds;
+        for (auto rs = d->openSnapshot("select Propagazione from Propagazione order by Codice"); !rs->eof(); rs->moveNext())
+            kinds << rs->value(0).toString();
+        QCOMPARE(kinds, QStringList({"Tropo", "Aurora", "Meteor Scatter", "E sporadico", "EME", "Rain Scatter",
+                                     "Satellite", "F2", "TEP"}));
+        QCOMPARE(d->openSnapshot("SELECT count(*) FROM Provincie WHERE Country='IS0'")->value(0).toInt(), 5);
         QVERIFY(d->openSnapshot("SELECT count(*) FROM Provincie WHERE Country='I'")->value(0).toInt() > 100);
         QCOMPARE(d->openSnapshot("SELECT count(*) FROM Log")->value(0).toInt(), 0);
     }
@@ -68,7 +74,7 @@ private slots:
         QTest::addColumn<int>("cq");
         QTest::addColumn<QString>("continent");
         QTest::newRow("Italy") << "IK2" << "I" << 15 << "EU";
-        QTest::newRow("Sardinia") << "IS0" << "IS" << 15 << "EU";
+        QTest::newRow("Sardinia") << "IS0" << "IS0" << 15 << "EU";
         QTest::newRow("USA east") << "K1" << "K" << 5 << "NA";
         QTest::newRow("USA west") << "W6" << "K" << 3 << "NA";
         QTest::newRow("Germany") << "DL1" << "DL" << 14 << "EU";

@@ -26,7 +26,7 @@ using test::clickItem;
 namespace {
 
 const QString Italy = QStringLiteral("I     Italy");
-const QString Sardinia = QStringLiteral("IS    Sardinia");
+const QString Sardinia = QStringLiteral("IS0   Sardinia");
 
 // Every row of Provincie as "country|code|name", sorted.
 QStringList provinceRows()
@@ -80,7 +80,7 @@ private slots:
         seams.install();
         registerNoteAndProvinceWindows();
         seeded = provinceRows();
-        QVERIFY(seeded.contains("I|MI|Milano") && seeded.contains("IS|CA|Cagliari"));
+        QVERIFY(seeded.contains("I|MI|Milano") && seeded.contains("IS0|CA|Cagliari"));
     }
     void cleanup() { seams.remove(); }
 
@@ -123,7 +123,7 @@ private slots:
         QTest::addColumn<QString>("stored");  // empty: nothing stored
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("new code, typed in lower case") << Italy << "zz" << "Zeta" << "I|ZZ|Zeta" << QStringList{};
-        QTest::newRow("code of another country") << Sardinia << "mi" << "Milano" << "IS|MI|Milano" << QStringList{};
+        QTest::newRow("code of another country") << Sardinia << "mi" << "Milano" << "IS0|MI|Milano" << QStringList{};
         QTest::newRow("code cut to three") << Italy << "abcd" << "Prova" << "I|ABC|Prova" << QStringList{};
         QTest::newRow("code present in the country") << Italy << "MI" << "Altro" << "" << QStringList{"Provincia gia' caricata"};
         QTest::newRow("no country chosen") << "" << "ZZ" << "Zeta" << "" << QStringList{};
@@ -176,7 +176,7 @@ private slots:
         typeInto(w->ui->Codice, "mx");
         typeInto(w->ui->Descrizione, "Milano citta'");
         // The log window leaves the shared table on a province of its own.
-        ProvincieTable->seek("=", {"IS", "CA"});
+        ProvincieTable->seek("=", {"IS0", "CA"});
         QVERIFY(!ProvincieTable->noMatch());
         w->button("cmUpdate")->trigger();
 

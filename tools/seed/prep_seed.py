@@ -87,6 +87,11 @@ def maidenhead(lat, lon):
 ALIAS_RE = re.compile(r'([A-Z0-9/]+)((?:\(\d+\)|\[\d+\]|\{[A-Z]+\}|<[^>]*>|~[^~]*~)*)')
 
 
+# Entities whose code in the log differs from the cty prefix: Sardinia is
+# logged as IS0 (the Italian selections take I and IS0).
+CODE_OVERRIDES = {'Sardinia': 'IS0'}
+
+
 def read_cty(path=CTY_CSV):
     """DXCC entities of cty.csv, WAE-only entries (prefix "*") left out.
 
@@ -101,7 +106,7 @@ def read_cty(path=CTY_CSV):
                 continue
             prefix, name, _dxcc, cont, cq, itu, lat, lon, _tz, words = row[:10]
             ent = {
-                'code': prefix.upper(), 'name': name, 'cont': cont,
+                'code': CODE_OVERRIDES.get(name, prefix.upper()), 'name': name, 'cont': cont,
                 'cq': int(cq), 'itu': int(itu),
                 # cty gives longitude west positive
                 'lat': Fraction(lat), 'lon': -Fraction(lon),
@@ -234,8 +239,10 @@ def provincie_rows(entities, path=ISO_3166_2):
 MODI = ['SSB', 'CW', 'FM', 'AM', 'RTTY', 'PSK31', 'SSTV', 'FT8', 'FT4',
         'JT65', 'MSK144', 'ATV', 'DIG']
 
-# The values the note migration writes.
-PROPAGAZIONE = ['E sporadico', 'F2', 'Meteor Scatter', 'TEP']
+# The kinds a VHF/UHF station logs, Tropo first; the note migration writes
+# four of them (E sporadico, F2, Meteor Scatter, TEP).
+PROPAGAZIONE = ['Tropo', 'Aurora', 'Meteor Scatter', 'E sporadico', 'EME',
+                'Rain Scatter', 'Satellite', 'F2', 'TEP']
 
 # Band, default MHz, IARU Region 1 edges in kHz, default mode.
 BANDS = [

@@ -132,7 +132,7 @@ class DerivationTest(unittest.TestCase):
 
     def test_longest_alias_wins(self):
         self.assertEqual(self.by_key['IK2'], [('I', 15, 28, 'EU')])
-        self.assertEqual(self.by_key['IS0'], [('IS', 15, 28, 'EU')])
+        self.assertEqual(self.by_key['IS0'], [('IS0', 15, 28, 'EU')])  # Sardinia logged as IS0
         self.assertEqual(self.by_key['IT9'], [('I', 15, 28, 'EU')])  # WAE-only entry ignored
         self.assertEqual(self.by_key['4U1'], [('I', 15, 28, 'EU')])
 
@@ -162,7 +162,7 @@ class DerivationTest(unittest.TestCase):
 
     def test_shared_keys(self):
         # another entity behind a longer alias is kept when it sorts after
-        self.assertEqual(self.by_key['IW0'], [('I', 15, 28, 'EU'), ('IS', 15, 28, 'EU')])
+        self.assertEqual(self.by_key['IW0'], [('I', 15, 28, 'EU'), ('IS0', 15, 28, 'EU')])
         self.assertEqual(self.by_key['KH7'], [('KH6', 31, 61, 'OC'), ('KH7K', 31, 61, 'OC')])
         # ... and dropped when it would come first and take over the lookup
         self.assertEqual(self.by_key['CE0'], [('CE0Y', 12, 63, 'SA')])
@@ -312,11 +312,11 @@ class SeedSmallTablesTest(unittest.TestCase):
             self.assertIn(r['Country'], countries)
             self.assertRegex(r['Provincia'], r'^[A-Z]{2}$')
             by_country[r['Country']][r['Provincia']] = r['Descrizione']
-        self.assertEqual(set(by_country), {'I', 'IS'})
+        self.assertEqual(set(by_country), {'I', 'IS0'})
         self.assertEqual(by_country['I']['MI'], 'Milano')
         self.assertEqual(by_country['I']['RM'], 'Roma')
-        self.assertEqual(set(by_country['IS']), {'CA', 'NU', 'OR', 'SS', 'SU'})
-        self.assertLessEqual(set(by_country['IS']), set(by_country['I']))
+        self.assertEqual(set(by_country['IS0']), {'CA', 'NU', 'OR', 'SS', 'SU'})
+        self.assertLessEqual(set(by_country['IS0']), set(by_country['I']))
         self.assertGreater(len(by_country['I']), 100)
 
     def test_lists_and_bands(self):
