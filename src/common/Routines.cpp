@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
@@ -297,6 +298,21 @@ void FitListWidth(ListRef list, const QStringList& extra)
     opt.frame = combo->hasFrame();
     const QSize size = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, fm.height()), combo);
     combo->setMinimumWidth(std::max(combo->minimumWidth(), size.width()));
+}
+
+QString ProgramFile(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || ProgramFolder.isEmpty()) return {};
+    QString relative = trimmed;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QDir folder(ProgramFolder);
+    const QString exact = folder.filePath(relative);
+    if (QFileInfo(exact).isFile()) return exact;
+    if (relative.contains(QLatin1Char('/'))) return {};
+    for (const QString& entry : folder.entryList(QDir::Files))
+        if (entry.compare(relative, Qt::CaseInsensitive) == 0) return folder.filePath(entry);
+    return {};
 }
 
 }  // namespace vesk

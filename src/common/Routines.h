@@ -102,4 +102,8 @@ bool ShowSaveError(const db::DbError& e, const QString& title = QString());
 // Single quotes doubled, for values placed between quotes in SQL.
 QString SqlQuote(const QString& value);
 
+// The path of a file of the program folder named as the tables name it
+// ("IT.GIF" finds "it.gif"); "" for a blank name or a file not there.
+QString ProgramFile(const QString& name);
+
 }  // namespace vesk

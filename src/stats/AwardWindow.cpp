@@ -1,13 +1,24 @@
 #include "stats/AwardWindow.h"
+#include "stats/Selection.h"
 
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Statement.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Triggers.h"
+#include "platform/diag/Diagnostics.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QMap>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <QBrush>
 #include <QFont>
@@ -31,6 +42,22 @@ QVector<GroupedRow> groupEntities(const QVector<GroupedRow>& rows)
         out.append(row);
     }
     return out;
+}
+
+AwardGrid plainGrid(const QVector<GroupedRow>& entities, const QString& confirmedText,
+                    const std::function<QStringList(const GroupedRow&)>& extra)
+{
+    AwardGrid grid;
+    grid.rows.reserve(entities.size());
+    for (const auto& e : entities) {
+        QStringList cells{e.key};
+        if (extra) cells << extra(e);
+        cells << (e.confirmed ? confirmedText : QString());
+        grid.rows.append({cells, e.confirmed, true, {}});
+        ++grid.worked;
+        if (e.confirmed) ++grid.confirmed;
+    }
+    return grid;
 }
 
 AwardModel::AwardModel(const QStringList& header, QObject* parent) : QAbstractTableModel(parent), header_(header) {}
@@ -69,11 +96,46 @@ QVariant AwardModel::data(const QModelIndex& index, int role) const
     }
     const AwardRow& row = rows_[r - 1];
     if (role == Qt::DisplayRole) return row.cells.value(c);
-    if (role == Qt::BackgroundRole && row.confirmed) return QBrush(kConfirmed);
+    if (role == Qt::DecorationRole && c == flagColumn_ && !row.flag.isNull()) return row.flag;
+    if (role == Qt::BackgroundRole) {
+        if (row.confirmed && row.worked) return QBrush(kConfirmed);
+        if (red_) return QBrush(row.worked ? kWorked : kNeverWorked);
+    }
     return {};
 }
 
 }  // namespace stats
+
+namespace {
+
+// Draws the flag picture in the middle of its cell.
+class FlagDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.canConvert<QBrush>()) painter->fillRect(option.rect, background.value<QBrush>());
+        const QPixmap flag = index.data(Qt::DecorationRole).value<QPixmap>();
+        if (flag.isNull()) return;
+        const QSize size = flag.size().scaled(option.rect.size() - QSize(4, 4), Qt::KeepAspectRatio);
+        QRect target(QPoint(0, 0), size.boundedTo(flag.size()));
+        target.moveCenter(option.rect.center());
+        painter->drawPixmap(target, flag);
+    }
+};
+
+const QString kConfermato = QStringLiteral("Confermato");
+const QString kConfermata = QStringLiteral("Confermata");
+
+int px(int twips) { return twips / kTwipsPerPixel; }
+
+QString fromLog(const QString& filtro, const QString& condition)
+{
+    return QStringLiteral("Select * from Log ") + filtro + condition;
+}
+
+}  // namespace
 
 AwardWindow::AwardWindow(const Frame& frame, QWidget* parent)
     : QWidget(parent), frame_(frame), model_(new stats::AwardModel(frame.header, this))
@@ -83,61 +145,84 @@ AwardWindow::AwardWindow(const Frame& frame, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     menuBar = new QMenuBar(this);
     layout->setMenuBar(menuBar);
-    if (!frame_.mapImage.isEmpty()) {
-        cmMappa = menuBar->addAction(frame_.mapMenuText);
-        cmMappa->setObjectName(QStringLiteral("cmMappa"));
-        connect(cmMappa, &QAction::triggered, this, &AwardWindow::cmMappa_Click);
-    }
-    menuBar->setVisible(!menuBar->actions().isEmpty());
     Spread1 = new QTableView(this);
     Spread1->setObjectName(QStringLiteral("Spread1"));
+    Spread1->setAccessibleName(frame_.caption.chopped(2));
     Spread1->setModel(model_);
     Spread1->horizontalHeader()->hide();
     Spread1->verticalHeader()->hide();
     Spread1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Spread1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Spread1->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (int c = 0; c < frame_.widths.size(); ++c)
-        if (frame_.widths[c] >= 0) Spread1->setColumnWidth(c, frame_.widths[c]);
+    int width = 0;
+    for (int c = 0; c < frame_.header.size(); ++c) {
+        const int w = frame_.widths.value(c, -1);
+        if (w == 0) Spread1->setColumnHidden(c, true);
+        else if (w > 0) Spread1->setColumnWidth(c, w);
+        width += Spread1->isColumnHidden(c) ? 0 : Spread1->columnWidth(c);
+    }
     layout->addWidget(Spread1);
+    // Wide enough for the columns, tall enough for a page of rows.
+    resize(width + Spread1->verticalScrollBar()->sizeHint().width() + 2 * Spread1->frameWidth() + 4, 420);
     connect(Spread1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { gridDoubleClick(i.row()); });
 }
 
 AwardWindow::~AwardWindow() = default;
 
+QString AwardWindow::filterFor(const QString& selection) const
+{
+    if (selection.isEmpty()) return QStringLiteral("WHERE ") + frame_.condition;
+    return selection + QStringLiteral(" AND ") + frame_.condition;
+}
+
+void AwardWindow::step(const std::function<void()>& work)
+{
+    try {
+        if (!MainDatabase) throw db::DbError(db::err::InvalidObject, QStringLiteral("Database non aperto"));
+        work();
+    } catch (const db::DbError& e) {
+        qCWarning(lcStats) << objectName() << "load step failed:" << e.text();
+        if (error_.isEmpty()) error_ = e.text();
+    }
+}
+
 void AwardWindow::load()
 {
     worked_ = confirmed_ = 0;
+    error_.clear();
     Filtro = filterFor(SelectionFilter);
+    step([this] { prepare(); });
     QVector<stats::GroupedRow> rows;
-    try {
-        if (!MainDatabase) throw db::DbError(db::err::InvalidObject, QStringLiteral("Database non aperto"));
+    step([&] {
+        const int key = frame_.keyColumn, qsl = frame_.qslColumn;
         for (auto rs = MainDatabase->openForwardOnly(groupedQuery()); !rs->eof(); rs->moveNext()) {
             stats::GroupedRow row;
-            const int n = rs->fieldCount();
-            row.key = rs->value(0).toString();
-            for (int i = 1; i < n - 1; ++i) row.extra << rs->value(i).toString();
-            row.confirmed = rs->value(n - 1).toInt() != 0;
-            rows.append(row);
+            row.key = rs->value(key).toString();
+            for (int i = 0, n = rs->fieldCount(); i < n; ++i)
+                if (i != key && i != qsl) row.extra << rs->value(i).toString();
+            row.confirmed = rs->value(qsl).toInt() != 0;
+            rows.append(std::move(row));
         }
-    } catch (const db::DbError& e) {
-        rows.clear();
-        ui::msgBox(QStringLiteral("Impossibile applicare la selezione:\n") + e.text(), ui::Buttons::Ok,
-                   ui::Icon::Critical);
-    }
-    QVector<stats::AwardRow> grid = rowsFor(stats::groupEntities(rows));
-    worked_ = int(grid.size());
-    for (const auto& row : grid)
-        if (row.confirmed) ++confirmed_;
-    model_->setRows(std::move(grid));
+    });
+    if (!error_.isEmpty()) rows.clear();
+    stats::AwardGrid grid;
+    step([&] { grid = gridFor(stats::groupEntities(rows)); });
+    worked_ = grid.worked;
+    confirmed_ = grid.confirmed;
+    model_->setRows(std::move(grid.rows));
     setWindowTitle(frame_.caption + " " + QString::number(confirmed_) + frame_.confirmedOf + " " +
                    QString::number(worked_));
+    if (!error_.isEmpty())
+        ui::msgBox(QStringLiteral("Impossibile applicare la selezione:\n") + error_, ui::Buttons::Ok,
+                   ui::Icon::Critical);
 }
+
+QString AwardWindow::logQuery(const stats::AwardRow&) const { return {}; }
 
 void AwardWindow::gridDoubleClick(int row)
 {
     if (row < 1 || row > model_->entityCount()) return;
-    const QString sql = logQuery(model_->entity(row).cells.value(0));
+    const QString sql = logQuery(model_->entity(row));
     if (sql.isEmpty()) return;
     if (!LogOpen) ui::WindowRegistry::instance().showShared(kinds::Log);
     if (!LogWindow) return;
@@ -146,34 +231,35 @@ void AwardWindow::gridDoubleClick(int row)
         query->setCaption(FieldText(clock::now()));
 }
 
-void AwardWindow::cmMappa_Click()
+QAction* AwardWindow::addMapCommand(const QString& text, const QString& image, const QString& code,
+                                    const QString& name)
 {
-    if (frame_.mapImage.isEmpty()) return;
-    MapImage = frame_.mapImage;
+    QAction* action = menuBar->addAction(text);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [this, image, code] { sendMapRequest(image, code); });
+    return action;
+}
+
+void AwardWindow::sendMapRequest(const QString& image, const QString& code)
+{
+    MapImage = image;
     MapPointerX = 0;
     SelectionFilter = Filtro;
-    if (MapRequest) MapRequest->setText(frame_.mapCode + clock::now().toString(QStringLiteral("HH:mm:ss")));
+    if (MapRequest) MapRequest->setText(code + clock::now().toString(QStringLiteral("HH:mm:ss")));
 }
 
 // ---- SField ----
 
 SField::SField(QWidget* parent)
     : AwardWindow({{QStringLiteral("Square"), QStringLiteral("Qsl")},
-                   {-1, 2000 / kTwipsPerPixel},
+                   {-1, px(2000)},
                    QStringLiteral("Fields -"),
                    QStringLiteral(" confermati su"),
-                   QStringLiteral("fieldmap.jpg"),
-                   QStringLiteral("FIELD"),
-                   QStringLiteral("Mappa del mondo")},
+                   QStringLiteral("Locator<>''")},
                   parent)
 {
     setObjectName(QStringLiteral("SField"));
-}
-
-QString SField::filterFor(const QString& selection) const
-{
-    if (selection.isEmpty()) return QStringLiteral("WHERE Locator<>''");
-    return selection + QStringLiteral(" AND Locator<>''");
+    cmMappa = addMapCommand(QStringLiteral("Mappa del mondo"), QStringLiteral("fieldmap.jpg"), QStringLiteral("FIELD"));
 }
 
 QString SField::groupedQuery() const
@@ -182,40 +268,27 @@ QString SField::groupedQuery() const
            QStringLiteral(" GROUP BY Left(Locator,2),QslRicevuta ORDER BY Left(Locator,2),QslRicevuta");
 }
 
-QVector<stats::AwardRow> SField::rowsFor(const QVector<stats::GroupedRow>& entities) const
+stats::AwardGrid SField::gridFor(const QVector<stats::GroupedRow>& entities)
 {
-    QVector<stats::AwardRow> out;
-    out.reserve(entities.size());
-    for (const auto& e : entities)
-        out.append({{e.key, e.confirmed ? QStringLiteral("Confermato") : QString()}, e.confirmed});
-    return out;
+    return stats::plainGrid(entities, kConfermato);
 }
 
-QString SField::logQuery(const QString& key) const
+QString SField::logQuery(const stats::AwardRow& row) const
 {
-    return QStringLiteral("Select * from Log ") + Filtro + QStringLiteral(" And left(Locator,2)= '") + SqlQuote(key) +
-           "'";
+    return fromLog(Filtro, QStringLiteral(" And left(Locator,2)= '") + SqlQuote(row.cells.value(0)) + "'");
 }
 
 // ---- SContinenti ----
 
 SContinenti::SContinenti(QWidget* parent)
     : AwardWindow({{QStringLiteral("Continente"), QStringLiteral("Qsl")},
-                   {1000 / kTwipsPerPixel, 1200 / kTwipsPerPixel},
+                   {px(1000), px(1200)},
                    QStringLiteral("Continenti -"),
                    QStringLiteral(" confermati su"),
-                   {},
-                   {},
-                   {}},
+                   QStringLiteral("Continente<>''")},
                   parent)
 {
     setObjectName(QStringLiteral("SContinenti"));
-}
-
-QString SContinenti::filterFor(const QString& selection) const
-{
-    if (selection.isEmpty()) return QStringLiteral("WHERE Continente<>''");
-    return selection + QStringLiteral(" AND Continente<>''");
 }
 
 QString SContinenti::groupedQuery() const
@@ -224,18 +297,353 @@ QString SContinenti::groupedQuery() const
            QStringLiteral(" GROUP BY Continente,QslRicevuta ORDER BY Continente,QslRicevuta");
 }
 
-QVector<stats::AwardRow> SContinenti::rowsFor(const QVector<stats::GroupedRow>& entities) const
+stats::AwardGrid SContinenti::gridFor(const QVector<stats::GroupedRow>& entities)
 {
-    QVector<stats::AwardRow> out;
-    out.reserve(entities.size());
-    for (const auto& e : entities)
-        out.append({{e.key, e.confirmed ? QStringLiteral("Confermato") : QString()}, e.confirmed});
+    return stats::plainGrid(entities, kConfermato);
+}
+
+QString SContinenti::logQuery(const stats::AwardRow& row) const
+{
+    return fromLog(Filtro, QStringLiteral(" And Continente='") + SqlQuote(row.cells.value(0)) + "'");
+}
+
+// ---- SSQuare ----
+
+SSQuare::SSQuare(QWidget* parent)
+    : AwardWindow({{QStringLiteral("Square"), QStringLiteral("Qsl")},
+                   {px(700), px(1200)},
+                   QStringLiteral("Square -"),
+                   QStringLiteral(" confermati su"),
+                   QStringLiteral("Locator<>''")},
+                  parent)
+{
+    setObjectName(QStringLiteral("SSQuare"));
+    cmMappa = menuBar->addAction(QStringLiteral("Mappa d'Europa"));
+    cmMappa->setObjectName(QStringLiteral("cmMappa"));
+    connect(cmMappa, &QAction::triggered, this, [this] {
+        SelectionFilter = Filtro;
+        ui::WindowRegistry::instance().showNew(kinds::MappaSquare);
+    });
+    cmMappaMondo = addMapCommand(QStringLiteral("Mappa del mondo"), QStringLiteral("wm.jpg"), QStringLiteral("SQUARE"),
+                                 QStringLiteral("cmMappaMondo"));
+}
+
+QString SSQuare::groupedQuery() const
+{
+    return QStringLiteral("SELECT Left(Locator,4) as Square,QslRicevuta FROM Log ") + Filtro +
+           QStringLiteral(" GROUP BY Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta");
+}
+
+stats::AwardGrid SSQuare::gridFor(const QVector<stats::GroupedRow>& entities)
+{
+    return stats::plainGrid(entities, kConfermato);
+}
+
+QString SSQuare::logQuery(const stats::AwardRow& row) const
+{
+    return fromLog(Filtro, QStringLiteral(" And left(Locator,4)= '") + SqlQuote(row.cells.value(0)) + "'");
+}
+
+// ---- SZone ----
+
+SZone::SZone(QWidget* parent)
+    : AwardWindow({{QStringLiteral("Zona"), QStringLiteral("Qsl")},
+                   {px(700), px(1200)},
+                   QStringLiteral("Zone -"),
+                   QStringLiteral(" confermate su"),
+                   QStringLiteral("[Zona CQ]<>0")},
+                  parent)
+{
+    setObjectName(QStringLiteral("SZone"));
+    cmMappa = addMapCommand(QStringLiteral("Mappa Zone CQ"), QStringLiteral("wazmap.jpg"), QStringLiteral("WAZ"));
+}
+
+QString SZone::groupedQuery() const
+{
+    return QStringLiteral("SELECT [Zona CQ],QslRicevuta FROM Log ") + Filtro +
+           QStringLiteral(" GROUP BY [Zona CQ],QslRicevuta ORDER BY [Zona CQ],QslRicevuta");
+}
+
+stats::AwardGrid SZone::gridFor(const QVector<stats::GroupedRow>& entities)
+{
+    return stats::plainGrid(entities, kConfermata);
+}
+
+QString SZone::logQuery(const stats::AwardRow& row) const
+{
+    bool ok = false;
+    const int zone = row.cells.value(0).trimmed().toInt(&ok);
+    if (!ok) return {};
+    return fromLog(Filtro, QStringLiteral(" And [Zona CQ]= ") + QString::number(zone));
+}
+
+// ---- SPrefissi ----
+
+SPrefissi::SPrefissi(QWidget* parent)
+    : AwardWindow({{QStringLiteral("Prefisso"), QStringLiteral("Country"), QStringLiteral("Qsl")},
+                   {px(700), px(3000), px(1200)},
+                   QStringLiteral("Prefissi -"),
+                   QStringLiteral(" confermati su"),
+                   QStringLiteral("Prefisso<>''")},
+                  parent)
+{
+    setObjectName(QStringLiteral("SPrefissi"));
+}
+
+void SPrefissi::prepare()
+{
+    descriptions_.clear();
+    for (auto rs = MainDatabase->openForwardOnly(QStringLiteral("SELECT Country,Descrizione FROM Country"));
+         !rs->eof(); rs->moveNext())
+        descriptions_.insert(rs->value(0).toString().toUpper(), rs->value(1).toString());
+}
+
+QString SPrefissi::groupedQuery() const
+{
+    return QStringLiteral("SELECT Prefisso,QslRicevuta,Country FROM Log ") + Filtro +
+           QStringLiteral(" GROUP BY Prefisso,QslRicevuta,Country ORDER BY Prefisso,QslRicevuta");
+}
+
+stats::AwardGrid SPrefissi::gridFor(const QVector<stats::GroupedRow>& entities)
+{
+    return stats::plainGrid(entities, kConfermato, [this](const stats::GroupedRow& e) {
+        return QStringList{descriptions_.value(e.extra.value(0).trimmed().toUpper())};
+    });
+}
+
+QString SPrefissi::logQuery(const stats::AwardRow& row) const
+{
+    return fromLog(Filtro, QStringLiteral(" And Prefisso='") + SqlQuote(row.cells.value(0)) + "'");
+}
+
+// ---- SCountry ----
+
+SCountry::SCountry(QWidget* parent)
+    : AwardWindow({{QStringLiteral("Country"), QString(), QStringLiteral("Qsl"), QString(), QString()},
+                   {px(750), px(3000), px(1200), px(600), 0},
+                   QStringLiteral("Country -"),
+                   QStringLiteral(" confermati su"),
+                   QStringLiteral("Country<>''")},
+                  parent)
+{
+    setObjectName(QStringLiteral("SCountry"));
+    model()->setRedGrid(true);
+    model()->setFlagColumn(3);
+    Spread1->setItemDelegateForColumn(3, new FlagDelegate(Spread1));
+    Spread1->verticalHeader()->setDefaultSectionSize(px(360));
+}
+
+void SCountry::prepare()
+{
+    listAll_ = ListAll == 1;
+    countries_.clear();
+    ordered_.clear();
+    for (auto rs = MainDatabase->openForwardOnly(
+             QStringLiteral("SELECT Country,Descrizione,Flag FROM Country ORDER BY Country"));
+         !rs->eof(); rs->moveNext()) {
+        CountryRow row{rs->value(0).toString(), rs->value(1).toString(), rs->value(2).toString()};
+        countries_.insert(row.code.trimmed().toUpper(), row);
+        ordered_.append(row);
+    }
+}
+
+QString SCountry::groupedQuery() const
+{
+    return QStringLiteral("SELECT Country,QslRicevuta FROM Log ") + Filtro +
+           QStringLiteral(" GROUP BY Country,QslRicevuta ORDER BY Country,QslRicevuta");
+}
+
+stats::AwardGrid SCountry::gridFor(const QVector<stats::GroupedRow>& entities)
+{
+    // The flag columns of a worked country: the picture and its file name.
+    auto putFlag = [this](stats::AwardRow& row, const QString& code) {
+        const auto it = countries_.constFind(code.trimmed().toUpper());
+        if (it == countries_.constEnd() || IsBlank(it->flag)) return;
+        row.cells[4] = it->flag;
+        const QString path = ProgramFile(it->flag);
+        if (!path.isEmpty()) row.flag.load(path);
+    };
+    stats::AwardGrid grid;
+    if (listAll_ && !entities.isEmpty()) {
+        QHash<QString, int> at;
+        for (const CountryRow& c : ordered_) {
+            at.insert(c.code, int(grid.rows.size()));
+            grid.rows.append({{c.code, c.description, {}, {}, {}}, false, false, {}});
+        }
+        for (const auto& e : entities) {
+            ++grid.worked;
+            const auto it = at.constFind(e.key);
+            if (it == at.constEnd()) continue;
+            stats::AwardRow& row = grid.rows[*it];
+            row.worked = true;
+            row.confirmed = e.confirmed;
+            row.cells[2] = e.confirmed ? kConfermato : QString();
+            if (e.confirmed) ++grid.confirmed;
+            putFlag(row, e.key);
+        }
+        return grid;
+    }
+    for (const auto& e : entities) {
+        stats::AwardRow row{{e.key, {}, e.confirmed ? kConfermato : QString(), {}, {}}, e.confirmed, true, {}};
+        row.cells[1] = countries_.value(e.key.trimmed().toUpper()).description;
+        putFlag(row, e.key);
+        grid.rows.append(std::move(row));
+        ++grid.worked;
+        if (e.confirmed) ++grid.confirmed;
+    }
+    return grid;
+}
+
+QString SCountry::logQuery(const stats::AwardRow& row) const
+{
+    return fromLog(Filtro, QStringLiteral(" And Country='") + SqlQuote(row.cells.value(0)) + "'");
+}
+
+// ---- SProvincie ----
+
+SProvincie::SProvincie(QWidget* parent)
+    : AwardWindow({{QStringLiteral("Provincie"), QString(), QStringLiteral("Qsl")},
+                   {px(900), px(3000), px(1200)},
+                   QStringLiteral("Provincie -"),
+                   QStringLiteral(" confermate su"),
+                   QStringLiteral("Provincia<>''"),
+                   2,
+                   1},
+                  parent)
+{
+    setObjectName(QStringLiteral("SProvincie"));
+    model()->setRedGrid(true);
+    cmMappa = addMapCommand(QStringLiteral("Mappa dell' Italia"), QStringLiteral("italia.jpg"),
+                            QStringLiteral("ITALIA"));
+}
+
+QStringList SProvincie::selectionCountries(const QString& selection)
+{
+    static const QRegularExpression country(QStringLiteral("Country='((?:[^']|'')*)'"));
+    QStringList out;
+    for (auto it = country.globalMatch(selection); it.hasNext();) {
+        QString code = it.next().captured(1);
+        code.replace(QStringLiteral("''"), QStringLiteral("'"));
+        if (!out.contains(code)) out << code;
+    }
     return out;
 }
 
-QString SContinenti::logQuery(const QString& key) const
+void SProvincie::prepare()
 {
-    return QStringLiteral("Select * from Log ") + Filtro + QStringLiteral(" And Continente='") + SqlQuote(key) + "'";
+    listAll_ = ListAll == 1;
+    descriptions_.clear();
+    list_.clear();
+    for (auto rs = MainDatabase->openForwardOnly(QStringLiteral("SELECT Country,Provincia,Descrizione FROM Provincie"));
+         !rs->eof(); rs->moveNext())
+        descriptions_.insert(rs->value(0).toString().toUpper() + '|' + rs->value(1).toString().toUpper(),
+                             rs->value(2).toString());
+    if (!listAll_) return;
+    // Every province of the selected countries (Italy's selection takes I
+    // and IS0), each code once, in code order.
+    QMap<QString, QString> provinces;
+    for (const QString& code : selectionCountries(SelectionFilter)) {
+        for (auto rs = MainDatabase->openForwardOnly(QStringLiteral("SELECT Provincia,Descrizione FROM Provincie "
+                                                                    "WHERE Country='") +
+                                                     SqlQuote(code) + QStringLiteral("' ORDER BY Provincia"));
+             !rs->eof(); rs->moveNext())
+            if (!provinces.contains(rs->value(0).toString()))
+                provinces.insert(rs->value(0).toString(), rs->value(1).toString());
+    }
+    for (auto it = provinces.cbegin(); it != provinces.cend(); ++it) list_.append({it.key(), it.value()});
+}
+
+QString SProvincie::groupedQuery() const
+{
+    return QStringLiteral("SELECT Country,Provincia,QslRicevuta FROM Log ") + Filtro +
+           QStringLiteral(" GROUP BY Country,Provincia,QslRicevuta ORDER BY Provincia,QslRicevuta");
+}
+
+stats::AwardGrid SProvincie::gridFor(const QVector<stats::GroupedRow>& entities)
+{
+    stats::AwardGrid grid;
+    if (listAll_) {
+        if (entities.isEmpty()) return grid;
+        QHash<QString, int> at;
+        for (const auto& [code, description] : list_) {
+            if (!at.contains(code)) at.insert(code, int(grid.rows.size()));
+            grid.rows.append({{code, description, {}}, false, false, {}});
+        }
+        for (const auto& e : entities) {
+            ++grid.worked;
+            const auto it = at.constFind(e.key);
+            if (it == at.constEnd()) continue;
+            stats::AwardRow& row = grid.rows[*it];
+            row.worked = true;
+            row.confirmed = e.confirmed;
+            row.cells[2] = e.confirmed ? kConfermata : QString();
+            if (e.confirmed) ++grid.confirmed;
+        }
+        return grid;
+    }
+    return stats::plainGrid(entities, kConfermata, [this](const stats::GroupedRow& e) {
+        return QStringList{descriptions_.value(e.extra.value(0).toUpper() + '|' + e.key.toUpper())};
+    });
+}
+
+QString SProvincie::logQuery(const stats::AwardRow& row) const
+{
+    return fromLog(Filtro, QStringLiteral(" And Provincia='") + SqlQuote(row.cells.value(0)) + "'");
+}
+
+// ---- SNote ----
+
+SNote::SNote(QWidget* parent)
+    : AwardWindow({{QString(), QString(), QStringLiteral("Qsl")},
+                   {px(750), px(3000), px(1200)},
+                   QStringLiteral("Custom -"),
+                   QStringLiteral(" confermati su"),
+                   {}},
+                  parent)
+{
+    setObjectName(QStringLiteral("SNote"));
+    menuBar->hide();
+}
+
+QString SNote::filterFor(const QString& selection) const { return selection; }
+
+void SNote::prepare()
+{
+    // The scratch table holds the references of the selected QSOs: refilled
+    // in one transaction, so another window never sees it half-built.
+    const QString word = stats::noteWord(Filtro);
+    db::Transaction transaction(*MainDatabase);
+    MainDatabase->execute(QStringLiteral("DELETE FROM SNote"));
+    MainDatabase->execute(QStringLiteral("INSERT INTO SNote SELECT Note,QslRicevuta FROM Log ") + Filtro);
+    QVector<QPair<qint64, std::optional<QString>>> changes;
+    {
+        db::Statement rows = MainDatabase->prepare(QStringLiteral("SELECT rowid,Note FROM SNote"));
+        while (rows.step()) changes.append({rows.integer(0), stats::noteReference(rows.text(1), word)});
+    }
+    db::Statement update = MainDatabase->prepare(QStringLiteral("UPDATE SNote SET Note=?1 WHERE rowid=?2"));
+    db::Statement remove = MainDatabase->prepare(QStringLiteral("DELETE FROM SNote WHERE rowid=?1"));
+    for (const auto& [rowid, reference] : changes) {
+        if (reference) update.bind(1, *reference).bind(2, rowid).exec();
+        else remove.bind(1, rowid).exec();
+    }
+    transaction.commit();
+}
+
+QString SNote::groupedQuery() const
+{
+    return QStringLiteral("SELECT Note,QslRicevuta FROM SNote GROUP BY Note,QslRicevuta ORDER BY Note,QslRicevuta");
+}
+
+stats::AwardGrid SNote::gridFor(const QVector<stats::GroupedRow>& entities)
+{
+    stats::AwardGrid grid;
+    for (const auto& e : entities) {
+        const auto [code, name] = stats::splitReference(e.key);
+        grid.rows.append({{code, name, e.confirmed ? kConfermato : QString()}, e.confirmed, true, {}});
+        ++grid.worked;
+        if (e.confirmed) ++grid.confirmed;
+    }
+    return grid;
 }
 
 // ---- registration ----
@@ -257,7 +665,13 @@ void registerAward(const QString& kind)
 void registerAwardWindows()
 {
     registerAward<SField>(kinds::SField);
+    registerAward<SNote>(kinds::SNote);
+    registerAward<SProvincie>(kinds::SProvincie);
     registerAward<SContinenti>(kinds::SContinenti);
+    registerAward<SSQuare>(kinds::SSQuare);
+    registerAward<SZone>(kinds::SZone);
+    registerAward<SPrefissi>(kinds::SPrefissi);
+    registerAward<SCountry>(kinds::SCountry);
 }
 
 }  // namespace vesk

@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
+#include <QPixmap>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
@@ -14,15 +16,25 @@ namespace vesk {
 
 namespace kinds {
 inline const QString SField = QStringLiteral("SField");
+inline const QString SNote = QStringLiteral("SNote");
+inline const QString SProvincie = QStringLiteral("SProvincie");
 inline const QString SContinenti = QStringLiteral("SContinenti");
+inline const QString SSQuare = QStringLiteral("SSQuare");
+inline const QString SZone = QStringLiteral("SZone");
+inline const QString SPrefissi = QStringLiteral("SPrefissi");
+inline const QString SCountry = QStringLiteral("SCountry");
 }  // namespace kinds
 
 namespace stats {
 
-// One grid row of an award window: its cells and whether it is confirmed.
+// One grid row of an award window: its cells, whether the entity was worked
+// (a full list also holds entities never worked) and confirmed, and the
+// picture of its flag cell.
 struct AwardRow {
     QStringList cells;
     bool confirmed = false;
+    bool worked = true;
+    QPixmap flag;
 };
 
 // One grouped row as the query gives it: the key, the other columns, and
@@ -33,18 +45,35 @@ struct GroupedRow {
     bool confirmed = false;
 };
 
+// The rows of a grid and the counts of its caption.
+struct AwardGrid {
+    QVector<AwardRow> rows;
+    int worked = 0;
+    int confirmed = 0;
+};
+
 // An entity of the walk: the first row of its key with "confirmed" set when
 // any row of the key is. Keys compare without letter case, as the engine
 // groups them.
 QVector<GroupedRow> groupEntities(const QVector<GroupedRow>& rows);
 
+// One row per entity: the key, then `extra` columns, then the confirmation
+// text; the counts of the entities.
+AwardGrid plainGrid(const QVector<GroupedRow>& entities, const QString& confirmedText,
+                    const std::function<QStringList(const GroupedRow&)>& extra = {});
+
 // The grid of an award window: row 0 holds the header texts, the rows after
-// it the entities; confirmed rows green.
+// it the entities; confirmed rows green. On a red grid (the full lists) the
+// rows never worked stay red and the worked ones are white.
 class AwardModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     AwardModel(const QStringList& header, QObject* parent = nullptr);
     void setRows(QVector<AwardRow> rows);
+    void setRedGrid(bool red) { red_ = red; }
+    // The column that shows AwardRow::flag, centred (-1 for none).
+    void setFlagColumn(int column) { flagColumn_ = column; }
+    int flagColumn() const { return flagColumn_; }
     const AwardRow& entity(int gridRow) const { return rows_[gridRow - 1]; }
     int entityCount() const { return int(rows_.size()); }
     // The grid as the pages read it: row 0 the header, then the entities.
@@ -56,10 +85,14 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     static inline const QColor kConfirmed{0, 255, 0};
+    static inline const QColor kNeverWorked{255, 0, 0};
+    static inline const QColor kWorked{255, 255, 255};
 
 private:
     QStringList header_;
     QVector<AwardRow> rows_;
+    bool red_ = false;
+    int flagColumn_ = -1;
 };
 
 }  // namespace stats
@@ -67,7 +100,8 @@ private:
 // The frame of the award statistics windows. A window fixes its filter from
 // SelectionFilter, reads its grouped query into memory, fills the grid and
 // sets its caption; a double click on an entity lists its QSOs in the log
-// window, and the map command (where there is one) sends the map request.
+// window, and the map commands send the map request. A step of the load
+// that fails is skipped; the operator is told once.
 class AwardWindow : public QWidget {
     Q_OBJECT
 public:
@@ -86,7 +120,6 @@ public:
 
     // Lists the QSOs of the entity of grid row `row` in the log window.
     void gridDoubleClick(int row);
-    void cmMappa_Click();
 
 protected:
     struct Frame {
@@ -94,25 +127,34 @@ protected:
         QList<int> widths;    // pixels, -1 keeps the default
         QString caption;      // "Fields -"
         QString confirmedOf;  // " confermati su"
-        QString mapImage;     // "" without a map command
-        QString mapCode;
-        QString mapMenuText;
+        QString condition;    // added to the selection: "Locator<>''"
+        int qslColumn = 1;    // the QslRicevuta column of the grouped query
+        int keyColumn = 0;
     };
     AwardWindow(const Frame& frame, QWidget* parent = nullptr);
 
-    // The window's key condition added to the selection.
-    virtual QString filterFor(const QString& selection) const = 0;
+    // The selection and the window's key condition.
+    virtual QString filterFor(const QString& selection) const;
+    // Work before the grouped query (scratch tables, lookup tables).
+    virtual void prepare() {}
     virtual QString groupedQuery() const = 0;
-    // The grid rows of the walked entities.
-    virtual QVector<stats::AwardRow> rowsFor(const QVector<stats::GroupedRow>& entities) const = 0;
-    // The statement that lists the QSOs of an entity ("" for none).
-    virtual QString logQuery(const QString& key) const = 0;
+    virtual stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) = 0;
+    // The statement that lists the QSOs of the entity of a grid row ("" for none).
+    virtual QString logQuery(const stats::AwardRow& row) const;
+
+    // A menu command that sends the map request of the word `code` over `image`.
+    QAction* addMapCommand(const QString& text, const QString& image, const QString& code,
+                           const QString& name = QStringLiteral("cmMappa"));
+    void sendMapRequest(const QString& image, const QString& code);
+    // Runs a step of the load; a database error is kept for the message.
+    void step(const std::function<void()>& work);
 
 private:
     Frame frame_;
     stats::AwardModel* model_;
     int worked_ = 0;
     int confirmed_ = 0;
+    QString error_;
 };
 
 // Locator fields: the first two characters of the locator.
@@ -122,10 +164,9 @@ public:
     explicit SField(QWidget* parent = nullptr);
 
 protected:
-    QString filterFor(const QString& selection) const override;
     QString groupedQuery() const override;
-    QVector<stats::AwardRow> rowsFor(const QVector<stats::GroupedRow>& entities) const override;
-    QString logQuery(const QString& key) const override;
+    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
+    QString logQuery(const stats::AwardRow& row) const override;
 };
 
 // Continents.
@@ -135,13 +176,110 @@ public:
     explicit SContinenti(QWidget* parent = nullptr);
 
 protected:
-    QString filterFor(const QString& selection) const override;
     QString groupedQuery() const override;
-    QVector<stats::AwardRow> rowsFor(const QVector<stats::GroupedRow>& entities) const override;
-    QString logQuery(const QString& key) const override;
+    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
+    QString logQuery(const stats::AwardRow& row) const override;
 };
 
-// Registers the award window kinds and their statistics menu items.
+// Locator squares: the first four characters of the locator.
+class SSQuare : public AwardWindow {
+    Q_OBJECT
+public:
+    explicit SSQuare(QWidget* parent = nullptr);
+    QAction* cmMappaMondo = nullptr;
+
+protected:
+    QString groupedQuery() const override;
+    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
+    QString logQuery(const stats::AwardRow& row) const override;
+};
+
+// CQ zones.
+class SZone : public AwardWindow {
+    Q_OBJECT
+public:
+    explicit SZone(QWidget* parent = nullptr);
+
+protected:
+    QString groupedQuery() const override;
+    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
+    QString logQuery(const stats::AwardRow& row) const override;
+};
+
+// WPX prefixes, with the country of each.
+class SPrefissi : public AwardWindow {
+    Q_OBJECT
+public:
+    explicit SPrefissi(QWidget* parent = nullptr);
+
+protected:
+    void prepare() override;
+    QString groupedQuery() const override;
+    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
+    QString logQuery(const stats::AwardRow& row) const override;
+
+private:
+    QHash<QString, QString> descriptions_;
+};
+
+// DXCC countries with their flags; with "Elenca tutto" every country, the
+// ones never worked in red.
+class SCountry : public AwardWindow {
+    Q_OBJECT
+public:
+    explicit SCountry(QWidget* parent = nullptr);
+
+protected:
+    void prepare() override;
+    QString groupedQuery() const override;
+    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
+    QString logQuery(const stats::AwardRow& row) const override;
+
+private:
+    struct CountryRow {
+        QString code, description, flag;
+    };
+    QHash<QString, CountryRow> countries_;  // by upper-case code
+    QVector<CountryRow> ordered_;           // the full list, in code order
+    bool listAll_ = false;
+};
+
+// Provinces of the selected country; with "Elenca tutto" every province of
+// it, the ones never worked in red.
+class SProvincie : public AwardWindow {
+    Q_OBJECT
+public:
+    explicit SProvincie(QWidget* parent = nullptr);
+
+    // The countries a selection names (Country='..'), in order.
+    static QStringList selectionCountries(const QString& selection);
+
+protected:
+    void prepare() override;
+    QString groupedQuery() const override;
+    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
+    QString logQuery(const stats::AwardRow& row) const override;
+
+private:
+    QHash<QString, QString> descriptions_;  // "COUNTRY|PROV" -> Descrizione
+    QVector<QPair<QString, QString>> list_;  // the full list: code, description
+    bool listAll_ = false;
+};
+
+// References of a word the operator writes into the notes as "[WORD/ref/name]".
+class SNote : public AwardWindow {
+    Q_OBJECT
+public:
+    explicit SNote(QWidget* parent = nullptr);
+
+protected:
+    QString filterFor(const QString& selection) const override;
+    void prepare() override;
+    QString groupedQuery() const override;
+    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
+};
+
+// Registers the award window kinds.
 void registerAwardWindows();
 
 }  // namespace vesk

@@ -18,16 +18,24 @@ void registerStats(ui::Registry& registry)
     registerStatSel();
     registerAwardWindows();
     // A statistics menu item: the selection of its kind, then a new window.
-    auto award = [&registry, &windows](const QString& command, const QString& kind, const QString& window) {
-        registry.command(command, [&windows, kind, window] {
+    auto award = [&registry, &windows](const QString& command, const QString& kind, const QString& window,
+                                       bool listAll = false) {
+        registry.command(command, [&windows, kind, window, listAll] {
             const StatSelResult result = runStatSel(kind);
             if (result.selection == stats::kCancel) return;
             SelectionFilter = result.selection;
+            if (listAll) ListAll = qint16(result.listAll);
             windows.showNew(window);
         });
     };
     award(QStringLiteral("cmSField"), QStringLiteral("FIELD"), kinds::SField);
+    award(QStringLiteral("cmSQuare"), QStringLiteral("SQUARE"), kinds::SSQuare);
+    award(QStringLiteral("cmSPrefissi"), QStringLiteral("PREFISSI"), kinds::SPrefissi);
     award(QStringLiteral("cmContinenti"), QStringLiteral("CONTINENTI"), kinds::SContinenti);
+    award(QStringLiteral("cmZone"), QStringLiteral("ZONE"), kinds::SZone);
+    award(QStringLiteral("cmSCountry"), QStringLiteral("COUNTRY"), kinds::SCountry, true);
+    award(QStringLiteral("cmSProvincie"), QStringLiteral("PROVINCIE"), kinds::SProvincie, true);
+    award(QStringLiteral("cmSNote"), QStringLiteral("NOTE"), kinds::SNote);
 }
 
 }  // namespace vesk

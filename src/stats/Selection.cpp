@@ -78,3 +78,40 @@ QString missingMandatory(const QString& kind, const SelectionInput& input)
 }
 
 }  // namespace vesk::stats
+
+namespace vesk::stats {
+
+QString noteWord(const QString& filter, const QString& marker)
+{
+    const int at = int(filter.indexOf(marker));
+    if (at < 0) return {};
+    const int start = at + 12;  // "Note LIKE '*"
+    if (start > filter.size()) return {};
+    int end = int(filter.indexOf(QLatin1Char('*'), start));
+    if (end < 0) end = int(filter.size());
+    QString word = filter.mid(start, end - start);
+    word.replace(QStringLiteral("''"), QStringLiteral("'"));
+    word.replace(QStringLiteral("[[]"), QStringLiteral("["));
+    return word;
+}
+
+std::optional<QString> noteReference(const QString& note, const QString& word)
+{
+    const int at = word.isEmpty() ? -1 : int(note.indexOf(word, 0, Qt::CaseSensitive));
+    if (at < 0) return std::nullopt;
+    const int close = int(note.indexOf(QLatin1Char(']'), at));
+    if (close < 0) return std::nullopt;
+    return note.mid(at, close - at);
+}
+
+QPair<QString, QString> splitReference(const QString& reference)
+{
+    const int first = int(reference.indexOf(QLatin1Char('/')));
+    if (first < 0) return {reference, {}};
+    const QString rest = reference.mid(first + 1);
+    const int second = int(rest.indexOf(QLatin1Char('/')));
+    if (second < 0) return {rest, {}};
+    return {rest.left(second), rest.mid(second + 1)};
+}
+
+}  // namespace vesk::stats

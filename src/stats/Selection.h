@@ -4,7 +4,9 @@
 // dialog's fields, and what each statistics kind enables and requires.
 
 #include <QString>
+#include <QPair>
 #include <QStringList>
+#include <optional>
 
 namespace vesk::stats {
 
@@ -41,5 +43,23 @@ KindTraits kindTraits(const QString& kind);
 
 // The message of a missing mandatory field, "" when none is missing.
 QString missingMandatory(const QString& kind, const SelectionInput& input);
+
+}  // namespace vesk::stats
+
+namespace vesk::stats {
+
+// The reference word of a notes selection: the text after the first
+// `marker` + " LIKE '*" ... up to the next "*", quotes undoubled and the
+// literal-bracket escape undone. The notes window looks for "Note", the notes
+// report for "Note LIKE '*"; both skip the 12 characters of "Note LIKE '*".
+QString noteWord(const QString& filter, const QString& marker = QStringLiteral("Note"));
+
+// The reference of a note: from the word (exact case) up to the first "]"
+// after it; nothing when the word is missing or no "]" follows.
+std::optional<QString> noteReference(const QString& note, const QString& word);
+
+// A reference split at its slashes: "IOTA/EU-001/Elba" -> ("EU-001", "Elba"),
+// "IOTA EU-001" -> ("IOTA EU-001", "").
+QPair<QString, QString> splitReference(const QString& reference);
 
 }  // namespace vesk::stats
