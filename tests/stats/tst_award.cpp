@@ -63,6 +63,40 @@ AwardWindow* openField(const QString& selection = QString())
     return qobject_cast<AwardWindow*>(ui::WindowRegistry::instance().showNew(kinds::SField));
 }
 
+// One QSO on 2 m: columns and their values as SQL.
+void qso(const QString& columns, const QString& values)
+{
+    static int n = 0;
+    ++n;
+    MainDatabase->execute(QStringLiteral("INSERT INTO Log (DataQso,Call,Banda,") + columns +
+                              QStringLiteral(") VALUES ('2024-01-01 10:%1:00','X%2X','  2 m',")
+                                  .arg(n % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(n) +
+                              values + ")",
+                          true);
+}
+
+AwardWindow* openKind(const QString& kind, const QString& selection = QString(), int listAll = 0)
+{
+    SelectionFilter = selection;
+    ListAll = qint16(listAll);
+    return qobject_cast<AwardWindow*>(ui::WindowRegistry::instance().showNew(kind));
+}
+
+// Rows of a red grid: "+" confirmed (green), "w" worked (white), "r" never worked (red).
+QStringList colouredRows(const AwardWindow* w, int columns)
+{
+    QStringList out;
+    const auto* m = w->model();
+    for (int r = 1; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c) cells << m->index(r, c).data().toString();
+        const QColor colour = m->index(r, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+        out << cells.join('|') + (colour == QColor(0, 255, 0) ? "+" : colour == Qt::white ? "w" : "r");
+    }
+    return out;
+}
+
 // The log window as the award windows reach it: its hidden Query trigger.
 QWidget* makeLogStandIn()
 {
@@ -271,6 +305,265 @@ private slots:
                  QStringLiteral("Select * from Log WHERE Banda='  2 m' AND Continente<>'' And Continente='NA'"));
     }
 
+    // Each window's condition added to an empty and to a given selection.
+    void filters_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QString>("filtro");
+        const QString band = QStringLiteral("WHERE Banda='  2 m'");
+        QTest::newRow("continents") << kinds::SContinenti << "" << "WHERE Continente<>''";
+        QTest::newRow("continents, band") << kinds::SContinenti << band << band + " AND Continente<>''";
+        QTest::newRow("squares") << kinds::SSQuare << "" << "WHERE Locator<>''";
+        QTest::newRow("zones") << kinds::SZone << "" << "WHERE [Zona CQ]<>0";
+        QTest::newRow("zones, band") << kinds::SZone << band << band + " AND [Zona CQ]<>0";
+        QTest::newRow("prefixes") << kinds::SPrefissi << "" << "WHERE Prefisso<>''";
+        QTest::newRow("countries") << kinds::SCountry << "" << "WHERE Country<>''";
+        QTest::newRow("provinces") << kinds::SProvincie << "WHERE Country='I'" << "WHERE Country='I' AND Provincia<>''";
+        QTest::newRow("notes") << kinds::SNote << "WHERE Note LIKE '*IOTA*'" << "WHERE Note LIKE '*IOTA*'";
+    }
+    void filters()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, selection);
+        QFETCH(QString, filtro);
+        AwardWindow* w = openKind(kind, selection);
+        QVERIFY(w);
+        QCOMPARE(w->Filtro, filtro);
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    // Zones: numbers without blanks, zone 0 left out, the feminine texts; the
+    // double click compares the number; the header row and an empty grid do nothing.
+    void zones()
+    {
+        qso("[Zona CQ],QslRicevuta", "15,0");
+        qso("[Zona CQ],QslRicevuta", "14,0");
+        qso("[Zona CQ],QslRicevuta", "14,-1");
+        qso("[Zona CQ],QslRicevuta", "0,-1");
+        qso("[Zona CQ],QslRicevuta", "5,0");
+        AwardWindow* w = openKind(kinds::SZone);
+        QCOMPARE(gridRows(w), (QStringList{"5|", "14|CONFERMATA+", "15|"}));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Zone - 1 confermate su 3"));
+        QCOMPARE(w->model()->index(0, 0).data().toString(), QStringLiteral("Zona"));
+        w->gridDoubleClick(0);
+        QVERIFY(!LogWindow);
+        w->gridDoubleClick(2);
+        QCOMPARE(SelectionFilter, QStringLiteral("Select * from Log WHERE [Zona CQ]<>0 And [Zona CQ]= 14"));
+        QCOMPARE(test::fileRows(MainDatabase->path(), "SELECT count(*) FROM Log WHERE \"Zona CQ\"=14").value(0),
+                 QStringLiteral("2"));
+
+        AwardWindow* empty = openKind(kinds::SZone, QStringLiteral("WHERE Banda='none'"));
+        QCOMPARE(empty->windowTitle(), QStringLiteral("Zone - 0 confermate su 0"));
+        SelectionFilter.clear();
+        empty->gridDoubleClick(1);
+        QVERIFY(SelectionFilter.isEmpty());
+    }
+
+    // Squares: the first four characters; a shorter locator is a key of its own.
+    void squares()
+    {
+        for (const char* loc : {"JN45AB", "JN45XX", "JN4", "jn45cc", "JO20AA"})
+            qso("Locator,QslRicevuta", QStringLiteral("'%1',%2").arg(loc).arg(QString(loc) == "JN45XX" ? -1 : 0));
+        AwardWindow* w = openKind(kinds::SSQuare);
+        QCOMPARE(gridRows(w), (QStringList{"JN4|", "JN45|CONFERMATO+", "JO20|"}));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Square - 1 confermati su 3"));
+        w->gridDoubleClick(2);
+        QCOMPARE(SelectionFilter, QStringLiteral("Select * from Log WHERE Locator<>'' And left(Locator,4)= 'JN45'"));
+    }
+
+    // The map commands: the world squares and the CQ zones through the
+    // main window's trigger; the European square map as a new window of its
+    // own on this window's filter.
+    void mapCommands()
+    {
+        QLineEdit trigger;
+        MapRequest = &trigger;
+        int squareMaps = 0;
+        QString squareMapFilter;
+        ui::WindowRegistry::instance().registerKind(kinds::MappaSquare, [&] {
+            ++squareMaps;
+            squareMapFilter = SelectionFilter;
+            return new QWidget;
+        });
+        auto* squares = qobject_cast<SSQuare*>(openKind(kinds::SSQuare, QStringLiteral("WHERE Banda=' 70cm'")));
+        QVERIFY(squares && squares->cmMappaMondo);
+        QCOMPARE(squares->cmMappa->text(), QStringLiteral("Mappa d'Europa"));
+        SelectionFilter = QStringLiteral("Select * from Log WHERE QsoNr=1");
+        squares->cmMappa->trigger();
+        QCOMPARE(squareMaps, 1);
+        QCOMPARE(squareMapFilter, QStringLiteral("WHERE Banda=' 70cm' AND Locator<>''"));
+
+        squares->cmMappaMondo->trigger();
+        QCOMPARE(trigger.text(), QStringLiteral("SQUARE12:34:56"));
+        QCOMPARE(MapImage, QStringLiteral("wm.jpg"));
+        QCOMPARE(MapPointerX, 0);
+
+        AwardWindow* zones = openKind(kinds::SZone);
+        MapPointerX = 7;
+        zones->cmMappa->trigger();
+        QCOMPARE(zones->cmMappa->text(), QStringLiteral("Mappa Zone CQ"));
+        QCOMPARE(trigger.text(), QStringLiteral("WAZ12:34:56"));
+        QCOMPARE(MapImage, QStringLiteral("wazmap.jpg"));
+        QCOMPARE(MapPointerX, 0);
+        QCOMPARE(SelectionFilter, QStringLiteral("WHERE [Zona CQ]<>0"));
+
+        AwardWindow* provinces = openKind(kinds::SProvincie, QStringLiteral("WHERE Country='I'"));
+        provinces->cmMappa->trigger();
+        QCOMPARE(trigger.text(), QStringLiteral("ITALIA12:34:56"));
+        QCOMPARE(MapImage, QStringLiteral("italia.jpg"));
+        MapRequest = nullptr;
+    }
+
+    // Prefixes: the country's name from the Country table, none for a
+    // country the table lacks; a quote in a key is doubled in the statement.
+    void prefixes()
+    {
+        qso("Prefisso,Country,QslRicevuta", "'IK2','I',0");
+        qso("Prefisso,Country,QslRicevuta", "'IK2','I',-1");
+        qso("Prefisso,Country,QslRicevuta", "'ZZ9','XX',-1");
+        qso("Prefisso,Country,QslRicevuta", "'O''X','F',0");
+        AwardWindow* w = openKind(kinds::SPrefissi);
+        QCOMPARE(gridRows(w), (QStringList{"IK2|ITALY|CONFERMATO+", "O'X|FRANCE|", "ZZ9||CONFERMATO+"}));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Prefissi - 2 confermati su 3"));
+        w->gridDoubleClick(2);
+        QCOMPARE(SelectionFilter, QStringLiteral("Select * from Log WHERE Prefisso<>'' And Prefisso='O''X'"));
+    }
+
+    // Countries: worked only, or every country with the ones never worked red;
+    // a country missing from the table counts as worked and shows nowhere.
+    void countries_data()
+    {
+        QTest::addColumn<int>("listAll");
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("worked only") << 0 << "" << QStringList{"F|Francia|w", "I|Italia|Confermato+", "XX||Confermato+"}
+                                     << "Country - 2 confermati su 3";
+        QTest::newRow("full list") << 1 << "" << QStringList{"DL|Germania|r", "F|Francia|w", "I|Italia|Confermato+"}
+                                   << "Country - 1 confermati su 3";
+        QTest::newRow("full list, no QSO") << 1 << "WHERE Banda='none'" << QStringList{}
+                                           << "Country - 0 confermati su 0";
+    }
+    void countries()
+    {
+        QFETCH(int, listAll);
+        QFETCH(QString, selection);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, caption);
+        MainDatabase->execute("DELETE FROM Country");
+        MainDatabase->execute("INSERT INTO Country (Country,Descrizione,Flag) VALUES ('I','Italia','IT.BMP'),"
+                              "('F','Francia','fr.gif'),('DL','Germania','   ')");
+        ProgramFolder = seams.folder->path();
+        QImage flag(16, 11, QImage::Format_RGB32);
+        flag.fill(Qt::blue);
+        QVERIFY(flag.save(QDir(ProgramFolder).filePath("it.bmp"), "BMP"));
+        qso("Country,QslRicevuta", "'I',0");
+        qso("Country,QslRicevuta", "'I',-1");
+        qso("Country,QslRicevuta", "'F',0");
+        qso("Country,QslRicevuta", "'XX',-1");
+        AwardWindow* w = openKind(kinds::SCountry, selection, listAll);
+        QCOMPARE(colouredRows(w, 3), rows);
+        QCOMPARE(w->windowTitle(), caption);
+        const auto* m = w->model();
+        for (int r = 1; r < m->rowCount(); ++r) {
+            const QString code = m->index(r, 0).data().toString();
+            const QPixmap picture = m->index(r, 3).data(Qt::DecorationRole).value<QPixmap>();
+            // The picture found without regard to case; a file not there keeps its name only.
+            QCOMPARE(picture.isNull(), code != "I");
+            QCOMPARE(m->index(r, 4).data().toString(),
+                     code == "I" ? QStringLiteral("IT.BMP") : code == "F" ? QStringLiteral("fr.gif") : QString());
+        }
+        QVERIFY(w->Spread1->isColumnHidden(4));
+        if (!rows.isEmpty()) {
+            w->gridDoubleClick(1);
+            QCOMPARE(SelectionFilter, "Select * from Log " + w->Filtro + " And Country='" + rows[0].section('|', 0, 0) +
+                                          "'");
+        }
+    }
+
+    // Provinces of Italy: the selection takes I and IS0, and the full list
+    // holds the provinces of both; a province missing from the table counts.
+    void provinces_data()
+    {
+        QTest::addColumn<int>("listAll");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("worked only") << 0 << QStringList{"CA|Cagliari|Confermata+", "MI|Milano|w", "ZZ||w"}
+                                     << "Provincie - 1 confermate su 3";
+        QTest::newRow("full list") << 1 << QStringList{"AG|Agrigento|r", "CA|Cagliari|Confermata+", "MI|Milano|w"}
+                                   << "Provincie - 1 confermate su 3";
+    }
+    void provinces()
+    {
+        QFETCH(int, listAll);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, caption);
+        qso("Country,Provincia,QslRicevuta", "'IS0','CA',-1");
+        qso("Country,Provincia,QslRicevuta", "'I','CA',0");
+        qso("Country,Provincia,QslRicevuta", "'I','MI',0");
+        qso("Country,Provincia,QslRicevuta", "'I','ZZ',0");
+        qso("Country,Provincia,QslRicevuta", "'F','AG',-1");
+        AwardWindow* w = openKind(kinds::SProvincie, QStringLiteral("WHERE (Country='I' OR Country='IS0')"), listAll);
+        QStringList shown = colouredRows(w, 3);
+        if (listAll == 1) {
+            QCOMPARE(shown.size(), 106);  // Italy's provinces, the Sardinian ones once
+            const QStringList picked{shown[0], shown[shown.indexOf(QRegularExpression("^CA\\|.*"))],
+                                     shown[shown.indexOf(QRegularExpression("^MI\\|.*"))]};
+            QCOMPARE(picked, rows);
+            QCOMPARE(shown.filter(QRegularExpression("[w+]$")).size(), 2);
+        } else {
+            QCOMPARE(shown, rows);
+        }
+        QCOMPARE(w->windowTitle(), caption);
+        w->gridDoubleClick(1);
+        QVERIFY(SelectionFilter.endsWith(QStringLiteral(" AND Provincia<>'' And Provincia='") +
+                                         w->model()->cellText(1, 0) + "'"));
+    }
+
+    // Note references: the scratch table is refilled with the references of
+    // the word, duplicates collapse, a confirmed QSO confirms its reference.
+    void noteReferences_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("IOTA") << "WHERE Note LIKE '*IOTA*'"
+                              << QStringList{"IOTA||", "IOTA EU-001||", "EU-001|ELBA|CONFERMATO+"}
+                              << "Custom - 1 confermati su 3";
+        QTest::newRow("DIPLOMA") << "WHERE Note LIKE '*DIPLOMA*'" << QStringList{"I1|ROMA|"}
+                                 << "Custom - 0 confermati su 1";
+        QTest::newRow("picked tag") << "WHERE Note LIKE '*[[]IOTA]*'" << QStringList{"[IOTA||"}
+                                    << "Custom - 0 confermati su 1";
+        QTest::newRow("no QSO") << "WHERE Note LIKE '*SOTA*'" << QStringList{} << "Custom - 0 confermati su 0";
+    }
+    void noteReferences()
+    {
+        QFETCH(QString, selection);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, caption);
+        MainDatabase->execute("INSERT INTO SNote (Note,QslRicevuta) VALUES ('left over',0)");
+        for (const auto& [note, qsl] : QList<QPair<QString, int>>{{"x [IOTA/EU-001/Elba] y", 0},
+                                                                 {"[IOTA/EU-001/Elba]", -1},
+                                                                 {"[IOTA EU-001]", 0},
+                                                                 {"IOTA without bracket", 0},
+                                                                 {"[iota/EU-002]", -1},
+                                                                 {"[DIPLOMA/I1/Roma]", 0},
+                                                                 {"tag [IOTA] picked", 0}})
+            qso("Note,QslRicevuta", "'" + SqlQuote(note) + "'," + QString::number(qsl));
+        AwardWindow* w = openKind(kinds::SNote, selection);
+        QCOMPARE(gridRows(w), rows);
+        QCOMPARE(w->windowTitle(), caption);
+        QVERIFY(!w->menuBar->isVisible());
+        w->gridDoubleClick(1);
+        QVERIFY(!LogWindow);
+        QVERIFY(messages->shown.isEmpty());
+        const int left = test::fileRows(MainDatabase->path(), "SELECT count(*) FROM SNote WHERE Note='left over'")
+                             .value(0)
+                             .toInt();
+        QCOMPARE(left, 0);
+    }
+
     // A menu item: the selection dialog with its kind, then a new window
     // per confirmed click; Cancel opens nothing and keeps SelectionFilter.
     void menuItem_data()
@@ -282,6 +575,10 @@ private slots:
                                 << "FIELD" << kinds::SField;
         QTest::newRow("continents") << "cmContinenti"
                                     << "CONTINENTI" << kinds::SContinenti;
+        QTest::newRow("squares") << "cmSQuare" << "SQUARE" << kinds::SSQuare;
+        QTest::newRow("prefixes") << "cmSPrefissi" << "PREFISSI" << kinds::SPrefissi;
+        QTest::newRow("zones") << "cmZone" << "ZONE" << kinds::SZone;
+        QTest::newRow("countries") << "cmSCountry" << "COUNTRY" << kinds::SCountry;
     }
     void menuItem()
     {

@@ -199,6 +199,77 @@ private slots:
         in.note = note;
         QTEST(stats::missingMandatory(kind, in), "message");
     }
+
+    // The reference word read back from a selection, and a note's reference.
+    void noteWords_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("typed") << "WHERE Note LIKE '*IOTA*'"
+                               << "Note"
+                               << "IOTA";
+        QTest::newRow("quote") << "WHERE Modo in ('CW') AND Note LIKE '*O''Brien*'"
+                               << "Note"
+                               << "O'Brien";
+        QTest::newRow("picked tag") << "WHERE Note LIKE '*[[]IOTA]*'"
+                                    << "Note"
+                                    << "[IOTA]";
+        QTest::newRow("report marker") << "WHERE Note LIKE '*DIPLOMA*'"
+                                       << "Note LIKE '*"
+                                       << "DIPLOMA";
+        QTest::newRow("no note") << "WHERE Banda='  2 m'"
+                                 << "Note"
+                                 << "";
+    }
+    void noteWords()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, marker);
+        QFETCH(QString, word);
+        QCOMPARE(stats::noteWord(filter, marker), word);
+    }
+
+    void noteReferences_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("code and name") << "x [IOTA/EU-001/Elba] y"
+                                       << "IOTA" << true << "EU-001"
+                                       << "Elba";
+        QTest::newRow("no slash") << "[IOTA EU-001]"
+                                  << "IOTA" << true << "IOTA EU-001"
+                                  << "";
+        QTest::newRow("one slash") << "[IOTA/EU-001]"
+                                   << "IOTA" << true << "EU-001"
+                                   << "";
+        QTest::newRow("no bracket after") << "IOTA EU-001"
+                                          << "IOTA" << false << ""
+                                          << "";
+        QTest::newRow("other case") << "[iota/EU-001]"
+                                    << "IOTA" << false << ""
+                                    << "";
+        QTest::newRow("picked tag") << "a [IOTA] b"
+                                    << "[IOTA]" << true << "[IOTA"
+                                    << "";
+    }
+    void noteReferences()
+    {
+        QFETCH(QString, note);
+        QFETCH(QString, word);
+        QFETCH(bool, kept);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        const auto reference = stats::noteReference(note, word);
+        QCOMPARE(reference.has_value(), kept);
+        if (!kept) return;
+        const auto [c, n] = stats::splitReference(*reference);
+        QCOMPARE(c, code);
+        QCOMPARE(n, name);
+    }
 };
 
 QTEST_MAIN(TestSelection)
