@@ -521,6 +521,11 @@ int main(int argc, char** argv)
     writeCsv(QDir(seed).filePath("ZoneCQ.csv"), zoneRows);
     writeCsv(QDir(seed).filePath("ProvincieItaliane.csv"), provRows);
     writeCsv(QDir(seed).filePath("Country.csv"), countries);
+    // For the seed script, which writes Country.csv from its own sources.
+    QList<QStringList> countryMaps{{"Country", "Mappa", "Pointer_X", "Pointer_Y"}};
+    for (int i = 1; i < countries.size(); ++i)
+        countryMaps << QStringList{countries[i][cCode], countries[i][cMap], countries[i][cX], countries[i][cY]};
+    writeCsv(QDir(seed).filePath("../tools/seed/country_maps.csv"), countryMaps);
     std::printf("mapgen: pictures in %s, tables in %s\n", qPrintable(out), qPrintable(seed));
     return 0;
 }
