@@ -5,6 +5,7 @@
 #include "contest/Registration.h"
 #include "links/Registration.h"
 #include "log/Registration.h"
+#include "maps/Registration.h"
 #include "platform/ui/Registry.h"
 #include "stats/Registration.h"
 #include "tables/Registration.h"
@@ -14,7 +15,7 @@ namespace vesk {
 void registerAll(ui::Registry& registry)
 {
     using Subsystem = void (*)(ui::Registry&);
-    for (Subsystem s : {registerApp, registerTables, registerLog, registerStats, registerContest, registerLinks})
+    for (Subsystem s : {registerApp, registerTables, registerLog, registerStats, registerMaps, registerContest, registerLinks})
         s(registry);
 }
 

@@ -4,6 +4,8 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "data/SharedTables.h"
+#include "maps/MainMap.h"
+#include "platform/imageview/ImageView.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
@@ -14,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QPointer>
+#include <QStatusBar>
 
 #ifndef VESK_DEVELOPMENT_FOLDER
 #define VESK_DEVELOPMENT_FOLDER ""
@@ -60,11 +63,16 @@ Vesk::Vesk(QWidget* parent) : QMainWindow(parent), ui(new Ui::Vesk)
 {
     ui->setupUi(this);
     mainWindow = this;
-    PicBuf1 = new QWidget(ui->centralwidget);
-    PicBuf1->setObjectName(QStringLiteral("PicBuf1"));
+    auto* view = new imageview::ImageView(ui->centralwidget);
+    view->setObjectName(QStringLiteral("PicBuf1"));
+    PicBuf1 = view;
+    auto* map = new maps::MainMap(*view, [this](const QString& text) { statusBar()->showMessage(text); }, this);
+    connect(view, &imageview::ImageView::clicked, map, &maps::MainMap::clicked);
+    connect(view, &imageview::ImageView::selectionDrawn, map, &maps::MainMap::selectionDrawn);
     HDisplayMappa = new ui::TriggerBox(ui->centralwidget);
     HDisplayMappa->setObjectName(QStringLiteral("HDisplayMappa"));
     connect(HDisplayMappa, &QLineEdit::textChanged, this, &Vesk::mapRequested);
+    connect(this, &Vesk::mapRequested, map, &maps::MainMap::request);
     MapRequest = HDisplayMappa;
     for (QAction* a : findChildren<QAction*>()) {
         if (a->objectName().isEmpty() || a->menu()) continue;

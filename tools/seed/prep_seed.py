@@ -19,6 +19,8 @@ from pathlib import Path
 CTY_CSV = Path('/usr/share/hamradio-files/cty.csv')
 ISO_3166_2 = Path('/usr/share/iso-codes/json/iso_3166-2.json')
 SEED_DIR = Path(__file__).resolve().parents[2] / 'seed'
+# Each country's map picture and pointer, written by tools/mapgen.
+COUNTRY_MAPS = Path(__file__).resolve().parent / 'country_maps.csv'
 
 DIGITS = '0123456789'
 LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
@@ -132,12 +134,22 @@ def read_cty(path=CTY_CSV):
     return entities
 
 
+def country_maps():
+    if not COUNTRY_MAPS.exists():
+        return {}
+    with COUNTRY_MAPS.open(encoding='utf-8', newline='') as f:
+        return {r['Country']: r for r in csv.DictReader(f)}
+
+
 def country_rows(entities):
     rows = []
+    maps = country_maps()
     for e in entities:
+        m = maps.get(e['code'], {})
         rows.append({
             'Country': e['code'], 'Descrizione': e['name'][:25].rstrip(),
-            'Mappa': '', 'Flag': '', 'Pointer_X': 0, 'Pointer_Y': 0,
+            'Mappa': m.get('Mappa', ''), 'Flag': '',
+            'Pointer_X': int(m.get('Pointer_X', 0)), 'Pointer_Y': int(m.get('Pointer_Y', 0)),
             'Locator': maidenhead(e['lat'], e['lon']),
             'From': '', 'Deleted': '',
         })

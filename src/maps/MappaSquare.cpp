@@ -1,0 +1,156 @@
+#include "maps/MappaSquare.h"
+
+#include "common/SharedState.h"
+#include "maps/Overlays.h"
+#include "platform/db/DbError.h"
+#include "platform/diag/Diagnostics.h"
+#include "platform/print/Printer.h"
+#include "platform/ui/Messages.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+namespace vesk {
+
+namespace maps {
+
+QString squareMapSql(const QString& filter)
+{
+    const QString cond = filter.isEmpty() ? QStringLiteral("WHERE Locator<>''") : QStringLiteral(" AND Locator<>''");
+    return QStringLiteral("SELECT Left(Locator,4) as Square,QslRicevuta FROM Log ") + filter + cond +
+           QStringLiteral(" GROUP BY Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta");
+}
+
+QList<SquareMark> groupSquares(db::Recordset& rs)
+{
+    QList<SquareMark> out;
+    if (rs.bof() && rs.eof()) return out;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString square = rs.value(0).toString();
+        const QVariant qsl = rs.value(1);
+        const bool confirmed = !qsl.isNull() && qsl.toInt() != 0;
+        if (out.isEmpty() || out.back().square != square) out.append({square, false});
+        if (confirmed) out.back().confirmed = true;
+    }
+    return out;
+}
+
+void drawSquareCircles(QImage& image, const QList<SquareMark>& marks, const SquarePoint& point)
+{
+    if (image.isNull()) return;
+    QPainter p(&image);
+    for (const SquareMark& m : marks) {
+        const auto at = point(m.square);
+        if (!at) continue;
+        p.setPen(QPen(m.confirmed ? QColor(0, 128, 0) : QColor(128, 0, 0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(*at), 7, 7);
+    }
+}
+
+std::optional<QPoint> squareTablePoint(const QString& square)
+{
+    if (!SquareTable) return std::nullopt;
+    SquareTable->seek(QStringLiteral("="), {square});
+    if (SquareTable->noMatch()) return std::nullopt;
+    return QPoint(SquareTable->value(QStringLiteral("X")).toInt(), SquareTable->value(QStringLiteral("Y")).toInt());
+}
+
+}  // namespace maps
+
+MappaSquare::MappaSquare(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MappaSquare"));
+    setWindowTitle(QStringLiteral("Mappa Square"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    cmStampa = menuBar()->addAction(QStringLiteral("&Print"));
+    cmStampa->setObjectName(QStringLiteral("cmStampa"));
+    cmOnlySquare = menuBar()->addAction(QStringLiteral("&Only square"));
+    cmOnlySquare->setObjectName(QStringLiteral("cmOnlySquare"));
+    connect(cmStampa, &QAction::triggered, this, &MappaSquare::cmStampa_Click);
+    connect(cmOnlySquare, &QAction::triggered, this, &MappaSquare::cmOnlySquare_Click);
+
+    area_ = new QWidget(this);
+    setCentralWidget(area_);
+    PicBuf1 = new QLabel(area_);
+    PicBuf1->setObjectName(QStringLiteral("PicBuf1"));
+    PicBuf1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PicBuf1->installEventFilter(this);
+    VScroll = new QScrollBar(Qt::Vertical, area_);
+    VScroll->setObjectName(QStringLiteral("VScroll"));
+    connect(VScroll, &QScrollBar::valueChanged, this, [this](int v) { PicBuf1->move(0, -v); });
+    resize(800, 600);
+
+    ui::WaitCursor wait;
+    try {
+        if (MainDatabase) {
+            auto rs = MainDatabase->openSnapshot(maps::squareMapSql(SelectionFilter));
+            marks_ = maps::groupSquares(*rs);
+        }
+        const QString file = maps::programFile(QStringLiteral("Square.jpg"));
+        if (QFileInfo(file).isFile()) picture_.load(file);
+    } catch (const db::DbError& e) {
+        qCWarning(lcMaps) << "square map:" << e.number() << e.text();
+    }
+    if (!picture_.isNull()) picture_ = picture_.convertToFormat(QImage::Format_RGB32);
+    DrawSquares();
+}
+
+void MappaSquare::DrawSquares()
+{
+    maps::drawSquareCircles(picture_, marks_, maps::squareTablePoint);
+    PicBuf1->setPixmap(QPixmap::fromImage(picture_));
+    PicBuf1->resize(picture_.isNull() ? QSize(0, 0) : picture_.size());
+    layoutPicture();
+}
+
+void MappaSquare::layoutPicture()
+{
+    const int inner = area_->height();
+    VScroll->setGeometry(area_->width() - VScroll->sizeHint().width(), 0, VScroll->sizeHint().width(), inner);
+    VScroll->setRange(0, std::max(0, PicBuf1->height() - inner));
+    PicBuf1->move(0, 0);
+}
+
+void MappaSquare::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutPicture();
+}
+
+bool MappaSquare::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PicBuf1 && event->type() == QEvent::MouseButtonDblClick) DrawSquares();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MappaSquare::cmOnlySquare_Click()
+{
+    ui::WaitCursor wait;
+    const QSize size = picture_.isNull() ? PicBuf1->size() : picture_.size();
+    if (size.isEmpty()) return;
+    picture_ = QImage(size, QImage::Format_RGB32);
+    picture_.fill(palette().color(QPalette::Window));
+    DrawSquares();
+}
+
+void MappaSquare::cmStampa_Click()
+{
+    ui::WaitCursor wait;
+    const QImage image = grab().toImage();
+    auto printer = print::openPrinter(ProgramFolder, QStringLiteral("Mappa Square"));
+    if (!printer) return;
+    printer->setScaleMm();
+    printer->printText(QString());
+    const double pw = printer->printableWidthMm(), ph = printer->printableHeightMm();
+    const double scale = std::min(pw / image.width(), ph / image.height());
+    printer->picture(image, 0, printer->pos().y(), image.width() * scale, image.height() * scale);
+    printer->endDoc();
+}
+
+}  // namespace vesk

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QMainWindow>
+#include <QPoint>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QScrollBar;
+
+namespace vesk {
+
+namespace db {
+class Recordset;
+}
+
+namespace maps {
+
+// One worked square and whether any of its QSOs is confirmed.
+struct SquareMark {
+    QString square;
+    bool confirmed = false;
+    bool operator==(const SquareMark& o) const { return square == o.square && confirmed == o.confirmed; }
+};
+
+QString squareMapSql(const QString& filter);
+// The squares of the grouped statement, confirmed when any row is.
+QList<SquareMark> groupSquares(db::Recordset& rs);
+// A circle of radius 7 at each square's point; a square the lookup does not
+// place is skipped.
+using SquarePoint = std::function<std::optional<QPoint>(const QString& square)>;
+void drawSquareCircles(QImage& image, const QList<SquareMark>& marks, const SquarePoint& point);
+// The point of a square in table Square (SquareTable), if it has one.
+std::optional<QPoint> squareTablePoint(const QString& square);
+
+}  // namespace maps
+
+// "Mappa Square": the worked squares of a selection on the map of Europe.
+class MappaSquare : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MappaSquare(QWidget* parent = nullptr);
+
+    QLabel* PicBuf1;
+    QScrollBar* VScroll;
+    QAction* cmStampa;
+    QAction* cmOnlySquare;
+
+    const QImage& picture() const { return picture_; }
+    const QList<maps::SquareMark>& marks() const { return marks_; }
+    void DrawSquares();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void cmStampa_Click();
+    void cmOnlySquare_Click();
+    void layoutPicture();
+
+    QWidget* area_;
+    QImage picture_;
+    QList<maps::SquareMark> marks_;
+};
+
+}  // namespace vesk

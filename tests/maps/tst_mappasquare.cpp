@@ -1,0 +1,182 @@
+// The square map window: its statement, the confirmed flag of a square over
+// its rows, the circles on the picture, "Only square", the double click and
+// the print.
+#include "common/SharedState.h"
+#include "common/WindowKinds.h"
+#include "maps/MappaSquare.h"
+#include "maps/Registration.h"
+#include "platform/print/RecordingPrinter.h"
+#include "platform/ui/Registry.h"
+#include "support/Seams.h"
+#include "tst_mapsupport.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace vesk;
+
+namespace {
+
+const QColor kGreen(0, 128, 0), kRed(128, 0, 0);
+
+void insertQso(const QString& call, const QString& locator, bool qsl)
+{
+    MainDatabase->execute(QStringLiteral("INSERT INTO Log (DataQso,Call,Banda,Locator,QslRicevuta) VALUES "
+                                         "('2024-01-01 10:00:00','%1',' 20 m','%2',%3)")
+                              .arg(call, locator)
+                              .arg(qsl ? -1 : 0));
+}
+
+void seedSquares(const test::TempProgramFolder& f)
+{
+    QImage map(300, 900, QImage::Format_RGB32);
+    map.fill(Qt::white);
+    QVERIFY(map.save(f.file("Square.jpg"), "JPG"));
+}
+
+// The colour of the circle's right edge and of its centre.
+QColor edge(const QImage& image, QPoint centre) { return image.pixelColor(centre + QPoint(7, 0)); }
+
+}  // namespace
+
+class TestMappaSquare : public QObject {
+    Q_OBJECT
+
+    test::Seams seams;
+
+    MappaSquare* open(const QString& filter = {})
+    {
+        SelectionFilter = filter;
+        return qobject_cast<MappaSquare*>(ui::WindowRegistry::instance().showNew(kinds::MappaSquare));
+    }
+
+    void squareRows()
+    {
+        MainDatabase->execute("DELETE FROM Square");
+        MainDatabase->execute("INSERT INTO Square (Square,X,Y) VALUES ('JN45',100,50),('JN46',200,80),('JN48',150,850)");
+        SquareTable->requery();
+    }
+
+private slots:
+    void init()
+    {
+        seams.install(test::Seams::Options(test::TempProgramFolder::Starter, seedSquares));
+        ProgramFolder = seams.folder->path();
+        registerMaps(ui::Registry::instance());
+    }
+    void cleanup() { seams.remove(); }
+
+    void statement_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("empty") << "" << "SELECT Left(Locator,4) as Square,QslRicevuta FROM Log WHERE Locator<>'' GROUP BY "
+                                        "Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta";
+        QTest::newRow("filter") << "WHERE Banda='20 m'"
+                                << "SELECT Left(Locator,4) as Square,QslRicevuta FROM Log WHERE Banda='20 m' AND "
+                                   "Locator<>'' GROUP BY Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta";
+    }
+    void statement()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, sql);
+        QCOMPARE(maps::squareMapSql(filter), sql);
+    }
+
+    void confirmedWhateverTheRowOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("True first") << "ASC";
+        QTest::newRow("False first") << "DESC";
+    }
+    void confirmedWhateverTheRowOrder()
+    {
+        QFETCH(QString, order);
+        insertQso("IK2A", "JN45AA", false);
+        insertQso("IK2B", "JN45BB", true);
+        insertQso("IK2C", "JN46AA", false);
+        auto rs = MainDatabase->openSnapshot("SELECT Left(Locator,4) as Square,QslRicevuta FROM Log GROUP BY "
+                                             "Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta " + order);
+        const QList<maps::SquareMark> expected{{"JN45", true}, {"JN46", false}};
+        QCOMPARE(maps::groupSquares(*rs), expected);
+    }
+
+    void circlesAtTheirPoints()
+    {
+        squareRows();
+        insertQso("IK2A", "JN45AA", false);
+        insertQso("IK2B", "JN45BB", true);
+        insertQso("IK2C", "JN47AA", false);  // no Square row: skipped
+        insertQso("IK2D", "JN46AA", false);
+        MappaSquare* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), "Mappa Square");
+        QCOMPARE(w->picture().size(), QSize(300, 900));
+        QCOMPARE(w->marks().size(), 3);
+        QCOMPARE(edge(w->picture(), {100, 50}), kGreen);
+        QCOMPARE(edge(w->picture(), {200, 80}), kRed);
+        QCOMPARE(w->picture().pixelColor(100, 50), QColor(Qt::white));
+        // The picture scrolls up by the scroll bar.
+        w->resize(400, 300);
+        QVERIFY(w->VScroll->maximum() > 0);
+        w->VScroll->setValue(100);
+        QCOMPARE(w->PicBuf1->y(), -100);
+    }
+
+    void onlySquareAndDoubleClick()
+    {
+        squareRows();
+        insertQso("IK2A", "JN45AA", true);
+        MappaSquare* w = open("WHERE Call='IK2A'");
+        QVERIFY(w);
+        const QColor background = w->palette().color(QPalette::Window);
+        w->cmOnlySquare->trigger();
+        QCOMPARE(w->picture().size(), QSize(300, 900));
+        QCOMPARE(w->picture().pixelColor(10, 10), background);
+        QCOMPARE(edge(w->picture(), {100, 50}), kGreen);
+        // A double click draws the circles again over what is shown.
+        QTest::mouseDClick(w->PicBuf1, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(edge(w->picture(), {100, 50}), kGreen);
+    }
+
+    void missingPictureOpensEmpty()
+    {
+        QFile::remove(seams.folder->file("Square.jpg"));
+        insertQso("IK2A", "JN45AA", true);
+        MappaSquare* w = open();
+        QVERIFY(w);
+        QVERIFY(w->picture().isNull());
+        w->cmOnlySquare->trigger();  // nothing to clear, no crash
+        QVERIFY(seams.messages->shown.isEmpty());
+    }
+
+    void refusedStatementOpensQuietly()
+    {
+        MappaSquare* w = open("WHERE NoSuchField=1");
+        QVERIFY(w);
+        QVERIFY(w->marks().isEmpty());
+        QVERIFY(w->picture().isNull());  // loading ended at the statement
+        QVERIFY(seams.messages->shown.isEmpty());
+    }
+
+    void printsTheWindowOnOnePage()
+    {
+        print::RecordingPrinter printed;
+        print::setPrinterFactory([&printed](const QString&, const QString&) {
+            return std::unique_ptr<print::Printer>(new test::KeptPrinter(printed, 250.0, 180.0));
+        });
+        MappaSquare* w = open();
+        w->resize(400, 300);
+        w->cmStampa->trigger();
+        const auto pictures = printed.of(print::RecordingPrinter::Kind::Picture);
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(printed.of(print::RecordingPrinter::Kind::NewPage).size(), 0);
+        QCOMPARE(printed.of(print::RecordingPrinter::Kind::EndDoc).size(), 1);
+        QVERIFY(pictures[0].b.x() <= 180.0 && pictures[0].b.y() <= 250.0);
+    }
+};
+
+QTEST_MAIN(TestMappaSquare)
+#include "tst_mappasquare.moc"
