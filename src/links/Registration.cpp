@@ -1,6 +1,7 @@
 #include "links/Registration.h"
 
 #include "common/WindowKinds.h"
+#include "links/ClusterWindow.h"
 #include "platform/ui/Registry.h"
 
 namespace vesk {
@@ -8,6 +9,7 @@ namespace vesk {
 void registerLinks(ui::Registry& registry)
 {
     auto& windows = ui::WindowRegistry::instance();
+    registerClusterWindows();
     // The cluster-radio item: the serial cluster, else the convers chat, else nothing.
     registry.command(QStringLiteral("cmTNC"), [&windows] {
         if (!TNCOpen) windows.showShared(kinds::TNC);

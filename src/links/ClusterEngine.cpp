@@ -1,0 +1,293 @@
+#include "links/ClusterEngine.h"
+
+#include "links/CommandMenu.h"
+#include "platform/link/Ansi.h"
+#include "platform/sound/Sound.h"
+
+namespace vesk::cluster {
+
+namespace {
+
+const QColor kMarker(255, 0, 0);
+constexpr int kPlaybackTimeoutMs = 20000;  // a wave whose end never comes
+
+bool showable(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'\t' || (u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0));
+}
+
+}  // namespace
+
+ClusterEngine::ClusterEngine(Kind kind, ClusterPane* pane, ClusterHost* host, QObject* parent)
+    : QObject(parent), kind_(kind), pane_(pane), host_(host)
+{
+    watchdog_.setSingleShot(true);
+    watchdog_.setInterval(kPlaybackTimeoutMs);
+    connect(&watchdog_, &QTimer::timeout, this, [this] {
+        if (!waiting_) return;
+        sound::Player& p = sound::player();
+        disconnect(&p, nullptr, this, nullptr);
+        p.stop();
+        playbackEnded();
+    });
+}
+
+ClusterEngine::~ClusterEngine()
+{
+    if (waiting_) {
+        sound::Player& p = sound::player();
+        disconnect(&p, nullptr, this, nullptr);
+        waiting_ = false;
+        p.stop();
+    }
+}
+
+void ClusterEngine::receive(const QByteArray& bytes)
+{
+    pending_.append(bytes);
+    pump();
+}
+
+void ClusterEngine::pump()
+{
+    if (pumping_) return;
+    pumping_ = true;
+    while (steps_.empty() && pendingPos_ < pending_.size()) {
+        const char b = pending_.at(pendingPos_++);
+        if (kind_ == Kind::Serial) handleSerial(b);
+        else handleTelnet(b);
+        if (!steps_.empty()) runSteps();
+    }
+    if (pendingPos_ >= pending_.size()) {
+        pending_.clear();
+        pendingPos_ = 0;
+    }
+    pumping_ = false;
+}
+
+void ClusterEngine::appendToLine(QChar c)
+{
+    if (line_.size() < kMaxLine) line_ += c;
+}
+
+void ClusterEngine::handleSerial(char b)
+{
+    switch (b) {
+    case '!':
+        // TNC escape: "!" and the next character go; after "!0" or "!1" the
+        // two characters that are already waiting go too.
+        if (pendingPos_ < pending_.size()) {
+            const char x = pending_.at(pendingPos_++);
+            if (x == '0' || x == '1')
+                for (int n = 0; n < 2 && pendingPos_ < pending_.size(); ++n) ++pendingPos_;
+        }
+        return;
+    case '\a':
+        host_->beep();
+        return;
+    case '\r':
+        return;
+    case '\n':
+        completeSerial();
+        line_.clear();
+        lineStart_ = -1;
+        return;
+    default:
+        break;
+    }
+    const QChar c = link::fromAnsi(b);
+    if (!showable(c) || line_.size() >= kMaxLine) return;
+    line_ += c;
+    if (monTutto_) {
+        limit();
+        if (lineStart_ < 0) lineStart_ = pane_->length();
+        pane_->append(QString(c));
+    }
+}
+
+void ClusterEngine::handleTelnet(char b)
+{
+    if (b == '\a' || b == '\r') return;
+    if (b == '\n') {
+        completeTelnet();
+        line_.clear();
+        return;
+    }
+    const QChar c = link::fromAnsi(b);
+    if (!showable(c)) return;
+    appendToLine(c);
+    limit();
+}
+
+void ClusterEngine::limit()
+{
+    if (pane_->length() <= ClusterPane::kLimit) return;
+    pane_->applyLimit();
+    if (lineStart_ > 0) lineStart_ = qMax(1, lineStart_ - ClusterPane::kTrim);
+}
+
+void ClusterEngine::completeSerial()
+{
+    limit();
+    const QString& L = line_;
+    const bool show = monTutto_ || (monDx_ && L.contains(QLatin1String("DX de"))) ||
+                      (monAnnounce_ && L.contains(QLatin1String("To ALL")));
+    if (!show) return;
+    const QString U = L.toUpper();
+    if (!monTutto_ && pane_->contains(U)) return;
+
+    int start;
+    if (monTutto_) {
+        start = lineStart_ >= 0 ? qMin(lineStart_, pane_->length()) : pane_->length();
+        pane_->append(QStringLiteral("\n"));
+    } else {
+        start = pane_->length();
+        pane_->append(U + u'\n');
+    }
+    const int marker = pane_->indexOfNoCase(QStringLiteral("DX DE"), start);
+    if (marker >= 0) pane_->colour(marker, 2, kMarker);
+
+    if (!U.startsWith(QLatin1String("DX DE")) || !U.contains(u':')) return;
+    const Spot spot = parseSpot(U);
+    const std::optional<BandRow> row = host_->lookupBand(spot.freq);
+    bool keep = row ? bandPasses(row->banda) : allBands_;
+    if (!keep) pane_->removeRange(start, pane_->length() - start);
+    if (row && keep && row->announce) announce(*row, spot);
+    if (autoCheck && !spot.dx.isEmpty()) steps_.push_back({Step::Check, spot.dx});
+}
+
+void ClusterEngine::completeTelnet()
+{
+    limit();
+    const QString display = line_ + u'\n';
+    const QString U = line_.toUpper();
+    if (!U.startsWith(QLatin1String("DX DE"))) {
+        pane_->append(display);
+        return;
+    }
+    if (!U.contains(u':')) return;
+    const Spot spot = parseSpot(U);
+    const std::optional<BandRow> row = host_->lookupBand(spot.freq);
+    if (!row) {
+        if (allBands_) pane_->append(display);
+        return;
+    }
+    if (!bandPasses(row->banda)) return;
+    if (autoCheck && !spot.dx.isEmpty()) host_->checkCall(spot.dx);
+    pane_->append(display);
+    if (row->announce) announce(*row, spot);
+}
+
+bool ClusterEngine::bandPasses(const QString& banda) const
+{
+    if (allBands_) return true;
+    for (int i = 0; i < bands_.size(); ++i)
+        if (bandChecks_.at(i) && bands_.at(i) == banda) return true;
+    return false;
+}
+
+void ClusterEngine::announce(const BandRow& row, const Spot& spot)
+{
+    if (!row.file.isEmpty()) steps_.push_back({Step::Play, row.file});
+    if (!autoSpelling) return;
+    for (const QString& f : spellingFiles(spot.spotter)) steps_.push_back({Step::Play, f});
+    steps_.push_back({Step::Play, QStringLiteral("pause.wav")});
+    for (const QString& f : spellingFiles(spot.dx)) steps_.push_back({Step::Play, f});
+}
+
+void ClusterEngine::runSteps()
+{
+    while (!steps_.empty() && !waiting_) {
+        const Step step = steps_.front();
+        if (step.type == Step::Play) {
+            const QString path = findInFolder(soundFolder_, step.text);
+            sound::Player& p = sound::player();
+            if (!path.isEmpty() && p.play(path)) {
+                waiting_ = true;
+                connect(&p, &sound::Player::finished, this, &ClusterEngine::playbackEnded,
+                        Qt::SingleShotConnection);
+                watchdog_.start();
+                return;
+            }
+        } else {
+            host_->checkCall(step.text);
+        }
+        steps_.pop_front();
+    }
+}
+
+void ClusterEngine::playbackEnded()
+{
+    if (!waiting_) return;
+    waiting_ = false;
+    watchdog_.stop();
+    if (!steps_.empty()) steps_.pop_front();
+    runSteps();
+    if (steps_.empty()) pump();
+}
+
+// ---- menus ----
+
+void ClusterEngine::setBands(const QStringList& bands)
+{
+    bands_ = bands;
+    bandChecks_ = QList<bool>(bands.size(), false);
+    emit marksChanged();
+}
+
+bool ClusterEngine::bandChecked(int index) const
+{
+    if (index == 0) return allBands_;
+    return index > 0 && index <= bandChecks_.size() && bandChecks_.at(index - 1);
+}
+
+void ClusterEngine::clickBand(int index)
+{
+    if (index == 0) {
+        allBands_ = !allBands_;
+        if (allBands_) bandChecks_.fill(false);
+    } else if (index > 0 && index <= bandChecks_.size()) {
+        bandChecks_[index - 1] = !bandChecks_.at(index - 1);
+        allBands_ = false;
+    }
+    emit marksChanged();
+}
+
+bool ClusterEngine::monitor(Monitor m) const
+{
+    switch (m) {
+    case Monitor::DX: return monDx_;
+    case Monitor::Announce: return monAnnounce_;
+    case Monitor::Tutto: return monTutto_;
+    }
+    return false;
+}
+
+void ClusterEngine::clickMonitor(Monitor m)
+{
+    switch (m) {
+    case Monitor::DX:
+        monDx_ = !monDx_;
+        if (monDx_) monTutto_ = false;
+        break;
+    case Monitor::Announce:
+        monAnnounce_ = !monAnnounce_;
+        if (monAnnounce_) monTutto_ = false;
+        break;
+    case Monitor::Tutto:
+        monTutto_ = !monTutto_;
+        if (monTutto_) monDx_ = monAnnounce_ = false;
+        break;
+    }
+    emit marksChanged();
+}
+
+void ClusterEngine::monitorAll()
+{
+    monTutto_ = true;
+    monDx_ = monAnnounce_ = false;
+    emit marksChanged();
+}
+
+}  // namespace vesk::cluster

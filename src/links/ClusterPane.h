@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+class QTextDocument;
+
+namespace vesk::cluster {
+
+// The received-text pane of a cluster window: a text document that only grows
+// at its end, as plain text, and is kept near kLimit characters. A line break
+// counts as one character. Positions count from 0.
+class ClusterPane : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kLimit = 32000;
+    static constexpr int kTrim = 2000;
+
+    explicit ClusterPane(QObject* parent = nullptr);
+    QTextDocument* document() const { return doc_; }
+
+    int length() const { return int(text_.size()); }
+    const QString& text() const { return text_; }
+    // Adds text at the end, whatever is selected; "\n" is a line break and
+    // every other control character is dropped.
+    void append(const QString& text);
+    void removeRange(int pos, int len);
+    void colour(int pos, int len, const QColor& colour);
+    QColor colourAt(int pos) const;
+    int indexOfNoCase(const QString& needle, int from = 0) const;
+    bool contains(const QString& needle) const { return indexOfNoCase(needle) >= 0; }
+    // Over the limit: the characters after the first are removed (kTrim of them).
+    void applyLimit();
+    void clear();
+
+private:
+    QTextDocument* doc_;
+    QString text_;  // what the document holds, for searching
+};
+
+// The text a received line may put into the pane: control characters other
+// than the line break are left out.
+QString plainText(const QString& received);
+
+}  // namespace vesk::cluster

@@ -1,0 +1,408 @@
+#include "links/ClusterWindow.h"
+
+#include "common/Routines.h"
+#include "common/SharedState.h"
+#include "common/WindowKinds.h"
+#include "links/CommandMenu.h"
+#include "links/SpotDialog.h"
+#include "platform/db/DbError.h"
+#include "platform/diag/Diagnostics.h"
+#include "platform/link/Ansi.h"
+#include "platform/link/Link.h"
+#include "platform/sound/Sound.h"
+#include "platform/ui/Messages.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+namespace {
+
+const QString kCheckHint = QStringLiteral("Selezionare il Call o il Locator ed eseguire il check");
+const QString kMenuHint = QStringLiteral("Comandi personalizzabili tramite tnc.mnu");
+
+// A caption as a menu shows it: "&" is not a mnemonic here.
+QString menuText(const QString& caption)
+{
+    QString t = caption;
+    t.replace(u'&', QLatin1String("&&"));
+    return t;
+}
+
+QString stationField(const QString& field)
+{
+    if (!UserTable) return QString();
+    try {
+        return GetFieldStr(*UserTable, field);
+    } catch (const db::DbError& e) {
+        qCInfo(lcLinks) << "station record:" << e.what();
+        return QString();
+    }
+}
+
+// Writes text into a box of the worked-by-band window, then into its search
+// trigger, which searches when its text changes.
+void feedHrd(const QString& box, const QString& text)
+{
+    auto& windows = ui::WindowRegistry::instance();
+    QWidget* hrd = nullptr;
+    if (HrdOpen) hrd = windows.sharedIfLoaded(kinds::Hrd);
+    if (!hrd) hrd = windows.showShared(kinds::Hrd);
+    if (!hrd) return;
+    QPointer<QWidget> guard(hrd);
+    if (auto* b = hrd->findChild<QLineEdit*>(box)) b->setText(text);
+    if (!guard) return;
+    if (auto* trigger = hrd->findChild<QLineEdit*>(QStringLiteral("AutoSearch")))
+        if (trigger->text() != text) trigger->setText(text);
+}
+
+}  // namespace
+
+ClusterWindow::ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& caption, const QString& section,
+                             QWidget* parent)
+    : QMainWindow(parent), section_(section)
+{
+    setWindowTitle(caption);
+    resize(640, 420);
+    pane_ = new cluster::ClusterPane(this);
+    engine_ = new cluster::ClusterEngine(kind, pane_, this, this);
+    engine_->setSoundFolder(ProgramFolder);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    Received = new QTextEdit(central);
+    Received->setObjectName(QStringLiteral("Received"));
+    Received->setAccessibleName(QStringLiteral("Testo ricevuto"));
+    Received->setReadOnly(true);
+    Received->setAcceptRichText(false);
+    Received->setUndoRedoEnabled(false);
+    Received->setDocument(pane_->document());
+    Received->setLineWrapMode(QTextEdit::NoWrap);
+    column->addWidget(Received, 1);
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("&Invia:"), central);
+    Sended = new QLineEdit(central);
+    Sended->setObjectName(QStringLiteral("Sended"));
+    Sended->setMaxLength(250);
+    label->setBuddy(Sended);
+    row->addWidget(label);
+    row->addWidget(Sended, 1);
+    column->addLayout(row);
+    setCentralWidget(central);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    Sended->installEventFilter(this);
+    Received->viewport()->installEventFilter(this);
+    connect(Received, &QTextEdit::selectionChanged, this, [this] {
+        if (Received->textCursor().hasSelection()) showHint(kCheckHint);
+    });
+
+    auto action = [this](QMenu* menu, const QString& name, const QString& text, bool checkable = false) {
+        auto* a = menu->addAction(text);
+        a->setObjectName(name);
+        a->setCheckable(checkable);
+        return a;
+    };
+    S70 = menuBar()->addMenu(QStringLiteral("Comandi &TNC"));
+    S70->setObjectName(QStringLiteral("S70"));
+    cmConnect = action(S70, QStringLiteral("cmConnect"), QStringLiteral("&Connect"));
+    cmCM = S70->addMenu(QStringLiteral("&Menu configurabile"));
+    cmCM->setObjectName(QStringLiteral("cmCM"));
+    CMI << cmCM->addAction(QString());
+    CMI[0]->setObjectName(QStringLiteral("CMI0"));
+    CMI[0]->setSeparator(true);
+    connect(CMI[0], &QAction::triggered, this, [this] { commandItem(0); });
+    cmCommandMode = action(S70, QStringLiteral("cmCommandMode"), QStringLiteral("C&ommand Mode"));
+    cmCheckCall = action(S70, QStringLiteral("cmCheckCall"), QStringLiteral("Check C&all"));
+    cmCheckLocator = action(S70, QStringLiteral("cmCheckLocator"), QStringLiteral("Check &Locator"));
+    cmDX = action(S70, QStringLiteral("cmDX"), QStringLiteral("&DX"));
+    cmCheckCall->setStatusTip(kCheckHint);
+    cmCheckLocator->setStatusTip(kCheckHint);
+    cmCM->menuAction()->setStatusTip(kMenuHint);
+
+    S54 = menuBar()->addMenu(QStringLiteral("&Automatismi"));
+    S54->setObjectName(QStringLiteral("S54"));
+    cmAutoSpelling = action(S54, QStringLiteral("cmAutoSpelling"), QStringLiteral("&Spelling Call"), true);
+    cmAutoCheck = action(S54, QStringLiteral("cmAutoCheck"), QStringLiteral("&Check Call"), true);
+
+    MB = menuBar()->addMenu(QStringLiteral("&Bande"));
+    MB->setObjectName(QStringLiteral("MB"));
+    Banda << action(MB, QStringLiteral("Banda0"), QStringLiteral("Tutte"), true);
+    connect(Banda[0], &QAction::triggered, this, [this] { engine_->clickBand(0); });
+
+    connect(cmCheckCall, &QAction::triggered, this, &ClusterWindow::manualCheckCall);
+    connect(cmCheckLocator, &QAction::triggered, this, &ClusterWindow::manualCheckLocator);
+    connect(cmDX, &QAction::triggered, this, &ClusterWindow::spotDialog);
+    connect(cmConnect, &QAction::triggered, this, [this] {
+        send(QStringLiteral("c ") + stationField(QStringLiteral("ClusterNode")) + QStringLiteral("\r\n"));
+    });
+    connect(cmAutoSpelling, &QAction::triggered, this, [this] {
+        engine_->autoSpelling = !engine_->autoSpelling;
+        syncMarks();
+    });
+    connect(cmAutoCheck, &QAction::triggered, this, [this] {
+        engine_->autoCheck = !engine_->autoCheck;
+        syncMarks();
+    });
+    connect(engine_, &cluster::ClusterEngine::marksChanged, this, &ClusterWindow::syncMarks);
+
+    commands_ = QStringList(cluster::CommandMenu::kSlots, QString());
+    syncMarks();
+}
+
+ClusterWindow::~ClusterWindow()
+{
+    // The pane's document goes with the pane; the edit must let go of it first.
+    Received->setDocument(nullptr);
+}
+
+void ClusterWindow::setLink(link::Link* l)
+{
+    link_ = l;
+    connect(l, &link::Link::received, engine_, &cluster::ClusterEngine::receive);
+}
+
+bool ClusterWindow::loadMenus()
+{
+    const cluster::CommandMenu menu = cluster::CommandMenu::read(ProgramFolder, QStringLiteral("tnc.mnu"));
+    for (int i = 0; i < menu.entries.size(); ++i) {
+        const auto& e = menu.entries.at(i);
+        commands_[i] = e.command;
+        QAction* a = i == 0 ? CMI[0] : cmCM->addAction(QString());
+        if (i > 0) {
+            a->setObjectName(QStringLiteral("CMI") + QString::number(i));
+            connect(a, &QAction::triggered, this, [this, i] { commandItem(i); });
+            CMI << a;
+        }
+        a->setSeparator(e.caption == QLatin1String("-"));
+        a->setText(menuText(e.caption));
+    }
+    if (!menu.ok) {
+        qCInfo(lcLinks) << "tnc.mnu" << (menu.found ? "ends inside an entry" : "not found");
+        return false;
+    }
+    QStringList bands;
+    try {
+        auto rs = MainDatabase->openSnapshot(QStringLiteral("select * from UserRTX"));
+        for (; !rs->eof(); rs->moveNext()) {
+            const QVariant v = rs->value(QStringLiteral("Banda"));
+            bands << (v.isNull() ? QString() : v.toString());
+        }
+    } catch (const db::DbError& e) {
+        qCWarning(lcLinks) << "band table:" << e.what();
+        return false;
+    }
+    for (int i = 0; i < bands.size(); ++i) {
+        auto* a = MB->addAction(menuText(bands.at(i)));
+        a->setObjectName(QStringLiteral("Banda") + QString::number(i + 1));
+        a->setData(bands.at(i));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, i] { engine_->clickBand(i + 1); });
+        Banda << a;
+    }
+    engine_->setBands(bands);
+    return true;
+}
+
+void ClusterWindow::syncMarks()
+{
+    for (int i = 0; i < Banda.size(); ++i) Banda[i]->setChecked(engine_->bandChecked(i));
+    cmAutoSpelling->setChecked(engine_->autoSpelling);
+    cmAutoCheck->setChecked(engine_->autoCheck);
+    if (auto* tnc = qobject_cast<TNC*>(this)) {
+        using M = cluster::ClusterEngine::Monitor;
+        tnc->cmMDX->setChecked(engine_->monitor(M::DX));
+        tnc->cmMAnnounce->setChecked(engine_->monitor(M::Announce));
+        tnc->cmMTutto->setChecked(engine_->monitor(M::Tutto));
+    }
+}
+
+void ClusterWindow::send(const QString& text)
+{
+    if (link_ && link_->isOpen()) link_->write(link::toAnsi(text));
+}
+
+void ClusterWindow::commandItem(int i)
+{
+    send(commands_.value(i));
+    showHint(kMenuHint);
+}
+
+void ClusterWindow::spotDialog()
+{
+    auto* dlg = new SpotDialog(this);
+    dlg->setWindowFlag(Qt::Window);
+    dlg->move(frameGeometry().topLeft() + QPoint(1, 1));
+    inDialog_ = true;
+    ui::showModal(dlg);
+    inDialog_ = false;
+    const QString tag = dlg->tag();
+    delete dlg;
+    if (tag != QLatin1String("CANCEL")) send(tag + QStringLiteral("\r\n"));
+    if (closeRequested_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void ClusterWindow::showHint(const QString& text) { statusBar()->showMessage(text); }
+
+void ClusterWindow::manualCheckCall()
+{
+    const QString s = Received->textCursor().selectedText().replace(QChar(0x2029), u'\n');
+    if (IsBlank(s)) {
+        showHint(kCheckHint);
+        return;
+    }
+    checkCall(s.toUpper());
+}
+
+void ClusterWindow::manualCheckLocator()
+{
+    QString s = Received->textCursor().selectedText().replace(QChar(0x2029), u'\n');
+    if (s.size() > 6 || IsBlank(s)) {
+        showHint(kCheckHint);
+        return;
+    }
+    setCursor(Qt::WaitCursor);
+    if (s.size() < 6) s = s.trimmed() + u'*';
+    checkLocatorInHrd(s.toUpper());
+    unsetCursor();
+}
+
+void ClusterWindow::checkCallInHrd(const QString& call) { feedHrd(QStringLiteral("CallQso"), call); }
+
+void ClusterWindow::checkLocatorInHrd(const QString& locator) { feedHrd(QStringLiteral("Locator"), locator); }
+
+std::optional<cluster::BandRow> ClusterWindow::lookupBand(double freq)
+{
+    if (!MainDatabase) return std::nullopt;
+    try {
+        auto rs = MainDatabase->openSnapshot(cluster::bandLookupSql(freq));
+        if (rs->eof()) return std::nullopt;
+        cluster::BandRow row;
+        const QVariant banda = rs->value(QStringLiteral("Banda"));
+        row.banda = banda.isNull() ? QString() : banda.toString();
+        const QVariant ann = rs->value(QStringLiteral("AnnunceDX"));
+        row.announce = !ann.isNull() && ann.toLongLong() != 0;
+        const QVariant file = rs->value(QStringLiteral("FilenameDX"));
+        row.file = file.isNull() ? QString() : file.toString().trimmed();
+        return row;
+    } catch (const db::DbError& e) {
+        qCWarning(lcLinks) << "band lookup:" << e.what();
+        return std::nullopt;
+    }
+}
+
+void ClusterWindow::checkCall(const QString& call)
+{
+    setCursor(Qt::WaitCursor);
+    checkCallInHrd(call.toUpper());
+    unsetCursor();
+}
+
+void ClusterWindow::beep() { sound::player().beep(); }
+
+bool ClusterWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Sended && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            send(Sended->text() + lineEnd());
+            Sended->clear();
+            return true;
+        }
+    } else if (watched == Received->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        showHint(kCheckHint);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ClusterWindow::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPos(this, section_);
+    event->accept();
+}
+
+// ---- TNC ----
+
+TNC::TNC(QWidget* parent)
+    : ClusterWindow(cluster::ClusterEngine::Kind::Serial, QStringLiteral("TNC"), QStringLiteral("TNC"), parent)
+{
+    setObjectName(QStringLiteral("TNC"));
+    CMMF = new QMenu(QStringLiteral("&Monitor"), this);
+    CMMF->setObjectName(QStringLiteral("CMMF"));
+    menuBar()->insertMenu(MB->menuAction(), CMMF);
+    using M = cluster::ClusterEngine::Monitor;
+    auto item = [this](const QString& name, const QString& text, M m) {
+        auto* a = CMMF->addAction(text);
+        a->setObjectName(name);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, m] { engine()->clickMonitor(m); });
+        return a;
+    };
+    cmMDX = item(QStringLiteral("cmMDX"), QStringLiteral("&DX"), M::DX);
+    cmMAnnounce = item(QStringLiteral("cmMAnnounce"), QStringLiteral("&Announce"), M::Announce);
+    cmMTutto = item(QStringLiteral("cmMTutto"), QStringLiteral("&Tutto"), M::Tutto);
+    engine()->monitorAll();
+    connect(cmConnect, &QAction::triggered, this, [this] { engine()->monitorAll(); });
+    connect(cmCommandMode, &QAction::triggered, this, [this] { send(QString(QChar(3))); });
+
+    LoadWindowPos(this, section_);
+    serial_ = new link::SerialLink(this);
+    setLink(serial_);
+    link::SerialSettings s;
+    s.baud = stationField(QStringLiteral("TNCBaud")).trimmed().toInt();
+    if (!serial_->open(stationField(QStringLiteral("TNCPort")), s)) return;
+    loadMenus();
+}
+
+// ---- TNCtelnet ----
+
+TNCtelnet::TNCtelnet(QWidget* parent)
+    : ClusterWindow(cluster::ClusterEngine::Kind::Telnet, QStringLiteral("TNC telnet"), QStringLiteral("TNCTelnet"),
+                    parent)
+{
+    setObjectName(QStringLiteral("TNCtelnet"));
+    // No TNC to put into command mode.
+    cmCommandMode->setEnabled(false);
+    LoadWindowPos(this, section_);
+    tcp_ = new link::TcpLink(this);
+    setLink(tcp_);
+    // The node went away: the window closes (after a dialog that is up).
+    connect(tcp_, &link::Link::closed, this, [this] {
+        closeRequested_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (inDialog_) return;
+            close();
+        });
+    });
+    if (!tcp_->connectTo(link::parseHostPort(stationField(QStringLiteral("TelnetCluster"))))) return;
+    loadMenus();
+}
+
+void TNCtelnet::closeEvent(QCloseEvent* event)
+{
+    ClusterWindow::closeEvent(event);
+    if (tcp_->isOpen()) {
+        tcp_->write("quit");
+        tcp_->close(800);
+    }
+}
+
+void registerClusterWindows()
+{
+    auto& windows = ui::WindowRegistry::instance();
+    windows.registerKind(kinds::TNC, [] { return new TNC; });
+    windows.registerKind(kinds::TNCtelnet, [] { return new TNCtelnet; });
+}
+
+}  // namespace vesk

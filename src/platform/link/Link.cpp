@@ -1,0 +1,163 @@
+#include "platform/link/Link.h"
+
+#include "platform/diag/Diagnostics.h"
+#include "platform/settings/Settings.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QTcpSocket>
+
+namespace vesk::link {
+
+// ---- serial ----
+
+QString serialDevice(const QString& portName)
+{
+    const QString name = portName.trimmed();
+    if (name.startsWith(u'/')) return name;
+    if (!name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) return QString();
+    bool ok = false;
+    const int n = name.mid(3).toInt(&ok);
+    if (!ok || n < 1 || n > 256) return QString();
+    const QString key = QStringLiteral("COM") + QString::number(n);
+    const QString set = settings::get(QStringLiteral("Porte"), key).trimmed();
+    return set.isEmpty() ? QStringLiteral("/dev/ttyS") + QString::number(n - 1) : set;
+}
+
+SerialLink::SerialLink(QObject* parent) : Link(parent), port_(new QSerialPort(this))
+{
+    connect(port_, &QSerialPort::readyRead, this, [this] {
+        const QByteArray bytes = port_->readAll();
+        if (!bytes.isEmpty()) emit received(bytes);
+    });
+    connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::NoError) return;
+        qCInfo(lcLinks) << "serial port" << port_->portName() << e << port_->errorString();
+        if (e == QSerialPort::ResourceError && port_->isOpen()) {
+            port_->close();
+            emit closed();
+        }
+    });
+}
+
+SerialLink::~SerialLink() { port_->close(); }
+
+bool SerialLink::open(const QString& portName, const SerialSettings& s)
+{
+    close();
+    const QString device = serialDevice(portName);
+    if (device.isEmpty() || s.baud <= 0) {
+        qCInfo(lcLinks) << "no serial device for" << portName;
+        return false;
+    }
+    port_->setPortName(device);
+    port_->setBaudRate(s.baud);
+    port_->setDataBits(static_cast<QSerialPort::DataBits>(qBound(5, s.dataBits, 8)));
+    port_->setParity(s.parity == 'E'   ? QSerialPort::EvenParity
+                     : s.parity == 'O' ? QSerialPort::OddParity
+                                       : QSerialPort::NoParity);
+    port_->setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    port_->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        qCInfo(lcLinks) << "serial port not opened:" << device << port_->errorString();
+        return false;
+    }
+    // A TNC listens only with DTR up.
+    port_->setDataTerminalReady(true);
+    emit opened();
+    return true;
+}
+
+bool SerialLink::isOpen() const { return port_->isOpen(); }
+
+qint64 SerialLink::write(const QByteArray& bytes)
+{
+    if (!port_->isOpen() || bytes.isEmpty()) return 0;
+    return port_->write(bytes);
+}
+
+void SerialLink::close(int waitMs)
+{
+    if (!port_->isOpen()) return;
+    if (waitMs > 0 && port_->bytesToWrite() > 0) port_->waitForBytesWritten(waitMs);
+    port_->close();
+}
+
+// ---- TCP ----
+
+HostPort parseHostPort(const QString& text, quint16 defaultPort)
+{
+    HostPort hp;
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0) {
+        hp.host = text.trimmed();
+        hp.port = defaultPort;
+        return hp;
+    }
+    hp.host = text.left(colon).trimmed();
+    const QString rest = text.mid(colon + 1);
+    qsizetype i = 0;
+    while (i < rest.size() && rest.at(i) == u' ') ++i;
+    quint32 port = 0;
+    for (; i < rest.size() && rest.at(i).isDigit() && rest.at(i).unicode() < 0x80; ++i) {
+        port = port * 10 + quint32(rest.at(i).unicode() - '0');
+        if (port > 65535) return {hp.host, 0};
+    }
+    hp.port = quint16(port);
+    return hp;
+}
+
+TcpLink::TcpLink(QObject* parent) : Link(parent), socket_(new QTcpSocket(this))
+{
+    connect(socket_, &QTcpSocket::readyRead, this, [this] {
+        const QByteArray bytes = socket_->readAll();
+        if (!bytes.isEmpty()) emit received(bytes);
+    });
+    connect(socket_, &QTcpSocket::connected, this, &Link::opened);
+    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+        if (!closing_) emit closed();
+    });
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        qCInfo(lcLinks) << "socket" << socket_->peerName() << socket_->peerPort() << e << socket_->errorString();
+    });
+}
+
+TcpLink::~TcpLink()
+{
+    closing_ = true;
+    socket_->abort();
+}
+
+bool TcpLink::connectTo(const HostPort& to)
+{
+    if (to.host.isEmpty()) return false;
+    closing_ = false;
+    socket_->abort();
+    socket_->connectToHost(to.host, to.port);
+    return true;
+}
+
+bool TcpLink::isOpen() const { return socket_->state() == QAbstractSocket::ConnectedState; }
+
+qint64 TcpLink::write(const QByteArray& bytes)
+{
+    if (!isOpen() || bytes.isEmpty()) return 0;
+    return socket_->write(bytes);
+}
+
+void TcpLink::close(int waitMs)
+{
+    closing_ = true;
+    if (isOpen()) {
+        QElapsedTimer t;
+        t.start();
+        while (socket_->bytesToWrite() > 0 && t.elapsed() < waitMs)
+            if (!socket_->waitForBytesWritten(int(waitMs - t.elapsed()))) break;
+        socket_->disconnectFromHost();
+        if (socket_->state() != QAbstractSocket::UnconnectedState && waitMs > 0)
+            socket_->waitForDisconnected(qMax(1, int(waitMs - t.elapsed())));
+    }
+    socket_->abort();
+}
+
+}  // namespace vesk::link

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSerialPort;
+class QTcpSocket;
+
+namespace vesk::link {
+
+// A byte link to a station device or a server. Writing while the link is not
+// open does nothing. received() carries the bytes as they arrive; closed()
+// tells that the far end (or a line failure) ended an open link.
+class Link : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual bool isOpen() const = 0;
+    // Bytes written (0 when not open).
+    virtual qint64 write(const QByteArray& bytes) = 0;
+    // Ends the link; pending bytes are given up to waitMs to leave.
+    virtual void close(int waitMs = 0) = 0;
+
+signals:
+    void received(const QByteArray& bytes);
+    void opened();
+    void closed();
+};
+
+// ---- serial ports ----
+
+struct SerialSettings {
+    qint32 baud = 9600;
+    int dataBits = 8;
+    char parity = 'N';  // N, E, O
+    int stopBits = 1;   // 1 or 2
+};
+
+// The device of a port name: "COMn" reads the setting of section "Porte",
+// key "COMn" when there is one, else /dev/ttyS<n-1>; a path ("/dev/...") is
+// taken as it is. Empty for anything else.
+QString serialDevice(const QString& portName);
+
+class SerialLink : public Link {
+    Q_OBJECT
+public:
+    explicit SerialLink(QObject* parent = nullptr);
+    ~SerialLink() override;
+    // Opens the device of portName; false (and closed) when it cannot be opened.
+    bool open(const QString& portName, const SerialSettings& settings);
+    bool isOpen() const override;
+    qint64 write(const QByteArray& bytes) override;
+    void close(int waitMs = 0) override;
+    QSerialPort* port() const { return port_; }
+
+private:
+    QSerialPort* port_;
+};
+
+// ---- TCP ----
+
+struct HostPort {
+    QString host;
+    quint16 port = 0;
+};
+
+// "host:port" or "host": the host is the text before the first ":", the port
+// the number the text after it begins with (0 when none, or out of range);
+// without ":" the port is defaultPort.
+HostPort parseHostPort(const QString& text, quint16 defaultPort = 23);
+
+class TcpLink : public Link {
+    Q_OBJECT
+public:
+    explicit TcpLink(QObject* parent = nullptr);
+    ~TcpLink() override;
+    // Starts connecting; false when the address cannot even be tried (empty
+    // host, port 0). A later failure is only logged.
+    bool connectTo(const HostPort& to);
+    bool isOpen() const override;
+    qint64 write(const QByteArray& bytes) override;
+    void close(int waitMs = 0) override;
+    QTcpSocket* socket() const { return socket_; }
+
+private:
+    QTcpSocket* socket_;
+    bool closing_ = false;
+};
+
+}  // namespace vesk::link

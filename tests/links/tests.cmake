@@ -1,0 +1,2 @@
+vesk_test(tst_clusterspots links/tst_clusterspots.cpp)
+vesk_test(tst_clusterwindows links/tst_clusterwindows.cpp)

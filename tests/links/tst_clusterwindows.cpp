@@ -1,0 +1,573 @@
+// The two cluster windows driven offscreen against real peers: the telnet
+// window against a local TCP server, the serial window against a
+// pseudo-terminal. The worked-by-band window is a small stand-in with the
+// three boxes the cluster writes.
+#include "common/SharedState.h"
+#include "common/WindowKinds.h"
+#include "links/ClusterWindow.h"
+#include "links/Registration.h"
+#include "links/SpotDialog.h"
+#include "platform/link/Link.h"
+#include "platform/settings/Settings.h"
+#include "platform/sound/Sound.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Registry.h"
+#include "support/Seams.h"
+#include "support/TestUtil.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTextEdit>
+#include <QThread>
+#include <QtTest>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+using namespace vesk;
+
+namespace {
+
+const QString kHint = QStringLiteral("Selezionare il Call o il Locator ed eseguire il check");
+const QByteArray kSpot = "DX de K1TTT:     14025.0  JA1XYZ       CQ CQ                          1234Z\r\n";
+
+// The worked-by-band window as the cluster sees it.
+class FakeHrd : public QWidget {
+public:
+    FakeHrd()
+    {
+        for (auto* box : {&CallQso, &Locator, &AutoSearch}) *box = new QLineEdit(this);
+        CallQso->setObjectName(QStringLiteral("CallQso"));
+        Locator->setObjectName(QStringLiteral("Locator"));
+        AutoSearch->setObjectName(QStringLiteral("AutoSearch"));
+        connect(AutoSearch, &QLineEdit::textChanged, this, [this](const QString& t) { searches << t; });
+    }
+    QLineEdit *CallQso, *Locator, *AutoSearch;
+    QStringList searches;
+};
+
+FakeHrd* hrd() { return static_cast<FakeHrd*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::Hrd)); }
+
+class Server : public QTcpServer {
+public:
+    Server()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            peer = nextPendingConnection();
+            connect(peer, &QTcpSocket::readyRead, this, [this] { got += peer->readAll(); });
+            connect(peer, &QTcpSocket::disconnected, this, [this] { peerClosed = true; });
+        });
+    }
+    void send(const QByteArray& bytes)
+    {
+        peer->write(bytes);
+        peer->flush();
+    }
+    QPointer<QTcpSocket> peer;
+    QByteArray got;
+    bool peerClosed = false;
+};
+
+// A pseudo-terminal: the window opens the slave, the test works the master.
+struct Pty {
+    Pty()
+    {
+        char name[128] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        slaveName = QString::fromLocal8Bit(name);
+    }
+    ~Pty()
+    {
+        if (master >= 0) ::close(master);
+        if (slave >= 0) ::close(slave);
+    }
+    // What the window wrote, waiting up to ms for n bytes (then a little for more).
+    QByteArray read(int n, int ms = 3000)
+    {
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        auto take = [&] {
+            char buf[512];
+            const ssize_t r = ::read(master, buf, sizeof buf);
+            if (r > 0) out.append(buf, int(r));
+            return r > 0;
+        };
+        while (out.size() < n && t.elapsed() < ms) {
+            QCoreApplication::processEvents();
+            if (!take()) QThread::msleep(2);
+        }
+        QTest::qWait(30);
+        while (take()) {
+        }
+        return out;
+    }
+    void write(const QByteArray& bytes) { QCOMPARE(::write(master, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size())); }
+
+    int master = -1, slave = -1;
+    QString slaveName;
+};
+
+QStringList captions(const QVector<QAction*>& actions)
+{
+    QStringList out;
+    for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+}  // namespace
+
+class TestClusterWindows : public QObject {
+    Q_OBJECT
+
+    test::Seams seams;
+    sound::FakePlayer player;
+
+    // A field of the station record, written as the station editor writes it.
+    static void station(const QString& field, const QVariant& value)
+    {
+        UserTable->edit();
+        UserTable->setValue(field, value);
+        UserTable->update();
+    }
+
+    TNCtelnet* openTelnet(Server& server)
+    {
+        station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:") + QString::number(server.serverPort()));
+        auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        if (!w) return nullptr;
+        if (!QTest::qWaitFor([&] { return server.peer && w->link()->isOpen(); }, 5000)) return nullptr;
+        return w;
+    }
+
+    TNC* openSerial(Pty& pty)
+    {
+        settings::save(QStringLiteral("Porte"), QStringLiteral("COM3"), pty.slaveName);
+        station(QStringLiteral("TNCPort"), QStringLiteral("COM3"));
+        return qobject_cast<TNC*>(ui::WindowRegistry::instance().showShared(kinds::TNC));
+    }
+
+private slots:
+    void init()
+    {
+        seams.install();
+        ProgramFolder = seams.folder->path();
+        sound::setPlayer(&player);
+        player.played.clear();
+        registerLinks(ui::Registry::instance());
+        ui::WindowRegistry::instance().registerKind(kinds::Hrd, [] { return new FakeHrd; });
+        MainDatabase->execute(QStringLiteral("UPDATE UserRTX SET AnnunceDX=True, FilenameDX='20m.wav' WHERE Banda=' 20 m'"));
+        station(QStringLiteral("ClusterNode"), QStringLiteral("IK0XYZ-7"));
+        station(QStringLiteral("TNCBaud"), 9600);
+        writeFile(seams.folder->file(QStringLiteral("TNC.MNU")),
+                  "\"Show DX\",\"sh/dx\"\r\n\"-\",\"\"\r\n\"Who\",\"who\"\r\n\r\n");
+        for (const char* n : {"20M.WAV", "J.wav", "A.wav", "pause.wav"}) writeFile(seams.folder->file(QString::fromLatin1(n)), {});
+    }
+
+    void cleanup()
+    {
+        sound::setPlayer(nullptr);
+        seams.remove();
+    }
+
+    // ---- telnet ----
+
+    void telnetConversation()
+    {
+        Server server;
+        TNCtelnet* w = openTelnet(server);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("TNC telnet"));
+        QVERIFY(TNCtelnetOpen);
+        QTest::qWait(50);
+        QCOMPARE(server.got, QByteArray());  // nothing sent on connect
+
+        QTest::keyClicks(w->Sended, QStringLiteral("abcde"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);
+        QCOMPARE(w->Sended->text(), QString());
+        w->cmConnect->trigger();
+        QTRY_COMPARE(server.got, QByteArray("abcde\r\nc IK0XYZ-7\r\n"));
+
+        // Split and joined chunks; a spot without a colon stays out.
+        server.send("WWV de VE7CC <18>:   SFI=69\r");
+        server.send("\nDX de K1TTT 14025.0 JA1XYZ\r\nHi!\x07 th");
+        QTRY_COMPARE(w->pane()->text(), QStringLiteral("WWV de VE7CC <18>:   SFI=69\n"));
+        server.send(QByteArray("ere\r\n") + kSpot);
+        QTRY_COMPARE(w->pane()->text(), QStringLiteral("WWV de VE7CC <18>:   SFI=69\nHi! there\n") +
+                                            QString::fromLatin1(kSpot).remove(u'\r'));
+        QCOMPARE(w->pane()->colourAt(w->pane()->text().indexOf(QLatin1String("DX de"))), QColor());
+        // The band of the spot comes from the station's band table.
+        QCOMPARE(player.played, QStringList{seams.folder->file(QStringLiteral("20M.WAV"))});
+        player.complete();
+
+        // Commands of the menu file: as they are, no line end.
+        QCOMPARE(captions(w->CMI), (QStringList{"Show DX", "-", "Who"}));
+        server.got.clear();
+        w->CMI[2]->trigger();
+        w->CMI[0]->trigger();
+        QTRY_COMPARE(server.got, QByteArray("whosh/dx"));
+        QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("Comandi personalizzabili tramite tnc.mnu"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);
+        QTRY_COMPARE(server.got, QByteArray("whosh/dx\r\n"));
+        QVERIFY(!w->cmCommandMode->isEnabled());
+
+        // Closing sends "quit" and hangs up.
+        server.got.clear();
+        QPointer<QWidget> guard(w);
+        w->close();
+        QTRY_VERIFY(server.peerClosed);
+        QCOMPARE(server.got, QByteArray("quit"));
+        QTRY_VERIFY(!guard);
+        QVERIFY(!TNCtelnetOpen);
+        QVERIFY(seams.messages->shown.isEmpty());
+    }
+
+    void telnetNodeHangsUp()
+    {
+        Server server;
+        TNCtelnet* w = openTelnet(server);
+        QVERIFY(w);
+        QPointer<QWidget> guard(w);
+        server.peer->disconnectFromHost();
+        QTRY_VERIFY(!guard);
+        QVERIFY(!TNCtelnetOpen);
+        QVERIFY(!settings::get(QStringLiteral("TNCTelnet"), QStringLiteral("W")).isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(server.got, QByteArray());  // no "quit" to a node that went away
+    }
+
+    void telnetWithoutNode()
+    {
+        station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:"));
+        auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        QVERIFY(w);
+        QTest::qWait(100);
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->link()->isOpen());
+        QCOMPARE(w->Banda.size(), 19);  // the loading went on
+        QTest::keyClicks(w->Sended, QStringLiteral("x"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);  // sending into nothing does nothing
+        ui::setModalHandler([](QWidget* window) {
+            auto* d = qobject_cast<SpotDialog*>(window);
+            test::typeInto(d->Frequenza, QStringLiteral("14025"));
+            test::typeInto(d->CallQso, QStringLiteral("W1AW"));
+            d->cmInvia->click();
+        });
+        w->cmDX->trigger();
+        QVERIFY(seams.messages->shown.isEmpty());
+        QPointer<QWidget> guard(w);
+        QElapsedTimer t;
+        t.start();
+        w->close();
+        QVERIFY(t.elapsed() < 1000);
+    }
+
+    void menuFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty: no file
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<int>("bands");
+        QTest::newRow("no file") << QByteArray() << QStringList{"-"} << 1;
+        QTest::newRow("trailing blank line") << QByteArray("\"A\",\"a\"\r\n\r\n") << QStringList{"A"} << 19;
+        QTest::newRow("caption without command") << QByteArray("\"A\",\"a\"\r\n\"B\"\r\n") << QStringList{"A"} << 1;
+        QByteArray twelve;
+        QStringList eleven;
+        for (int i = 0; i < 12; ++i) {
+            twelve += "\"C" + QByteArray::number(i) + "\",\"c\"\n";
+            if (i < 11) eleven << "C" + QString::number(i);
+        }
+        QTest::newRow("twelve entries") << twelve << eleven << 19;
+        QTest::newRow("ampersand") << QByteArray("\"R&R\",\"x\"") << QStringList{"R&&R"} << 19;
+    }
+
+    void menuFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, items);
+        QFETCH(int, bands);
+        QFile::remove(seams.folder->file(QStringLiteral("TNC.MNU")));
+        if (!content.isEmpty()) writeFile(seams.folder->file(QStringLiteral("tnc.mnu")), content);
+        station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:1"));
+        auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        QVERIFY(w);
+        QCOMPARE(captions(w->CMI), items);
+        QCOMPARE(w->Banda.size(), bands);
+        QCOMPARE(w->Banda[0]->text(), QStringLiteral("Tutte"));
+        QVERIFY(w->Banda[0]->isChecked());
+        if (bands > 1) {
+            QCOMPARE(w->Banda[1]->data().toString(), QStringLiteral("160 m"));
+            QCOMPARE(w->Banda[5]->data().toString(), QStringLiteral(" 20 m"));
+        }
+        QVERIFY(seams.messages->shown.isEmpty());
+    }
+
+    void bandMenuFollowsClicks()
+    {
+        station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:1"));
+        auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        QVERIFY(w);
+        w->Banda[5]->trigger();
+        QVERIFY(w->Banda[5]->isChecked());
+        QVERIFY(!w->Banda[0]->isChecked());
+        w->Banda[0]->trigger();
+        QVERIFY(w->Banda[0]->isChecked());
+        QVERIFY(!w->Banda[5]->isChecked());
+        w->cmAutoSpelling->trigger();
+        QVERIFY(w->cmAutoSpelling->isChecked() && w->engine()->autoSpelling);
+        w->cmAutoSpelling->trigger();
+        QVERIFY(!w->cmAutoSpelling->isChecked() && !w->engine()->autoSpelling);
+    }
+
+    // ---- the spot dialog ----
+
+    void spotDialog_data()
+    {
+        QTest::addColumn<QString>("frequenza");  // typed
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("button");  // Invia, Cancel, close
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("plain") << "14025.0" << "ja1xyz" << "" << "Invia" << QByteArray("DX 14025.0 JA1XYZ\r\n");
+        QTest::newRow("note trimmed") << "14025.0" << "JA1XYZ" << "  tnx qso  " << "Invia"
+                                      << QByteArray("DX 14025.0 JA1XYZ tnx qso\r\n");
+        QTest::newRow("blank note") << "14025.0" << "JA1XYZ" << "   " << "Invia" << QByteArray("DX 14025.0 JA1XYZ\r\n");
+        QTest::newRow("call not trimmed") << "14025.0" << " JA1XYZ" << "" << "Invia"
+                                          << QByteArray("DX 14025.0  JA1XYZ\r\n");
+        QTest::newRow("letters in the frequency") << "14a025,5x" << "W1AW" << "" << "Invia"
+                                                  << QByteArray("DX 14025,5 W1AW\r\n");
+        QTest::newRow("cancel") << "14025.0" << "JA1XYZ" << "" << "Cancel" << QByteArray();
+        QTest::newRow("close box") << "14025.0" << "JA1XYZ" << "" << "close" << QByteArray("\r\n");
+        QTest::newRow("accented note") << "7001" << "I5XYZ" << "citt\u00e0" << "Invia"
+                                       << QByteArray("DX 7001 I5XYZ citt\xe0\r\n");
+    }
+
+    void spotDialog()
+    {
+        QFETCH(QString, frequenza);
+        QFETCH(QString, call);
+        QFETCH(QString, note);
+        QFETCH(QString, button);
+        QFETCH(QByteArray, sent);
+        Server server;
+        TNCtelnet* w = openTelnet(server);
+        QVERIFY(w);
+        bool worked = false;
+        ui::setModalHandler([&](QWidget* window) {
+            auto* d = qobject_cast<SpotDialog*>(window);
+            QVERIFY(d);
+            QCOMPARE(d->windowTitle(), QStringLiteral("DX announcement"));
+            d->show();
+            test::typeInto(d->Frequenza, frequenza);
+            test::typeInto(d->CallQso, call);
+            d->Note->setText(note);  // no key filter on the note
+            if (button == QLatin1String("Invia")) d->cmInvia->click();
+            else if (button == QLatin1String("Cancel")) d->cmCancel->click();
+            else d->close();
+            QVERIFY(!d->isVisible());
+            worked = true;
+        });
+        w->cmDX->trigger();
+        QVERIFY(worked);
+        if (sent.isEmpty()) QTest::qWait(50);
+        QTRY_COMPARE(server.got, sent);
+    }
+
+    void spotDialogNeedsCallAndFrequency()
+    {
+        Server server;
+        TNCtelnet* w = openTelnet(server);
+        QVERIFY(w);
+        ui::setModalHandler([&](QWidget* window) {
+            auto* d = qobject_cast<SpotDialog*>(window);
+            d->show();
+            test::typeInto(d->Frequenza, QStringLiteral("14025"));
+            test::typeInto(d->CallQso, QStringLiteral("   "));
+            d->cmInvia->click();
+            QVERIFY(d->isVisible());
+            d->CallQso->clear();
+            d->cmInvia->click();
+            QVERIFY(d->isVisible());
+            test::typeInto(d->CallQso, QStringLiteral("W1AW"));
+            d->Frequenza->clear();
+            d->cmInvia->click();
+            QVERIFY(d->isVisible());
+            d->cmCancel->click();
+        });
+        w->cmDX->trigger();
+        QTest::qWait(50);
+        QCOMPARE(server.got, QByteArray());
+    }
+
+    // ---- the worked check ----
+
+    void automaticCheck()
+    {
+        Server server;
+        TNCtelnet* w = openTelnet(server);
+        QVERIFY(w);
+        w->cmAutoCheck->trigger();
+        QVERIFY(!HrdOpen);
+        server.send(kSpot);
+        QTRY_VERIFY(hrd());
+        QTRY_COMPARE(hrd()->CallQso->text(), QStringLiteral("JA1XYZ"));
+        QCOMPARE(hrd()->searches, QStringList{"JA1XYZ"});
+        player.complete();
+        server.send(kSpot);  // the same call again: no new search
+        QTRY_COMPARE(w->pane()->text().count(QLatin1String("JA1XYZ")), 2);
+        player.complete();
+        QCOMPARE(hrd()->searches, QStringList{"JA1XYZ"});
+        server.send("DX de K1TTT:     7001.0  w1aw  CQ  1234Z\r\n");
+        QTRY_COMPARE(hrd()->searches, (QStringList{"JA1XYZ", "W1AW"}));
+    }
+
+    void manualChecks_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("locator");  // Check Locator (else Check Call)
+        QTest::addColumn<QString>("written");  // "": the hint only
+        QTest::newRow("call") << "ja1xyz" << false << "JA1XYZ";
+        QTest::newRow("blank call") << "   " << false << "";
+        QTest::newRow("four characters") << "jn45" << true << "JN45*";
+        QTest::newRow("six characters") << "JN45ab" << true << "JN45AB";
+        QTest::newRow("seven characters") << "JN45ABC" << true << "";
+        QTest::newRow("six with blanks") << " JN45 " << true << " JN45 ";
+        QTest::newRow("blank locator") << "  " << true << "";
+    }
+
+    void manualChecks()
+    {
+        QFETCH(QString, selected);
+        QFETCH(bool, locator);
+        QFETCH(QString, written);
+        station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:1"));
+        auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        QVERIFY(w);
+        w->pane()->append(QStringLiteral("hello ") + selected + QStringLiteral(" end\n"));
+        QTextCursor c(w->pane()->document());
+        c.setPosition(6);
+        c.setPosition(6 + int(selected.size()), QTextCursor::KeepAnchor);
+        w->Received->setTextCursor(c);
+        w->statusBar()->clearMessage();
+        (locator ? w->cmCheckLocator : w->cmCheckCall)->trigger();
+        if (written.isEmpty()) {
+            QCOMPARE(w->statusBar()->currentMessage(), kHint);
+            QVERIFY(!HrdOpen);
+            return;
+        }
+        QVERIFY(HrdOpen);
+        QCOMPARE((locator ? hrd()->Locator : hrd()->CallQso)->text(), written);
+        QCOMPARE(hrd()->searches, QStringList{written});
+    }
+
+    // ---- serial ----
+
+    void serialPort()
+    {
+        Pty pty;
+        QVERIFY(pty.master >= 0);
+        TNC* w = openSerial(pty);
+        QVERIFY(w);
+        QVERIFY(TNCOpen);
+        QCOMPARE(w->windowTitle(), QStringLiteral("TNC"));
+        QSerialPort* port = w->serial()->port();
+        QVERIFY(port->isOpen());
+        QVERIFY2(pty.slaveName.endsWith(port->portName()), qPrintable(port->portName()));
+        QCOMPARE(port->baudRate(), 9600);
+        QCOMPARE(port->dataBits(), QSerialPort::Data8);
+        QCOMPARE(port->parity(), QSerialPort::NoParity);
+        QCOMPARE(port->stopBits(), QSerialPort::OneStop);
+        QCOMPARE(port->flowControl(), QSerialPort::NoFlowControl);
+        QCOMPARE(w->Banda.size(), 19);
+        QVERIFY(w->cmMTutto->isChecked() && !w->cmMDX->isChecked() && !w->cmMAnnounce->isChecked());
+
+        QTest::keyClicks(w->Sended, QStringLiteral("abcde"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);
+        QCOMPARE(pty.read(6), QByteArray("abcde\r"));
+        w->cmMDX->trigger();
+        QVERIFY(!w->cmMTutto->isChecked());
+        w->cmConnect->trigger();
+        QCOMPARE(pty.read(12), QByteArray("c IK0XYZ-7\r\n"));
+        QVERIFY(w->cmMTutto->isChecked() && !w->cmMDX->isChecked());
+        w->cmCommandMode->trigger();
+        QCOMPARE(pty.read(1), QByteArray("\x03"));
+        w->CMI[0]->trigger();
+        QCOMPARE(pty.read(5), QByteArray("sh/dx"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);
+        QCOMPARE(pty.read(1), QByteArray("\r"));
+        ui::setModalHandler([](QWidget* window) {
+            auto* d = qobject_cast<SpotDialog*>(window);
+            test::typeInto(d->Frequenza, QStringLiteral("144300"));
+            test::typeInto(d->CallQso, QStringLiteral("oe5xyz/p"));
+            d->cmInvia->click();
+        });
+        w->cmDX->trigger();
+        QCOMPARE(pty.read(20), QByteArray("DX 144300 OE5XYZ/P\r\n"));
+
+        // Receiving: the monitor in "Announce", escapes and a beep.
+        w->cmMAnnounce->trigger();
+        pty.write("To ALL de IK0ABC: hello\r\n");
+        QTRY_COMPARE(w->pane()->text(), QStringLiteral("TO ALL DE IK0ABC: HELLO\n"));
+        w->cmMTutto->trigger();
+        pty.write("To ALL de !1xyIK0ABC: h\aello\r\n");
+        QTRY_COMPARE(w->pane()->text(), QStringLiteral("TO ALL DE IK0ABC: HELLO\nTo ALL de IK0ABC: hello\n"));
+        QCOMPARE(player.beeps, 1);
+
+        QPointer<QWidget> guard(w);
+        w->close();
+        QTRY_VERIFY(!guard);
+        QVERIFY(!TNCOpen);
+        QVERIFY(!settings::get(QStringLiteral("TNC"), QStringLiteral("X")).isEmpty());
+    }
+
+    void serialPortMissing()
+    {
+        settings::save(QStringLiteral("Porte"), QStringLiteral("COM4"), QStringLiteral("/nonexistent/ttyX"));
+        station(QStringLiteral("TNCPort"), QStringLiteral("COM4"));
+        auto* w = qobject_cast<TNC*>(ui::WindowRegistry::instance().showShared(kinds::TNC));
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->link()->isOpen());
+        QCOMPARE(captions(w->Banda), QStringList{"Tutte"});
+        QCOMPARE(captions(w->CMI), QStringList{"-"});
+        w->cmConnect->trigger();
+        w->cmCommandMode->trigger();
+        QVERIFY(seams.messages->shown.isEmpty());
+    }
+
+    // ---- the main window's items and the saved desktop ----
+
+    void registration()
+    {
+        auto& registry = ui::Registry::instance();
+        station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:1"));
+        QVERIFY(registry.run(QStringLiteral("cmDXClusterTelnet")));
+        QVERIFY(qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::TNCtelnet)));
+        settings::save(QStringLiteral("Porte"), QStringLiteral("COM1"), QStringLiteral("/nonexistent/ttyX"));
+        QVERIFY(registry.run(QStringLiteral("cmTNC")));
+        QVERIFY(qobject_cast<TNC*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::TNC)));
+        QStringList codes;
+        for (const auto& d : registry.desktopCodes())
+            if (d.kind == kinds::TNC || d.kind == kinds::TNCtelnet) codes << d.code;
+        QCOMPARE(codes, (QStringList{"TNC  ", "TNCTE"}));
+    }
+};
+
+QTEST_MAIN(TestClusterWindows)
+#include "tst_clusterwindows.moc"
