@@ -17,6 +17,7 @@ namespace {
 // Qt Multimedia player; a quiet no-op without an output device.
 class QtPlayer : public Player {
 public:
+    using Player::Player;
     bool play(const QString& path) override
     {
         stop();
@@ -29,9 +30,13 @@ public:
         QPointer<QSoundEffect> effect = effect_;
         connect(effect_, &QSoundEffect::playingChanged, this, [this, effect] {
             if (!effect || effect != effect_ || effect->isPlaying()) return;
-            effect_->deleteLater();
-            effect_ = nullptr;
-            emit finished(true);
+            end(true);
+        });
+        // A file the decoder refuses never plays: that is no complete playback.
+        connect(effect_, &QSoundEffect::statusChanged, this, [this, effect] {
+            if (!effect || effect != effect_ || effect->status() != QSoundEffect::Error) return;
+            qCInfo(lcUi) << "sound not playable:" << effect->source();
+            end(false);
         });
         effect_->play();
         return true;
@@ -49,6 +54,13 @@ public:
     void beep() override { QApplication::beep(); }
 
 private:
+    void end(bool completed)
+    {
+        effect_->deleteLater();
+        effect_ = nullptr;
+        emit finished(completed);
+    }
+
     QSoundEffect* effect_ = nullptr;
 };
 
@@ -64,6 +76,22 @@ Player& player()
 }
 
 void setPlayer(Player* p) { installed = p; }
+
+namespace {
+PlayerFactory& factory()
+{
+    static PlayerFactory f;
+    return f;
+}
+}  // namespace
+
+Player* newPlayer(QObject* parent)
+{
+    if (factory()) return factory()(parent);
+    return new QtPlayer(parent);
+}
+
+void setPlayerFactory(PlayerFactory f) { factory() = std::move(f); }
 
 bool FakePlayer::play(const QString& path)
 {

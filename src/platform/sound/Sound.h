@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace vesk::sound {
 
@@ -27,6 +28,12 @@ signals:
 Player& player();
 // Installs p (not owned) as the player; nullptr restores the default one.
 void setPlayer(Player* p);
+
+// A player of its own, for a window whose sound may overlap the others'.
+// Owned by parent. Tests install a factory (nullptr restores the Qt one).
+Player* newPlayer(QObject* parent);
+using PlayerFactory = std::function<Player*(QObject* parent)>;
+void setPlayerFactory(PlayerFactory factory);
 
 // Records what was played; a test ends a playback with complete().
 class FakePlayer : public Player {

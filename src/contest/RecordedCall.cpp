@@ -1,0 +1,82 @@
+#include "contest/RecordedCall.h"
+
+#include "common/Routines.h"
+#include "common/SharedState.h"
+#include "platform/db/JetText.h"
+#include "platform/sound/Sound.h"
+
+#include <QDir>
+#include <cmath>
+
+namespace vesk::contest {
+
+const QString RecordedCall::kStartCaption = QStringLiteral("&Start call");
+const QString RecordedCall::kStopCaption = QStringLiteral("Stop call");
+const QString RecordedCall::kStoppedCaption = QStringLiteral("Start call");
+
+RecordedCall::RecordedCall(const QString& file, int intervalMs, sound::Player* player, QObject* parent)
+    : QObject(parent), file_(file), interval_(intervalMs), player_(player)
+{
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &RecordedCall::elapse);
+    if (player_) connect(player_, &sound::Player::finished, this, &RecordedCall::ended);
+}
+
+RecordedCall* RecordedCall::forStation(QObject* parent)
+{
+    QString file, interval;
+    if (UserTable && !UserTable->eof()) {
+        file = FieldText(UserTable->value(QStringLiteral("CallFile")));
+        interval = FieldText(UserTable->value(QStringLiteral("CallInterval")));
+    }
+    auto* call = new RecordedCall(QDir(ProgramFolder).filePath(file), intervalMs(interval), nullptr, parent);
+    call->player_ = sound::newPlayer(call);
+    connect(call->player_, &sound::Player::finished, call, &RecordedCall::ended);
+    return call;
+}
+
+int RecordedCall::intervalMs(const QString& callInterval)
+{
+    const double ms = std::nearbyint(db::valOf(callInterval) * 1000.0);  // ties to even
+    if (!(ms > 0)) return 0;
+    return ms > 65535 ? 65535 : int(ms);
+}
+
+void RecordedCall::toggle()
+{
+    if (!isRunning()) {
+        setCaption(kStopCaption);
+        playback();
+        return;
+    }
+    setCaption(kStoppedCaption);
+    timer_.stop();
+    if (player_) player_->stop();
+}
+
+void RecordedCall::elapse()
+{
+    if (isRunning()) playback();
+}
+
+void RecordedCall::setCaption(const QString& caption)
+{
+    if (caption_ == caption) return;
+    caption_ = caption;
+    emit captionChanged(caption_);
+}
+
+void RecordedCall::playback()
+{
+    timer_.stop();
+    if (player_) player_->play(file_);
+}
+
+void RecordedCall::ended(bool completed)
+{
+    if (!completed || !isRunning()) return;
+    // A zero interval means no repeat (a zero Qt timer would fire at once).
+    if (interval_ > 0) timer_.start(interval_);
+}
+
+}  // namespace vesk::contest
