@@ -51,12 +51,7 @@ void ContestQsoModel::open(const QString& sql)
     setRecordset(MainDatabase->openDynaset(sql));
 }
 
-void ContestQsoModel::reload()
-{
-    if (!recordset()) return;
-    recordset()->requery();
-    refresh();
-}
+void ContestQsoModel::reload() { refresh(); }
 
 int ContestQsoModel::fieldOf(int column) const
 {

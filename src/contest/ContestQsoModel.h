@@ -15,7 +15,9 @@ public:
 
     // Opens the statement on the main database.
     void open(const QString& sql);
-    // Reads the statement again (after a QSO was stored through the record set).
+    // Shows what was stored through the record set: new rows at the end, the
+    // others with their new values. Rows stored elsewhere wait for the next
+    // opening of the list.
     void reload();
     // A field of a grid row (Null when there is no such row).
     QVariant fieldValue(int row, const QString& field) const;

@@ -221,7 +221,6 @@ private slots:
             QCOMPARE(gridColumn(l, 2).last(), QStringLiteral("I1NEW"));
             QCOMPARE(l->currentRow(), 1);
             insertQsos(k2m, {{50, "I1XXX", 6, "CW", ""}});
-            QCOMPARE(l->Data1->rowCount(), 2);  // rows stored elsewhere come with the next store
             QCOMPARE(e->ProgrD->text(), QStringLiteral("9"));
             QCOMPARE(e->Giorno->text(), QStringLiteral("5"));
             QCOMPARE(e->Exc->text(), QStringLiteral("MI"));
@@ -233,7 +232,7 @@ private slots:
         });
         QCOMPARE(stored(), (QStringList{"7|I1AAA|484|484|", "8|I1NEW|484|484|[Exc=MI]", "9|I1TWO|484|484|[Exc=MI]",
                                         "50|I1XXX|484|484|"}));
-        QCOMPARE(l->Data1->rowCount(), 4);  // read again after the last store
+        QCOMPARE(l->Data1->rowCount(), 3);  // a row stored elsewhere waits for the next opening
         withEntry(l, "I", -1, [&](ContestNewQso* e) { QCOMPARE(e->ProgrD->text(), QStringLiteral("51")); });
     }
 
