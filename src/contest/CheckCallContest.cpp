@@ -90,6 +90,7 @@ CheckCallContest::CheckCallContest(QWidget* parent) : QWidget(parent, Qt::Tool |
     connect(cmOk, &QPushButton::clicked, this, &QWidget::close);
     connect(cmCancel, &QPushButton::clicked, this, &QWidget::close);
 
+    resize(sizeHint());
     LoadWindowPos(this, kSection);
 }
 

@@ -54,6 +54,7 @@ ContestNewQso::ContestNewQso(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("ContestNewQso"));
     setWindowTitle(QStringLiteral("Contest - Nuovo Qso"));
     buildFace();
+    resize(sizeHint());
     LoadWindowPos(this, kSection);
 }
 
@@ -135,6 +136,7 @@ void ContestNewQso::buildFace()
     checks->addStretch();
     rest->addLayout(checks, 3, 1, 1, 3);
     layout->addLayout(rest);
+    layout->addStretch();
 
     // What the operator types in a contest comes first.
     const QList<QWidget*> order = {CallQso, ProgrR, Locator, Giorno, Qtr, QrkD, ProgrD, QrkR,

@@ -99,9 +99,17 @@ ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
         qCWarning(lcContest) << "contest QSO list:" << e.what();
     }
     QC->setModel(Data1);
-    for (int c = 0; c < Data1->columnCount(); ++c)
-        QC->setColumnWidth(c, QC->fontMetrics().horizontalAdvance(ContestQsoModel::caption(c)) / 2 + 24);
-    QC->setColumnWidth(Data1->columnCount() - 1, 200);
+    // Each column as wide as its longer heading line or a typical value.
+    const char* const samples[] = {"31", "00:00", "IK2XYZ/P", "599", "9999", "599", "9999",
+                                   "JN45LL", "9999", "9999", "USB", "Yes", "Yes", ""};
+    const QFontMetrics fm = QC->fontMetrics();
+    for (int c = 0; c < Data1->columnCount(); ++c) {
+        int width = fm.horizontalAdvance(QLatin1String(samples[c]));
+        for (const QString& word : ContestQsoModel::caption(c).split(u' '))
+            width = std::max(width, fm.horizontalAdvance(word));
+        QC->setColumnWidth(c, width + 16);
+    }
+    QC->horizontalHeader()->setStretchLastSection(true);
     makeCurrent(-1);
 
     connect(cmNew, &QAction::triggered, this, [this] { NewQso(); });
