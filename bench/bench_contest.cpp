@@ -1,122 +1,186 @@
-// The contest's database work on a 5,000-QSO contest: the tally with the EDI
-// file, and the transfer of every QSO into a big log in one transaction.
+// Contest logging on a contest of 5,000 QSOs in a database that also holds
+// the big log: what the operator waits for while logging.
 //
 //   VESK_BENCH_DB=/tmp/log.mdb ./build-rel/bench/bench_contest
 //
-// The log (VESK_BENCH_DB, or VESK_BENCH_N generated QSOs, default 1000000) is
-// copied into a temporary program folder; the contest is added to it.
+// The log is VESK_BENCH_DB copied, or one of VESK_BENCH_N QSOs (default
+// 1,000,000) generated; the contest's QSOs are added to it.
 //
 // Cases:
-//   ScoreAndExport  ScoreContest and the EDI file of the contest (limit 300 ms)
-//   Transfer        the 5,000 marked QSOs copied into Log (limit 2 s); the
-//                   copies are removed and the marks set again between runs
+//   DuplicateCheck  leaving the call box: the duplicate query of the entry
+//   SerialProposal  the highest serial and its QSO (a new entry window)
+//   InsertAndRefresh  a QSO stored through the list's record set, the list's
+//                   rows read again and the new row made current
+//   OpenList        a QSO list window created over the contest
+// Limits: 5 ms for the first three, 100 ms for the list.
 
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "common/SharedState.h"
 #include "contest/ContestCondition.h"
-#include "contest/Edi.h"
-#include "contest/Scoring.h"
-#include "contest/Transfer.h"
+#include "contest/ContestKinds.h"
+#include "contest/ContestQso.h"
+#include "contest/ContestQsoModel.h"
+#include "contest/ContestQsoRecord.h"
+#include "contest/Registration.h"
 #include "data/SharedTables.h"
 #include "platform/db/Database.h"
+#include "platform/ui/WindowRegistry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <memory>
-#include <string>
+#include <functional>
+#include <stdexcept>
 
 using namespace vesk;
 
 namespace {
 
 constexpr int kContestQsos = 5000;
-const QDate kDate(2008, 5, 4);
+const QString kDate = QStringLiteral("04/05/2024");
 const QString kBand = QStringLiteral("  2 m");
 
-QTemporaryDir* folder = nullptr;
+using Body = std::function<void(benchmark::State&)>;
 
+void add(const std::string& name, benchmark::TimeUnit unit, Body body)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) {
+        try {
+            body(state);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+    })->Unit(unit);
+}
+
+// The contest, with a few other contests around it.
 void addContest()
 {
     db::Transaction t(*MainDatabase);
-    MainDatabase->execute(QStringLiteral("INSERT INTO Contest (DataContest,Banda,Nome,Frequenza,Potenza) VALUES "
-                                         "('2008-05-04 00:00:00','  2 m','Bench',144.3,50)"));
-    db::Statement s = MainDatabase->prepare(QStringLiteral(
+    auto st = MainDatabase->prepare(QStringLiteral(
         "INSERT INTO \"Contest Qso\" (DataContest,Banda,ProgrDato,Qtr,Call,Giorno,QrkDato,QrkRicevuto,ProgrRicevuto,"
-        "Locator,Modo,Note,Qrb,Punti,InLog) VALUES ('2008-05-04 00:00:00','  2 m',?1,?2,?3,?4,59,59,?5,?6,'SSB',?7,?8,?9,-1)"));
-    const char* prefixes[] = {"IK", "IZ", "S5", "9A", "OE", "DL", "F", "HB9"};
-    for (int i = 1; i <= kContestQsos; ++i) {
-        const QString call = QString::fromLatin1(prefixes[i % 8]) + QString::number(i % 10) + QStringLiteral("A") +
-                             QString(QChar(u'A' + i % 26)) + QString(QChar(u'A' + (i / 26) % 26));
-        const QString locator = QStringLiteral("JN%1%2AA").arg(40 + i % 50).arg(i % 10);
-        s.reset();
-        s.bind(1, i).bind(2, QStringLiteral("%1:%2").arg(i / 60 % 24, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0')));
-        s.bind(3, call).bind(4, 4 + i / 1440).bind(5, i);
-        s.bind(6, locator).bind(7, i % 7 == 0 ? QStringLiteral("[Exc=P%1]").arg(i % 90) : QString());
-        s.bind(8, 100 + i % 700).bind(9, 100 + i % 700);
-        s.exec();
-    }
+        "Locator,Modo,Note,Qrb,Punti,Qsl,InLog) VALUES (?1,?2,?3,'10:00',?4,4,59,59,?3,'JN45LL','USB','',484,484,0,0)"));
+    const QStringList bands = {QStringLiteral("  2 m"), QStringLiteral(" 70cm"), QStringLiteral(" 23cm")};
+    for (int day = 3; day <= 5; ++day)
+        for (const QString& band : bands)
+            for (int i = 1; i <= kContestQsos; ++i) {
+                st.bind(1, QStringLiteral("2024-05-0%1 00:00:00").arg(day));
+                st.bind(2, band);
+                st.bind(3, i);
+                st.bind(4, QStringLiteral("I%1AB%2").arg(i % 10).arg(i, 4, 10, QLatin1Char('0')));
+                st.exec();
+                st.reset();
+            }
     t.commit();
 }
 
-contest::HeaderValues header()
+void registerCases()
 {
-    contest::HeaderValues h;
-    h.date = kDate;
-    h.band = kBand;
-    h.name = QStringLiteral("Bench");
-    h.call = QStringLiteral("I0ABC/P");
-    h.locator = QStringLiteral("JN61FW");
-    h.moltSquare = h.moltCountry = true;
-    return h;
+    add("DuplicateCheck", benchmark::kMicrosecond, [](benchmark::State& state) {
+        int i = 0;
+        for (auto _ : state) {
+            const QString call = QStringLiteral("I%1AB%2").arg(i % 10).arg(i % kContestQsos, 4, 10, QLatin1Char('0'));
+            benchmark::DoNotOptimize(contest::duplicateSerial(*MainDatabase, kDate, kBand, call, qint64(kContestQsos + 1)));
+            ++i;
+        }
+    });
+    add("SerialProposal", benchmark::kMicrosecond, [](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(contest::lastQso(*MainDatabase, kDate, kBand));
+    });
+    add("InsertAndRefresh", benchmark::kMicrosecond, [](benchmark::State& state) {
+        ContestDate = kDate;
+        ContestBanda = QStringLiteral(" 23cm");
+        ContestLocator = QStringLiteral("JN61FW");
+        auto* list = qobject_cast<ContestQso*>(ui::WindowRegistry::instance().createNew(kinds::ContestQso));
+        contest::QsoEntry e;
+        e.giorno = QStringLiteral("4");
+        e.qtr = QStringLiteral("10:00");
+        e.qrkD = e.qrkR = QStringLiteral("59");
+        e.progrR = QStringLiteral("1");
+        e.locator = QStringLiteral("JN45LL");
+        int serial = kContestQsos;
+        for (auto _ : state) {
+            e.progrD = QString::number(++serial);
+            e.call = QStringLiteral("IZ%1").arg(serial);
+            db::Recordset& rs = *list->Data1->recordset();
+            const contest::QsoOutcome out = contest::qsoOutcome(*MainDatabase, ContestDate, ContestBanda, ContestLocator, e);
+            db::Transaction t(*MainDatabase);
+            rs.addNew();
+            contest::storeQso(rs, ContestDate, ContestBanda, e, out);
+            rs.update();
+            t.commit();
+            list->qsoStored(-1);
+        }
+        delete list;
+    });
+    add("OpenList", benchmark::kMillisecond, [](benchmark::State& state) {
+        ContestDate = kDate;
+        ContestBanda = kBand;
+        for (auto _ : state) {
+            auto* list = qobject_cast<ContestQso*>(ui::WindowRegistry::instance().createNew(kinds::ContestQso));
+            list->show();
+            QApplication::processEvents();
+            state.PauseTiming();
+            delete list;
+            state.ResumeTiming();
+        }
+    });
 }
-
-void ScoreAndExport(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const auto out = contest::writeEdi(*MainDatabase, header(), folder->path(), QString());
-        if (out.status != contest::EdiOutcome::Written) state.SkipWithError("no file");
-    }
-}
-BENCHMARK(ScoreAndExport)->Unit(benchmark::kMillisecond);
-
-void Transfer(benchmark::State& state)
-{
-    const QString dateText = contest::contestDateText(kDate);
-    for (auto _ : state) {
-        const auto out = contest::transferMarked(*MainDatabase, dateText, kBand, QStringLiteral("Bench"));
-        if (out.copied != kContestQsos) state.SkipWithError("not every QSO copied");
-        state.PauseTiming();
-        MainDatabase->execute(QStringLiteral("DELETE FROM Log WHERE Note='Bench'"));
-        MainDatabase->execute(QStringLiteral("UPDATE [Contest Qso] SET InLog=-1"));
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(Transfer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    bool generated = false;
-    const std::string log = genlog::benchLog(VESK_STARTER_DB, "contest", generated);
-    QTemporaryDir dir;
-    folder = &dir;
-    QFile::copy(QString::fromStdString(log), dir.filePath(QStringLiteral("VESK.MDB")));
-    if (generated) std::remove(log.c_str());
-    data::openSharedTables(dir.path());
-    addContest();
-    vesk::bench::Reporter reporter;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    QTemporaryDir folder;
+    try {
+        if (!folder.isValid()) throw std::runtime_error("no temporary folder");
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
+        const QString path = QDir(folder.path()).filePath("VESK.MDB");
+        const char* given = std::getenv("VESK_BENCH_DB");
+        if (given && *given) {
+            if (!QFile::copy(QString::fromLocal8Bit(given), path)) throw std::runtime_error(std::string("cannot copy ") + given);
+        } else {
+            const char* n = std::getenv("VESK_BENCH_N");
+            const auto r = genlog::generate(VESK_STARTER_DB, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1);
+            std::printf("Generated %lld QSOs in %.1f s\n", r.count, r.seconds);
+        }
+        data::openSharedTables(folder.path());
+        addContest();
+        registerContestWindows();
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "bench_contest: %s\n", ex.what());
+        return 1;
+    }
+    registerCases();
+    // CPU time: on a shared machine it measures the work, not the waiting.
+    bench::Reporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("limits: ScoreAndExport < 300 ms, Transfer < 2 s\n");
-    data::closeSharedTables();
+    benchmark::Shutdown();
+    const struct {
+        const char* name;
+        double limit;
+    } limits[] = {{"DuplicateCheck", 0.005}, {"SerialProposal", 0.005}, {"InsertAndRefresh", 0.005}, {"OpenList", 0.1}};
+    std::printf("\nContest of %d QSOs beside the log (CPU; wall clock with the disk's syncs):\n", kContestQsos);
+    for (const auto& l : limits) {
+        const auto t = reporter.time(l.name);
+        const auto wall = reporter.seconds.find(l.name);
+        std::printf("  %-18s %12s  (%s)  limit %s  %s\n", l.name, t ? bench::human(*t).c_str() : "-",
+                    wall != reporter.seconds.end() ? bench::human(wall->second).c_str() : "-",
+                    bench::human(l.limit).c_str(), t && *t <= l.limit ? "ok" : "OVER");
+    }
+    ui::WindowRegistry::instance().reset();
+    resetSharedState();
     return 0;
 }

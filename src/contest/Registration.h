@@ -7,5 +7,7 @@ class Registry;
 
 // Contest logging.
 void registerContest(ui::Registry& registry);
+// The contest windows' kinds alone.
+void registerContestWindows();
 
 }  // namespace vesk

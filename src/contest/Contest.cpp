@@ -1,0 +1,565 @@
+#include "contest/Contest.h"
+
+#include "common/Routines.h"
+#include "common/SharedState.h"
+#include "common/WindowKinds.h"
+#include "contest/ContestCondition.h"
+#include "contest/ContestHooks.h"
+#include "contest/ContestKinds.h"
+#include "contest/ContestSearch.h"
+#include "platform/clock/Clock.h"
+#include "platform/db/EditGuard.h"
+#include "platform/db/JetText.h"
+#include "platform/help/Help.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/StatusHints.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace vesk {
+
+namespace {
+
+const QString kSection = QStringLiteral("Contest");
+constexpr int kHelpContext = 3;
+
+// A labelled box in a form, its label as its buddy.
+template <class W> W* addRow(QFormLayout* form, const QString& caption, W* field, const QString& name)
+{
+    field->setObjectName(name);
+    auto* label = new QLabel(caption);
+    label->setObjectName(QStringLiteral("lbl") + name);
+    label->setBuddy(field);
+    form->addRow(label, field);
+    return field;
+}
+
+QLineEdit* addBox(QFormLayout* form, const QString& caption, const QString& name)
+{
+    return addRow(form, caption, new QLineEdit, name);
+}
+
+// Runs a handler; a database error it does not handle itself is shown.
+template <class Handler> void guarded(Handler handler)
+{
+    try {
+        handler();
+    } catch (const db::DbError& e) {
+        ShowDbError(e);
+    }
+}
+
+}  // namespace
+
+Contest::Contest(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Contest"));
+    setWindowTitle(QStringLiteral("Contest"));
+    buildFace();
+
+    // Load: placement, band list, the last header.
+    LoadWindowPos(this, kSection);
+    {
+        const QSignalBlocker block(Banda);
+        FillBande(Banda);
+        Banda->setCurrentIndex(-1);
+        Banda->setEditText(QString());
+    }
+    MoveLast();
+}
+
+void Contest::buildFace()
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* grid = new QGridLayout(central);
+
+    // Dati contest.
+    auto* dati = new QGroupBox(QStringLiteral("Dati contest"));
+    dati->setObjectName(QStringLiteral("PanelContest"));
+    auto* datiLayout = new QHBoxLayout(dati);
+    auto* datiForm = new QFormLayout;
+    datiLayout->addLayout(datiForm);
+    DataContest = addRow(datiForm, QStringLiteral("Data"), new QDateEdit, QStringLiteral("DataContest"));
+    DataContest->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    DataContest->setCalendarPopup(true);
+    NomeContest = addBox(datiForm, QStringLiteral("Descrizione"), QStringLiteral("NomeContest"));
+    Banda = addRow(datiForm, QStringLiteral("Banda"), new QComboBox, QStringLiteral("Banda"));
+    Banda->setEditable(true);
+    Banda->setInsertPolicy(QComboBox::NoInsert);
+    Banda->setCompleter(nullptr);
+    Frequenza = addBox(datiForm, QStringLiteral("Frequenza"), QStringLiteral("Frequenza"));
+    Categoria = addBox(datiForm, QStringLiteral("Categoria"), QStringLiteral("Categoria"));
+    auto* frames = new QVBoxLayout;
+    datiLayout->addLayout(frames);
+    auto pair = [frames](const QString& caption, const QString& frameName, QRadioButton*& a, const QString& aText,
+                         const QString& aName, QRadioButton*& b, const QString& bText, const QString& bName) {
+        auto* frame = new QGroupBox(caption);
+        frame->setObjectName(frameName);
+        auto* l = new QHBoxLayout(frame);
+        a = new QRadioButton(aText);
+        a->setObjectName(aName);
+        b = new QRadioButton(bText);
+        b->setObjectName(bName);
+        l->addWidget(a);
+        l->addWidget(b);
+        frames->addWidget(frame);
+    };
+    pair(QStringLiteral("Postazione"), QStringLiteral("Postazione"), Fisso, QStringLiteral("Fisso"),
+         QStringLiteral("Fisso"), Portatile, QStringLiteral("Portatile"), QStringLiteral("Portatile"));
+    pair(QStringLiteral("Operatore"), QStringLiteral("Operatore"), Singolo, QStringLiteral("Singolo"),
+         QStringLiteral("Singolo"), Multi, QStringLiteral("Multi"), QStringLiteral("Multi"));
+    Moltiplicatori = new QGroupBox(QStringLiteral("Moltiplicatori"));
+    Moltiplicatori->setObjectName(QStringLiteral("Moltiplicatori"));
+    auto* molt = new QHBoxLayout(Moltiplicatori);
+    Square = new QCheckBox(QStringLiteral("Square"));
+    Square->setObjectName(QStringLiteral("Square"));
+    Country = new QCheckBox(QStringLiteral("Country"));
+    Country->setObjectName(QStringLiteral("Country"));
+    Exch = new QCheckBox(QStringLiteral("Exch"));
+    Exch->setObjectName(QStringLiteral("Exch"));
+    for (QCheckBox* c : {Square, Country, Exch}) molt->addWidget(c);
+    frames->addWidget(Moltiplicatori);
+    grid->addWidget(dati, 0, 0, 1, 2);
+
+    // The operator.
+    auto* operatore = new QGroupBox(QStringLiteral("Dati operatore"));
+    operatore->setObjectName(QStringLiteral("PanelOperatore"));
+    auto* opForm = new QFormLayout(operatore);
+    CallContest = addBox(opForm, QStringLiteral("Call"), QStringLiteral("CallContest"));
+    Qra = addBox(opForm, QStringLiteral("Qra"), QStringLiteral("Qra"));
+    Qth = addBox(opForm, QStringLiteral("Qth"), QStringLiteral("Qth"));
+    Indirizzo = addBox(opForm, QStringLiteral("Indirizzo"), QStringLiteral("Indirizzo"));
+    Provincia = addBox(opForm, QStringLiteral("Provincia"), QStringLiteral("Provincia"));
+    grid->addWidget(operatore, 1, 0);
+
+    // The station.
+    auto* stazione = new QGroupBox(QStringLiteral("Dati stazione"));
+    stazione->setObjectName(QStringLiteral("PanelStazione"));
+    auto* stForm = new QFormLayout(stazione);
+    SQTH = addBox(stForm, QStringLiteral("Qth"), QStringLiteral("SQTH"));
+    SProvincia = addBox(stForm, QStringLiteral("Provincia"), QStringLiteral("SProvincia"));
+    Altezza = addBox(stForm, QStringLiteral("Alt."), QStringLiteral("Altezza"));
+    Locator = addBox(stForm, QStringLiteral("Locator"), QStringLiteral("Locator"));
+    RTX = addBox(stForm, QStringLiteral("RTX"), QStringLiteral("RTX"));
+    Antenna = addBox(stForm, QStringLiteral("Antenna"), QStringLiteral("Antenna"));
+    Potenza = addBox(stForm, QStringLiteral("Potenza"), QStringLiteral("Potenza"));
+    grid->addWidget(stazione, 1, 1);
+
+    // Note.
+    PanelNote = new QGroupBox(QStringLiteral(" Note"));
+    PanelNote->setObjectName(QStringLiteral("PanelNote"));
+    auto* noteForm = new QFormLayout(PanelNote);
+    Note = addBox(noteForm, QStringLiteral("Note"), QStringLiteral("Note"));
+    grid->addWidget(PanelNote, 2, 0, 1, 2);
+
+    // Pictures the printed sheets use.
+    Logo = new QLabel(this);
+    Logo->setObjectName(QStringLiteral("Logo"));
+    Logo->hide();
+    Sign = new QLabel(this);
+    Sign->setObjectName(QStringLiteral("Sign"));
+    Sign->hide();
+
+    // Toolbar.
+    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    const struct {
+        QAction** action;
+        const char* name;
+        const char* tip;
+        QStyle::StandardPixmap icon;
+    } keys[] = {
+        {&cmInsert, "cmInsert", "Insert qso", QStyle::SP_FileDialogNewFolder},
+        {&cmUpdate, "cmUpdate", "Update qso", QStyle::SP_DialogSaveButton},
+        {&cmDelete, "cmDelete", "Delete qso", QStyle::SP_TrashIcon},
+        {&cmFirst, "cmFirst", "First qso", QStyle::SP_MediaSkipBackward},
+        {&cmPrevious, "cmPrevious", "Previous qso", QStyle::SP_MediaSeekBackward},
+        {&cmNext, "cmNext", "Next qso", QStyle::SP_MediaSeekForward},
+        {&cmLast, "cmLast", "Last qso", QStyle::SP_MediaSkipForward},
+        {&cmQso, "cmQso", "Qso details", QStyle::SP_FileDialogDetailedView},
+        {&cmSearch, "cmSearch", "Search", QStyle::SP_FileDialogContentsView},
+        {&cmClear, "cmClear", "Clear fields", QStyle::SP_DialogResetButton},
+        {&cmExport, "cmExport", "Export log in STD format", QStyle::SP_DriveFDIcon},
+        {&cmPrint, "cmPrint", "Print log", QStyle::SP_FileIcon},
+        {&cmHelp, "cmHelp", "Help", QStyle::SP_DialogHelpButton},
+        {&cmExit, "cmExit", "Exit", QStyle::SP_DialogCloseButton},
+    };
+    for (const auto& k : keys) {
+        auto* a = Toolbar1->addAction(style()->standardIcon(k.icon), QLatin1String(k.tip));
+        a->setObjectName(QLatin1String(k.name));
+        a->setToolTip(QLatin1String(k.tip));
+        *k.action = a;
+        const QString key = QLatin1String(k.name);
+        connect(a, &QAction::triggered, this, [this, key] { guarded([this, key] { buttonClick(key); }); });
+    }
+
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+
+    // Keys, band choice, hints.
+    InstallUpperKey(CallContest);
+    InstallUpperKey(Locator);
+    connect(Banda, &QComboBox::activated, this, [this] { guarded([this] { bandChosen(); }); });
+    hints = new ui::StatusHints(this, [this](const QString& h) {
+        if (h.isEmpty()) StatusBar1->clearMessage();
+        else StatusBar1->showMessage(h);
+    });
+    hints->add(Exch, QStringLiteral("Moltiplicatore definito di volta in volta (es. Provincia), da indicare nel campo "
+                                    "note del Qso [Exch=MI]"));
+    hints->add(Moltiplicatori, QString());
+    hints->add(PanelNote, QString());
+}
+
+void Contest::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPos(this, kSection);
+    event->accept();
+}
+
+// ---- toolbar --------------------------------------------------------------
+
+void Contest::buttonClick(const QString& key)
+{
+    if (key == QLatin1String("cmInsert")) InsertContest();
+    else if (key == QLatin1String("cmUpdate")) UpdateContest();
+    else if (key == QLatin1String("cmDelete")) DeleteContest();
+    else if (key == QLatin1String("cmFirst")) MoveFirst();
+    else if (key == QLatin1String("cmPrevious")) MovePrevious();
+    else if (key == QLatin1String("cmNext")) MoveNext();
+    else if (key == QLatin1String("cmLast")) MoveLast();
+    else if (key == QLatin1String("cmQso")) OpenContestQso();
+    else if (key == QLatin1String("cmSearch")) SearchContest();
+    else if (key == QLatin1String("cmClear")) ClearFields();
+    else if (key == QLatin1String("cmExport")) {
+        if (contestHooks().exportEdi) contestHooks().exportEdi(*this);
+    } else if (key == QLatin1String("cmPrint")) {
+        if (contestHooks().print) contestHooks().print(*this);
+    } else if (key == QLatin1String("cmHelp")) ShowHelp();
+    else if (key == QLatin1String("cmExit")) close();
+}
+
+void Contest::setRecordKeys(bool enabled)
+{
+    for (QAction* a : {cmNext, cmPrevious, cmUpdate, cmDelete, cmQso}) a->setEnabled(enabled);
+}
+
+// ---- fields ---------------------------------------------------------------
+
+contest::HeaderFields Contest::fields() const
+{
+    contest::HeaderFields f;
+    f.date = DataContest->date();
+    f.nome = NomeContest->text();
+    f.banda = Banda->currentText();
+    f.categoria = Categoria->text();
+    f.frequenza = Frequenza->text();
+    f.fisso = Fisso->isChecked();
+    f.singolo = Singolo->isChecked();
+    f.call = CallContest->text();
+    f.qra = Qra->text();
+    f.qth = Qth->text();
+    f.indirizzo = Indirizzo->text();
+    f.provincia = Provincia->text();
+    f.sqth = SQTH->text();
+    f.sprovincia = SProvincia->text();
+    f.altezza = Altezza->text();
+    f.locator = Locator->text();
+    f.rtx = RTX->text();
+    f.antenna = Antenna->text();
+    f.potenza = Potenza->text();
+    f.note = Note->text();
+    f.moltSquare = Square->isChecked();
+    f.moltCountry = Country->isChecked();
+    f.moltExch = Exch->isChecked();
+    return f;
+}
+
+void Contest::showFields(const contest::HeaderFields& f)
+{
+    DataContest->setDate(f.date);
+    NomeContest->setText(f.nome);
+    // The remembered band first: showing the stored band fills nothing.
+    rememberedBand_ = f.banda;
+    SelectListItem(Banda, f.banda, 5);
+    // A band not in the list keeps its text, so that an Update stores it again.
+    if (Banda->currentIndex() < 0) Banda->setEditText(f.banda);
+    Frequenza->setText(f.frequenza);
+    Categoria->setText(f.categoria);
+    (f.fisso ? Fisso : Portatile)->setChecked(true);
+    (f.singolo ? Singolo : Multi)->setChecked(true);
+    CallContest->setText(f.call);
+    Qra->setText(f.qra);
+    Qth->setText(f.qth);
+    Indirizzo->setText(f.indirizzo);
+    Provincia->setText(f.provincia);
+    SQTH->setText(f.sqth);
+    SProvincia->setText(f.sprovincia);
+    Altezza->setText(f.altezza);
+    Locator->setText(f.locator);
+    RTX->setText(f.rtx);
+    Antenna->setText(f.antenna);
+    Potenza->setText(f.potenza);
+    Note->setText(f.note);
+    Square->setChecked(f.moltSquare);
+    Country->setChecked(f.moltCountry);
+    Exch->setChecked(f.moltExch);
+}
+
+void Contest::ShowContest()
+{
+    try {
+        const contest::HeaderFields f = contest::readHeader(*ContestTable);
+        showFields(f);
+        shown_ = contest::keyOf(*ContestTable);
+        showing_ = true;
+    } catch (const db::DbError& e) {
+        ShowDbError(e, QStringLiteral("Get Contest"));
+        ui::endProgram();
+    }
+}
+
+bool Contest::ValidContest()
+{
+    if (!CheckDate(contest::contestDateText(DataContest->date()))) return false;
+    return !IsBlank(CallContest->text());
+}
+
+void Contest::ClearFields()
+{
+    DataContest->setDate(clock::today());
+    NomeContest->setText(QStringLiteral("0"));
+    Banda->setCurrentIndex(-1);
+    Banda->setEditText(QString());
+    rememberedBand_.clear();
+    Frequenza->setText(QStringLiteral("0"));
+    Categoria->setText(QString());
+    Fisso->setChecked(true);
+    Singolo->setChecked(true);
+    for (QLineEdit* box : {CallContest, Qra, Qth, Indirizzo, Provincia, SQTH, SProvincia}) box->setText(QString());
+    Altezza->setText(QStringLiteral("0"));
+    for (QLineEdit* box : {Locator, RTX, Antenna}) box->setText(QString());
+    Potenza->setText(QStringLiteral("0"));
+    Note->setText(QString());
+    showing_ = false;
+    setRecordKeys(false);
+}
+
+// ---- record path ----------------------------------------------------------
+
+void Contest::InsertContest()
+{
+    if (!ValidContest()) return;
+    const contest::HeaderFields f = fields();
+    try {
+        db::EditGuard pending(*ContestTable);
+        ContestTable->addNew();
+        contest::storeHeader(*ContestTable, f);
+        ContestTable->update();
+    } catch (const db::DbError& e) {
+        if (e.number() == db::err::Duplicate) {
+            ui::msgBox(QStringLiteral("Qso gia' caricato"), ui::Buttons::Ok, ui::Icon::Critical);
+            return;
+        }
+        // A refused write keeps the fields for another try.
+        if (!ShowSaveError(e, QStringLiteral("Insert Qso"))) ui::endProgram();
+        return;
+    }
+    shown_ = {f.date, f.banda};
+    showing_ = true;
+    setRecordKeys(true);
+}
+
+// The header shown is found by its key: other windows move the shared table.
+void Contest::UpdateContest()
+{
+    if (!ValidContest()) return;
+    const contest::HeaderFields f = fields();
+    const contest::ContestKey to{f.date, f.banda};
+    try {
+        db::Transaction trans(*MainDatabase);
+        db::EditGuard pending(*ContestTable);
+        if (!showing_ || !contest::seekHeader(*ContestTable, shown_))
+            throw db::DbError(db::err::RecordDeleted, QStringLiteral("Record is deleted."));
+        const contest::ContestKey from = contest::keyOf(*ContestTable);
+        ContestTable->edit();
+        contest::storeHeader(*ContestTable, f);
+        ContestTable->update();
+        // A new date or band takes the contest's QSOs along.
+        if (from != to) contest::moveContestQsos(*MainDatabase, from, to);
+        trans.commit();
+    } catch (const db::DbError& e) {
+        if (e.number() == db::err::Duplicate) {
+            ui::msgBox(QStringLiteral("Qso gia' caricato"), ui::Buttons::Ok, ui::Icon::Critical);
+            return;
+        }
+        if (!ShowSaveError(e, QStringLiteral("Update Qso")) && e.number() != db::err::RecordDeleted) ui::endProgram();
+        return;
+    }
+    shown_ = to;
+    setRecordKeys(true);
+}
+
+void Contest::DeleteContest()
+{
+    if (ui::msgBox(QStringLiteral("Confermi l'operazione ?"), ui::Buttons::YesNo, ui::Icon::Question,
+                   QStringLiteral("Cancellazione Qso")) != ui::Answer::Yes)
+        return;
+    try {
+        db::Transaction trans(*MainDatabase);
+        if (!showing_ || !contest::seekHeader(*ContestTable, shown_))
+            throw db::DbError(db::err::RecordDeleted, QStringLiteral("Record is deleted."));
+        // The stored date and band, whatever the boxes hold now.
+        contest::deleteContestQsos(*MainDatabase, contest::keyOf(*ContestTable));
+        ContestTable->deleteRecord();
+        trans.commit();
+    } catch (const db::DbError& e) {
+        if (!ShowSaveError(e, QStringLiteral("Delete Qso")) && e.number() != db::err::RecordDeleted) ui::endProgram();
+        return;
+    }
+    MoveNext();
+}
+
+// ---- moves ----------------------------------------------------------------
+
+// MoveFirst and MoveLast go on past a failing move.
+void Contest::MoveFirst()
+{
+    bool empty = true;
+    try {
+        ContestTable->moveFirst();
+        empty = ContestTable->eof();
+    } catch (const db::DbError&) {
+    }
+    if (empty) {
+        ClearFields();
+        return;
+    }
+    ShowContest();
+    setRecordKeys(true);
+}
+
+void Contest::MoveLast()
+{
+    bool empty = true;
+    try {
+        ContestTable->moveLast();
+        empty = ContestTable->bof();
+    } catch (const db::DbError&) {
+    }
+    if (empty) {
+        ClearFields();
+        return;
+    }
+    ShowContest();
+    setRecordKeys(true);
+}
+
+// From the header shown, by its key: the one after it, or the last.
+void Contest::MoveNext()
+{
+    if (!showing_ || !contest::seekHeader(*ContestTable, shown_, QStringLiteral(">"))) {
+        MoveLast();
+        return;
+    }
+    ShowContest();
+    setRecordKeys(true);
+}
+
+void Contest::MovePrevious()
+{
+    if (!showing_ || !contest::seekHeader(*ContestTable, shown_, QStringLiteral("<"))) {
+        MoveFirst();
+        return;
+    }
+    ShowContest();
+    setRecordKeys(true);
+}
+
+// ---- picker, list, help ---------------------------------------------------
+
+void Contest::SearchContest()
+{
+    auto& windows = ui::WindowRegistry::instance();
+    QPointer<ContestSearch> picker = qobject_cast<ContestSearch*>(windows.shared(kinds::ContestSearch));
+    if (!picker) return;
+    ui::showModal(picker);
+    if (!picker) return;  // closed with its close box
+    const int row = int(db::valOf(picker->property("Tag").toString()));
+    QString dateText, band;
+    if (row > 0) {
+        dateText = picker->cellText(row, 0);
+        band = picker->cellText(row, 1);
+    }
+    // Unloaded now: the next search reads the table afresh.
+    picker->close();
+    delete picker.data();
+    if (row <= 0) return;
+    const contest::ContestKey key{contest::contestDateFromText(dateText), band};
+    if (!contest::seekHeader(*ContestTable, key)) return;
+    ShowContest();
+}
+
+// The hand-over from the screen, then a new list.
+void Contest::OpenContestQso()
+{
+    ContestDate = contest::contestDateText(DataContest->date());
+    ContestBanda = Banda->currentText();
+    ContestNome = NomeContest->text();
+    ContestLocator = Locator->text();
+    ContestMoltSquare = Square->isChecked();
+    ContestMoltCountry = Country->isChecked();
+    ContestMoltExch = Exch->isChecked();
+    ui::WindowRegistry::instance().showNew(kinds::ContestQso);
+}
+
+void Contest::ShowHelp()
+{
+    if (HelpDialog) HelpDialog->showHelp(this, kHelpContext);
+}
+
+// The station data for a band chosen from the list.
+void Contest::bandChosen()
+{
+    const QString band = Banda->currentText();
+    if (band == rememberedBand_) return;
+    CallContest->setText(GetFieldStr(*UserTable, QStringLiteral("Call")));
+    Qra->setText(GetFieldStr(*UserTable, QStringLiteral("Qra")));
+    Qth->setText(GetFieldStr(*UserTable, QStringLiteral("Qth")));
+    Indirizzo->setText(GetFieldStr(*UserTable, QStringLiteral("Indirizzo")));
+    Provincia->setText(GetFieldStr(*UserTable, QStringLiteral("Provincia")));
+    SQTH->setText(Qth->text());
+    SProvincia->setText(Provincia->text());
+    Locator->setText(GetFieldStr(*UserTable, QStringLiteral("Locator")));
+    UserRTXTable->seek(QStringLiteral("="), {band});
+    if (!UserRTXTable->noMatch()) {
+        Frequenza->setText(contest::numberText(UserRTXTable->value(QStringLiteral("Frequenza"))));
+        Potenza->setText(contest::numberText(UserRTXTable->value(QStringLiteral("Potenza"))));
+        RTX->setText(GetFieldStr(*UserRTXTable, QStringLiteral("RTX")));
+        Antenna->setText(GetFieldStr(*UserRTXTable, QStringLiteral("Antenna")));
+    }
+    rememberedBand_ = band;
+}
+
+void registerContestHeader()
+{
+    ui::WindowRegistry::instance().registerKind(kinds::Contest, [] { return new Contest; });
+}
+
+}  // namespace vesk

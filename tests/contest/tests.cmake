@@ -1,0 +1,3 @@
+vesk_test(tst_contestlogic contest/tst_contestlogic.cpp)
+vesk_test(tst_contestheader contest/tst_contestheader.cpp)
+vesk_test(tst_contestqso contest/tst_contestqso.cpp)
