@@ -6,6 +6,8 @@
 #include "contest/ContestNewQso.h"
 #include "contest/ContestQso.h"
 #include "contest/ContestSearch.h"
+#include "contest/StatContest.h"
+#include "contest/Wiring.h"
 #include "platform/ui/Registry.h"
 
 namespace vesk {
@@ -17,6 +19,8 @@ void registerContestWindows()
     registerContestQso();
     registerContestNewQso();
     registerCheckCallContest();
+    contest::registerContestScoring();
+    contest::wireContestHooks();
 }
 
 void registerContest(ui::Registry& registry)

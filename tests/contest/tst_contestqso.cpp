@@ -12,6 +12,7 @@
 #include "contest/ContestQsoModel.h"
 #include "contest/Registration.h"
 #include "platform/clock/Clock.h"
+#include "platform/sound/Sound.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/StatusHints.h"
@@ -559,6 +560,31 @@ private slots:
         l->cmAutoCall->trigger();
         l->close();
         QCOMPARE(called, (QStringList{"statistics   2 m exch Marconi", "call   2 m", "closing 1"}));
+    }
+
+    // As registered: the CQ call plays the station's file and its key tells
+    // the state; closing a list with QSOs marked for the log asks first.
+    void registeredHooks()
+    {
+        insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}});
+        MainDatabase->execute(QStringLiteral("UPDATE [Contest Qso] SET InLog=-1"));
+        QList<sound::FakePlayer*> players;
+        sound::setPlayerFactory([&](QObject* parent) {
+            players << new sound::FakePlayer(parent);
+            return players.last();
+        });
+        ContestQso* l = openList(k2m);
+        l->cmAutoCall->trigger();
+        QCOMPARE(players.size(), 1);
+        QCOMPARE(players[0]->played.size(), 1);
+        QCOMPARE(l->cmAutoCall->text(), QStringLiteral("Stop call"));
+        l->cmAutoCall->trigger();
+        QCOMPARE(l->cmAutoCall->text(), QStringLiteral("Start call"));
+        messages->answer(ui::Answer::No);
+        l->close();
+        QVERIFY(messages->texts().contains(QStringLiteral("Vuoi inserire i qso nel Log ?")));
+        QCOMPARE(test::fileRows(MainDatabase->path(), "SELECT count(*) FROM Log").value(0), QStringLiteral("0"));
+        sound::setPlayerFactory({});
     }
 
     void entryFace()

@@ -1,0 +1,77 @@
+#include "contest/Contest.h"
+#include "contest/ContestHooks.h"
+#include "contest/ContestQso.h"
+#include "contest/ContestSheets.h"
+#include "contest/Edi.h"
+#include "contest/HeaderValues.h"
+#include "contest/RecordedCall.h"
+#include "contest/StatContest.h"
+#include "contest/Transfer.h"
+#include "contest/Wiring.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPixmap>
+
+namespace vesk::contest {
+
+namespace {
+
+// The header as the window shows it, unsaved edits included.
+HeaderValues headerOf(const vesk::Contest& w)
+{
+    const HeaderFields f = w.fields();
+    HeaderValues h;
+    h.date = f.date;
+    h.band = f.banda;
+    h.name = f.nome;
+    h.category = f.categoria;
+    h.fixed = f.fisso;
+    h.single = f.singolo;
+    h.qra = f.qra;
+    h.call = f.call;
+    h.address = f.indirizzo;
+    h.province = f.provincia;
+    h.qth = f.qth;
+    h.stationQth = f.sqth;
+    h.stationProvince = f.sprovincia;
+    h.height = f.altezza;
+    h.rtx = f.rtx;
+    h.antenna = f.antenna;
+    h.power = f.potenza;
+    h.locator = f.locator;
+    h.note = f.note;
+    h.moltSquare = f.moltSquare;
+    h.moltCountry = f.moltCountry;
+    h.moltExch = f.moltExch;
+    if (w.Logo) h.logo = w.Logo->pixmap().toImage();
+    return h;
+}
+
+}  // namespace
+
+void wireContestHooks()
+{
+    ContestHooks& hooks = contestHooks();
+    hooks.autoCall = [](vesk::ContestQso& list) {
+        auto* call = list.findChild<RecordedCall*>();
+        if (!call) {
+            call = RecordedCall::forStation(&list);
+            QAction* action = list.cmAutoCall;
+            QObject::connect(call, &RecordedCall::captionChanged, action, &QAction::setText);
+        }
+        call->toggle();
+    };
+    hooks.statistics = [](vesk::ContestQso&) { showStatContest(); };
+    hooks.closing = [](vesk::ContestQso& list) {
+        if (auto* call = list.findChild<RecordedCall*>(); call && call->isRunning()) call->toggle();
+        TransferContestQso(list.contestDate(), list.contestBanda(), list.contestNome());
+    };
+    hooks.exportEdi = [](vesk::Contest& w) { ExportContest(headerOf(w)); };
+    hooks.print = [](vesk::Contest& w) {
+        const SheetsOutcome outcome = PrintContest(headerOf(w));
+        if (!outcome.sign.isNull() && w.Sign) w.Sign->setPixmap(QPixmap::fromImage(outcome.sign));
+    };
+}
+
+}  // namespace vesk::contest
