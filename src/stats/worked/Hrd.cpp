@@ -32,11 +32,9 @@ Hrd::Hrd(QWidget* parent) : WorkedGridBase(QStringLiteral("Hrd"), parent), ui(ne
          !rs->eof(); rs->moveNext())
         bands << GetFieldStr(*rs, QStringLiteral("Banda"));
     ui->Grid1->setColumnCount(bands.isEmpty() ? 2 : int(bands.size()) + 1);
-    for (int i = 0; i < bands.size(); ++i) {
-        setHeader(i + 1, bands[i], Qt::AlignLeft);
-        ui->Grid1->setColumnWidth(i + 1, kBandWidth);
-    }
+    for (int i = 0; i < bands.size(); ++i) setHeader(i + 1, bands[i], Qt::AlignLeft, kBandWidth);
     setCorner(kAllModes);
+    restorePlacement();
 
     {
         const QSignalBlocker block(ui->Modo);

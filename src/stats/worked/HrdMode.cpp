@@ -43,6 +43,7 @@ HrdMode::HrdMode(QWidget* parent) : WorkedGridBase(kSection, parent), ui(new Ui:
 
     FormattoGrid(true);
     setCorner(QStringLiteral("  2 m"));
+    restorePlacement();
 
     bool chosen = false;
     {
@@ -86,8 +87,7 @@ void HrdMode::FormattoGrid(bool menu)
             item->setChecked(inUse);
         }
         if (inUse) {
-            setHeader(col, mode, Qt::AlignHCenter);
-            ui->Grid1->setColumnWidth(col, kModeWidth);
+            setHeader(col, mode, Qt::AlignHCenter, kModeWidth);
             ui->Grid1->setColumnCount(++col + 1);
         }
     }

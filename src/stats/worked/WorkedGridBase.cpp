@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,7 +83,20 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     hints_->add(c_.cmSearch, QStringLiteral("Attiva il controllo"));
     hints_->add(g, gridHint);
     hints_->add(c_.SSPanel1, QString());
+}
 
+void WorkedGridBase::restorePlacement()
+{
+    // Wide and tall enough for the whole grid, unless a placement was kept.
+    QTableWidget* g = c_.Grid1;
+    int width = 2 * g->frameWidth() + 4;
+    for (int col = 0; col < g->columnCount(); ++col) width += g->columnWidth(col);
+    int height = 2 * g->frameWidth() + 4;
+    for (int row = 0; row < g->rowCount(); ++row) height += g->rowHeight(row);
+    g->setMinimumHeight(height);
+    adjustSize();
+    resize(qMax(this->width(), width + 40), this->height());
+    g->setMinimumHeight(0);
     LoadWindowPos(this, section_);
 }
 
@@ -100,18 +114,20 @@ QString WorkedGridBase::cellText(int row, int col) const
 
 int WorkedGridBase::columnCount() const { return c_.Grid1->columnCount(); }
 
-void WorkedGridBase::setHeader(int col, const QString& text, Qt::Alignment align)
+void WorkedGridBase::setHeader(int col, const QString& text, Qt::Alignment align, int width)
 {
     auto* item = new QTableWidgetItem(text);
     item->setFont(boldFont());
     item->setTextAlignment(align | Qt::AlignVCenter);
     c_.Grid1->setItem(0, col, item);
+    // The width asked for, or the header's whole text when it needs more.
+    const int needed = QFontMetrics(boldFont()).horizontalAdvance(text) + 10;
+    if (width > 0) c_.Grid1->setColumnWidth(col, qMax(width, needed));
 }
 
 void WorkedGridBase::setCorner(const QString& text)
 {
-    setHeader(0, text, Qt::AlignLeft);
-    c_.Grid1->setColumnWidth(0, kLabelWidth);
+    setHeader(0, text, Qt::AlignLeft, kLabelWidth);
     c_.Grid1->setRowHeight(0, kHeaderHeight);
 }
 

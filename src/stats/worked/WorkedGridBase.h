@@ -66,9 +66,11 @@ protected:
     virtual QString showQsosFor(worked::Row row, const QString& key, const QString& header) const = 0;
 
     // Grid building: the header cell of a column (bold), the corner, widths.
-    void setHeader(int col, const QString& text, Qt::Alignment align);
+    void setHeader(int col, const QString& text, Qt::Alignment align, int width);
     void setCorner(const QString& text);
     void forgetSearch();
+    // Sized to the grid, then the kept placement; once the columns are built.
+    void restorePlacement();
 
     void closeEvent(QCloseEvent* event) override;
 
