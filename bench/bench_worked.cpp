@@ -24,6 +24,7 @@
 #include "stats/worked/Hrd.h"
 #include "stats/worked/HrdMode.h"
 #include "stats/worked/WorkedGrids.h"
+#include "stats/worked/WorkedLogic.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -183,6 +184,26 @@ void registerCases()
         for (auto _ : state) {
             const Station& s = (odd = !odd) ? env.a : env.b;
             benchmark::DoNotOptimize(g.callRows(s.call) + g.countRow(1, s.locator.substr(0, 4)));
+        }
+    })->Unit(kMillisecond);
+    // The full search's database work alone, without the window.
+    benchmark::RegisterBenchmark("FullSearch/Statements", [](benchmark::State& state) {
+        worked::WorkedCounter counter;
+        bool odd = false;
+        for (auto _ : state) {
+            const Station& s = (odd = !odd) ? env.a : env.b;
+            const QString call = QString::fromStdString(s.call), locator = QString::fromStdString(s.locator);
+            db::Transaction reads(*MainDatabase);  // as the window counts
+            const worked::WorkedCounter::Batch batch(counter);
+            const worked::CallEntities e = worked::lookupCall(call);
+            int cells = 0;
+            for (int row = worked::RowCall; row <= worked::RowContinent; ++row) {
+                const QString key = worked::countKey(worked::Row(row), e, call, locator);
+                for (const std::string& band : env.bands)
+                    cells += int(counter.cell(worked::Row(row), key, QString::fromStdString(band), std::nullopt));
+            }
+            reads.commit();
+            benchmark::DoNotOptimize(cells);
         }
     })->Unit(kMillisecond);
     benchmark::RegisterBenchmark("NewCall/Layer", [](benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Database.h"
 #include "platform/diag/Diagnostics.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/StatusHints.h"
@@ -158,6 +159,10 @@ void WorkedGridBase::clearRow(int row)
 
 void WorkedGridBase::setLabel(int row, const QString& text)
 {
+    if (QTableWidgetItem* item = c_.Grid1->item(row, 0)) {
+        item->setText(text);
+        return;
+    }
     auto* item = new QTableWidgetItem(text);
     item->setFont(boldFont());
     item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -169,9 +174,13 @@ void WorkedGridBase::countRow(Row row, const QString& key)
     for (int col = 1; col < c_.Grid1->columnCount(); ++col) {
         const Cell cell = cellFor(row, key, cellText(0, col));
         if (cell == Cell::None) continue;
-        auto* item = new QTableWidgetItem(worked::cellText(cell));
-        item->setTextAlignment(Qt::AlignCenter);
-        c_.Grid1->setItem(row, col, item);
+        QTableWidgetItem* item = c_.Grid1->item(row, col);
+        if (!item) {
+            item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignCenter);
+            c_.Grid1->setItem(row, col, item);
+        }
+        item->setText(worked::cellText(cell));
     }
 }
 
@@ -193,6 +202,9 @@ void WorkedGridBase::search()
 
     QString countryLocator;
     try {
+        // One read transaction for all the counts: no lock taken per statement.
+        db::Transaction reads(*MainDatabase);
+        const WorkedCounter::Batch batch(counter_);
         if (callRows) {
             SearchedCall = call;
             Found = CallEntities();
@@ -221,6 +233,7 @@ void WorkedGridBase::search()
             const QString target = IsBlank(locator) ? countryLocator : locator;
             c_.Coordinate->setText(coordinateLine(StationLocator, target));
         }
+        reads.commit();
         // Last: the request lets events through, and with them other searches.
         if (callChanged && c_.Mappa->isChecked() && !Found.country.isEmpty()) requestMap();
     } catch (const db::DbError& e) {

@@ -7,6 +7,7 @@
 #include "platform/db/JetText.h"
 #include "platform/db/Recordset.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -128,20 +129,35 @@ bool WorkedCounter::exists(Row row, const QString& key, const QString& band, con
         if (!ok) return false;
         keyValue = zone;
     }
-    QString sql = QStringLiteral("SELECT EXISTS(SELECT 1 FROM \"Log\" WHERE ") + QLatin1String(keyCondition(row)) +
-                  QStringLiteral(" AND \"Banda\"=?2");
-    if (qsl) sql += QStringLiteral(" AND \"QslRicevuta\"=-1");
-    if (mode) {
-        // Both Yes/No values, so that the index's mode column is reached by seeks.
-        if (!qsl) sql += QStringLiteral(" AND \"QslRicevuta\" IN (-1,0)");
-        sql += QStringLiteral(" AND \"Modo\"=?3");
-    }
-    sql += u')';
-    db::Statement st = MainDatabase->prepare(sql);
+    // The statement texts, built once per row and kind.
+    static const auto texts = [] {
+        std::array<std::array<QString, 4>, RowContinent + 1> t;
+        for (int r = RowCall; r <= RowContinent; ++r)
+            for (int kind = 0; kind < 4; ++kind) {
+                const bool confirmed = kind & 1, oneMode = kind & 2;
+                QString sql = QStringLiteral("SELECT EXISTS(SELECT 1 FROM \"Log\" WHERE ") +
+                              QLatin1String(keyCondition(Row(r))) + QStringLiteral(" AND \"Banda\"=?2");
+                if (confirmed) sql += QStringLiteral(" AND \"QslRicevuta\"=-1");
+                if (oneMode) {
+                    // Both Yes/No values, so that the index's mode column is reached by seeks.
+                    if (!confirmed) sql += QStringLiteral(" AND \"QslRicevuta\" IN (-1,0)");
+                    sql += QStringLiteral(" AND \"Modo\"=?3");
+                }
+                t[r][kind] = sql + u')';
+            }
+        return t;
+    }();
+    const int kind = (qsl ? 1 : 0) | (mode ? 2 : 0);
+    std::unique_ptr<db::Statement>& held = held_[row * 4 + kind];
+    if (!held) held = std::make_unique<db::Statement>(MainDatabase->prepare(texts[row][kind]));
+    db::Statement& st = *held;
     st.bind(1, keyValue).bind(2, band);
     if (mode) st.bind(3, *mode);
     ++statements_;
-    return st.step() && st.integer(0) != 0;
+    const bool found = st.step() && st.integer(0) != 0;
+    st.reset();
+    if (!batched_) held.reset();
+    return found;
 }
 
 QString modeClause(const QString& modo)

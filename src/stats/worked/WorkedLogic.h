@@ -4,9 +4,13 @@
 // the worked/confirmed state of a cell, the show-QSOs statement of a cell,
 // the bearing and distance line, and the helpers of their settings.
 
+#include "platform/db/Statement.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <array>
+#include <memory>
 #include <optional>
 
 namespace vesk::worked {
@@ -44,7 +48,25 @@ public:
     // Statements run so far.
     int statements() const { return statements_; }
 
+    // While one lives, the statements stay prepared between cells.
+    class Batch {
+    public:
+        explicit Batch(WorkedCounter& counter) : counter_(counter) { counter_.batched_ = true; }
+        ~Batch()
+        {
+            counter_.batched_ = false;
+            for (auto& s : counter_.held_) s.reset();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        WorkedCounter& counter_;
+    };
+
 private:
+    std::array<std::unique_ptr<db::Statement>, (RowContinent + 1) * 4> held_;
+    bool batched_ = false;
     bool exists(Row row, const QString& key, const QString& band, const std::optional<QString>& mode, int qsl);
     int statements_ = 0;
 };
