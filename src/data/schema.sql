@@ -44,9 +44,16 @@ CREATE UNIQUE INDEX "Log.Unique" ON "Log" ("DataQso", "Call", "Banda");
 -- Hot paths: the log in date order (and date searches), worked/confirmed status
 -- of a call and of a country on a band, square status by locator prefix.
 CREATE INDEX "Log.DataQso" ON "Log" ("DataQso");
-CREATE INDEX "Log.CallBanda" ON "Log" ("Call", "Banda", "QslRicevuta");
-CREATE INDEX "Log.CountryBanda" ON "Log" ("Country", "Banda", "QslRicevuta");
+CREATE INDEX "Log.CallBanda" ON "Log" ("Call", "Banda", "QslRicevuta", "Modo");
+CREATE INDEX "Log.CountryBanda" ON "Log" ("Country", "Banda", "QslRicevuta", "Modo");
 CREATE INDEX "Log.Locator" ON "Log" ("Locator");
+-- Worked/confirmed status of a square, prefix, zone or continent on a band,
+-- in one mode or in any: each answered by one seek.
+CREATE INDEX "Log.SquareBanda" ON "Log" (substr("Locator", 1, 4) COLLATE NOCASE, "Banda", "QslRicevuta", "Modo");
+CREATE INDEX "Log.PrefissoBanda" ON "Log" ("Prefisso", "Banda", "QslRicevuta", "Modo");
+CREATE INDEX "Log.ZonaCQBanda" ON "Log" ("Zona CQ", "Banda", "QslRicevuta", "Modo");
+CREATE INDEX "Log.ZonaITUBanda" ON "Log" ("Zona ITU", "Banda", "QslRicevuta", "Modo");
+CREATE INDEX "Log.ContinenteBanda" ON "Log" ("Continente", "Banda", "QslRicevuta", "Modo");
 
 -- Scratch copy of Log: the same fields in the same order, nothing required.
 CREATE TABLE "SLog" (

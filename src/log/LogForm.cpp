@@ -9,7 +9,7 @@
 #include "log/LogSearchDialog.h"
 #include "log/Lookups.h"
 #include "log/OldQsoForm.h"
-#include "log/WorkedGrid.h"
+#include "common/WorkedGrid.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/EditGuard.h"
 #include "platform/help/Help.h"

@@ -5,6 +5,7 @@
 #include "platform/ui/Registry.h"
 #include "stats/AwardWindow.h"
 #include "stats/StatSel.h"
+#include "stats/worked/WorkedGrids.h"
 
 namespace vesk {
 
@@ -17,6 +18,7 @@ void registerStats(ui::Registry& registry)
     registry.desktopCode(QStringLiteral("HRDMO"), kinds::HrdMode, 50);
     registerStatSel();
     registerAwardWindows();
+    registerWorkedGrids();
     // A statistics menu item: the selection of its kind, then a new window.
     auto award = [&registry, &windows](const QString& command, const QString& kind, const QString& window,
                                        bool listAll = false) {

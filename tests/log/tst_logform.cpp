@@ -10,7 +10,10 @@
 #include "log/LogSearchDialog.h"
 #include "log/Lookups.h"
 #include "log/OldQsoForm.h"
-#include "log/WorkedGrid.h"
+#include "stats/worked/Hrd.h"
+#include "stats/worked/HrdMode.h"
+#include "ui_Hrd.h"
+#include "ui_HrdMode.h"
 #include "platform/clock/Clock.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
@@ -39,23 +42,21 @@ using namespace vesk;
 
 namespace {
 
-// A worked grid as the log window sees it: two boxes and a search.
-class FakeWorkedGrid : public QWidget, public WorkedGrid {
-public:
-    explicit FakeWorkedGrid(const QString& name)
-    {
-        setObjectName(name);
-        call = new QLineEdit(this);
-        call->setObjectName(QStringLiteral("CallQso"));
-        locator = new QLineEdit(this);
-        locator->setObjectName(QStringLiteral("Locator"));
-    }
-    void cmSearch_Click() override { searches << objectName() + ':' + call->text() + '|' + locator->text(); }
-    QLineEdit* call;
-    QLineEdit* locator;
+// A real worked grid that also notes each search it is asked for.
+struct WorkedSearches {
     static QStringList searches;
 };
-QStringList FakeWorkedGrid::searches;
+QStringList WorkedSearches::searches;
+
+template <class Grid>
+class RecordingGrid : public Grid, public WorkedSearches {
+public:
+    void cmSearch_Click() override
+    {
+        searches << this->objectName() + ':' + this->ui->CallQso->text() + '|' + this->ui->Locator->text();
+        Grid::cmSearch_Click();
+    }
+};
 
 const QDateTime kNow(QDate(2024, 5, 10), QTime(12, 34, 56));
 
@@ -148,9 +149,9 @@ private slots:
         StationLocator = "JN61FW";
         MainDatabase->execute(kFixtureLog, true);
         registerLogWindows();
-        for (const QString& kind : {kinds::Hrd, kinds::HrdMode})
-            registry().registerKind(kind, [kind] { return new FakeWorkedGrid(kind); });
-        FakeWorkedGrid::searches.clear();
+        registry().registerKind(kinds::Hrd, [] { return new RecordingGrid<Hrd>; });
+        registry().registerKind(kinds::HrdMode, [] { return new RecordingGrid<HrdMode>; });
+        WorkedSearches::searches.clear();
     }
     void cleanup() { seams.remove(); }
 
@@ -1197,31 +1198,31 @@ private slots:
         LogForm* w = openLog();
         w->ui->Locator->setText("JN45LL");
         w->ui->CallQso->setText(" IK2ABC ");
-        QCOMPARE(FakeWorkedGrid::searches, QStringList());
+        QCOMPARE(WorkedSearches::searches, QStringList());
         w->ui->cmWorked->trigger();
-        QCOMPARE(FakeWorkedGrid::searches, (QStringList{"Hrd:IK2ABC|JN45LL", "HrdMode:IK2ABC|JN45LL"}));
+        QCOMPARE(WorkedSearches::searches, (QStringList{"Hrd:IK2ABC|JN45LL", "HrdMode:IK2ABC|JN45LL"}));
 
-        FakeWorkedGrid::searches.clear();
+        WorkedSearches::searches.clear();
         HrdModeOpen = false;
         w->ui->CallQso->setText("IK2AB");
         w->ui->Locator->setText("JN45L");  // not a locator: not sent
         w->ui->Locator->setText("JN45LM");
-        QCOMPARE(FakeWorkedGrid::searches, (QStringList{"Hrd:IK2AB|JN45LL", "Hrd:IK2AB|JN45LM"}));
+        QCOMPARE(WorkedSearches::searches, (QStringList{"Hrd:IK2AB|JN45LL", "Hrd:IK2AB|JN45LM"}));
 
         // Key up: only the setting.
-        FakeWorkedGrid::searches.clear();
+        WorkedSearches::searches.clear();
         HrdModeOpen = true;
         w->ui->cmWorked->trigger();
         w->ui->CallQso->setText("IK2ABD");
-        QCOMPARE(FakeWorkedGrid::searches, QStringList());
+        QCOMPARE(WorkedSearches::searches, QStringList());
         QCOMPARE(settings::get("Log", "LookupWorked"), QString("N"));
 
         // A closed grid gets nothing.
         w->ui->cmWorked->trigger();
-        FakeWorkedGrid::searches.clear();
+        WorkedSearches::searches.clear();
         HrdOpen = HrdModeOpen = false;
         w->ui->CallQso->setText("IK2ABE");
-        QCOMPARE(FakeWorkedGrid::searches, QStringList());
+        QCOMPARE(WorkedSearches::searches, QStringList());
     }
 
     void previousQsosByCall()

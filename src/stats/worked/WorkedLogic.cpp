@@ -1,0 +1,246 @@
+#include "stats/worked/WorkedLogic.h"
+
+#include "common/Geography.h"
+#include "common/Routines.h"
+#include "common/SharedState.h"
+#include "platform/db/Database.h"
+#include "platform/db/JetText.h"
+#include "platform/db/Recordset.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace vesk::worked {
+
+namespace {
+
+// The program's own pi, as the distance routine takes it.
+constexpr double kProgramPi = 3.1415925635;
+
+QString zoneText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return QString();
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? u' ' + QString::number(n) : QString();
+}
+
+// The arc cosine as atan(-v / sqrt(1 - v^2)) + pi/2, with v clamped to [-1, 1].
+double arcCos(double v)
+{
+    if (v >= 1) return 0;
+    if (v <= -1) return 2 * std::atan(1.0) * 2;
+    return std::atan(-v / std::sqrt(1 - v * v)) + 2 * std::atan(1.0);
+}
+
+// A number with a blank before it when it is not negative.
+QString signedNumber(qint64 n) { return n >= 0 ? u' ' + QString::number(n) : QString::number(n); }
+
+// The condition on the row's key, bound as ?1.
+const char* keyCondition(Row row)
+{
+    switch (row) {
+    case RowCall: return "\"Call\"=?1";
+    case RowSquare: return "substr(\"Locator\", 1, 4)=?1 COLLATE NOCASE";
+    case RowCountry: return "\"Country\"=?1";
+    case RowPrefix: return "\"Prefisso\"=?1";
+    case RowZonaCQ: return "\"Zona CQ\"=?1";
+    case RowZonaITU: return "\"Zona ITU\"=?1";
+    case RowContinent: return "\"Continente\"=?1";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString cellText(Cell cell)
+{
+    switch (cell) {
+    case Cell::Confirmed: return QStringLiteral("C");
+    case Cell::Worked: return QStringLiteral("W");
+    case Cell::None: break;
+    }
+    return QString();
+}
+
+CallEntities lookupCall(const QString& call)
+{
+    CallEntities e;
+    QString country, prefix;
+    FindPrefisso(call, country, prefix);
+    if (IsBlank(prefix)) return e;
+    // FindPrefisso leaves the table on the prefix's first row in index order.
+    e.prefisso = GetFieldStr(*PrefissiTable, QStringLiteral("Prefisso"));
+    e.zonaCQ = zoneText(PrefissiTable->value(QStringLiteral("Zona CQ")));
+    e.zonaITU = zoneText(PrefissiTable->value(QStringLiteral("Zona ITU")));
+    e.continente = GetFieldStr(*PrefissiTable, QStringLiteral("Continente"));
+    e.country = GetFieldStr(*PrefissiTable, QStringLiteral("Country"));
+    CountryTable->seek(QStringLiteral("="), {e.country});
+    if (!CountryTable->noMatch()) {
+        e.countryLabel = CodedEntry(GetFieldStr(*CountryTable, QStringLiteral("Country")),
+                                    GetFieldStr(*CountryTable, QStringLiteral("Descrizione")), 5);
+        e.countryLocator = GetFieldStr(*CountryTable, QStringLiteral("Locator"));
+    }
+    return e;
+}
+
+QString countKey(Row row, const CallEntities& e, const QString& call, const QString& locator)
+{
+    switch (row) {
+    case RowCall: return call;
+    case RowSquare: return locator.left(4);
+    case RowCountry: return e.country.left(5).trimmed();
+    case RowPrefix: return e.prefisso;
+    case RowZonaCQ: return e.zonaCQ;
+    case RowZonaITU: return e.zonaITU;
+    case RowContinent: return e.continente;
+    }
+    return QString();
+}
+
+bool isSquare(const QString& key)
+{
+    if (key.size() != 4) return false;
+    auto within = [&](int i, char first, char last) {
+        const QChar c = key.at(i).toUpper();
+        return c >= QLatin1Char(first) && c <= QLatin1Char(last);
+    };
+    return within(0, 'A', 'R') && within(1, 'A', 'R') && within(2, '0', '9') && within(3, '0', '9');
+}
+
+Cell WorkedCounter::cell(Row row, const QString& key, const QString& band, const std::optional<QString>& mode)
+{
+    if (key.isEmpty() || (row == RowSquare && !isSquare(key))) return Cell::None;
+    if (exists(row, key, band, mode, -1)) return Cell::Confirmed;
+    if (exists(row, key, band, mode, 0)) return Cell::Worked;
+    return Cell::None;
+}
+
+// One indexed statement that stops at the first matching QSO: confirmed ones
+// (qsl -1), or any (qsl 0).
+bool WorkedCounter::exists(Row row, const QString& key, const QString& band, const std::optional<QString>& mode,
+                           int qsl)
+{
+    QVariant keyValue = key;
+    if (row == RowZonaCQ || row == RowZonaITU) {
+        bool ok = false;
+        const int zone = key.trimmed().toInt(&ok);
+        if (!ok) return false;
+        keyValue = zone;
+    }
+    // The statement texts, built once per row and kind.
+    static const auto texts = [] {
+        std::array<std::array<QString, 4>, RowContinent + 1> t;
+        for (int r = RowCall; r <= RowContinent; ++r)
+            for (int kind = 0; kind < 4; ++kind) {
+                const bool confirmed = kind & 1, oneMode = kind & 2;
+                QString sql = QStringLiteral("SELECT EXISTS(SELECT 1 FROM \"Log\" WHERE ") +
+                              QLatin1String(keyCondition(Row(r))) + QStringLiteral(" AND \"Banda\"=?2");
+                if (confirmed) sql += QStringLiteral(" AND \"QslRicevuta\"=-1");
+                if (oneMode) {
+                    // Both Yes/No values, so that the index's mode column is reached by seeks.
+                    if (!confirmed) sql += QStringLiteral(" AND \"QslRicevuta\" IN (-1,0)");
+                    sql += QStringLiteral(" AND \"Modo\"=?3");
+                }
+                t[r][kind] = sql + u')';
+            }
+        return t;
+    }();
+    const int kind = (qsl ? 1 : 0) | (mode ? 2 : 0);
+    std::unique_ptr<db::Statement>& held = held_[row * 4 + kind];
+    if (!held) held = std::make_unique<db::Statement>(MainDatabase->prepare(texts[row][kind]));
+    db::Statement& st = *held;
+    st.bind(1, keyValue).bind(2, band);
+    if (mode) st.bind(3, *mode);
+    ++statements_;
+    const bool found = st.step() && st.integer(0) != 0;
+    st.reset();
+    if (!batched_) held.reset();
+    return found;
+}
+
+QString modeClause(const QString& modo)
+{
+    if (modo == QLatin1String("Misto")) return QString();
+    return QStringLiteral(" and Modo='") + SqlQuote(modo) + u'\'';
+}
+
+QString showQsosSql(Row row, const QString& key, const QString& band, const QString& tail)
+{
+    QString head, between = QStringLiteral("' and Banda='");
+    bool quoted = true;
+    switch (row) {
+    case RowCall: head = QStringLiteral("Select * from Log where Call='"); break;
+    case RowSquare:
+        head = QStringLiteral("Select * from Log where Locator like '");
+        between = QStringLiteral("*' and Banda='");
+        break;
+    case RowCountry: head = QStringLiteral("Select * from Log where Country='"); break;
+    case RowPrefix: head = QStringLiteral("Select * from Log where Prefisso='"); break;
+    case RowZonaCQ:
+        head = QStringLiteral("Select * from Log where [ZOna CQ]=");
+        between = QStringLiteral(" and Banda='");
+        quoted = false;
+        break;
+    case RowZonaITU:
+        head = QStringLiteral("Select * from Log where [ZOna ITU]=");
+        between = QStringLiteral(" and Banda='");
+        quoted = false;
+        break;
+    case RowContinent: head = QStringLiteral("Select * from Log where Continente='"); break;
+    }
+    return head + (quoted ? SqlQuote(key) : key) + between + SqlQuote(band) + u'\'' + tail;
+}
+
+QString coordinateLine(const QString& station, const QString& target)
+{
+    if (target.size() != 6 || !CheckLocator(target) || !CheckLocator(station)) return QString();
+    double lon1, lat1, lon2, lat2;
+    LocatorToCoord(station, lon1, lat1);
+    LocatorToCoord(target, lon2, lat2);
+
+    const double x = std::sin(lat1) * std::sin(lat2) + std::cos(lat2) * std::cos(lat1) * std::cos(lon1 - lon2);
+    const double d = arcCos(x);
+    const double divisor = std::sin(d) * std::cos(lat1);
+    qint64 sp = 0;
+    // The same point or its antipode (to rounding: the nearest other
+    // locators are far from it) has no direction: bearing 0.
+    if (1 - std::fabs(x) > 1e-12 && divisor != 0) {
+        const double y = (std::sin(lat2) - std::cos(d) * std::sin(lat1)) / divisor;
+        sp = qint64(std::floor(arcCos(y) * 180 / kProgramPi));
+        if (lon2 < lon1) sp = 360 - sp;
+    }
+    qint64 lp = sp + 180;
+    if (lp > 360) lp -= 360;
+    const qint64 lat = qint64(std::floor(lat2 * 180 / kProgramPi));
+    const qint64 lon = qint64(std::floor(lon2 * 180 / kProgramPi));
+    const bool samePoint = lon1 == lon2 && lat1 == lat2;
+    const qint64 km = samePoint ? 0 : CalcQrb(station, target);
+    return QStringLiteral("SP") + signedNumber(sp) + QStringLiteral("°/LP") + signedNumber(lp) +
+           QStringLiteral("°  -  LAT") + signedNumber(lat) + QStringLiteral("°/LONG") + signedNumber(lon) +
+           QStringLiteral("°  -  Km.") + signedNumber(km);
+}
+
+int pointerValue(const QVariant& field)
+{
+    if (!field.isValid() || field.isNull()) return 0;
+    const bool text = field.typeId() == QMetaType::QString;
+    const double v = std::nearbyint(text ? db::valOf(field.toString()) : field.toDouble());  // half to even
+    if (!(v > std::numeric_limits<int>::min() && v < std::numeric_limits<int>::max())) return 0;
+    return int(v);
+}
+
+bool modeInUse(const QString& modiUsati, const QString& mode)
+{
+    return !mode.isEmpty() && modiUsati.split(u',').contains(mode);
+}
+
+QString joinModes(const QStringList& modes)
+{
+    QString out;
+    for (const QString& m : modes) out += m + u',';
+    return out;
+}
+
+}  // namespace vesk::worked

@@ -1,0 +1,94 @@
+#pragma once
+
+// What the worked grids compute without a window: the entities of a call,
+// the worked/confirmed state of a cell, the show-QSOs statement of a cell,
+// the bearing and distance line, and the helpers of their settings.
+
+#include "platform/db/Statement.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace vesk::worked {
+
+// Grid rows; row 0 is the header.
+enum Row { RowCall = 1, RowSquare, RowCountry, RowPrefix, RowZonaCQ, RowZonaITU, RowContinent };
+constexpr int kGridRows = 8;
+
+enum class Cell { None, Worked, Confirmed };
+// "C", "W" or "".
+QString cellText(Cell cell);
+
+// The Prefissi and Country entries of a call. The zones are held as text with
+// a leading blank (" 14"); everything is "" when the call has no known prefix.
+struct CallEntities {
+    QString country, prefisso, zonaCQ, zonaITU, continente;
+    QString countryLabel;    // "I    Italia"; "" when Country has no such code
+    QString countryLocator;  // the country's Locator field
+};
+CallEntities lookupCall(const QString& call);
+
+// The key of a row's counts: the country's first five characters trimmed;
+// the others as held.
+QString countKey(Row row, const CallEntities& e, const QString& call, const QString& locator);
+
+// A four-character square, field A-R and square 0-9, letters in either case.
+bool isSquare(const QString& key);
+
+// Which counting statements run: one per (row, band, mode, confirmed) asked.
+class WorkedCounter {
+public:
+    // The state of the QSOs of the row's key on the band, in one mode or in
+    // any (no mode). An empty or unusable key gives Cell::None.
+    Cell cell(Row row, const QString& key, const QString& band, const std::optional<QString>& mode);
+    // Statements run so far.
+    int statements() const { return statements_; }
+
+    // While one lives, the statements stay prepared between cells.
+    class Batch {
+    public:
+        explicit Batch(WorkedCounter& counter) : counter_(counter) { counter_.batched_ = true; }
+        ~Batch()
+        {
+            counter_.batched_ = false;
+            for (auto& s : counter_.held_) s.reset();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        WorkedCounter& counter_;
+    };
+
+private:
+    std::array<std::unique_ptr<db::Statement>, (RowContinent + 1) * 4> held_;
+    bool batched_ = false;
+    bool exists(Row row, const QString& key, const QString& band, const std::optional<QString>& mode, int qsl);
+    int statements_ = 0;
+};
+
+// The mode clause of the band grid: "" for "Misto".
+QString modeClause(const QString& modo);
+
+// The statement that lists a cell's QSOs: the row's statement, the key, the
+// band and what follows it (the mode clause, or the mode of a mode column).
+QString showQsosSql(Row row, const QString& key, const QString& band, const QString& tail);
+
+// The bearing, position and distance line from the station to the target
+// locator; "" when either is not a locator or the target is not six
+// characters long.
+QString coordinateLine(const QString& station, const QString& target);
+
+// A map pointer field as a whole number, rounded half to even: a number as
+// it is, a text by the number it begins with (0 when none).
+int pointerValue(const QVariant& field);
+
+// Whether the mode is a whole entry of "SSB,CW," and the list of modes in use.
+bool modeInUse(const QString& modiUsati, const QString& mode);
+QString joinModes(const QStringList& modes);
+
+}  // namespace vesk::worked

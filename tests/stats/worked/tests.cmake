@@ -1,0 +1,1 @@
+vesk_test(tst_worked stats/worked/tst_worked.cpp)
