@@ -5,6 +5,7 @@
 #include "platform/ui/Registry.h"
 #include "stats/AwardWindow.h"
 #include "stats/StatSel.h"
+#include "stats/reports/PrintReports.h"
 
 namespace vesk {
 
@@ -28,6 +29,7 @@ void registerStats(ui::Registry& registry)
     };
     award(QStringLiteral("cmSField"), QStringLiteral("FIELD"), kinds::SField);
     award(QStringLiteral("cmContinenti"), QStringLiteral("CONTINENTI"), kinds::SContinenti);
+    registerReports(registry);
 }
 
 }  // namespace vesk
