@@ -25,7 +25,7 @@ QSizeF a4(print::Orientation o)
 QStringList Page::lines() const
 {
     QMap<qint64, QList<const TextRun*>> rows;
-    for (const TextRun& t : texts) rows[qRound64(t.y * 100)].append(&t);
+    for (const TextRun& t : texts) rows[qRound64((t.y + print::metrics::ascentMm(t.font)) * 100)].append(&t);
     QStringList out;
     for (auto& row : rows) {
         std::stable_sort(row.begin(), row.end(), [](const TextRun* a, const TextRun* b) { return a->x < b->x; });

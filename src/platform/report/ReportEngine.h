@@ -37,7 +37,7 @@ struct Page {
     int number = 1;
     QList<TextRun> texts;
     QList<Rule> rules;
-    // The texts whose top lies within [y, y + height) joined by " | " in x order.
+    // The texts of each baseline, top to bottom, joined by " | " in x order.
     QStringList lines() const;
 };
 
