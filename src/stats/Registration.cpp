@@ -5,6 +5,7 @@
 #include "platform/ui/Registry.h"
 #include "stats/AwardWindow.h"
 #include "stats/StatSel.h"
+#include "stats/reports/PrintReports.h"
 #include "stats/worked/WorkedGrids.h"
 
 namespace vesk {
@@ -38,6 +39,7 @@ void registerStats(ui::Registry& registry)
     award(QStringLiteral("cmSCountry"), QStringLiteral("COUNTRY"), kinds::SCountry, true);
     award(QStringLiteral("cmSProvincie"), QStringLiteral("PROVINCIE"), kinds::SProvincie, true);
     award(QStringLiteral("cmSNote"), QStringLiteral("NOTE"), kinds::SNote);
+    registerReports(registry);
 }
 
 }  // namespace vesk

@@ -45,6 +45,11 @@ PdfPrinter::~PdfPrinter()
 double PdfPrinter::printableHeightMm() const { return printer_->pageLayout().paintRect(QPageLayout::Millimeter).height(); }
 double PdfPrinter::printableWidthMm() const { return printer_->pageLayout().paintRect(QPageLayout::Millimeter).width(); }
 
+void PdfPrinter::doOrientation(Orientation orientation)
+{
+    printer_->setPageOrientation(orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
 bool PdfPrinter::begin()
 {
     if (painter_) return painter_->isActive();

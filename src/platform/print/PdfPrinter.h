@@ -26,6 +26,7 @@ public:
     QString destination() const override { return destination_; }
 
 protected:
+    void doOrientation(Orientation orientation) override;
     void drawText(const QPointF& topLeftMm, const QString& text, const FontSpec& font) override;
     void drawLine(const QPointF& a, const QPointF& b) override;
     void drawRect(const QPointF& a, const QPointF& b, bool filled) override;

@@ -120,6 +120,13 @@ void Printer::picture(const QImage& image, double x, double y, double width, dou
     drawPicture(image, QPointF(x, y), QSizeF(width, height));
 }
 
+void Printer::setOrientation(Orientation orientation)
+{
+    if (orientation == orientation_) return;
+    orientation_ = orientation;
+    doOrientation(orientation);
+}
+
 void Printer::newPage() { doNewPage(); }
 void Printer::endDoc() { doEndDoc(); }
 

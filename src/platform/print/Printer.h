@@ -21,6 +21,7 @@ struct FontSpec {
 };
 
 enum class TextAlign { Left, Right };
+enum class Orientation { Portrait, Landscape };
 
 // Text metrics in millimetres, computed one way for every back end (at a
 // fixed high resolution), so that layouts do not depend on the device.
@@ -45,6 +46,10 @@ public:
 
     // Millimetres are the only scale; the call marks the start of the drawing.
     void setScaleMm();
+    // The sheet's orientation, set before the first drawing; the printable
+    // width and height follow it.
+    void setOrientation(Orientation orientation);
+    Orientation orientation() const { return orientation_; }
 
     void setFont(const QString& face, double sizePt, bool bold);
     void setFontName(const QString& face);
@@ -86,6 +91,7 @@ public:
 
 protected:
     virtual void doScaleMm() {}
+    virtual void doOrientation(Orientation) {}
     virtual void drawText(const QPointF& topLeftMm, const QString& text, const FontSpec& font) = 0;
     virtual void drawLine(const QPointF& a, const QPointF& b) = 0;
     virtual void drawRect(const QPointF& a, const QPointF& b, bool filled) = 0;
@@ -97,6 +103,7 @@ private:
     FontSpec font_;
     QPointF pos_;
     TextAlign align_ = TextAlign::Left;
+    Orientation orientation_ = Orientation::Portrait;
 };
 
 // The printer the windows print on: a system printer when the environment

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSizeF>
+#include <utility>
 
 namespace vesk::print {
 
@@ -41,6 +42,8 @@ public:
 
 protected:
     void doScaleMm() override { add(Kind::Scale); }
+    // Turning the sheet swaps the printable width and height.
+    void doOrientation(Orientation) override { std::swap(height_, width_); }
     void drawText(const QPointF& at, const QString& text, const FontSpec& font) override;
     void drawLine(const QPointF& a, const QPointF& b) override;
     void drawRect(const QPointF& a, const QPointF& b, bool filled) override;

@@ -1,0 +1,111 @@
+#pragma once
+
+// The report engine: rows laid out in pages as a report file says (the page
+// model), then handed page by page to a sink, which keeps them (tests) or
+// draws them on a printer. Only one page is held at a time, so memory does
+// not grow with the length of the report.
+
+#include "platform/print/Printer.h"
+#include "platform/report/ReportLayout.h"
+
+#include <QDate>
+#include <QList>
+#include <QSizeF>
+#include <QVariant>
+#include <QVector>
+
+namespace vesk::db {
+class Database;
+}
+
+namespace vesk::report {
+
+// A text at a position in millimetres from the top-left corner of the sheet:
+// its top-left corner, or its top-right corner when right-aligned.
+struct TextRun {
+    double x = 0, y = 0;
+    QString text;
+    print::FontSpec font;
+    print::TextAlign align = print::TextAlign::Left;
+};
+
+struct Rule {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+struct Page {
+    int number = 1;
+    QList<TextRun> texts;
+    QList<Rule> rules;
+    // The texts of each baseline, top to bottom, joined by " | " in x order.
+    QStringList lines() const;
+};
+
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    // The sheet size in millimetres for an orientation.
+    virtual QSizeF sheetMm(print::Orientation orientation) = 0;
+    virtual void page(const Page& page) = 0;
+};
+
+// Keeps every page (A4 sheets).
+class PageModel : public PageSink {
+public:
+    QSizeF sheetMm(print::Orientation orientation) override;
+    void page(const Page& page) override { pages.append(page); }
+    QList<Page> pages;
+};
+
+// Draws each page on a printer, the sheet turned as the layout says, and
+// forgets it.
+class PrinterSink : public PageSink {
+public:
+    explicit PrinterSink(print::Printer& printer) : printer_(printer) {}
+    QSizeF sheetMm(print::Orientation orientation) override;
+    void page(const Page& page) override;
+    int pageCount() const { return pages_; }
+
+private:
+    print::Printer& printer_;
+    int pages_ = 0;
+};
+
+// A value as a column's format prints it: dates dd/MM/yyyy, times HH:mm,
+// Yes/No "Sì" or nothing, Null as nothing.
+QString formatValue(const QVariant& value, Format format);
+
+// Lays rows out in pages: the title, header and column headings at the top
+// of every page, the footer at its foot, the rows below the headings until
+// the next would cross the footer. A report with no row is one page.
+class ReportWriter {
+public:
+    ReportWriter(const Layout& layout, PageSink& sink, const QDate& printed);
+    // One value per column of the layout, in its order.
+    void addRow(const QVector<QVariant>& values);
+    // Sends the last page; the number of pages.
+    int finish();
+
+private:
+    void startPage();
+    QString expand(const QString& text) const;
+    QString fit(const QString& text, const print::FontSpec& font, double widthMm) const;
+    double columnX(int i) const;
+
+    const Layout& layout_;
+    PageSink& sink_;
+    QDate printed_;
+    QSizeF sheet_;
+    Page page_;
+    bool open_ = false;
+    int pages_ = 0;
+    double y_ = 0, bodyTop_ = 0, bodyBottom_ = 0, rowHeight_ = 0;
+    QVector<double> x_;
+};
+
+// Prints every row of a table in the order it was written (rowid). Fields
+// of the layout the table lacks are a DbError (3265) naming the field.
+// Returns the number of pages.
+int printTable(db::Database& db, const QString& table, const Layout& layout, PageSink& sink, const QDate& printed);
+
+}  // namespace vesk::report

@@ -1,0 +1,6 @@
+vesk_test(tst_reportengine stats/reports/tst_reportengine.cpp)
+target_compile_definitions(tst_reportengine PRIVATE VESK_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
+vesk_test(tst_printreports stats/reports/tst_printreports.cpp)
+target_compile_definitions(tst_printreports PRIVATE VESK_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
+vesk_test(tst_htmlpages stats/reports/tst_htmlpages.cpp)
+target_compile_definitions(tst_htmlpages PRIVATE VESK_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")

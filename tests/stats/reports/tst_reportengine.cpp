@@ -1,0 +1,407 @@
+// The report engine: report files read and refused, the page model (column
+// positions, cut texts, page breaks, headings and footer on every page, the
+// sheet turned), the printer back end, SLog printed in the order written,
+// and the shipped report files on A4, read back from the PDF.
+#include "common/SharedState.h"
+#include "platform/db/Database.h"
+#include "platform/print/PdfPrinter.h"
+#include "platform/print/RecordingPrinter.h"
+#include "platform/report/ReportEngine.h"
+#include "support/Seams.h"
+#include "support/TestUtil.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace vesk;
+using namespace vesk::report;
+
+namespace {
+
+const QDate kPrinted(2024, 5, 10);
+
+Layout layoutOf(const QString& text)
+{
+    Layout l;
+    QString error;
+    if (!parseLayout(text, &l, &error)) qFatal("%s", qPrintable(error));
+    return l;
+}
+
+// Two columns, a title and a footer; rows of 8-point text.
+const QString kSmall = QStringLiteral(R"(
+[page]
+orientation = portrait
+margins = 10, 15, 10, 12
+title = Prova
+header = del {date}
+footer = Pagina {page}
+[fonts]
+body = Arial, 8
+[column]
+field = Call
+heading = Nominativo
+width = 30
+[column]
+field = Qrb
+heading = Km
+width = 20
+align = right
+format = number
+)");
+
+QVector<QVariant> row(const QString& call, int qrb) { return {call, qrb}; }
+
+// The texts of a page in the body font (the rows), top to bottom.
+QList<TextRun> bodyRuns(const Page& p, const Layout& l)
+{
+    QList<TextRun> out;
+    for (const TextRun& t : p.texts)
+        if (t.font == l.bodyFont) out << t;
+    return out;
+}
+
+QString pdfText(const QString& pdf, bool layout = false)
+{
+    QProcess p;
+    QStringList args;
+    if (layout) args << QStringLiteral("-layout");
+    args << pdf << QStringLiteral("-");
+    p.start(QStringLiteral("pdftotext"), args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfPageSize(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(60000);
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression size(QStringLiteral(R"(Page size:\s+([\d.]+) x ([\d.]+))"));
+    const auto m = size.match(info);
+    return m.hasMatch() ? QStringLiteral("%1x%2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()))
+                        : info;
+}
+
+}  // namespace
+
+class TestReportEngine : public QObject {
+    Q_OBJECT
+
+    test::Seams seams;
+    std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
+
+private slots:
+    void init() { seams.install(); }
+    void cleanup() { seams.remove(); }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        const QString col = QStringLiteral("[column]\nfield = Call\n");
+        QTest::newRow("no column") << "[page]\ntitle = x\n" << "nessuna colonna";
+        QTest::newRow("unknown section") << col + "[colonne]\n" << "riga 3: sezione sconosciuta [colonne]";
+        QTest::newRow("unknown key") << col + "widht = 10\n" << "riga 3: chiave sconosciuta widht";
+        QTest::newRow("bad width") << col + "width = -4\n" << "riga 3: valore non valido per width";
+        QTest::newRow("bad align") << col + "align = center\n" << "riga 3: valore non valido per align";
+        QTest::newRow("bad format") << col + "format = money\n" << "riga 3: valore non valido per format";
+        QTest::newRow("bad orientation") << "[page]\norientation = upside\n" + col
+                                         << "riga 2: valore non valido per orientation";
+        QTest::newRow("three margins") << "[page]\nmargins = 1,2,3\n" + col << "riga 2: valore non valido per margins";
+        QTest::newRow("bad font") << "[fonts]\nbody = Arial\n" + col << "riga 2: valore non valido per body";
+        QTest::newRow("key before a section") << "title = x\n" + col << "riga 1: chiave fuori sezione";
+        QTest::newRow("line without =") << col + "width 10\n" << "riga 3: manca \"=\"";
+        QTest::newRow("column without field") << "[column]\nwidth = 10\n" << "colonna 1 senza campo";
+    }
+    void refusedFiles()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        Layout l;
+        l.title = QStringLiteral("unchanged");
+        QString why;
+        QVERIFY(!parseLayout(text, &l, &why));
+        QCOMPARE(why, error);
+        QCOMPARE(l.title, QStringLiteral("unchanged"));
+    }
+
+    void readFile()
+    {
+        const Layout l = layoutOf(QStringLiteral("# comment\n[page]\norientation = Landscape\nmargins = 5, 6, 7, 8\n"
+                                                 "title = Log di [CALL] = ok\n[fonts]\ntitle = Courier New, 14, bold\n"
+                                                 "[column]\nfield = Zona CQ\nheading = CQ\nwidth = 7.5\nalign = right\n"
+                                                 "format = yesno\n[column]\nfield = Call\n"));
+        QCOMPARE(l.orientation, print::Orientation::Landscape);
+        QCOMPARE(QList<double>({l.marginLeft, l.marginTop, l.marginRight, l.marginBottom}), QList<double>({5, 6, 7, 8}));
+        QCOMPARE(l.title, QStringLiteral("Log di [CALL] = ok"));
+        QCOMPARE(l.titleFont, (print::FontSpec{QStringLiteral("Courier New"), 14, true}));
+        QCOMPARE(l.columns.size(), 2);
+        QCOMPARE(l.columns[0].field, QStringLiteral("Zona CQ"));
+        QCOMPARE(l.columns[0].widthMm, 7.5);
+        QCOMPARE(l.columns[0].align, print::TextAlign::Right);
+        QCOMPARE(l.columns[0].format, Format::YesNo);
+        QCOMPARE(l.columns[1].format, Format::Text);
+        QCOMPARE(l.columns[1].align, print::TextAlign::Left);
+    }
+
+    void formats_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("text");
+        const QDateTime dt(QDate(2003, 2, 1), QTime(9, 5, 30));
+        QTest::newRow("date") << QVariant(dt) << int(Format::Date) << "01/02/2003";
+        QTest::newRow("time") << QVariant(dt) << int(Format::Time) << "09:05";
+        QTest::newRow("date and time") << QVariant(dt) << int(Format::DateTime) << "01/02/2003 09:05";
+        QTest::newRow("date as ISO text") << QVariant("2003-02-01 09:05:30") << int(Format::Date) << "01/02/2003";
+        QTest::newRow("yes") << QVariant(true) << int(Format::YesNo) << "Sì";
+        QTest::newRow("no") << QVariant(false) << int(Format::YesNo) << "";
+        QTest::newRow("yes as -1") << QVariant(-1) << int(Format::YesNo) << "Sì";
+        QTest::newRow("null date") << QVariant() << int(Format::Date) << "";
+        QTest::newRow("null yes/no") << QVariant() << int(Format::YesNo) << "";
+        QTest::newRow("whole number") << QVariant(qlonglong(14)) << int(Format::Number) << "14";
+        QTest::newRow("real") << QVariant(144.3) << int(Format::Number) << "144.3";
+        QTest::newRow("text") << QVariant("IK2ABC") << int(Format::Text) << "IK2ABC";
+    }
+    void formats()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, format);
+        QFETCH(QString, text);
+        QCOMPARE(formatValue(value, Format(format)), text);
+    }
+
+    // Left texts start at the column's left edge, right ones end at its
+    // right edge; rows go down one line each; too long a text is cut.
+    void columnPositions()
+    {
+        const Layout l = layoutOf(kSmall);
+        PageModel model;
+        ReportWriter w(l, model, kPrinted);
+        w.addRow(row(QStringLiteral("IK2ABC"), 120));
+        w.addRow(row(QStringLiteral("A VERY LONG CALL THAT DOES NOT FIT/P"), 7));
+        w.addRow({QVariant(), QVariant()});
+        QCOMPARE(w.finish(), 1);
+        QCOMPARE(model.pages.size(), 1);
+        const QList<TextRun> runs = bodyRuns(model.pages[0], l);
+        QCOMPARE(runs.size(), 4);  // the empty row prints nothing
+        QCOMPARE(runs[0].text, QStringLiteral("IK2ABC"));
+        QCOMPARE(runs[0].align, print::TextAlign::Left);
+        QVERIFY(runs[0].x > 10 && runs[0].x < 11.5);
+        QCOMPARE(runs[1].text, QStringLiteral("120"));
+        QCOMPARE(runs[1].align, print::TextAlign::Right);
+        QVERIFY(runs[1].x < 60 && runs[1].x > 58.5);
+        QCOMPARE(runs[1].y, runs[0].y);
+        const double step = runs[2].y - runs[0].y;
+        QVERIFY(step >= print::metrics::lineHeightMm(l.bodyFont));
+        QVERIFY(runs[2].text.startsWith(QStringLiteral("A VERY")));
+        QVERIFY(runs[2].text.size() < 36);
+        QVERIFY(print::metrics::textWidthMm(l.bodyFont, runs[2].text) <= 30);
+        // The headings sit above the rows in the same columns.
+        QCOMPARE(model.pages[0].lines().mid(0, 2),
+                 (QStringList{QStringLiteral("Prova | del 10/05/2024"), QStringLiteral("Nominativo | Km")}));
+        QVERIFY(model.pages[0].lines().contains(QStringLiteral("Pagina 1")));
+    }
+
+    // Rows run on to new pages; every page has the title, the headings and
+    // its own page number; no row is lost or crosses the footer.
+    void pageBreaks_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("portrait") << int(print::Orientation::Portrait);
+        QTest::newRow("landscape") << int(print::Orientation::Landscape);
+    }
+    void pageBreaks()
+    {
+        QFETCH(int, orientation);
+        Layout l = layoutOf(kSmall);
+        l.orientation = print::Orientation(orientation);
+        const double sheetHeight = orientation == int(print::Orientation::Landscape) ? 210 : 297;
+        PageModel model;
+        ReportWriter w(l, model, kPrinted);
+        const int rows = 150;
+        for (int i = 0; i < rows; ++i) w.addRow(row(QStringLiteral("CALL%1").arg(i), i));
+        const int pages = w.finish();
+        QCOMPARE(pages, model.pages.size());
+        QVERIFY(pages >= 2);
+        QStringList calls;
+        QList<int> perPage;
+        for (int p = 0; p < pages; ++p) {
+            const Page& page = model.pages[p];
+            QCOMPARE(page.number, p + 1);
+            const QStringList lines = page.lines();
+            QCOMPARE(lines.value(0), QStringLiteral("Prova | del 10/05/2024"));
+            QCOMPARE(lines.value(1), QStringLiteral("Nominativo | Km"));
+            QCOMPARE(lines.last(), QStringLiteral("Pagina %1").arg(p + 1));
+            double footerTop = 0;
+            for (const TextRun& t : page.texts)
+                if (t.font == l.footerFont) footerTop = t.y;
+            QVERIFY(footerTop < sheetHeight - l.marginBottom);
+            QVERIFY(footerTop > sheetHeight - l.marginBottom - 10);
+            int n = 0;
+            for (const TextRun& t : bodyRuns(page, l)) {
+                if (t.align != print::TextAlign::Left) continue;
+                calls << t.text;
+                ++n;
+                QVERIFY(t.y + print::metrics::lineHeightMm(l.bodyFont) < footerTop);
+            }
+            perPage << n;
+        }
+        QStringList expected;
+        for (int i = 0; i < rows; ++i) expected << QStringLiteral("CALL%1").arg(i);
+        QCOMPARE(calls, expected);
+        for (int p = 1; p + 1 < pages; ++p) QCOMPARE(perPage[p], perPage[0]);
+        QVERIFY(perPage.last() <= perPage[0]);
+        // The short side down holds fewer rows.
+        if (orientation == int(print::Orientation::Landscape)) QVERIFY(perPage[0] < 50);
+        else QVERIFY(perPage[0] > 55);
+    }
+
+    void emptyReportIsOnePage()
+    {
+        const Layout l = layoutOf(kSmall);
+        PageModel model;
+        ReportWriter w(l, model, kPrinted);
+        QCOMPARE(w.finish(), 1);
+        QCOMPARE(model.pages[0].lines(),
+                 (QStringList{"Prova | del 10/05/2024", "Nominativo | Km", "Pagina 1"}));
+    }
+
+    // The printer draws what the page model holds, page after page, the
+    // sheet turned for a landscape report.
+    void printerBackEnd()
+    {
+        Layout l = layoutOf(kSmall);
+        l.orientation = print::Orientation::Landscape;
+        PageModel model;
+        {
+            ReportWriter w(l, model, kPrinted);
+            for (int i = 0; i < 100; ++i) w.addRow(row(QStringLiteral("C%1").arg(i), i));
+            w.finish();
+        }
+        print::RecordingPrinter printer(297, 210);
+        PrinterSink sink(printer);
+        {
+            ReportWriter w(l, sink, kPrinted);
+            for (int i = 0; i < 100; ++i) w.addRow(row(QStringLiteral("C%1").arg(i), i));
+            w.finish();
+        }
+        printer.endDoc();
+        QCOMPARE(printer.orientation(), print::Orientation::Landscape);
+        QCOMPARE(printer.printableWidthMm(), 297.0);
+        QCOMPARE(sink.pageCount(), model.pages.size());
+        QCOMPARE(printer.of(print::RecordingPrinter::Kind::NewPage).size(), model.pages.size() - 1);
+        QStringList expected;
+        for (const Page& p : model.pages)
+            for (const TextRun& t : p.texts) {
+                const double x = t.align == print::TextAlign::Right ? t.x - print::metrics::textWidthMm(t.font, t.text) : t.x;
+                expected << QStringLiteral("%1 %2 %3 %4").arg(p.number).arg(x, 0, 'g', 10).arg(t.y, 0, 'g', 10).arg(t.text);
+            }
+        QCOMPARE(printer.textLines(), expected);
+    }
+
+    // SLog prints in the order its rows were written, not in any key order;
+    // a field SLog lacks is refused before anything is drawn.
+    void tableInWrittenOrder()
+    {
+        for (const char* call : {"ZZ9Z", "AA1A", "MM5M"})
+            MainDatabase->execute(QStringLiteral("INSERT INTO SLog (Call, Qrb) VALUES ('%1', 5)").arg(call));
+        const Layout l = layoutOf(kSmall);
+        PageModel model;
+        QCOMPARE(printTable(*MainDatabase, QStringLiteral("SLog"), l, model, kPrinted), 1);
+        QStringList calls;
+        for (const TextRun& t : bodyRuns(model.pages[0], l))
+            if (t.align == print::TextAlign::Left) calls << t.text;
+        QCOMPARE(calls, (QStringList{"ZZ9Z", "AA1A", "MM5M"}));
+
+        Layout bad = l;
+        bad.columns[1].field = QStringLiteral("Nowhere");
+        PageModel none;
+        QCOMPARE(test::errorOf([&] { printTable(*MainDatabase, QStringLiteral("SLog"), bad, none, kPrinted); }), 3265);
+        QVERIFY(none.pages.isEmpty());
+    }
+
+    // The shipped files: read without error, their columns inside the A4
+    // sheet, the fields an award manager checks present.
+    void shippedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("logv.rpt") << "logv.rpt" << int(print::Orientation::Portrait);
+        QTest::newRow("logo.rpt") << "logo.rpt" << int(print::Orientation::Landscape);
+    }
+    void shippedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, orientation);
+        Layout l;
+        QString error;
+        QVERIFY2(loadLayout(QStringLiteral(VESK_RESOURCES_DIR "/") + file, &l, &error), qPrintable(error));
+        QCOMPARE(int(l.orientation), orientation);
+        const double width = orientation == int(print::Orientation::Landscape) ? 297 : 210;
+        QVERIFY(l.marginLeft + l.tableWidthMm() + l.marginRight <= width);
+        QStringList fields;
+        for (const Column& c : l.columns) fields << c.field;
+        for (const char* f : {"DataQso", "Call", "Banda", "Modo", "QrkDato", "QrkRicevuto", "Locator", "Country",
+                              "Prefisso", "Provincia", "Zona CQ", "Continente", "QslRicevuta", "Note"})
+            QVERIFY2(fields.contains(QLatin1String(f)), f);
+        // Every shipped field exists in SLog.
+        PageModel model;
+        printTable(*MainDatabase, QStringLiteral("SLog"), l, model, kPrinted);
+    }
+
+    // The whole path to a PDF, read back: the sheet's size, the headings,
+    // the rows, the page numbers.
+    void pdfReadBack_data() { shippedFiles_data(); }
+    void pdfReadBack()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QFETCH(QString, file);
+        QFETCH(int, orientation);
+        MainDatabase->beginTrans();
+        for (int i = 0; i < 120; ++i)
+            MainDatabase->execute(QStringLiteral("INSERT INTO SLog (DataQso, Call, Banda, Modo, Locator, QslRicevuta, "
+                                                 "Note) VALUES ('2004-01-05 14:%1:00', 'IK2A%2', ' 20 m', 'SSB', "
+                                                 "'JN45AB', %3, '[IOTA EU-001]')")
+                                      .arg(i % 60, 2, 10, QLatin1Char('0'))
+                                      .arg(i)
+                                      .arg(i % 2 ? 0 : -1));
+        MainDatabase->commitTrans();
+        Layout l;
+        QString error;
+        QVERIFY2(loadLayout(QStringLiteral(VESK_RESOURCES_DIR "/") + file, &l, &error), qPrintable(error));
+        const QString pdf = folder->file(QStringLiteral("report.pdf"));
+        int pages = 0;
+        {
+            print::PdfPrinter printer(pdf, QStringLiteral("report"));
+            PrinterSink sink(printer);
+            pages = printTable(*MainDatabase, QStringLiteral("SLog"), l, sink, kPrinted);
+            printer.endDoc();
+            QVERIFY(printer.ok());
+        }
+        QVERIFY(pages >= 2);
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            QCOMPARE(pdfPageSize(pdf), orientation == int(print::Orientation::Landscape) ? "842x595" : "595x842");
+        const QString text = pdfText(pdf, true);
+        QCOMPARE(text.count(QStringLiteral("Vesk - Elenco QSO")), pages);
+        QCOMPARE(text.count(QStringLiteral("Nominativo")), pages);
+        for (int p = 1; p <= pages; ++p) QVERIFY(text.contains(QStringLiteral("Pagina %1").arg(p)));
+        QVERIFY(text.contains(QStringLiteral("Stampato il 10/05/2024")));
+        QVERIFY(text.contains(QStringLiteral("IK2A0")));
+        QVERIFY(text.contains(QStringLiteral("IK2A119")));
+        QVERIFY(text.contains(QStringLiteral("05/01/2004")));
+        QVERIFY(text.contains(QStringLiteral("[IOTA EU-001]")));
+        QVERIFY(text.contains(QStringLiteral("Sì")));
+        // One row: date, time, call, band, mode, locator, QSL in one line.
+        static const QRegularExpression line(
+            QStringLiteral(R"(05/01/2004\s+14:07\s+IK2A7\s+20 m\s+SSB\s+JN45AB.*\s+\[IOTA EU-001\])"));
+        QVERIFY2(line.match(text).hasMatch(), qPrintable(text.left(2000)));
+    }
+};
+
+QTEST_MAIN(TestReportEngine)
+#include "tst_reportengine.moc"
