@@ -1,5 +1,6 @@
 #include "stats/AwardWindow.h"
 #include "stats/Selection.h"
+#include "stats/reports/HtmlPages.h"
 
 #include "common/Routines.h"
 #include "common/SharedState.h"
@@ -23,6 +24,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -231,6 +233,24 @@ void AwardWindow::gridDoubleClick(int row)
         query->setCaption(FieldText(clock::now()));
 }
 
+void AwardWindow::addHtmlMenu(const QString& name, const QList<PageItem>& items)
+{
+    const QString text = QStringLiteral("Genera HTML");
+    if (items.size() == 1) {
+        QAction* action = menuBar->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, items[0].write);
+        return;
+    }
+    QMenu* menu = menuBar->addMenu(text);
+    menu->setObjectName(name);
+    for (const PageItem& item : items) {
+        QAction* action = menu->addAction(item.text);
+        action->setObjectName(item.name);
+        connect(action, &QAction::triggered, this, item.write);
+    }
+}
+
 QAction* AwardWindow::addMapCommand(const QString& text, const QString& image, const QString& code,
                                     const QString& name)
 {
@@ -318,6 +338,11 @@ SSQuare::SSQuare(QWidget* parent)
                   parent)
 {
     setObjectName(QStringLiteral("SSQuare"));
+    addHtmlMenu(QStringLiteral("cmGeneraHtml"),
+                {{QStringLiteral("cmByDate"), QStringLiteral("By Date"),
+                  [this] { stats::writeSquarePage(*model(), Filtro, stats::PageOrder::ByDate); }},
+                 {QStringLiteral("cmBySquare"), QStringLiteral("By Square"),
+                  [this] { stats::writeSquarePage(*model(), Filtro, stats::PageOrder::Grid); }}});
     cmMappa = menuBar->addAction(QStringLiteral("Mappa d'Europa"));
     cmMappa->setObjectName(QStringLiteral("cmMappa"));
     connect(cmMappa, &QAction::triggered, this, [this] {
@@ -355,6 +380,7 @@ SZone::SZone(QWidget* parent)
                   parent)
 {
     setObjectName(QStringLiteral("SZone"));
+    addHtmlMenu(QStringLiteral("cmGeneraHTML"), {{{}, {}, [this] { stats::writeZonePage(*model(), Filtro); }}});
     cmMappa = addMapCommand(QStringLiteral("Mappa Zone CQ"), QStringLiteral("wazmap.jpg"), QStringLiteral("WAZ"));
 }
 
@@ -427,6 +453,11 @@ SCountry::SCountry(QWidget* parent)
                   parent)
 {
     setObjectName(QStringLiteral("SCountry"));
+    addHtmlMenu(QStringLiteral("cmGeneraHtml"),
+                {{QStringLiteral("cmByCountry"), QStringLiteral("By Country"),
+                  [this] { stats::writeCountryPage(*model(), Filtro, stats::PageOrder::Grid); }},
+                 {QStringLiteral("cmByDate"), QStringLiteral("By Date"),
+                  [this] { stats::writeCountryPage(*model(), Filtro, stats::PageOrder::ByDate); }}});
     model()->setRedGrid(true);
     model()->setFlagColumn(3);
     Spread1->setItemDelegateForColumn(3, new FlagDelegate(Spread1));
@@ -512,6 +543,11 @@ SProvincie::SProvincie(QWidget* parent)
                   parent)
 {
     setObjectName(QStringLiteral("SProvincie"));
+    addHtmlMenu(QStringLiteral("cmGeneraHtml"),
+                {{QStringLiteral("cmByDate"), QStringLiteral("By date"),
+                  [this] { stats::writeProvincePage(*model(), Filtro, stats::PageOrder::ByDate); }},
+                 {QStringLiteral("cmByProvince"), QStringLiteral("By Province"),
+                  [this] { stats::writeProvincePage(*model(), Filtro, stats::PageOrder::Grid); }}});
     model()->setRedGrid(true);
     cmMappa = addMapCommand(QStringLiteral("Mappa dell' Italia"), QStringLiteral("italia.jpg"),
                             QStringLiteral("ITALIA"));

@@ -142,6 +142,13 @@ protected:
     // The statement that lists the QSOs of the entity of a grid row ("" for none).
     virtual QString logQuery(const stats::AwardRow& row) const;
 
+    // "Genera HTML": a submenu of (object name, text, page) items, or with
+    // one item, a command of its own.
+    struct PageItem {
+        QString name, text;
+        std::function<void()> write;
+    };
+    void addHtmlMenu(const QString& name, const QList<PageItem>& items);
     // A menu command that sends the map request of the word `code` over `image`.
     QAction* addMapCommand(const QString& text, const QString& image, const QString& code,
                            const QString& name = QStringLiteral("cmMappa"));

@@ -521,6 +521,45 @@ private slots:
                                          w->model()->cellText(1, 0) + "'"));
     }
 
+    // "Genera HTML" of each window writes its page from the grid it shows.
+    void htmlPages_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("provinces") << kinds::SProvincie << "cmByProvince"
+                                   << "Provincie"
+                                   << "Milano";
+        QTest::newRow("squares") << kinds::SSQuare << "cmBySquare"
+                                 << "Square"
+                                 << "JN45";
+        QTest::newRow("countries") << kinds::SCountry << "cmByCountry"
+                                   << "Country"
+                                   << "Italy";
+        QTest::newRow("zones") << kinds::SZone << "cmGeneraHTML"
+                               << "Zone"
+                               << "15";
+    }
+    void htmlPages()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, item);
+        QFETCH(QString, page);
+        QFETCH(QString, shown);
+        ProgramFolder = seams.folder->path();
+        QVERIFY(QFile::copy(QStringLiteral(VESK_RESOURCES_DIR "/") + page + ".html", seams.folder->file(page + ".html")));
+        qso("Country,Provincia,Locator,[Zona CQ],QslRicevuta", "'I','MI','JN45AA',15,-1");
+        AwardWindow* w = openKind(kind, kind == kinds::SProvincie ? QStringLiteral("WHERE Country='I'") : QString());
+        auto* action = w->findChild<QAction*>(item);
+        QVERIFY(action);
+        action->trigger();
+        QFile out(seams.folder->file("OUT_" + page + ".html"));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromLatin1(out.readAll()).contains(shown));
+        QVERIFY(messages->shown.isEmpty());
+    }
+
     // Note references: the scratch table is refilled with the references of
     // the word, duplicates collapse, a confirmed QSO confirms its reference.
     void noteReferences_data()

@@ -113,7 +113,7 @@ class TestHtmlPages : public QObject {
     {
         auto m = std::make_unique<AwardModel>(QStringList{"Key", "Col1", "Col2", "Col3", "Col4"});
         QVector<AwardRow> r;
-        for (const QStringList& cells : rows) r.append(AwardRow{cells, false});
+        for (const QStringList& cells : rows) r.append(AwardRow{cells, false, true, {}});
         m->setRows(r);
         return m;
     }
