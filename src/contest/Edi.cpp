@@ -139,26 +139,15 @@ QStringList ediLines(db::Database& db, const HeaderValues& h, const QString& pos
     // The flags "N": first record of its exchange, square, country. The work
     // tables collect what was written so far.
     db::Transaction work(db);
-    db.execute(QStringLiteral("delete from ContestWWL"));
-    db.execute(QStringLiteral("delete from ContestDXC"));
-    db.execute(QStringLiteral("delete from ContestExc"));
-    db::Statement addSquare = db.prepare(QStringLiteral("INSERT OR IGNORE INTO ContestWWL (WWL) VALUES (?1)"));
-    db::Statement addCountry = db.prepare(QStringLiteral("INSERT OR IGNORE INTO ContestDXC (Country) VALUES (?1)"));
-    db::Statement addExchange = db.prepare(QStringLiteral("INSERT OR IGNORE INTO ContestExc (Exc) VALUES (?1)"));
-    auto isNew = [](db::Statement& add, const QString& value) {
-        if (value.isEmpty()) return QString();
-        add.reset();
-        add.bind(1, value);
-        return add.exec() > 0 ? QStringLiteral("N") : QString();
-    };
+    WorkTables tables(db);
+    auto flag = [](bool isNew) { return isNew ? QStringLiteral("N") : QString(); };
     for (const ContestQso& q : qsos) {
         const QString exchange = exchangeOf(q.note);
-        const QString newExchange = isNew(addExchange, exchange);
+        const QString newExchange = exchange.isEmpty() ? QString() : flag(tables.addExchange(exchange));
         // An empty square is a square too: the tally counts it.
-        addSquare.reset();
-        addSquare.bind(1, squareOf(q.locator));
-        const QString newSquare = addSquare.exec() > 0 ? QStringLiteral("N") : QString();
-        const QString newCountry = isNew(addCountry, countryOf(q.call));
+        const QString newSquare = flag(tables.addSquare(squareOf(q.locator)));
+        const QString country = countryOf(q.call);
+        const QString newCountry = country.isEmpty() ? QString() : flag(tables.addCountry(country));
         const QStringList record = {dayText(h.date, q.giorno, "yyMMdd"),
                                     qtrDigits(q.qtr),
                                     field(q.call),

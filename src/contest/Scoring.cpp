@@ -86,23 +86,38 @@ ContestScore ScoreContest(db::Database& db, const QString& dateText, const QStri
     return scoreQsos(db, readContestQsos(db, dateText, band), kinds);
 }
 
+namespace {
+
+db::Database& emptied(db::Database& db)
+{
+    db.execute(QStringLiteral("delete from ContestWWL"));
+    db.execute(QStringLiteral("delete from ContestDXC"));
+    db.execute(QStringLiteral("delete from ContestExc"));
+    return db;
+}
+
+}  // namespace
+
+WorkTables::WorkTables(db::Database& db)
+    : square_(emptied(db).prepare(QStringLiteral("INSERT OR IGNORE INTO ContestWWL (WWL) VALUES (?1)"))),
+      country_(db.prepare(QStringLiteral("INSERT OR IGNORE INTO ContestDXC (Country) VALUES (?1)"))),
+      exchange_(db.prepare(QStringLiteral("INSERT OR IGNORE INTO ContestExc (Exc) VALUES (?1)")))
+{
+}
+
+bool WorkTables::add(db::Statement& insert, const QString& value)
+{
+    insert.reset();
+    insert.bind(1, value);
+    return insert.exec() > 0;
+}
+
 ContestScore scoreQsos(db::Database& db, const std::vector<ContestQso>& qsos, const Multipliers& kinds)
 {
     ContestScore r;
     // One transaction: thousands of single-row inserts, one disk sync.
     db::Transaction work(db);
-    db.execute(QStringLiteral("delete from ContestWWL"));
-    db.execute(QStringLiteral("delete from ContestDXC"));
-    db.execute(QStringLiteral("delete from ContestExc"));
-    db::Statement addSquare = db.prepare(QStringLiteral("INSERT OR IGNORE INTO ContestWWL (WWL) VALUES (?1)"));
-    db::Statement addCountry = db.prepare(QStringLiteral("INSERT OR IGNORE INTO ContestDXC (Country) VALUES (?1)"));
-    db::Statement addExchange = db.prepare(QStringLiteral("INSERT OR IGNORE INTO ContestExc (Exc) VALUES (?1)"));
-    auto add = [](db::Statement& s, const QString& value) {
-        s.reset();
-        s.bind(1, value);
-        s.exec();
-    };
-
+    WorkTables tables(db);
     for (const ContestQso& q : qsos) {
         const double qrb = q.qrb.toDouble();
         r.QrbTotale += qrb;
@@ -115,11 +130,11 @@ ContestScore scoreQsos(db::Database& db, const std::vector<ContestQso>& qsos, co
             r.CallMaxQrb = q.call;
             r.LocatorMaxQrb = q.locator;
         }
-        add(addSquare, squareOf(q.locator));
+        tables.addSquare(squareOf(q.locator));
         const QString country = countryOf(q.call);
-        if (!country.isEmpty()) add(addCountry, country);
+        if (!country.isEmpty()) tables.addCountry(country);
         const QString exchange = exchangeOf(q.note);
-        if (!exchange.isEmpty()) add(addExchange, exchange);
+        if (!exchange.isEmpty()) tables.addExchange(exchange);
     }
 
     auto count = [&db](const char* table) {

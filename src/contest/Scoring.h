@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/Statement.h"
+
 // The contest tally: one pass over the QSOs of a contest (date, band) that
 // counts them, sums distances and points, finds the longest QSO and collects
 // the distinct squares, countries and exchanges in the work tables
@@ -56,6 +58,21 @@ struct ContestScore {
 // Tallies the contest. The work tables hold its distinct values afterwards.
 ContestScore ScoreContest(db::Database& db, const QString& dateText, const QString& band, const Multipliers& kinds);
 // The same over QSOs already read, in their order.
+// The work tables ContestWWL, ContestDXC and ContestExc, emptied; each add
+// tells whether the value is new to its table. The caller holds the
+// transaction.
+class WorkTables {
+public:
+    explicit WorkTables(db::Database& db);
+    bool addSquare(const QString& square) { return add(square_, square); }
+    bool addCountry(const QString& country) { return add(country_, country); }
+    bool addExchange(const QString& exchange) { return add(exchange_, exchange); }
+
+private:
+    static bool add(db::Statement& insert, const QString& value);
+    db::Statement square_, country_, exchange_;
+};
+
 ContestScore scoreQsos(db::Database& db, const std::vector<ContestQso>& qsos, const Multipliers& kinds);
 
 // A number as the statistics and the EDI file write it: plain decimal, no

@@ -97,15 +97,6 @@ QStringList colouredRows(const AwardWindow* w, int columns)
     return out;
 }
 
-// The log window as the award windows reach it: its hidden Query trigger.
-QWidget* makeLogStandIn()
-{
-    auto* w = new QWidget;
-    auto* query = new ui::TriggerLabel(w);
-    query->setObjectName(QStringLiteral("Query"));
-    LogWindow = w;
-    return w;
-}
 
 }  // namespace
 
@@ -120,7 +111,7 @@ private slots:
     {
         seams.install(test::Seams::Options(test::TempProgramFolder::Starter, {}, kNow));
         registerAwardWindows();
-        ui::WindowRegistry::instance().registerKind(kinds::Log, makeLogStandIn);
+        ui::WindowRegistry::instance().registerKind(kinds::Log, test::makeLogStandIn);
     }
     void cleanup()
     {
@@ -626,7 +617,7 @@ private slots:
         QFETCH(QString, window);
         insertQsos({{"JN45AA", -1}});
         registerStats(ui::Registry::instance());
-        ui::WindowRegistry::instance().registerKind(kinds::Log, makeLogStandIn);
+        ui::WindowRegistry::instance().registerKind(kinds::Log, test::makeLogStandIn);
         QString shownKind;
         bool confirm = true;
         ui::setModalHandler([&](QWidget* w) {

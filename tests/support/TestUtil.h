@@ -3,7 +3,9 @@
 // Small helpers the tests share.
 
 #include "platform/db/DbError.h"
+#include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
+#include "common/SharedState.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -75,6 +77,16 @@ inline void typeInto(QLineEdit* box, const QString& text)
 {
     box->clear();
     QTest::keyClicks(box, text);
+}
+
+// The log window as other windows reach it: its hidden Query trigger.
+inline QWidget* makeLogStandIn()
+{
+    auto* w = new QWidget;
+    auto* query = new ui::TriggerLabel(w);
+    query->setObjectName(QStringLiteral("Query"));
+    LogWindow = w;
+    return w;
 }
 
 }  // namespace vesk::test

@@ -108,15 +108,6 @@ QStringList comboEntries(const QComboBox* box)
     return out;
 }
 
-// The log window as the grids reach it: its hidden Query trigger.
-QWidget* makeLogStandIn()
-{
-    auto* w = new QWidget;
-    auto* query = new ui::TriggerLabel(w);
-    query->setObjectName(QStringLiteral("Query"));
-    LogWindow = w;
-    return w;
-}
 
 // Bearing and distance worked out independently: atan2 bearing, haversine
 // distance, with the true pi and the usual earth radius.
@@ -171,7 +162,7 @@ private slots:
         StationLocator = QStringLiteral("JN45LL");
         addFixtureLog();
         registerWorkedGrids();
-        registry().registerKind(kinds::Log, makeLogStandIn);
+        registry().registerKind(kinds::Log, test::makeLogStandIn);
     }
     void cleanup() { seams.remove(); }
 
