@@ -195,9 +195,9 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     Frequenza->hide();
     InstallNumericKey(Frequenza);
     Frequenza->installEventFilter(this);
-    auto* khz = displayLabel(panel, "LabelKhz", kKhz, 12, Qt::AlignLeft | Qt::AlignVCenter);
-    khz->setText(QStringLiteral("kHz"));
-    khz->setBuddy(Frequenza);
+    LabelKhz = displayLabel(panel, "LabelKhz", kKhz, 12, Qt::AlignLeft | Qt::AlignVCenter);
+    LabelKhz->setText(QStringLiteral("kHz"));
+    LabelKhz->setBuddy(Frequenza);
 
     SMeter = new QProgressBar(panel);
     SMeter->setObjectName(QStringLiteral("SMeter"));
@@ -258,6 +258,7 @@ void FT736::sync()
     DModo->setText(control_->modeText());
     DFrequenza->setText(control_->frequencyText());
     DFrequenza->setVisible(on);
+    LabelKhz->setVisible(on);
     SMeter->setValue(control_->sMeter());
     SMeter->setVisible(on);
     {

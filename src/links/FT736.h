@@ -45,7 +45,7 @@ public:
     static void setAutoPoll(bool on);
 
     ClickArea *Accensione, *cmUSB, *cmLSB, *cmFM, *cmVFOA, *cmVFOB, *cmBand;
-    QLabel *DVFO, *DModo, *DFrequenza;
+    QLabel *DVFO, *DModo, *DFrequenza, *LabelKhz;
     QLineEdit* Frequenza;
     QProgressBar* SMeter;
     QSlider* SliderFrequenza;
