@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "links/CommandMenu.h"
+#include "links/LinkSupport.h"
 #include "links/SpotDialog.h"
 #include "platform/db/DbError.h"
 #include "platform/diag/Diagnostics.h"
@@ -26,29 +27,12 @@
 
 namespace vesk {
 
+using links::stationField;
+
 namespace {
 
 const QString kCheckHint = QStringLiteral("Selezionare il Call o il Locator ed eseguire il check");
 const QString kMenuHint = QStringLiteral("Comandi personalizzabili tramite tnc.mnu");
-
-// A caption as a menu shows it: "&" is not a mnemonic here.
-QString menuText(const QString& caption)
-{
-    QString t = caption;
-    t.replace(u'&', QLatin1String("&&"));
-    return t;
-}
-
-QString stationField(const QString& field)
-{
-    if (!UserTable) return QString();
-    try {
-        return GetFieldStr(*UserTable, field);
-    } catch (const db::DbError& e) {
-        qCInfo(lcLinks) << "station record:" << e.what();
-        return QString();
-    }
-}
 
 // Writes text into a box of the worked-by-band window, then into its search
 // trigger, which searches when its text changes.
@@ -186,7 +170,7 @@ bool ClusterWindow::loadMenus()
             CMI << a;
         }
         a->setSeparator(e.caption == QLatin1String("-"));
-        a->setText(menuText(e.caption));
+        a->setText(links::menuCaption(e.caption));
     }
     if (!menu.ok) {
         qCInfo(lcLinks) << "tnc.mnu" << (menu.found ? "ends inside an entry" : "not found");
@@ -204,7 +188,7 @@ bool ClusterWindow::loadMenus()
         return false;
     }
     for (int i = 0; i < bands.size(); ++i) {
-        auto* a = MB->addAction(menuText(bands.at(i)));
+        auto* a = MB->addAction(links::menuCaption(bands.at(i)));
         a->setObjectName(QStringLiteral("Banda") + QString::number(i + 1));
         a->setData(bands.at(i));
         a->setCheckable(true);

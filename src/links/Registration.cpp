@@ -2,6 +2,8 @@
 
 #include "common/WindowKinds.h"
 #include "links/ClusterWindow.h"
+#include "links/FT736.h"
+#include "links/WWConv.h"
 #include "platform/ui/Registry.h"
 
 namespace vesk {
@@ -10,6 +12,8 @@ void registerLinks(ui::Registry& registry)
 {
     auto& windows = ui::WindowRegistry::instance();
     registerClusterWindows();
+    registerWWConv();
+    registerFT736();
     // The cluster-radio item: the serial cluster, else the convers chat, else nothing.
     registry.command(QStringLiteral("cmTNC"), [&windows] {
         if (!TNCOpen) windows.showShared(kinds::TNC);

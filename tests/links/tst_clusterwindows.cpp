@@ -12,10 +12,10 @@
 #include "platform/sound/Sound.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
+#include "links/Peers.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -23,16 +23,12 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QStatusBar>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTextEdit>
-#include <QThread>
 #include <QtTest>
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
 
 using namespace vesk;
+using test::Pty;
+using test::Server;
 
 namespace {
 
@@ -55,68 +51,6 @@ public:
 };
 
 FakeHrd* hrd() { return static_cast<FakeHrd*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::Hrd)); }
-
-class Server : public QTcpServer {
-public:
-    Server()
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            peer = nextPendingConnection();
-            connect(peer, &QTcpSocket::readyRead, this, [this] { got += peer->readAll(); });
-            connect(peer, &QTcpSocket::disconnected, this, [this] { peerClosed = true; });
-        });
-    }
-    void send(const QByteArray& bytes)
-    {
-        peer->write(bytes);
-        peer->flush();
-    }
-    QPointer<QTcpSocket> peer;
-    QByteArray got;
-    bool peerClosed = false;
-};
-
-// A pseudo-terminal: the window opens the slave, the test works the master.
-struct Pty {
-    Pty()
-    {
-        char name[128] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        slaveName = QString::fromLocal8Bit(name);
-    }
-    ~Pty()
-    {
-        if (master >= 0) ::close(master);
-        if (slave >= 0) ::close(slave);
-    }
-    // What the window wrote, waiting up to ms for n bytes (then a little for more).
-    QByteArray read(int n, int ms = 3000)
-    {
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        auto take = [&] {
-            char buf[512];
-            const ssize_t r = ::read(master, buf, sizeof buf);
-            if (r > 0) out.append(buf, int(r));
-            return r > 0;
-        };
-        while (out.size() < n && t.elapsed() < ms) {
-            QCoreApplication::processEvents();
-            if (!take()) QThread::msleep(2);
-        }
-        QTest::qWait(30);
-        while (take()) {
-        }
-        return out;
-    }
-    void write(const QByteArray& bytes) { QCOMPARE(::write(master, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size())); }
-
-    int master = -1, slave = -1;
-    QString slaveName;
-};
 
 QStringList captions(const QVector<QAction*>& actions)
 {

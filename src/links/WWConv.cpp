@@ -1,0 +1,233 @@
+#include "links/WWConv.h"
+
+#include "common/Routines.h"
+#include "common/SharedState.h"
+#include "common/WindowKinds.h"
+#include "links/CommandMenu.h"
+#include "links/LinkSupport.h"
+#include "platform/diag/Diagnostics.h"
+#include "platform/link/Ansi.h"
+#include "platform/link/Link.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace vesk {
+
+namespace {
+
+// Convers servers listen here when the address names no port.
+constexpr quint16 kConversPort = 3600;
+const QColor kHeader(128, 0, 0);
+const QColor kText(0, 0, 0);
+
+QTextEdit* paneView(QWidget* parent, cluster::ClusterPane* pane, const QString& name, const QString& accessible)
+{
+    auto* e = new QTextEdit(parent);
+    e->setObjectName(name);
+    e->setAccessibleName(accessible);
+    e->setReadOnly(true);
+    e->setAcceptRichText(false);
+    e->setUndoRedoEnabled(false);
+    e->setDocument(pane->document());
+    return e;
+}
+
+QRect toPixels(const QRect& twips)
+{
+    return QRect(twips.x() / kTwipsPerPixel, twips.y() / kTwipsPerPixel, qMax(0, twips.width() / kTwipsPerPixel),
+                 qMax(0, twips.height() / kTwipsPerPixel));
+}
+
+}  // namespace
+
+WWConv::WWConv(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("WWConv"));
+    setWindowTitle(QStringLiteral("WWConv (telnet)"));
+    resize(560, 420);
+    channel_ = new cluster::ClusterPane(this);
+    personal_ = new cluster::ClusterPane(this);
+
+    // The panes lie on a surface of their own: the gap between them is the
+    // boundary the operator drags.
+    surface_ = new QWidget(this);
+    surface_->setObjectName(QStringLiteral("Surface"));
+    surface_->setMouseTracking(true);
+    surface_->setCursor(Qt::SplitVCursor);
+    surface_->installEventFilter(this);
+    setCentralWidget(surface_);
+    Received = paneView(surface_, channel_, QStringLiteral("Received"), QStringLiteral("Canale"));
+    ReceivedPersonal =
+        paneView(surface_, personal_, QStringLiteral("ReceivedPersonal"), QStringLiteral("Messaggi personali"));
+    for (QTextEdit* e : {Received, ReceivedPersonal}) e->viewport()->setCursor(Qt::IBeamCursor);
+    inputRow_ = new QWidget(surface_);
+    inputRow_->setCursor(Qt::ArrowCursor);
+    auto* row = new QHBoxLayout(inputRow_);
+    row->setContentsMargins(2, 0, 2, 0);
+    auto* label = new QLabel(QStringLiteral("&Invia:"), inputRow_);
+    Sended = new QLineEdit(inputRow_);
+    Sended->setObjectName(QStringLiteral("Sended"));
+    label->setBuddy(Sended);
+    row->addWidget(label);
+    row->addWidget(Sended, 1);
+    Sended->installEventFilter(this);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+
+    cmCM = menuBar()->addMenu(QStringLiteral("&Menu configurabile"));
+    cmCM->setObjectName(QStringLiteral("cmCM"));
+    CMI << cmCM->addAction(QString());
+    CMI[0]->setObjectName(QStringLiteral("CMI0"));
+    connect(CMI[0], &QAction::triggered, this, [this] { commandItem(0); });
+    CMO = menuBar()->addMenu(QStringLiteral("&Opzioni"));
+    CMO->setObjectName(QStringLiteral("CMO"));
+    cmMessaggiPersonali = CMO->addAction(QStringLiteral("&Messaggi personali"));
+    cmMessaggiPersonali->setObjectName(QStringLiteral("cmMessaggiPersonali"));
+    cmMessaggiPersonali->setCheckable(true);
+    cmMessaggiPersonali->setChecked(true);
+    connect(cmMessaggiPersonali, &QAction::toggled, this, [this](bool shown) {
+        ReceivedPersonal->setVisible(shown);
+        relayout();
+    });
+    commands_ = QStringList(cluster::CommandMenu::kSlots, QString());
+
+    tcp_ = new link::TcpLink(this);
+    connect(tcp_, &link::Link::received, this, &WWConv::receive);
+    // The server hung up: the window goes too.
+    connect(tcp_, &link::Link::closed, this, [this] { QTimer::singleShot(0, this, &QWidget::close); });
+
+    LoadWindowPos(this, QStringLiteral("WWConv"));
+    relayout();
+    loadMenu();
+}
+
+WWConv::~WWConv()
+{
+    // The panes' documents go with the panes; the edits must let go first.
+    Received->setDocument(nullptr);
+    ReceivedPersonal->setDocument(nullptr);
+}
+
+void WWConv::loadMenu()
+{
+    const cluster::CommandMenu menu = cluster::CommandMenu::read(ProgramFolder, QStringLiteral("wwconv.mnu"));
+    for (int i = 0; i < menu.entries.size(); ++i) {
+        const auto& e = menu.entries.at(i);
+        commands_[i] = e.command;
+        QAction* a = CMI.value(i);
+        if (!a) {
+            a = cmCM->addAction(QString());
+            a->setObjectName(QStringLiteral("CMI") + QString::number(i));
+            connect(a, &QAction::triggered, this, [this, i] { commandItem(i); });
+            CMI << a;
+        }
+        a->setSeparator(e.caption == QLatin1String("-"));
+        a->setText(links::menuCaption(e.caption));
+    }
+    // Without its menu the window stays unconnected.
+    if (!menu.ok) {
+        qCInfo(lcLinks) << "wwconv.mnu" << (menu.found ? "ends inside an entry" : "not found");
+        return;
+    }
+    tcp_->connectTo(link::parseHostPort(links::stationField(QStringLiteral("TelnetWWConv")), kConversPort));
+}
+
+void WWConv::send(const QString& text)
+{
+    if (!tcp_->isOpen()) {
+        statusBar()->showMessage(QStringLiteral("Non connesso al server convers: il testo non è stato inviato"));
+        return;
+    }
+    tcp_->write(link::toAnsi(text));
+    channel_->append(text);
+    Received->ensureCursorVisible();
+}
+
+void WWConv::commandItem(int i)
+{
+    const QString command = commands_.value(i);
+    if (command.contains(u'#')) {
+        Sended->setText(command);
+        Sended->setFocus();
+        return;
+    }
+    send(command + QStringLiteral("\r\n"));
+}
+
+void WWConv::receive(const QByteArray& bytes)
+{
+    channel_->applyLimit();
+    for (const convers::Line& l : lines_.take(bytes)) {
+        cluster::ClusterPane* pane = l.personal ? personal_ : channel_;
+        const int start = pane->length();
+        pane->append(l.text);
+        if (l.header > 0) {
+            const int header = int(cluster::plainText(l.text.left(l.header)).size());
+            pane->colour(start, header, kHeader);
+            pane->colour(start + header, pane->length() - start - header, kText);
+        }
+        (l.personal ? ReceivedPersonal : Received)->ensureCursorVisible();
+    }
+}
+
+void WWConv::relayout()
+{
+    if (isMinimized()) return;
+    layout_ = convers::layout(surface_->width() * kTwipsPerPixel, surface_->height() * kTwipsPerPixel,
+                              cmMessaggiPersonali->isChecked());
+    applyLayout();
+}
+
+void WWConv::applyLayout()
+{
+    Received->setGeometry(toPixels(layout_.channel));
+    ReceivedPersonal->setGeometry(toPixels(layout_.personal));
+    inputRow_->setGeometry(toPixels(layout_.input));
+}
+
+bool WWConv::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Sended && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            send(Sended->text() + QStringLiteral("\r\n"));
+            Sended->clear();
+            return true;
+        }
+    } else if (watched == surface_) {
+        if (event->type() == QEvent::Resize) {
+            relayout();
+        } else if (event->type() == QEvent::MouseMove) {
+            const auto* m = static_cast<QMouseEvent*>(event);
+            const int y = int(m->position().y()) * kTwipsPerPixel;
+            if (convers::drag(layout_, lastY_, y, m->buttons() == Qt::LeftButton)) applyLayout();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void WWConv::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPos(this, QStringLiteral("WWConv"));
+    if (tcp_->isOpen()) {
+        send(QStringLiteral("/q"));
+        tcp_->close(800);
+    }
+    event->accept();
+}
+
+void registerWWConv()
+{
+    ui::WindowRegistry::instance().registerKind(kinds::WWConv, [] { return new WWConv; });
+}
+
+}  // namespace vesk

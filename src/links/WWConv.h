@@ -1,0 +1,69 @@
+#pragma once
+
+#include "links/ClusterPane.h"
+#include "links/Convers.h"
+
+#include <QMainWindow>
+#include <QVector>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QTextEdit;
+
+namespace vesk {
+
+namespace link {
+class TcpLink;
+}
+
+// "WWConv (telnet)": a client of a convers chat server. The channel pane
+// shows the channel and everything sent; the personal pane the messages
+// sent to the operator alone.
+class WWConv : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit WWConv(QWidget* parent = nullptr);
+    ~WWConv() override;
+
+    // Sends text as it is (no line end added) and shows it in the channel
+    // pane; while not connected it says so in the status bar instead.
+    void send(const QString& text);
+
+    link::TcpLink* tcp() const { return tcp_; }
+    cluster::ClusterPane* channel() const { return channel_; }
+    cluster::ClusterPane* personal() const { return personal_; }
+    QStringList commands() const { return commands_; }
+    // The panes and the input line, in twips.
+    const convers::Layout& paneLayout() const { return layout_; }
+
+    QTextEdit *Received, *ReceivedPersonal;
+    QLineEdit* Sended;
+    QMenu *cmCM, *CMO;
+    QAction* cmMessaggiPersonali;
+    QVector<QAction*> CMI;  // command items, 0..10
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void loadMenu();
+    void commandItem(int i);
+    void receive(const QByteArray& bytes);
+    void relayout();
+    void applyLayout();
+
+    cluster::ClusterPane *channel_, *personal_;
+    link::TcpLink* tcp_;
+    QWidget* surface_;
+    QWidget* inputRow_;
+    QStringList commands_;
+    convers::LineSplitter lines_;
+    convers::Layout layout_;
+    int lastY_ = 0;
+};
+
+void registerWWConv();
+
+}  // namespace vesk

@@ -1,0 +1,395 @@
+// The convers chat window against a local TCP server: what it sends, how it
+// sorts and colours what arrives, its panes and its menu file.
+#include "common/SharedState.h"
+#include "common/WindowKinds.h"
+#include "links/ClusterWindow.h"
+#include "links/Convers.h"
+#include "links/Peers.h"
+#include "links/Registration.h"
+#include "links/WWConv.h"
+#include "platform/link/Link.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Registry.h"
+#include "support/Seams.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace vesk;
+using test::Server;
+
+namespace {
+
+const QByteArray kMenu = "\"Who\",\"/who\"\r\n\"-\",\"\"\r\n\"Msg\",\"/m IK0ABC #\"\r\n\"R&R\",\"/topic r&r\"\r\n";
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// The pane's text with the header-coloured runs in braces.
+QString marked(const cluster::ClusterPane* pane)
+{
+    const QColor header(128, 0, 0);
+    QString out;
+    bool in = false;
+    for (int i = 0; i < pane->length(); ++i) {
+        // A line break takes no colour of its own.
+        const bool red = pane->text().at(i) == u'\n' ? in : pane->colourAt(i) == header;
+        if (red != in) out += red ? u'{' : u'}';
+        in = red;
+        out += pane->text().at(i);
+    }
+    if (in) out += u'}';
+    return out;
+}
+
+QStringList captions(const QVector<QAction*>& actions)
+{
+    QStringList out;
+    for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+}  // namespace
+
+class TestConvers : public QObject {
+    Q_OBJECT
+
+    test::Seams seams;
+
+    static void station(const QString& field, const QVariant& value)
+    {
+        UserTable->edit();
+        UserTable->setValue(field, value);
+        UserTable->update();
+    }
+
+    static WWConv* openConv() { return qobject_cast<WWConv*>(ui::WindowRegistry::instance().showShared(kinds::WWConv)); }
+
+    WWConv* openConnected(Server& server)
+    {
+        station(QStringLiteral("TelnetWWConv"), QStringLiteral("127.0.0.1:") + QString::number(server.serverPort()));
+        WWConv* w = openConv();
+        if (!w) return nullptr;
+        if (!QTest::qWaitFor([&] { return server.peer && w->tcp()->isOpen(); }, 5000)) return nullptr;
+        return w;
+    }
+
+private slots:
+    void init()
+    {
+        seams.install();
+        ProgramFolder = seams.folder->path();
+        registerLinks(ui::Registry::instance());
+        writeFile(seams.folder->file(QStringLiteral("WWConv.mnu")), kMenu);
+    }
+
+    void cleanup() { seams.remove(); }
+
+    // ---- the pure parts ----
+
+    void layout_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QRect>("channel");
+        QTest::addColumn<QRect>("personal");  // only when shown
+        QTest::newRow("both panes") << 6000 << 5635 << true << QRect(0, 0, 6000, 2475) << QRect(0, 2500, 6000, 2475);
+        QTest::newRow("channel alone") << 6000 << 5635 << false << QRect(0, 0, 6000, 5000) << QRect();
+        QTest::newRow("odd height") << 3000 << 1636 << true << QRect(0, 0, 3000, 475) << QRect(0, 500, 3000, 475);
+    }
+
+    void layout()
+    {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(bool, shown);
+        QFETCH(QRect, channel);
+        QFETCH(QRect, personal);
+        const convers::Layout l = convers::layout(w, h, shown);
+        QCOMPARE(l.channel, channel);
+        if (shown) QCOMPARE(l.personal, personal);
+        QCOMPARE(l.input, QRect(0, h - 634, w, 634));
+    }
+
+    void drag_data()
+    {
+        QTest::addColumn<QList<int>>("moves");  // y of each move; negative: without the button
+        QTest::addColumn<int>("channelHeight");
+        QTest::addColumn<int>("personalTop");
+        // Panes of 2475 twips, the personal one from 2500, bottom 4974.
+        QTest::newRow("first move only takes the position") << QList<int>{2490} << 2475 << 2500;
+        QTest::newRow("down") << QList<int>{2490, 2990} << 2975 << 3000;
+        QTest::newRow("up") << QList<int>{2490, 1490} << 1475 << 1500;
+        // Only moves with the button held take the position.
+        QTest::newRow("moves without the button") << QList<int>{2490, -2990, 3090} << 3075 << 3100;
+        // The test is made on the height before the move: the shrinking pane ends below 500.
+        QTest::newRow("down to the edge") << QList<int>{2490, 4390, 4590, 4690} << 4575 << 4600;
+        QTest::newRow("up to the edge") << QList<int>{2490, 590, 390, 290} << 375 << 400;
+    }
+
+    void drag()
+    {
+        QFETCH(QList<int>, moves);
+        QFETCH(int, channelHeight);
+        QFETCH(int, personalTop);
+        convers::Layout l = convers::layout(6000, 5635, true);
+        const int bottom = l.personal.bottom();
+        int last = 0;
+        for (int y : moves) convers::drag(l, last, qAbs(y), y > 0);
+        QCOMPARE(l.channel.height(), channelHeight);
+        QCOMPARE(l.personal.top(), personalTop);
+        QCOMPARE(l.personal.bottom(), bottom);
+        QCOMPARE(l.channel.top(), 0);
+        QCOMPARE(l.personal.width(), 6000);
+    }
+
+    // ---- the window against a server ----
+
+    void routing_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::addColumn<QString>("channel");  // headers in braces
+        QTest::addColumn<QString>("personal");
+        QTest::newRow("personal") << QByteArrayList{"<*IK0ABC*>: ciao\r\n"} << "" << "{<*IK0ABC*>}: ciao\n";
+        QTest::newRow("channel") << QByteArrayList{"<IK0ABC>: hello all\r\n"} << "{<IK0ABC>}: hello all\n" << "";
+        QTest::newRow("personal without end") << QByteArrayList{"<*IK0ABC: no end\r\n"} << "" << "<*IK0ABC: no end\n";
+        QTest::newRow("channel without end") << QByteArrayList{"<IK0ABC: no end\r\n"} << "<IK0ABC: no end\n" << "";
+        QTest::newRow("no header") << QByteArrayList{"*** IK0ABC signed on\r\n"} << "*** IK0ABC signed on\n" << "";
+        QTest::newRow("header further on") << QByteArrayList{"x <IK0ABC>: hi\r\n"} << "x <IK0ABC>: hi\n" << "";
+        QTest::newRow("several lines in one chunk")
+            << QByteArrayList{"<A>: one\r\n<*B*>: two\r\n*** C joined\r\n<D>: four\n"}
+            << "{<A>}: one\n*** C joined\n{<D>}: four\n" << "{<*B*>}: two\n";
+        QTest::newRow("split personal message") << QByteArrayList{"<*IK0A", "BC*>: ci", "ao\r\n"} << ""
+                                                << "{<*IK0ABC*>}: ciao\n";
+        QTest::newRow("split between CR and LF")
+            << QByteArrayList{"<A>: one\r", "\n<*B*>: two\r\n"} << "{<A>}: one\n" << "{<*B*>}: two\n";
+        QTest::newRow("a partial line waits") << QByteArrayList{"<A>: one\r\n<*B*>: tw"} << "{<A>}: one\n" << "";
+        QTest::newRow("text that looks like tags") << QByteArrayList{"<b>bold</b> &amp;\r\n"}
+                                                   << "{<b>}bold</b> &amp;\n" << "";
+        QTest::newRow("ANSI text") << QByteArrayList{"<I5XYZ>: citt\xe0 \x80\r\n"} << "{<I5XYZ>}: citt\u00e0 \u20ac\n"
+                                   << "";
+    }
+
+    void routing()
+    {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(QString, channel);
+        QFETCH(QString, personal);
+        Server server;
+        WWConv* w = openConnected(server);
+        QVERIFY(w);
+        qsizetype arrived = 0, sent = 0;
+        connect(w->tcp(), &link::Link::received, this, [&](const QByteArray& b) { arrived += b.size(); });
+        // One chunk at a time: each arrives on its own.
+        for (const QByteArray& chunk : chunks) {
+            server.send(chunk);
+            sent += chunk.size();
+            QTRY_COMPARE(arrived, sent);
+        }
+        QCOMPARE(marked(w->channel()), channel);
+        QCOMPARE(marked(w->personal()), personal);
+        QCOMPARE(w->Received->toPlainText(), QString(channel).remove(u'{').remove(u'}'));
+        QVERIFY(server.got.isEmpty());  // nothing sent on connect
+    }
+
+    void sending()
+    {
+        Server server;
+        WWConv* w = openConnected(server);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("WWConv (telnet)"));
+        QVERIFY(WWConvOpen);
+        QTest::keyClicks(w->Sended, QStringLiteral("hello"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);
+        QTRY_COMPARE(server.got, QByteArray("hello\r\n"));
+        QCOMPARE(w->Sended->text(), QString());
+        QCOMPARE(w->channel()->text(), QStringLiteral("hello\n"));
+
+        // The menu file: items as captions; "#" goes to the input line.
+        QCOMPARE(captions(w->CMI), (QStringList{"Who", "-", "Msg", "R&&R"}));
+        server.got.clear();
+        w->CMI[0]->trigger();
+        QTRY_COMPARE(server.got, QByteArray("/who\r\n"));
+        w->CMI[2]->trigger();
+        QCOMPARE(w->Sended->text(), QStringLiteral("/m IK0ABC #"));
+        w->Sended->setText(QStringLiteral("/m IK0ABC citt\u00e0"));
+        QTest::keyClick(w->Sended, Qt::Key_Enter);
+        w->CMI[3]->trigger();
+        QTRY_COMPARE(server.got, QByteArray("/who\r\n/m IK0ABC citt\xe0\r\n/topic r&r\r\n"));
+        QCOMPARE(w->channel()->text(),
+                 QStringLiteral("hello\n/who\n/m IK0ABC citt\u00e0\n/topic r&r\n"));
+        // A received message after the echo: the echo keeps no colour.
+        server.send("<IK0ABC>: hi\r\n");
+        QTRY_COMPARE(marked(w->channel()), QStringLiteral("hello\n/who\n/m IK0ABC citt\u00e0\n/topic r&r\n{<IK0ABC>}: hi\n"));
+
+        // Closing sends "/q", shows it, and hangs up.
+        server.got.clear();
+        QPointer<QWidget> guard(w);
+        w->close();
+        QTRY_VERIFY(server.peerClosed);
+        QCOMPARE(server.got, QByteArray("/q"));
+        QTRY_VERIFY(!guard);
+        QVERIFY(!WWConvOpen);
+        QVERIFY(!settings::get(QStringLiteral("WWConv"), QStringLiteral("H")).isEmpty());
+        QVERIFY(seams.messages->shown.isEmpty());
+    }
+
+    void serverHangsUp()
+    {
+        Server server;
+        WWConv* w = openConnected(server);
+        QVERIFY(w);
+        QPointer<QWidget> guard(w);
+        server.send("*** bye\r\n");
+        server.peer->disconnectFromHost();
+        QTRY_VERIFY(!guard);
+        QVERIFY(!WWConvOpen);
+        QVERIFY(!settings::get(QStringLiteral("WWConv"), QStringLiteral("W")).isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(server.got, QByteArray());  // no "/q" to a server that went away
+    }
+
+    void menuFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // "none": no file
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("no file") << QByteArray("none") << QStringList{""} << false;
+        QTest::newRow("broken file") << QByteArray("\"A\",\"a\"\r\n\"B\"\r\n") << QStringList{"A"} << false;
+        QTest::newRow("empty file") << QByteArray() << QStringList{""} << true;
+        QTest::newRow("trailing blank line") << QByteArray("\"A\",\"a\"\r\n\r\n") << QStringList{"A"} << true;
+        QByteArray twelve;
+        QStringList eleven;
+        for (int i = 0; i < 12; ++i) {
+            twelve += "\"C" + QByteArray::number(i) + "\",\"c\"\n";
+            if (i < 11) eleven << "C" + QString::number(i);
+        }
+        QTest::newRow("twelve entries") << twelve << eleven << true;
+    }
+
+    void menuFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, items);
+        QFETCH(bool, connects);
+        QFile::remove(seams.folder->file(QStringLiteral("WWConv.mnu")));
+        if (content != "none") writeFile(seams.folder->file(QStringLiteral("wwconv.MNU")), content);
+        Server server;
+        station(QStringLiteral("TelnetWWConv"), QStringLiteral("127.0.0.1:") + QString::number(server.serverPort()));
+        WWConv* w = openConv();
+        QVERIFY(w);
+        QCOMPARE(captions(w->CMI), items);
+        if (connects) QTRY_VERIFY(w->tcp()->isOpen());
+        else QTest::qWait(100);
+        QCOMPARE(server.connections, connects ? 1 : 0);
+        // Item 0 of an empty menu sends an empty line; unconnected it says so.
+        w->CMI[0]->trigger();
+        if (connects && items == QStringList{""}) QTRY_COMPARE(server.got, QByteArray("\r\n"));
+        if (!connects) {
+            QVERIFY(w->statusBar()->currentMessage().startsWith(QStringLiteral("Non connesso")));
+            QCOMPARE(w->channel()->text(), QString());
+            QElapsedTimer t;
+            t.start();
+            w->close();  // nothing to say goodbye to
+            QVERIFY(t.elapsed() < 500);
+        }
+        QVERIFY(seams.messages->shown.isEmpty());
+    }
+
+    void channelPaneLimit()
+    {
+        Server server;
+        WWConv* w = openConnected(server);
+        QVERIFY(w);
+        const QString filler = QStringLiteral("A") + QString(2000, u'b') + QString(30000, u'c');
+        w->channel()->append(filler);
+        server.send("<*X*>: hi\r\n");
+        QTRY_COMPARE(w->personal()->text(), QStringLiteral("<*X*>: hi\n"));
+        QCOMPARE(w->channel()->length(), 30001);  // not over the limit yet
+        w->channel()->append(QStringLiteral("d"));
+        server.send("<*X*>: again\r\n");
+        QTRY_COMPARE(w->personal()->text(), QStringLiteral("<*X*>: hi\n<*X*>: again\n"));
+        QCOMPARE(w->channel()->length(), 30002);
+        // Over it: the personal message still trims the channel pane, keeping its first character.
+        w->channel()->append(QString(2000, u'e'));
+        server.send("*** Y\r\n");
+        QTRY_VERIFY(w->channel()->text().endsWith(QLatin1String("*** Y\n")));
+        QCOMPARE(w->channel()->length(), 32002 - 2000 + 6);
+        QCOMPARE(w->channel()->text().left(3), QStringLiteral("Acc"));
+    }
+
+    void personalPaneToggle()
+    {
+        station(QStringLiteral("TelnetWWConv"), QStringLiteral("127.0.0.1:"));
+        WWConv* w = openConv();
+        QVERIFY(w);
+        w->resize(420, 380);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QWidget* surface = w->centralWidget();
+        const int W = surface->width() * 15, H = surface->height() * 15;
+        QVERIFY(w->cmMessaggiPersonali->isChecked());
+        QCOMPARE(w->paneLayout().channel.height(), (H - 635) / 2 - 25);
+        w->cmMessaggiPersonali->trigger();
+        QVERIFY(!w->cmMessaggiPersonali->isChecked());
+        QVERIFY(!w->ReceivedPersonal->isVisible());
+        QCOMPARE(w->paneLayout().channel, QRect(0, 0, W, H - 635));
+        QCOMPARE(w->Received->height(), (H - 635) / 15);
+        w->cmMessaggiPersonali->trigger();
+        QVERIFY(w->ReceivedPersonal->isVisible());
+        QCOMPARE(w->paneLayout().channel.height(), (H - 635) / 2 - 25);
+        QCOMPARE(w->paneLayout().personal.height(), (H - 635) / 2 - 25);
+        QCOMPARE(w->Received->height(), w->ReceivedPersonal->height());
+        // The input line along the bottom, under both panes.
+        QVERIFY(w->Sended->mapTo(surface, QPoint(0, 0)).y() > w->ReceivedPersonal->geometry().bottom());
+
+        // Dragging the gap between the panes with the left button.
+        const int gapY = (w->Received->geometry().bottom() + w->ReceivedPersonal->geometry().top()) / 2 + 1;
+        const convers::Layout before = w->paneLayout();
+        QTest::mouseMove(surface, QPoint(50, gapY));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(50, gapY + 30), surface->mapToGlobal(QPointF(50, gapY + 30)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(surface, &drag);
+        QCOMPARE(w->paneLayout().channel.height(), before.channel.height() + 450);
+        QCOMPARE(w->paneLayout().personal.top(), before.personal.top() + 450);
+        QCOMPARE(w->paneLayout().personal.bottom(), before.personal.bottom());
+        QVERIFY(qAbs(w->Received->height() - w->paneLayout().channel.height() / 15) <= 1);
+        QVERIFY(qAbs(w->ReceivedPersonal->height() - w->paneLayout().personal.height() / 15) <= 1);
+    }
+
+    // ---- the main window's items ----
+
+    void registration()
+    {
+        auto& registry = ui::Registry::instance();
+        station(QStringLiteral("TelnetWWConv"), QStringLiteral("127.0.0.1:"));
+        QVERIFY(registry.run(QStringLiteral("cmWWConv")));
+        QVERIFY(qobject_cast<WWConv*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::WWConv)));
+        QPointer<QWidget> conv = ui::WindowRegistry::instance().sharedIfLoaded(kinds::WWConv);
+        conv->close();
+        QVERIFY(!WWConvOpen);
+        QTRY_VERIFY(!conv);
+        // The cluster-radio item opens the chat once the serial cluster is open.
+        settings::save(QStringLiteral("Porte"), QStringLiteral("COM1"), QStringLiteral("/nonexistent/ttyX"));
+        station(QStringLiteral("TNCPort"), QStringLiteral("COM1"));
+        QVERIFY(registry.run(QStringLiteral("cmTNC")));
+        QVERIFY(TNCOpen && !WWConvOpen);
+        QVERIFY(registry.run(QStringLiteral("cmTNC")));
+        QVERIFY(WWConvOpen);
+        QStringList codes;
+        for (const auto& d : registry.desktopCodes())
+            if (d.kind == kinds::WWConv || d.kind == kinds::FT736) codes << d.code;
+        QCOMPARE(codes, (QStringList{"FT736", "WWCON"}));
+    }
+};
+
+QTEST_MAIN(TestConvers)
+#include "tst_convers.moc"
