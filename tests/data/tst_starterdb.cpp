@@ -1,9 +1,12 @@
 // The starter database the build puts in the program folder.
+#include "common/Routines.h"
+#include "common/SharedState.h"
 #include "data/DbBuilder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "support/Fixture.h"
 
+#include <QImage>
 #include <QtTest>
 
 using namespace vesk;
@@ -64,6 +67,29 @@ private slots:
         QCOMPARE(d->openSnapshot("SELECT count(*) FROM Provincie WHERE Country='IS0'")->value(0).toInt(), 5);
         QVERIFY(d->openSnapshot("SELECT count(*) FROM Provincie WHERE Country='I'")->value(0).toInt() > 100);
         QCOMPARE(d->openSnapshot("SELECT count(*) FROM Log")->value(0).toInt(), 0);
+    }
+
+    // Every flag a country names is a picture of the built program folder.
+    void flagsInProgramFolder()
+    {
+        struct Restore {
+            QString saved = ProgramFolder;
+            ~Restore() { ProgramFolder = saved; }
+        } restore;
+        ProgramFolder = QStringLiteral(VESK_PROGRAM_DIR);
+        QString italy;
+        int named = 0;
+        for (auto rs = d->openSnapshot("SELECT Country,Flag FROM Country"); !rs->eof(); rs->moveNext()) {
+            const QString flag = rs->value(1).toString();
+            if (rs->value(0).toString() == "I") italy = flag;
+            if (IsBlank(flag)) continue;
+            ++named;
+            const QString path = ProgramFile(flag);
+            QVERIFY2(!path.isEmpty(), qPrintable(flag));
+            QVERIFY2(!QImage(path).isNull(), qPrintable(path));
+        }
+        QCOMPARE(italy, QString("flags/it.png"));
+        QVERIFY(named > 300);
     }
 
     // Prefixes as the log window looks them up: Seek ">=" (prefix, 0, 0, "", "").

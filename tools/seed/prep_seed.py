@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Writes the starter database's seed tables (seed/*.csv).
 
-Sources: the AD1C country file (cty.csv, Debian package hamradio-files) and
-ISO 3166-2 (Debian package iso-codes). Run by hand; the output is committed.
+Sources: the AD1C country file (cty.csv, Debian package hamradio-files),
+ISO 3166-1 and 3166-2 (Debian package iso-codes) and the flag pictures of
+Debian package famfamfam-flag-png. Run by hand; the output is committed.
 
     python3 tools/seed/prep_seed.py [output-dir]
+
+The flags a country names are copied to resources/flags, or to
+<output-dir>/flags when an output folder is given.
 """
 
 import bisect
@@ -12,15 +16,21 @@ import collections
 import csv
 import json
 import re
+import shutil
 import sys
 from fractions import Fraction
 from pathlib import Path
 
 CTY_CSV = Path('/usr/share/hamradio-files/cty.csv')
+ISO_3166_1 = Path('/usr/share/iso-codes/json/iso_3166-1.json')
 ISO_3166_2 = Path('/usr/share/iso-codes/json/iso_3166-2.json')
+FLAG_PICTURES = Path('/usr/share/flags/countries/16x11')
 SEED_DIR = Path(__file__).resolve().parents[2] / 'seed'
+FLAGS_DIR = Path(__file__).resolve().parents[2] / 'resources' / 'flags'
 # Each country's map picture and pointer, written by tools/mapgen.
 COUNTRY_MAPS = Path(__file__).resolve().parent / 'country_maps.csv'
+# Flags of the entities whose name is not an ISO 3166-1 one.
+COUNTRY_FLAGS = Path(__file__).resolve().parent / 'country_flags.csv'
 
 DIGITS = '0123456789'
 LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
@@ -141,14 +151,85 @@ def country_maps():
         return {r['Country']: r for r in csv.DictReader(f)}
 
 
-def country_rows(entities):
+# ------------------------------------------------------------------- flags
+
+def name_key(name):
+    """A country name as the flag lookup compares it."""
+    name = name.lower().replace('&', ' and ').replace('.', ' ').replace(',', ' ')
+    return ' '.join(name.split())
+
+
+def iso_alpha2(path=ISO_3166_1):
+    """Country name (ISO name, common and official names) -> alpha-2 code
+    in lower case."""
+    with open(path, encoding='utf-8') as f:
+        countries = json.load(f)['3166-1']
+    codes = {}
+    for c in countries:
+        for field in ('name', 'common_name', 'official_name'):
+            if field in c:
+                codes[name_key(c[field])] = c['alpha_2'].lower()
+    return codes
+
+
+def flag_table(path=COUNTRY_FLAGS):
+    """Entity code -> (cty name, picture name without .png; '' for none)."""
+    with open(path, encoding='utf-8', newline='') as f:
+        return {r['Country']: (r['Name'], r['Flag']) for r in csv.DictReader(f)}
+
+
+def available_flags(folder=FLAG_PICTURES):
+    if not folder.is_dir():
+        raise FileNotFoundError(f'{folder}: install famfamfam-flag-png')
+    return {p.stem for p in folder.glob('*.png')}
+
+
+def flag_files(entities, iso, table, available):
+    """Entity code -> its flag file relative to the program folder
+    ("flags/it.png"), '' when it has none.
+
+    The table decides for the entities it lists; the others take the flag
+    of the ISO country of the same name, when there is a picture of it.
+    """
+    codes = {e['code']: e['name'] for e in entities}
+    for code, (name, flag) in table.items():
+        if codes.get(code) != name:
+            raise ValueError(f'{COUNTRY_FLAGS.name}: {code} {name!r} is not an entity')
+        if flag and flag not in available:
+            raise ValueError(f'{COUNTRY_FLAGS.name}: {code}: no picture {flag}.png')
+    files = {}
+    for code, name in codes.items():
+        if code in table:
+            flag = table[code][1]
+        else:
+            flag = iso.get(name_key(name), '')
+            if flag not in available:
+                flag = ''
+        files[code] = f'flags/{flag}.png' if flag else ''
+    return files
+
+
+def copy_flags(files, folder, pictures=FLAG_PICTURES):
+    """Puts the pictures named in files into folder, and only those."""
+    used = {Path(f).name for f in files.values() if f}
+    folder.mkdir(parents=True, exist_ok=True)
+    for old in folder.glob('*.png'):
+        if old.name not in used:
+            old.unlink()
+    for name in sorted(used):
+        shutil.copyfile(pictures / name, folder / name)
+    return len(used)
+
+
+def country_rows(entities, flags=None):
     rows = []
     maps = country_maps()
+    flags = flags or {}
     for e in entities:
         m = maps.get(e['code'], {})
         rows.append({
             'Country': e['code'], 'Descrizione': e['name'][:25].rstrip(),
-            'Mappa': m.get('Mappa', ''), 'Flag': '',
+            'Mappa': m.get('Mappa', ''), 'Flag': flags.get(e['code'], ''),
             'Pointer_X': int(m.get('Pointer_X', 0)), 'Pointer_Y': int(m.get('Pointer_Y', 0)),
             'Locator': maidenhead(e['lat'], e['lon']),
             'From': '', 'Deleted': '',
@@ -320,12 +401,12 @@ def write_csv(path, columns, rows):
             f.write(','.join(csv_field(r[c]) for c in columns) + '\n')
 
 
-def build(entities):
-    """Table name -> (columns, rows)."""
+def build(entities, flags=None):
+    """Table name -> (columns, rows); flags: entity code -> flag file."""
     return {
         'Country': (['Country', 'Descrizione', 'Mappa', 'Flag', 'Pointer_X',
                      'Pointer_Y', 'Locator', 'From', 'Deleted'],
-                    country_rows(entities)),
+                    country_rows(entities, flags)),
         'Prefissi': (['Prefisso', 'Country', 'Zona CQ', 'Zona ITU', 'Continente'],
                      prefissi_rows(entities)),
         'Provincie': (['Country', 'Provincia', 'Descrizione'],
@@ -344,10 +425,15 @@ def build(entities):
 
 def main(argv):
     out = Path(argv[1]) if len(argv) > 1 else SEED_DIR
+    flags_out = out / 'flags' if len(argv) > 1 else FLAGS_DIR
     out.mkdir(parents=True, exist_ok=True)
-    for table, (columns, rows) in build(read_cty()).items():
+    entities = read_cty()
+    flags = flag_files(entities, iso_alpha2(), flag_table(), available_flags())
+    for table, (columns, rows) in build(entities, flags).items():
         write_csv(out / f'{table}.csv', columns, rows)
         print(f'{table}.csv: {len(rows)} rows')
+    pictures = copy_flags(flags, flags_out)
+    print(f'flags: {sum(1 for f in flags.values() if f)} countries, {pictures} pictures')
 
 
 if __name__ == '__main__':

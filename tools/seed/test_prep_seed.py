@@ -19,6 +19,7 @@ from prep_seed import alias_keys, call_prefix, maidenhead
 
 ROOT = Path(__file__).resolve().parents[2]
 SEED = ROOT / 'seed'
+FLAGS = ROOT / 'resources' / 'flags'
 SCHEMA = ROOT / 'src' / 'data' / 'schema.sql'
 TABLES = ['Country', 'Prefissi', 'Provincie', 'Modi', 'Propagazione', 'UserRTX', 'User']
 
@@ -207,7 +208,8 @@ class SeedFormatTest(unittest.TestCase):
                                  ' 13cm', '  9cm', '  6cm', '  3cm'])
 
     def test_regenerating_gives_the_committed_files(self):
-        if not (prep_seed.CTY_CSV.exists() and prep_seed.ISO_3166_2.exists()):
+        if not (prep_seed.CTY_CSV.exists() and prep_seed.ISO_3166_1.exists()
+                and prep_seed.ISO_3166_2.exists() and prep_seed.FLAG_PICTURES.is_dir()):
             self.skipTest('source files not installed')
         with tempfile.TemporaryDirectory() as d:
             with contextlib.redirect_stdout(io.StringIO()):
@@ -215,6 +217,8 @@ class SeedFormatTest(unittest.TestCase):
             for table in TABLES:
                 self.assertEqual((Path(d) / f'{table}.csv').read_bytes(),
                                  (SEED / f'{table}.csv').read_bytes(), table)
+            made = {p.name: p.read_bytes() for p in (Path(d) / 'flags').iterdir()}
+            self.assertEqual(made, {p.name: p.read_bytes() for p in FLAGS.iterdir()})
 
 
 class SeedCountryTest(unittest.TestCase):
@@ -229,6 +233,85 @@ class SeedCountryTest(unittest.TestCase):
         self.assertRegex(loc['K'], r'^(EM|FN)')
         self.assertRegex(loc['VK'], r'^(P|Q)')
         self.assertRegex(loc['LU'], r'^(F|G)')
+
+
+class FlagTest(unittest.TestCase):
+    """flag_files on a few entities, ISO names and pictures."""
+
+    ENTITIES = [{'code': c, 'name': n} for c, n in [
+        ('I', 'Italy'), ('DL', 'Fed. Rep. of Germany'), ('IS0', 'Sardinia'),
+        ('9Y', 'Trinidad & Tobago'), ('1A', 'Sov Mil Order of Malta'),
+        ('Z8', 'Republic of South Sudan'), ('CE9', 'Antarctica'), ('GM', 'Scotland'),
+        ('OK', 'Czech Republic')]]
+    ISO = {prep_seed.name_key(n): c for n, c in [
+        ('Italy', 'it'), ('Germany', 'de'), ('Trinidad and Tobago', 'tt'),
+        ('Republic of South Sudan', 'ss'), ('Antarctica', 'aq'), ('Czechia', 'cz'),
+        ('Czech Republic', 'cz'), ('Malta', 'mt')]}
+    TABLE = {'DL': ('Fed. Rep. of Germany', 'de'), 'IS0': ('Sardinia', 'it'),
+             '1A': ('Sov Mil Order of Malta', ''), 'GM': ('Scotland', 'scotland')}
+    PICTURES = {'it', 'de', 'tt', 'cz', 'mt', 'scotland', 'gb'}
+
+    def test_entities(self):
+        files = prep_seed.flag_files(self.ENTITIES, self.ISO, self.TABLE, self.PICTURES)
+        self.assertEqual(files, {
+            'I': 'flags/it.png',         # ISO name
+            'DL': 'flags/de.png',        # the table, the name differs
+            'IS0': 'flags/it.png',       # part of a country: its country's flag
+            '9Y': 'flags/tt.png',        # "&" read as "and"
+            '1A': '',                    # the table says none
+            'Z8': '',                    # ISO country without a picture
+            'CE9': '',
+            'GM': 'flags/scotland.png',  # a picture of its own
+            'OK': 'flags/cz.png',
+        })
+
+    def test_table_must_match_entities_and_pictures(self):
+        for table in [{'DL': ('Germany', 'de')},           # not the cty name
+                      {'XX': ('Nowhere', 'it')},           # no such entity
+                      {'DL': ('Fed. Rep. of Germany', 'xx')}]:  # no picture
+            with self.assertRaises(ValueError, msg=table):
+                prep_seed.flag_files(self.ENTITIES, self.ISO, table, self.PICTURES)
+
+    def test_copy_keeps_only_the_named_pictures(self):
+        with tempfile.TemporaryDirectory() as d:
+            pictures, out = Path(d) / 'pictures', Path(d) / 'out'
+            pictures.mkdir()
+            out.mkdir()
+            for name in ['it.png', 'de.png', 'fr.png']:
+                (pictures / name).write_bytes(name.encode())
+            (out / 'fr.png').write_bytes(b'old')
+            n = prep_seed.copy_flags({'I': 'flags/it.png', 'IS0': 'flags/it.png', 'DL': 'flags/de.png',
+                                      '1A': ''}, out, pictures)
+            self.assertEqual(n, 2)
+            self.assertEqual({p.name: p.read_bytes() for p in out.iterdir()},
+                             {'it.png': b'it.png', 'de.png': b'de.png'})
+
+
+class SeedFlagTest(unittest.TestCase):
+    def test_countries(self):
+        flag = {r['Country']: r['Flag'] for r in read_seed('Country')}
+        self.assertEqual(flag['I'], 'flags/it.png')
+        self.assertEqual(flag['IS0'], 'flags/it.png')
+        self.assertEqual(flag['DL'], 'flags/de.png')
+        self.assertEqual(flag['KL'], 'flags/us.png')
+        self.assertEqual(flag['G'], 'flags/england.png')
+        self.assertEqual(flag['GI'], 'flags/gb.png')
+        self.assertEqual(flag['F'], 'flags/fr.png')
+        self.assertEqual(flag['TK'], 'flags/fr.png')
+        self.assertEqual(flag['HV'], 'flags/va.png')
+        self.assertEqual(flag['1A'], '')
+        self.assertEqual(flag['4U1I'], '')
+
+    def test_pictures_shipped_are_the_ones_named(self):
+        named = {r['Flag'] for r in read_seed('Country') if r['Flag']}
+        shipped = {f'flags/{p.name}' for p in FLAGS.iterdir()}
+        self.assertEqual(named, shipped)
+        for p in FLAGS.iterdir():
+            raw = p.read_bytes()
+            self.assertEqual(raw[:8], b'\x89PNG\r\n\x1a\n', p.name)
+            # IHDR: mostly 16 x 11; Switzerland is square, Nepal narrower
+            width, height = int.from_bytes(raw[16:20], 'big'), int.from_bytes(raw[20:24], 'big')
+            self.assertTrue(9 <= width <= 16 and 11 <= height <= 12, (p.name, width, height))
 
 
 class SeedPrefissiTest(unittest.TestCase):
