@@ -24,7 +24,10 @@ QString fieldSql(const QString& filter)
 
 QString squareSql(const QString& filter)
 {
-    return QStringLiteral("SELECT Left(Locator,4) as Square,QslRicevuta FROM Log ") + filter +
+    // A QSO without a locator has no square: left out before the grouping sorts.
+    const QString where =
+        filter.isEmpty() ? QStringLiteral("WHERE Locator<>''") : filter + QStringLiteral(" AND Locator<>''");
+    return QStringLiteral("SELECT Left(Locator,4) as Square,QslRicevuta FROM Log ") + where +
            QStringLiteral(" GROUP BY Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta");
 }
 

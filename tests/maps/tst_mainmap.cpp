@@ -278,6 +278,22 @@ private slots:
         QCOMPARE(boxes[1].fillColor, QColor(255, 0, 0));
     }
 
+    // The operator's selection narrows the squares; a QSO without a locator draws nothing.
+    void squareOverlayUnderSelection()
+    {
+        MainDatabase->execute("DELETE FROM Field");
+        MainDatabase->execute("INSERT INTO Field (Field,X,Y) VALUES ('J?',1000,0),('K?',1224,0),('?N',0,500),('?M',0,612)");
+        insertQso("IK2A", "JN45AA", false);
+        insertQso("IK2D", "JN47AA", true);
+        insertQso("IK2F", "", false);
+        SelectionFilter = "WHERE QslRicevuta=False";
+        request("wm.jpg", "SQUARE10:00:01");
+        const auto boxes = ofKind(*view, Kind::FilledBox);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].box, QRect(1090, 545, 22, 11));
+        QCOMPARE(boxes[0].fillColor, QColor(255, 0, 0));
+    }
+
     void squareGridOfTheShippedTable()
     {
         request("wm.jpg", "SQUARE10:00:00");
