@@ -21,7 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTextEdit>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -66,14 +67,15 @@ ClusterWindow::ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& c
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    Received = new QTextEdit(central);
+    // A plain-text view: lines append without laying the whole pane out again.
+    pane_->document()->setDocumentLayout(new QPlainTextDocumentLayout(pane_->document()));
+    Received = new QPlainTextEdit(central);
     Received->setObjectName(QStringLiteral("Received"));
     Received->setAccessibleName(QStringLiteral("Testo ricevuto"));
     Received->setReadOnly(true);
-    Received->setAcceptRichText(false);
     Received->setUndoRedoEnabled(false);
     Received->setDocument(pane_->document());
-    Received->setLineWrapMode(QTextEdit::NoWrap);
+    Received->setLineWrapMode(QPlainTextEdit::NoWrap);
     column->addWidget(Received, 1);
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("&Invia:"), central);
@@ -88,7 +90,7 @@ ClusterWindow::ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& c
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     Sended->installEventFilter(this);
     Received->viewport()->installEventFilter(this);
-    connect(Received, &QTextEdit::selectionChanged, this, [this] {
+    connect(Received, &QPlainTextEdit::selectionChanged, this, [this] {
         if (Received->textCursor().hasSelection()) showHint(kCheckHint);
     });
 

@@ -10,7 +10,7 @@
 class QAction;
 class QLineEdit;
 class QMenu;
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace vesk {
 
@@ -34,7 +34,7 @@ public:
     // The command table of the menu file.
     QStringList commands() const { return commands_; }
 
-    QTextEdit* Received;
+    QPlainTextEdit* Received;
     QLineEdit* Sended;
     QMenu *S70, *cmCM, *S54, *MB;
     QAction *cmConnect, *cmCommandMode, *cmCheckCall, *cmCheckLocator, *cmDX, *cmAutoSpelling, *cmAutoCheck;

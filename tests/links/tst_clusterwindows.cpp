@@ -23,7 +23,7 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QStatusBar>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace vesk;
