@@ -14,6 +14,7 @@
 //   OpenList        a QSO list window created over the contest
 // Limits: 5 ms for the first three, 100 ms for the list.
 
+#include "BenchLog.h"
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "common/SharedState.h"
@@ -145,17 +146,7 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     try {
         if (!folder.isValid()) throw std::runtime_error("no temporary folder");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
-        const QString path = QDir(folder.path()).filePath("VESK.MDB");
-        const char* given = std::getenv("VESK_BENCH_DB");
-        if (given && *given) {
-            if (!QFile::copy(QString::fromLocal8Bit(given), path)) throw std::runtime_error(std::string("cannot copy ") + given);
-        } else {
-            const char* n = std::getenv("VESK_BENCH_N");
-            const auto r = genlog::generate(VESK_STARTER_DB, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1);
-            std::printf("Generated %lld QSOs in %.1f s\n", r.count, r.seconds);
-        }
+        bench::prepareLog(folder.path(), VESK_STARTER_DB);
         data::openSharedTables(folder.path());
         addContest();
         registerContestWindows();

@@ -21,6 +21,7 @@
 //                        reads it (one key per square)
 //   SquareQuery/BareSqlite  the same statement, translated, with bare SQLite
 
+#include "BenchLog.h"
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "common/SharedState.h"
@@ -210,18 +211,7 @@ int main(int argc, char** argv)
     ui::ScriptedMessages messages;
     try {
         if (!env.folder.isValid()) throw std::runtime_error("no temporary folder");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, env.folder.filePath("settings"));
-        const QString path = env.folder.filePath("VESK.MDB");
-        const char* given = std::getenv("VESK_BENCH_DB");
-        if (given && *given) {
-            if (!QFile::copy(QString::fromLocal8Bit(given), path))
-                throw std::runtime_error(std::string("cannot copy ") + given);
-        } else {
-            const char* n = std::getenv("VESK_BENCH_N");
-            const auto r = genlog::generate(VESK_STARTER_DB, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1);
-            std::printf("Generated %lld QSOs in %.1f s\n", r.count, r.seconds);
-        }
+        const QString path = bench::prepareLog(env.folder.path(), VESK_STARTER_DB);
         copyMapFiles();
         if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open the log copy");

@@ -16,6 +16,7 @@
 // The bare case runs the grouped query as the layer translates it (the notes
 // window also refills its scratch table the same way) and reads every row.
 
+#include "BenchLog.h"
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "common/SharedState.h"
@@ -250,18 +251,7 @@ int main(int argc, char** argv)
     ui::ScriptedMessages messages;
     try {
         if (!folder.isValid()) throw std::runtime_error("no temporary folder");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
-        const QString path = folder.filePath("VESK.MDB");
-        const char* given = std::getenv("VESK_BENCH_DB");
-        if (given && *given) {
-            if (!QFile::copy(QString::fromLocal8Bit(given), path))
-                throw std::runtime_error(std::string("cannot copy ") + given);
-        } else {
-            const char* n = std::getenv("VESK_BENCH_N");
-            const auto r = genlog::generate(VESK_STARTER_DB, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1);
-            std::printf("Generated %lld QSOs in %.1f s\n", r.count, r.seconds);
-        }
+        const QString path = bench::prepareLog(folder.path(), VESK_STARTER_DB);
         if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open the log copy");
         sqlite3_exec(bare, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);

@@ -11,6 +11,7 @@
 // Without VESK_BENCH_DB a log of VESK_BENCH_N QSOs (default 1000000) is
 // generated into a temporary program folder.
 
+#include "BenchLog.h"
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "common/SharedState.h"
@@ -256,17 +257,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     try {
         if (!env.folder.isValid()) throw std::runtime_error("no temporary folder");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, env.folder.filePath("settings"));
-        const QString path = QDir(env.folder.path()).filePath("VESK.MDB");
-        const char* given = std::getenv("VESK_BENCH_DB");
-        if (given && *given) {
-            if (!QFile::copy(QString::fromLocal8Bit(given), path)) throw std::runtime_error(std::string("cannot copy ") + given);
-        } else {
-            const char* n = std::getenv("VESK_BENCH_N");
-            const auto g = genlog::generate(VESK_STARTER_DB, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1);
-            std::printf("Generated %lld QSOs in %.1f s\n", g.count, g.seconds);
-        }
+        const QString path = bench::prepareLog(env.folder.path(), VESK_STARTER_DB);
         if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open the log copy");
         data::openSharedTables(env.folder.path());
