@@ -219,7 +219,24 @@ void AwardWindow::load()
                    ui::Icon::Critical);
 }
 
-QString AwardWindow::logQuery(const stats::AwardRow&) const { return {}; }
+QString AwardWindow::groupedQuery() const
+{
+    const QString select = frame_.select.isEmpty() ? frame_.key : frame_.select;
+    return QStringLiteral("SELECT ") + select + QStringLiteral(",QslRicevuta FROM Log ") + Filtro +
+           QStringLiteral(" GROUP BY ") + frame_.key + QStringLiteral(",QslRicevuta ORDER BY ") + frame_.key +
+           QStringLiteral(",QslRicevuta");
+}
+
+stats::AwardGrid AwardWindow::gridFor(const QVector<stats::GroupedRow>& entities)
+{
+    return stats::plainGrid(entities, frame_.confirmedText);
+}
+
+QString AwardWindow::logQuery(const stats::AwardRow& row) const
+{
+    if (frame_.keyTest.isEmpty()) return {};
+    return fromLog(Filtro, frame_.keyTest + SqlQuote(row.cells.value(0)) + QLatin1Char('\''));
+}
 
 void AwardWindow::gridDoubleClick(int row)
 {
@@ -275,27 +292,15 @@ SField::SField(QWidget* parent)
                    {-1, px(2000)},
                    QStringLiteral("Fields -"),
                    QStringLiteral(" confermati su"),
-                   QStringLiteral("Locator<>''")},
+                   QStringLiteral("Locator<>''"),
+                   QStringLiteral("Left(Locator,2)"),
+                   QStringLiteral("Left(Locator,2) as Field"),
+                   QStringLiteral(" And left(Locator,2)= '"),
+                   kConfermato},
                   parent)
 {
     setObjectName(QStringLiteral("SField"));
     cmMappa = addMapCommand(QStringLiteral("Mappa del mondo"), QStringLiteral("fieldmap.jpg"), QStringLiteral("FIELD"));
-}
-
-QString SField::groupedQuery() const
-{
-    return QStringLiteral("SELECT Left(Locator,2) as Field,QslRicevuta FROM Log ") + Filtro +
-           QStringLiteral(" GROUP BY Left(Locator,2),QslRicevuta ORDER BY Left(Locator,2),QslRicevuta");
-}
-
-stats::AwardGrid SField::gridFor(const QVector<stats::GroupedRow>& entities)
-{
-    return stats::plainGrid(entities, kConfermato);
-}
-
-QString SField::logQuery(const stats::AwardRow& row) const
-{
-    return fromLog(Filtro, QStringLiteral(" And left(Locator,2)= '") + SqlQuote(row.cells.value(0)) + "'");
 }
 
 // ---- SContinenti ----
@@ -305,26 +310,14 @@ SContinenti::SContinenti(QWidget* parent)
                    {px(1000), px(1200)},
                    QStringLiteral("Continenti -"),
                    QStringLiteral(" confermati su"),
-                   QStringLiteral("Continente<>''")},
+                   QStringLiteral("Continente<>''"),
+                   QStringLiteral("Continente"),
+                   {},
+                   QStringLiteral(" And Continente='"),
+                   kConfermato},
                   parent)
 {
     setObjectName(QStringLiteral("SContinenti"));
-}
-
-QString SContinenti::groupedQuery() const
-{
-    return QStringLiteral("SELECT Continente,QslRicevuta FROM Log ") + Filtro +
-           QStringLiteral(" GROUP BY Continente,QslRicevuta ORDER BY Continente,QslRicevuta");
-}
-
-stats::AwardGrid SContinenti::gridFor(const QVector<stats::GroupedRow>& entities)
-{
-    return stats::plainGrid(entities, kConfermato);
-}
-
-QString SContinenti::logQuery(const stats::AwardRow& row) const
-{
-    return fromLog(Filtro, QStringLiteral(" And Continente='") + SqlQuote(row.cells.value(0)) + "'");
 }
 
 // ---- SSQuare ----
@@ -334,7 +327,11 @@ SSQuare::SSQuare(QWidget* parent)
                    {px(700), px(1200)},
                    QStringLiteral("Square -"),
                    QStringLiteral(" confermati su"),
-                   QStringLiteral("Locator<>''")},
+                   QStringLiteral("Locator<>''"),
+                   QStringLiteral("Left(Locator,4)"),
+                   QStringLiteral("Left(Locator,4) as Square"),
+                   QStringLiteral(" And left(Locator,4)= '"),
+                   kConfermato},
                   parent)
 {
     setObjectName(QStringLiteral("SSQuare"));
@@ -353,22 +350,6 @@ SSQuare::SSQuare(QWidget* parent)
                                  QStringLiteral("cmMappaMondo"));
 }
 
-QString SSQuare::groupedQuery() const
-{
-    return QStringLiteral("SELECT Left(Locator,4) as Square,QslRicevuta FROM Log ") + Filtro +
-           QStringLiteral(" GROUP BY Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta");
-}
-
-stats::AwardGrid SSQuare::gridFor(const QVector<stats::GroupedRow>& entities)
-{
-    return stats::plainGrid(entities, kConfermato);
-}
-
-QString SSQuare::logQuery(const stats::AwardRow& row) const
-{
-    return fromLog(Filtro, QStringLiteral(" And left(Locator,4)= '") + SqlQuote(row.cells.value(0)) + "'");
-}
-
 // ---- SZone ----
 
 SZone::SZone(QWidget* parent)
@@ -376,23 +357,16 @@ SZone::SZone(QWidget* parent)
                    {px(700), px(1200)},
                    QStringLiteral("Zone -"),
                    QStringLiteral(" confermate su"),
-                   QStringLiteral("[Zona CQ]<>0")},
+                   QStringLiteral("[Zona CQ]<>0"),
+                   QStringLiteral("[Zona CQ]"),
+                   {},
+                   {},
+                   kConfermata},
                   parent)
 {
     setObjectName(QStringLiteral("SZone"));
     addHtmlMenu(QStringLiteral("cmGeneraHTML"), {{{}, {}, [this] { stats::writeZonePage(*model(), Filtro); }}});
     cmMappa = addMapCommand(QStringLiteral("Mappa Zone CQ"), QStringLiteral("wazmap.jpg"), QStringLiteral("WAZ"));
-}
-
-QString SZone::groupedQuery() const
-{
-    return QStringLiteral("SELECT [Zona CQ],QslRicevuta FROM Log ") + Filtro +
-           QStringLiteral(" GROUP BY [Zona CQ],QslRicevuta ORDER BY [Zona CQ],QslRicevuta");
-}
-
-stats::AwardGrid SZone::gridFor(const QVector<stats::GroupedRow>& entities)
-{
-    return stats::plainGrid(entities, kConfermata);
 }
 
 QString SZone::logQuery(const stats::AwardRow& row) const
@@ -410,7 +384,11 @@ SPrefissi::SPrefissi(QWidget* parent)
                    {px(700), px(3000), px(1200)},
                    QStringLiteral("Prefissi -"),
                    QStringLiteral(" confermati su"),
-                   QStringLiteral("Prefisso<>''")},
+                   QStringLiteral("Prefisso<>''"),
+                   {},
+                   {},
+                   QStringLiteral(" And Prefisso='"),
+                   kConfermato},
                   parent)
 {
     setObjectName(QStringLiteral("SPrefissi"));
@@ -437,11 +415,6 @@ stats::AwardGrid SPrefissi::gridFor(const QVector<stats::GroupedRow>& entities)
     });
 }
 
-QString SPrefissi::logQuery(const stats::AwardRow& row) const
-{
-    return fromLog(Filtro, QStringLiteral(" And Prefisso='") + SqlQuote(row.cells.value(0)) + "'");
-}
-
 // ---- SCountry ----
 
 SCountry::SCountry(QWidget* parent)
@@ -449,7 +422,11 @@ SCountry::SCountry(QWidget* parent)
                    {px(750), px(3000), px(1200), px(600), 0},
                    QStringLiteral("Country -"),
                    QStringLiteral(" confermati su"),
-                   QStringLiteral("Country<>''")},
+                   QStringLiteral("Country<>''"),
+                   QStringLiteral("Country"),
+                   {},
+                   QStringLiteral(" And Country='"),
+                   kConfermato},
                   parent)
 {
     setObjectName(QStringLiteral("SCountry"));
@@ -476,12 +453,6 @@ void SCountry::prepare()
         countries_.insert(row.code.trimmed().toUpper(), row);
         ordered_.append(row);
     }
-}
-
-QString SCountry::groupedQuery() const
-{
-    return QStringLiteral("SELECT Country,QslRicevuta FROM Log ") + Filtro +
-           QStringLiteral(" GROUP BY Country,QslRicevuta ORDER BY Country,QslRicevuta");
 }
 
 stats::AwardGrid SCountry::gridFor(const QVector<stats::GroupedRow>& entities)
@@ -525,11 +496,6 @@ stats::AwardGrid SCountry::gridFor(const QVector<stats::GroupedRow>& entities)
     return grid;
 }
 
-QString SCountry::logQuery(const stats::AwardRow& row) const
-{
-    return fromLog(Filtro, QStringLiteral(" And Country='") + SqlQuote(row.cells.value(0)) + "'");
-}
-
 // ---- SProvincie ----
 
 SProvincie::SProvincie(QWidget* parent)
@@ -538,6 +504,10 @@ SProvincie::SProvincie(QWidget* parent)
                    QStringLiteral("Provincie -"),
                    QStringLiteral(" confermate su"),
                    QStringLiteral("Provincia<>''"),
+                   {},
+                   {},
+                   QStringLiteral(" And Provincia='"),
+                   kConfermata,
                    2,
                    1},
                   parent)
@@ -622,11 +592,6 @@ stats::AwardGrid SProvincie::gridFor(const QVector<stats::GroupedRow>& entities)
     });
 }
 
-QString SProvincie::logQuery(const stats::AwardRow& row) const
-{
-    return fromLog(Filtro, QStringLiteral(" And Provincia='") + SqlQuote(row.cells.value(0)) + "'");
-}
-
 // ---- SNote ----
 
 SNote::SNote(QWidget* parent)
@@ -634,7 +599,11 @@ SNote::SNote(QWidget* parent)
                    {px(750), px(3000), px(1200)},
                    QStringLiteral("Custom -"),
                    QStringLiteral(" confermati su"),
-                   {}},
+                   {},
+                   {},
+                   {},
+                   {},
+                   kConfermato},
                   parent)
 {
     setObjectName(QStringLiteral("SNote"));

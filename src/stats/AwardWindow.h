@@ -128,6 +128,10 @@ protected:
         QString caption;      // "Fields -"
         QString confirmedOf;  // " confermati su"
         QString condition;    // added to the selection: "Locator<>''"
+        QString key;          // the grouping key: "Left(Locator,2)"
+        QString select;       // the key as selected, "" for key itself
+        QString keyTest;      // before the quoted key in the show-QSOs statement
+        QString confirmedText;
         int qslColumn = 1;    // the QslRicevuta column of the grouped query
         int keyColumn = 0;
     };
@@ -137,8 +141,10 @@ protected:
     virtual QString filterFor(const QString& selection) const;
     // Work before the grouped query (scratch tables, lookup tables).
     virtual void prepare() {}
-    virtual QString groupedQuery() const = 0;
-    virtual stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) = 0;
+    // The grouped query on Log of the frame's key.
+    virtual QString groupedQuery() const;
+    // One row per entity with the frame's confirmation text.
+    virtual stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities);
     // The statement that lists the QSOs of the entity of a grid row ("" for none).
     virtual QString logQuery(const stats::AwardRow& row) const;
 
@@ -169,11 +175,6 @@ class SField : public AwardWindow {
     Q_OBJECT
 public:
     explicit SField(QWidget* parent = nullptr);
-
-protected:
-    QString groupedQuery() const override;
-    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
-    QString logQuery(const stats::AwardRow& row) const override;
 };
 
 // Continents.
@@ -181,11 +182,6 @@ class SContinenti : public AwardWindow {
     Q_OBJECT
 public:
     explicit SContinenti(QWidget* parent = nullptr);
-
-protected:
-    QString groupedQuery() const override;
-    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
-    QString logQuery(const stats::AwardRow& row) const override;
 };
 
 // Locator squares: the first four characters of the locator.
@@ -194,11 +190,6 @@ class SSQuare : public AwardWindow {
 public:
     explicit SSQuare(QWidget* parent = nullptr);
     QAction* cmMappaMondo = nullptr;
-
-protected:
-    QString groupedQuery() const override;
-    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
-    QString logQuery(const stats::AwardRow& row) const override;
 };
 
 // CQ zones.
@@ -208,8 +199,6 @@ public:
     explicit SZone(QWidget* parent = nullptr);
 
 protected:
-    QString groupedQuery() const override;
-    stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
     QString logQuery(const stats::AwardRow& row) const override;
 };
 
@@ -223,7 +212,6 @@ protected:
     void prepare() override;
     QString groupedQuery() const override;
     stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
-    QString logQuery(const stats::AwardRow& row) const override;
 
 private:
     QHash<QString, QString> descriptions_;
@@ -238,9 +226,7 @@ public:
 
 protected:
     void prepare() override;
-    QString groupedQuery() const override;
     stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
-    QString logQuery(const stats::AwardRow& row) const override;
 
 private:
     struct CountryRow {
@@ -265,7 +251,6 @@ protected:
     void prepare() override;
     QString groupedQuery() const override;
     stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
-    QString logQuery(const stats::AwardRow& row) const override;
 
 private:
     QHash<QString, QString> descriptions_;  // "COUNTRY|PROV" -> Descrizione
