@@ -20,6 +20,8 @@
 //   BurstNoCheck/Window the same burst without the check
 //   Checks/Window       the checks alone: each spotted call the filter lets
 //                       through written into the worked-by-band window
+// Before each burst the file is written to, so that no burst finds the counts
+// of the one before kept.
 
 #include "BenchLog.h"
 #include "BenchReport.h"
@@ -148,11 +150,23 @@ void setAutoCheck(bool on)
     if (env.window->engine()->autoCheck != on) env.window->cmAutoCheck->trigger();
 }
 
+// A write to the file, so that each burst meets a worked window that counts
+// afresh instead of keeping what the previous one counted.
+void touchFile(benchmark::State& state)
+{
+    state.PauseTiming();
+    MainDatabase->execute(QStringLiteral("UPDATE UserRTX SET FilenameDX=FilenameDX"));
+    state.ResumeTiming();
+}
+
 void registerCases()
 {
     benchmark::RegisterBenchmark("Burst/Window", [](benchmark::State& state) {
         setAutoCheck(true);
-        for (auto _ : state) feed(env.burst);
+        for (auto _ : state) {
+            touchFile(state);
+            feed(env.burst);
+        }
         QLineEdit* call = hrdBox(QStringLiteral("CallQso"));
         if (!call || call->text() != env.checked.last()) state.SkipWithError("the last call was not checked");
         state.counters["lines"] = env.spots;
@@ -163,8 +177,10 @@ void registerCases()
         state.counters["lines"] = env.spots;
     })->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("Checks/Window", [](benchmark::State& state) {
-        for (auto _ : state)
+        for (auto _ : state) {
+            touchFile(state);
             for (const QString& call : env.checked) ClusterWindow::checkCallInHrd(call);
+        }
         state.counters["calls"] = double(env.checked.size());
     })->Unit(benchmark::kMillisecond)->Iterations(3);
 }

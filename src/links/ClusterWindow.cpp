@@ -6,12 +6,15 @@
 #include "links/CommandMenu.h"
 #include "links/LinkSupport.h"
 #include "links/SpotDialog.h"
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
 #include "platform/diag/Diagnostics.h"
 #include "platform/link/Ansi.h"
 #include "platform/link/Link.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/RepaintPacer.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -21,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -32,6 +36,7 @@ using links::stationField;
 
 namespace {
 
+constexpr int kRepaintMs = 100;
 const QString kCheckHint = QStringLiteral("Selezionare il Call o il Locator ed eseguire il check");
 const QString kMenuHint = QStringLiteral("Comandi personalizzabili tramite tnc.mnu");
 
@@ -77,6 +82,9 @@ ClusterWindow::ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& c
     Received->setDocument(pane_->document());
     Received->setLineWrapMode(QPlainTextEdit::NoWrap);
     column->addWidget(Received, 1);
+    // A burst of lines paints the pane a few times a second, not once per line.
+    auto* pacer = new ui::RepaintPacer(Received, kRepaintMs);
+    connect(pane_->document(), &QTextDocument::contentsChanged, pacer, &ui::RepaintPacer::changed);
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("&Invia:"), central);
     Sended = new QLineEdit(central);
@@ -272,15 +280,13 @@ std::optional<cluster::BandRow> ClusterWindow::lookupBand(double freq)
 {
     if (!MainDatabase) return std::nullopt;
     try {
-        auto rs = MainDatabase->openSnapshot(cluster::bandLookupSql(freq));
-        if (rs->eof()) return std::nullopt;
+        // The first row of the lookup, read as a statement: no record set to build per spot.
+        db::Statement st = MainDatabase->prepare(cluster::bandLookupSql(freq));
+        if (!st.step()) return std::nullopt;
         cluster::BandRow row;
-        const QVariant banda = rs->value(QStringLiteral("Banda"));
-        row.banda = banda.isNull() ? QString() : banda.toString();
-        const QVariant ann = rs->value(QStringLiteral("AnnunceDX"));
-        row.announce = !ann.isNull() && ann.toLongLong() != 0;
-        const QVariant file = rs->value(QStringLiteral("FilenameDX"));
-        row.file = file.isNull() ? QString() : file.toString().trimmed();
+        if (!st.isNull(0)) row.banda = st.text(0);
+        row.announce = !st.isNull(1) && st.value(1).toLongLong() != 0;
+        if (!st.isNull(2)) row.file = st.text(2).trimmed();
         return row;
     } catch (const db::DbError& e) {
         qCWarning(lcLinks) << "band lookup:" << e.what();

@@ -4,6 +4,7 @@
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
+#include "platform/ui/RepaintPacer.h"
 #include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -31,6 +32,15 @@ protected:
         closed << objectName();
         e->accept();
     }
+};
+
+// A widget that counts its paintings.
+class Painted : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
 };
 
 ui::OpenFlag AlphaOpen{"Alpha"}, BetaOpen{"Beta"};
@@ -264,6 +274,40 @@ private slots:
         QCOMPARE(got[0].what, QString("Collegamento interrotto"));
         QCOMPARE(got[0].detail, QString("Connection refused"));
         QVERIFY(messages.shown.isEmpty());
+    }
+
+    // A burst of changes paints once at its start and once per interval.
+    void repaintPacer()
+    {
+        QWidget window;
+        window.resize(80, 60);
+        Painted& w = *new Painted;
+        w.setParent(&window);
+        w.setGeometry(10, 10, 60, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        ui::RepaintPacer pacer(&w, 80);
+        const int before = w.paints;
+        auto change = [&] {
+            w.update();
+            pacer.changed();
+            QCoreApplication::processEvents();
+        };
+        change();
+        QCOMPARE(w.paints, before + 1);
+        QVERIFY(!pacer.held());
+        for (int i = 0; i < 20; ++i) change();
+        QCOMPARE(w.paints, before + 1);
+        QVERIFY(pacer.held());
+        QTRY_VERIFY(!pacer.held());
+        QTRY_COMPARE(w.paints, before + 2);
+        QVERIFY(w.updatesEnabled());
+        // Quiet again after an interval without changes: the next change paints at once.
+        QTest::qWait(200);
+        const int quiet = w.paints;
+        change();
+        QCOMPARE(w.paints, quiet + 1);
     }
 
     void failureWithoutHandlerIsShown_data()

@@ -88,8 +88,12 @@ private:
     std::map<QString, Table> tables_;  // by lower-case name
 };
 
+// A number for each opening of a file, never given twice.
+quint64 nextOpening();
+
 struct Connection {
     sqlite3* db = nullptr;
+    quint64 opened = 0;  // nextOpening() of db
     QString path;
     int transDepth = 0;
     // Record sets drop their statements when the connection closes.

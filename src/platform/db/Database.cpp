@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 namespace vesk::db {
@@ -109,6 +110,12 @@ void Stmt::reset()
     s_ = nullptr;
     cache_.reset();
     key_.clear();
+}
+
+quint64 nextOpening()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
 }
 
 ColType colTypeOf(const char* decl)
@@ -286,6 +293,7 @@ void Connection::suspend()
 void Connection::resume(sqlite3* handle)
 {
     db = handle;
+    opened = nextOpening();
     std::unique_ptr<RowRenumbering> rows = std::move(suspended);
     rows->readNew(db);
     const auto copy = links;
@@ -501,6 +509,7 @@ void Database::openConnection(const QString& path, bool create)
     auto c = std::make_shared<Connection>();
     c->path = path;
     c->db = openHandle(path, create);
+    c->opened = nextOpening();
     conn_ = std::move(c);
 }
 
@@ -579,6 +588,19 @@ void Database::rollback()
 }
 
 int Database::transactionDepth() const { return conn_ ? conn_->transDepth : 0; }
+
+Database::DataStamp Database::dataStamp() const
+{
+    requireOpen(conn_);
+    DataStamp stamp;
+    stamp.open = conn_->opened;
+    // Other connections' commits (the statement takes the read lock that
+    // brings them in), then this connection's own changes.
+    Stmt st(*conn_, QStringLiteral("PRAGMA data_version"));
+    if (sqlite3_step(st.get()) == SQLITE_ROW) stamp.version = sqlite3_column_int64(st.get(), 0);
+    stamp.changes = sqlite3_total_changes64(conn_->db);
+    return stamp;
+}
 
 QStringList Database::tableNames() const
 {

@@ -60,6 +60,20 @@ public:
     // Reads rows once, front to back, without keeping them: for exports.
     std::unique_ptr<Recordset> openForwardOnly(const QString& sql);
 
+    // What the file holds, as a value that changes whenever any connection
+    // (this one too) changes it, or the file is opened again: results kept
+    // under one stamp still hold while the stamp is equal. Read it inside the
+    // read transaction of the statements whose results are kept.
+    struct DataStamp {
+        quint64 open = 0;
+        qint64 version = 0, changes = 0;
+        bool operator==(const DataStamp& o) const
+        {
+            return open == o.open && version == o.version && changes == o.changes;
+        }
+    };
+    DataStamp dataStamp() const;
+
     QStringList tableNames() const;
     bool hasTable(const QString& table) const;
     // Named index of a table ("PrimaryKey", "Call"): its fields, in order.

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/diag/Diagnostics.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/RepaintPacer.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/Triggers.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 constexpr int kLabelWidth = 2500 / kTwipsPerPixel;
 constexpr int kHeaderHeight = 310 / kTwipsPerPixel;
+constexpr int kRepaintMs = 100;
 
 QFont boldFont()
 {
@@ -79,6 +81,8 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     g->setColumnCount(2);
     g->setRowHeight(0, kHeaderHeight);
     connect(g, &QTableWidget::cellDoubleClicked, this, &WorkedGridBase::gridDoubleClick);
+    // Searches in a burst (spots from the cluster) paint the grid a few times a second.
+    pacer_ = new ui::RepaintPacer(g, kRepaintMs);
 
     hints_ = new ui::StatusHints(this, [this](const QString& h) { c_.StatusBar1->showMessage(h); });
     hints_->add(c_.cmSearch, QStringLiteral("Attiva il controllo"));
@@ -151,36 +155,64 @@ void WorkedGridBase::cmSearch_Click()
     } while (pending_);
 }
 
-void WorkedGridBase::clearRow(int row)
+void WorkedGridBase::stage(int row, int col, const QString& text)
 {
-    for (int col = 0; col < c_.Grid1->columnCount(); ++col)
-        if (QTableWidgetItem* item = c_.Grid1->item(row, col)) item->setText(QString());
+    const int cols = c_.Grid1->columnCount();
+    if (staged_.size() != size_t(kGridRows * cols)) staged_.assign(size_t(kGridRows * cols), std::nullopt);
+    staged_[size_t(row * cols + col)] = text;
 }
 
-void WorkedGridBase::setLabel(int row, const QString& text)
+void WorkedGridBase::flushStaged()
 {
-    if (QTableWidgetItem* item = c_.Grid1->item(row, 0)) {
-        item->setText(text);
+    QTableWidget* g = c_.Grid1;
+    const int cols = g->columnCount();
+    if (staged_.size() != size_t(kGridRows * cols)) {
+        staged_.clear();
         return;
     }
-    auto* item = new QTableWidgetItem(text);
-    item->setFont(boldFont());
-    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    c_.Grid1->setItem(row, 0, item);
+    // One repaint for the whole search, and only the cells whose text changes.
+    const bool updates = g->updatesEnabled();
+    g->setUpdatesEnabled(false);
+    bool changed = false;
+    for (int row = 0; row < kGridRows; ++row)
+        for (int col = 0; col < cols; ++col) {
+            std::optional<QString>& text = staged_[size_t(row * cols + col)];
+            if (!text) continue;
+            QTableWidgetItem* item = g->item(row, col);
+            if (item) {
+                if (item->text() != *text) {
+                    item->setText(*text);
+                    changed = true;
+                }
+            } else if (!text->isEmpty()) {
+                changed = true;
+                item = new QTableWidgetItem(*text);
+                if (col == 0) {
+                    item->setFont(boldFont());
+                    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                } else {
+                    item->setTextAlignment(Qt::AlignCenter);
+                }
+                g->setItem(row, col, item);
+            }
+            text.reset();
+        }
+    g->setUpdatesEnabled(updates);
+    if (changed) pacer_->changed();
 }
+
+void WorkedGridBase::clearRow(int row)
+{
+    for (int col = 0; col < c_.Grid1->columnCount(); ++col) stage(row, col, QString());
+}
+
+void WorkedGridBase::setLabel(int row, const QString& text) { stage(row, 0, text); }
 
 void WorkedGridBase::countRow(Row row, const QString& key)
 {
     for (int col = 1; col < c_.Grid1->columnCount(); ++col) {
         const Cell cell = cellFor(row, key, cellText(0, col));
-        if (cell == Cell::None) continue;
-        QTableWidgetItem* item = c_.Grid1->item(row, col);
-        if (!item) {
-            item = new QTableWidgetItem;
-            item->setTextAlignment(Qt::AlignCenter);
-            c_.Grid1->setItem(row, col, item);
-        }
-        item->setText(worked::cellText(cell));
+        if (cell != Cell::None) stage(row, col, worked::cellText(cell));
     }
 }
 
@@ -234,9 +266,11 @@ void WorkedGridBase::search()
             c_.Coordinate->setText(coordinateLine(StationLocator, target));
         }
         reads.commit();
+        flushStaged();
         // Last: the request lets events through, and with them other searches.
         if (callChanged && c_.Mappa->isChecked() && !Found.country.isEmpty()) requestMap();
     } catch (const db::DbError& e) {
+        flushStaged();
         qCWarning(lcStats) << "worked grid search:" << e.number() << e.text();
         ShowDbError(e, windowTitle());
     }

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -17,6 +18,7 @@ class QToolButton;
 namespace vesk {
 
 namespace ui {
+class RepaintPacer;
 class StatusHints;
 class TriggerBox;
 }  // namespace ui
@@ -79,6 +81,9 @@ protected:
 
 private:
     void search();
+    // The grid's texts are staged during a search and written at its end.
+    void stage(int row, int col, const QString& text);
+    void flushStaged();
     void clearRow(int row);
     void setLabel(int row, const QString& text);
     void countRow(worked::Row row, const QString& key);
@@ -86,8 +91,10 @@ private:
 
     QString section_;
     ui::StatusHints* hints_ = nullptr;
+    ui::RepaintPacer* pacer_ = nullptr;
     bool searching_ = false;
     bool pending_ = false;
+    std::vector<std::optional<QString>> staged_;
 };
 
 }  // namespace vesk

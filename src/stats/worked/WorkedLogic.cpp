@@ -109,12 +109,171 @@ bool isSquare(const QString& key)
     return within(0, 'A', 'R') && within(1, 'A', 'R') && within(2, '0', '9') && within(3, '0', '9');
 }
 
+void WorkedCounter::begin()
+{
+    batched_ = true;
+    try {
+        const db::Database::DataStamp stamp = MainDatabase->dataStamp();
+        if (stamp_ == stamp) return;
+        last_ = nullptr;
+        keys_.clear();
+        stamp_ = stamp;
+    } catch (const db::DbError&) {
+        last_ = nullptr;
+        keys_.clear();
+        stamp_.reset();
+    }
+}
+
+void WorkedCounter::end()
+{
+    batched_ = false;
+    for (auto& s : held_) s.reset();
+    for (auto& s : scans_) s.reset();
+    for (auto& s : bandWalks_) s.reset();
+}
+
+namespace {
+
+// A text column of the log equal to a bound text, as the column compares
+// (COLLATE NOCASE): only the letters A-Z fold; a NULL column equals nothing.
+bool sameNoCase(const QString& a, const QString& b)
+{
+    if (a.isNull() || a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x >= u'a' && x <= u'z') x -= 32;
+        if (y >= u'a' && y <= u'z') y -= 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The key as the row's statements bind it: zones as numbers; none when a
+// zone is not a number.
+std::optional<QVariant> keyValue(Row row, const QString& key)
+{
+    if (row != RowZonaCQ && row != RowZonaITU) return QVariant(key);
+    bool ok = false;
+    const int zone = key.trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    return QVariant(zone);
+}
+
+}  // namespace
+
 Cell WorkedCounter::cell(Row row, const QString& key, const QString& band, const std::optional<QString>& mode)
 {
     if (key.isEmpty() || (row == RowSquare && !isSquare(key))) return Cell::None;
+    if (!batched_ || !stamp_) return counted(row, key, band, mode);
+    KeyQsos& k = known(row, key);
+    if (k.few) return fromQsos(k.qsos, band, mode);
+    if (!mode) {
+        if (!k.bandsRead) readBands(row, key, k);
+        for (const auto& [present, confirmed] : k.bands)
+            if (sameNoCase(present, band)) return confirmed ? Cell::Confirmed : Cell::Worked;
+        return Cell::None;
+    }
+    const QString id = band + u'\x1f' + (mode ? u'+' + *mode : QStringLiteral("-"));
+    if (const auto it = k.cells.constFind(id); it != k.cells.constEnd()) return *it;
+    const Cell c = counted(row, key, band, mode);
+    k.cells.insert(id, c);
+    return c;
+}
+
+Cell WorkedCounter::counted(Row row, const QString& key, const QString& band, const std::optional<QString>& mode)
+{
     if (exists(row, key, band, mode, -1)) return Cell::Confirmed;
     if (exists(row, key, band, mode, 0)) return Cell::Worked;
     return Cell::None;
+}
+
+// The key's QSOs when it has few: one statement then answers every cell of
+// the row. A key with more (a country, a continent) is counted cell by cell.
+WorkedCounter::KeyQsos& WorkedCounter::known(Row row, const QString& key)
+{
+    // The cells of a row ask for one key in turn.
+    if (last_ && lastRow_ == row && lastKey_ == key) return *last_;
+    last_ = nullptr;
+    const QString id = QString::number(int(row)) + u'\x1f' + key;
+    lastRow_ = row;
+    lastKey_ = key;
+    if (const auto it = keys_.find(id); it != keys_.end()) return *(last_ = &*it);
+    constexpr qsizetype kMostKeys = 20000;
+    if (keys_.size() >= kMostKeys) keys_.clear();
+
+    KeyQsos k;
+    if (const std::optional<QVariant> value = keyValue(row, key)) {
+        std::unique_ptr<db::Statement>& held = scans_[row];
+        if (!held) {
+            const QString sql = QStringLiteral("SELECT \"Banda\",\"Modo\",\"QslRicevuta\" FROM \"Log\" WHERE ") +
+                                QLatin1String(keyCondition(row)) + QStringLiteral(" LIMIT %1").arg(kFewQsos + 1);
+            held = std::make_unique<db::Statement>(MainDatabase->prepare(sql));
+        }
+        db::Statement& st = *held;
+        st.bind(1, *value);
+        ++statements_;
+        k.few = true;
+        while (st.step()) {
+            if (k.qsos.size() == size_t(kFewQsos)) {
+                k.few = false;
+                k.qsos.clear();
+                break;
+            }
+            Qso q;
+            if (!st.isNull(0)) q.banda = st.text(0);
+            if (!st.isNull(1)) q.modo = st.text(1);
+            switch (st.type(2)) {
+            case db::ValueType::Integer: q.qsl = st.integer(2); break;
+            case db::ValueType::Real: q.qsl = st.real(2) == -1 ? -1 : st.real(2) == 0 ? 0 : 1; break;
+            default: q.qsl = 1; break;  // neither Yes nor No
+            }
+            k.qsos.push_back(q);
+        }
+        st.reset();
+    } else {
+        k.few = true;  // a zone that is not a number: no QSO has it
+    }
+    return *(last_ = &*keys_.insert(id, std::move(k)));
+}
+
+// The bands of a key with many QSOs, each with whether one of its QSOs on it
+// is confirmed: a walk over the key's index that jumps from band to band.
+void WorkedCounter::readBands(Row row, const QString& key, KeyQsos& k)
+{
+    const std::optional<QVariant> value = keyValue(row, key);
+    if (!value) return;
+    std::unique_ptr<db::Statement>& held = bandWalks_[row];
+    if (!held) {
+        const QLatin1String on(keyCondition(row));
+        const QString sql = QStringLiteral("WITH RECURSIVE b(banda) AS (SELECT min(\"Banda\") FROM \"Log\" WHERE %1 "
+                                           "UNION ALL SELECT (SELECT min(\"Banda\") FROM \"Log\" WHERE %1 AND "
+                                           "\"Banda\">b.banda) FROM b WHERE b.banda IS NOT NULL) "
+                                           "SELECT banda, EXISTS(SELECT 1 FROM \"Log\" WHERE %1 AND \"Banda\"=b.banda "
+                                           "AND \"QslRicevuta\"=-1) FROM b WHERE banda IS NOT NULL")
+                                .arg(on);
+        held = std::make_unique<db::Statement>(MainDatabase->prepare(sql));
+    }
+    db::Statement& st = *held;
+    st.bind(1, *value);
+    ++statements_;
+    k.bands.clear();
+    while (st.step()) k.bands.emplace_back(st.text(0), st.integer(1) != 0);
+    st.reset();
+    k.bandsRead = true;
+}
+
+// What the cell's statements give, on the key's QSOs.
+Cell WorkedCounter::fromQsos(const std::vector<Qso>& qsos, const QString& band, const std::optional<QString>& mode)
+{
+    bool worked = false;
+    for (const Qso& q : qsos) {
+        if (!sameNoCase(q.banda, band)) continue;
+        if (mode && !sameNoCase(q.modo, *mode)) continue;
+        if (q.qsl == -1) return Cell::Confirmed;
+        if (!mode || q.qsl == 0) worked = true;
+    }
+    return worked ? Cell::Worked : Cell::None;
 }
 
 // One indexed statement that stops at the first matching QSO: confirmed ones
@@ -122,13 +281,8 @@ Cell WorkedCounter::cell(Row row, const QString& key, const QString& band, const
 bool WorkedCounter::exists(Row row, const QString& key, const QString& band, const std::optional<QString>& mode,
                            int qsl)
 {
-    QVariant keyValue = key;
-    if (row == RowZonaCQ || row == RowZonaITU) {
-        bool ok = false;
-        const int zone = key.trimmed().toInt(&ok);
-        if (!ok) return false;
-        keyValue = zone;
-    }
+    const std::optional<QVariant> value = keyValue(row, key);
+    if (!value) return false;
     // The statement texts, built once per row and kind.
     static const auto texts = [] {
         std::array<std::array<QString, 4>, RowContinent + 1> t;
@@ -151,7 +305,7 @@ bool WorkedCounter::exists(Row row, const QString& key, const QString& band, con
     std::unique_ptr<db::Statement>& held = held_[row * 4 + kind];
     if (!held) held = std::make_unique<db::Statement>(MainDatabase->prepare(texts[row][kind]));
     db::Statement& st = *held;
-    st.bind(1, keyValue).bind(2, band);
+    st.bind(1, *value).bind(2, band);
     if (mode) st.bind(3, *mode);
     ++statements_;
     const bool found = st.step() && st.integer(0) != 0;

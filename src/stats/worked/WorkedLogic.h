@@ -4,14 +4,18 @@
 // the worked/confirmed state of a cell, the show-QSOs statement of a cell,
 // the bearing and distance line, and the helpers of their settings.
 
+#include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vesk::worked {
 
@@ -39,7 +43,11 @@ QString countKey(Row row, const CallEntities& e, const QString& call, const QStr
 // A four-character square, field A-R and square 0-9, letters in either case.
 bool isSquare(const QString& key);
 
-// Which counting statements run: one per (row, band, mode, confirmed) asked.
+// The worked/confirmed state of the grid cells. Alone, each cell runs its
+// statements (confirmed, then any). Inside a batch a key with few QSOs is read
+// once for its whole row, a key with many has its bands read in one walk of
+// its index, and what was read or counted is kept while the database holds
+// what it held then.
 class WorkedCounter {
 public:
     // The state of the QSOs of the row's key on the band, in one mode or in
@@ -48,15 +56,12 @@ public:
     // Statements run so far.
     int statements() const { return statements_; }
 
-    // While one lives, the statements stay prepared between cells.
+    // While one lives, the statements stay prepared between cells and the
+    // cells counted are kept. Open it inside the read transaction of the counts.
     class Batch {
     public:
-        explicit Batch(WorkedCounter& counter) : counter_(counter) { counter_.batched_ = true; }
-        ~Batch()
-        {
-            counter_.batched_ = false;
-            for (auto& s : counter_.held_) s.reset();
-        }
+        explicit Batch(WorkedCounter& counter) : counter_(counter) { counter_.begin(); }
+        ~Batch() { counter_.end(); }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
@@ -65,10 +70,39 @@ public:
     };
 
 private:
-    std::array<std::unique_ptr<db::Statement>, (RowContinent + 1) * 4> held_;
-    bool batched_ = false;
+    // A key with at most this many QSOs is read whole.
+    static constexpr int kFewQsos = 24;
+    struct Qso {
+        QString banda, modo;  // null for NULL
+        qint64 qsl = 0;       // -1 Yes, 0 No, 1 anything else
+    };
+    struct KeyQsos {
+        bool few = false;            // qsos holds all of the key's QSOs
+        std::vector<Qso> qsos;
+        // For a key with many QSOs: its bands (with whether one is confirmed),
+        // and the cells of one mode counted so far.
+        bool bandsRead = false;
+        std::vector<std::pair<QString, bool>> bands;
+        QHash<QString, Cell> cells;
+    };
+
+    void begin();
+    void end();
+    Cell counted(Row row, const QString& key, const QString& band, const std::optional<QString>& mode);
+    KeyQsos& known(Row row, const QString& key);
+    void readBands(Row row, const QString& key, KeyQsos& k);
+    static Cell fromQsos(const std::vector<Qso>& qsos, const QString& band, const std::optional<QString>& mode);
     bool exists(Row row, const QString& key, const QString& band, const std::optional<QString>& mode, int qsl);
+
+    std::array<std::unique_ptr<db::Statement>, (RowContinent + 1) * 4> held_;
+    std::array<std::unique_ptr<db::Statement>, RowContinent + 1> scans_, bandWalks_;
+    bool batched_ = false;
     int statements_ = 0;
+    std::optional<db::Database::DataStamp> stamp_;  // of what keys_ holds
+    QHash<QString, KeyQsos> keys_;                  // by row and key
+    KeyQsos* last_ = nullptr;                       // the entry of the key asked for last
+    Row lastRow_ = RowCall;
+    QString lastKey_;
 };
 
 // The mode clause of the band grid: "" for "Misto".

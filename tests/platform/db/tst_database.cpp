@@ -308,6 +308,36 @@ private slots:
         QVERIFY(errorOf([&] { d->execute("SELEC nothing"); }) != 0);
     }
 
+    // The stamp moves with every change to the file (this connection's,
+    // another's, a rolled-back one) and with every opening; reads leave it.
+    void dataStamp()
+    {
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        const Database::DataStamp start = d->dataStamp();
+        logCount(*d);
+        QVERIFY(d->dataStamp() == start);
+
+        d->execute(kInsert);
+        const Database::DataStamp own = d->dataStamp();
+        QVERIFY(!(own == start));
+
+        folder.openDb()->execute(kInsert2);
+        const Database::DataStamp other = d->dataStamp();
+        QVERIFY(!(other == own));
+
+        d->beginTrans();
+        d->execute("DELETE FROM Log");
+        d->rollback();
+        QCOMPARE(logCount(*d), 2);
+        const Database::DataStamp rolledBack = d->dataStamp();
+        QVERIFY(!(rolledBack == other));
+
+        d->suspend();
+        d->resume();
+        QVERIFY(!(d->dataStamp() == rolledBack));
+    }
+
     void transactions()
     {
         test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);

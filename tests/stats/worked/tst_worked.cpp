@@ -8,6 +8,7 @@
 #include "common/WindowKinds.h"
 #include "log/LogForm.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/Database.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
@@ -273,6 +274,75 @@ private slots:
         QCOMPARE(pointerValue(QVariant()), 0);
     }
 
+    // A batch reads a key with few QSOs once for its row and keeps what it
+    // counted: every cell must still be what the cell's own statements give.
+    void batchedCellsMatchTheStatements()
+    {
+        // A call over the few-QSOs limit, a band and a mode in other letter
+        // case, a QSL value neither Yes nor No, a QSO without mode or band.
+        for (int i = 0; i < 70; ++i)
+            addQso("IK2BIG", i % 2 ? "  2 m" : "  2 M", i % 3 ? "cw" : "SSB", i == 69, "JN45ZZ", "I", "IK2", 15, 28,
+                   "EU");
+        addQso("IK2LOW", "  2 M", "ssb", true, "JN45ZZ", "I", "IK2", 15, 28, "EU");
+        addQso("DL1ODD", " 70cm", "SSB", false, "JO50AA", "DL", "DL1", 14, 28, "EU");
+        MainDatabase->execute("UPDATE Log SET QslRicevuta=1 WHERE Call='DL1ODD'");
+        addQso("DL1NUL", " 70cm", "SSB", true, "JO50AA", "DL", "DL1", 14, 28, "EU");
+        MainDatabase->execute("UPDATE Log SET Modo=NULL WHERE Call='DL1NUL'");
+        addQso("DL1NOB", "  2 m", "CW", false, "JO50AA", "DL", "DL1", 14, 28, "EU");
+        MainDatabase->execute("UPDATE Log SET Banda=NULL WHERE Call='DL1NOB'");
+
+        const QList<QPair<Row, QString>> keys = {
+            {RowCall, "IK2ABC"}, {RowCall, "ik2abc"}, {RowCall, "IK2BIG"}, {RowCall, "IK2LOW"}, {RowCall, "DL1ODD"},
+            {RowCall, "DL1NUL"}, {RowCall, "DL1NOB"}, {RowCall, "O'HARA"}, {RowCall, "NOBODY"},
+            {RowSquare, "JN45"}, {RowSquare, "jn45"}, {RowSquare, "JN4"}, {RowCountry, "I"},
+            {RowCountry, "DL"}, {RowPrefix, "IK2"}, {RowZonaCQ, " 14"}, {RowZonaCQ, " 15"},
+            {RowZonaCQ, "x"}, {RowZonaITU, " 28"}, {RowContinent, "EU"}, {RowContinent, "NA"}};
+        const QStringList bands = {"  2 m", " 70cm", "  2 M", "", "nope"};
+        const QList<std::optional<QString>> modes = {std::nullopt, QString("SSB"), QString("ssb"), QString("CW"),
+                                                     QString("")};
+        WorkedCounter alone, batched;
+        for (int pass = 0; pass < 2; ++pass) {  // the second pass reads what the first kept
+            db::Transaction reads(*MainDatabase);
+            const WorkedCounter::Batch batch(batched);
+            for (const auto& [row, key] : keys)
+                for (const QString& band : bands)
+                    for (const auto& mode : modes) {
+                        const Cell expected = alone.cell(row, key, band, mode);
+                        QVERIFY2(batched.cell(row, key, band, mode) == expected,
+                                 qPrintable(QString("%1 '%2' '%3' %4 pass %5")
+                                                .arg(int(row))
+                                                .arg(key, band, mode.value_or("(any)"))
+                                                .arg(pass)));
+                    }
+            reads.commit();
+        }
+        QCOMPARE(alone.cell(RowCall, "IK2BIG", "  2 m", std::nullopt), Cell::Confirmed);
+        QCOMPARE(alone.cell(RowCall, "DL1ODD", " 70cm", QString("SSB")), Cell::None);
+        QCOMPARE(alone.cell(RowCall, "DL1ODD", " 70cm", std::nullopt), Cell::Worked);
+        QVERIFY(batched.statements() < alone.statements() / 4);
+    }
+
+    // What a batch kept goes when the log changes, through this connection or another.
+    void batchSeesChangesToTheLog()
+    {
+        WorkedCounter counter;
+        auto count = [&counter] {
+            const WorkedCounter::Batch batch(counter);
+            return counter.cell(RowCall, "W1AW", "  2 m", std::nullopt);
+        };
+        QCOMPARE(count(), Cell::None);
+        addQso("W1AW", "  2 m", "SSB", false, "FN31PR", "K", "W1", 5, 8, "NA");
+        QCOMPARE(count(), Cell::Worked);
+        const int kept = counter.statements();
+        QCOMPARE(count(), Cell::Worked);
+        QCOMPARE(counter.statements(), kept);
+        {
+            auto other = db::Database::open(MainDatabase->path());
+            other->execute("UPDATE Log SET QslRicevuta=-1 WHERE Call='W1AW'");
+        }
+        QCOMPARE(count(), Cell::Confirmed);
+    }
+
     // ---- worked by band ----
 
     void bandGridLoads()
@@ -381,7 +451,7 @@ private slots:
         search(w, "W1AW", "JN45AC");
         QCOMPARE(rows(w)[1], QString("JN45|C|C"));
         QCOMPARE(rows(w)[0], QString("W1AW||W"));
-        QCOMPARE(counter.statements() - before2, 2);  // one confirmed statement per band
+        QCOMPARE(counter.statements() - before2, 1);  // the square's few QSOs read once
         QVERIFY(callOnly > counter.statements() - before2);
         QVERIFY(w->ui->Coordinate->text() != line);
 

@@ -149,6 +149,7 @@ private:
 
     QString indexName;
     QStringList indexCols;
+    QHash<QString, QString> seekSql;  // the statement of a seek, by operator and number of keys
     std::vector<int> indexPos;  // field position of each index column
     std::vector<QVariant> curKey;
 };
@@ -175,6 +176,7 @@ void TableCursor::setIndex(const QString& name)
     indexCols = cols;
     indexPos = positions;
     cache.clear();
+    seekSql.clear();
     if (hasCurrent) {
         curKey.clear();
         for (int p : indexPos) curKey.push_back(row[p]);
@@ -191,21 +193,25 @@ void TableCursor::seek(const QString& op, const QVariantList& keyValues)
     if (!ops.contains(op)) throw DbError(err::InvalidArgument, QStringLiteral("Invalid argument."));
     leaveEdit();
     const int n = int(keyValues.size());
-    QStringList cols, marks;
-    for (int k = 0; k < n; ++k) {
-        cols << q(indexCols[k]);
-        marks << QStringLiteral("?");
+    QString& sql = seekSql[op + QString::number(n)];
+    if (sql.isEmpty()) {
+        QStringList cols, marks;
+        for (int k = 0; k < n; ++k) {
+            cols << q(indexCols[k]);
+            marks << QStringLiteral("?");
+        }
+        QString where;
+        if (op == QLatin1String("=")) {
+            QStringList eq;
+            for (int k = 0; k < n; ++k) eq << cols[k] + QStringLiteral("=?");
+            where = eq.join(QLatin1String(" AND "));
+        } else {
+            where = QStringLiteral("(%1) %2 (%3)").arg(cols.join(u','), op, marks.join(u','));
+        }
+        const bool desc = op.startsWith(u'<');
+        sql = selectAll() + QStringLiteral("WHERE %1 ORDER BY %2 LIMIT 1").arg(where, orderBy(desc));
     }
-    QString where;
-    if (op == QLatin1String("=")) {
-        QStringList eq;
-        for (int k = 0; k < n; ++k) eq << cols[k] + QStringLiteral("=?");
-        where = eq.join(QLatin1String(" AND "));
-    } else {
-        where = QStringLiteral("(%1) %2 (%3)").arg(cols.join(u','), op, marks.join(u','));
-    }
-    const bool desc = op.startsWith(u'<');
-    Stmt& st = cached(selectAll() + QStringLiteral("WHERE %1 ORDER BY %2 LIMIT 1").arg(where, orderBy(desc)));
+    Stmt& st = cached(sql);
     for (int k = 0; k < n; ++k) {
         QVariant v = keyValues[k];
         const ColType t = types[indexPos[k]];
