@@ -3,7 +3,10 @@
 // with a new call and the same locator, and a key typed in the log window's
 // call box with both grids open and fed. Beside the first two the same
 // statements run with bare SQLite, prepared once, on a connection with the
-// same page cache; the summary gives the ratios and the limits.
+// same page cache; the summary gives the ratios and the limits. Before each
+// search of the window the file is written to, so that the window counts
+// afresh instead of answering from the counts it keeps while the log is
+// unchanged.
 //
 //   build/tools/genlog/genlog build/vesk/VESK.MDB.starter /tmp/log.mdb
 //   VESK_BENCH_DB=/tmp/log.mdb ./build/bench/bench_worked
@@ -168,6 +171,14 @@ void search(Hrd* w, const Station& s, const std::string& locator)
     w->cmSearch_Click();
 }
 
+// A write to the file, outside the timing: what the window kept goes.
+void touchFile(benchmark::State& state)
+{
+    state.PauseTiming();
+    MainDatabase->execute(QStringLiteral("UPDATE UserRTX SET FilenameDX=FilenameDX"));
+    state.ResumeTiming();
+}
+
 void registerCases()
 {
     using benchmark::kMillisecond;
@@ -175,6 +186,7 @@ void registerCases()
         Hrd* w = hrd();
         bool odd = false;
         for (auto _ : state) {
+            touchFile(state);
             const Station& s = (odd = !odd) ? env.a : env.b;
             search(w, s, s.locator);
         }
@@ -192,6 +204,7 @@ void registerCases()
         worked::WorkedCounter counter;
         bool odd = false;
         for (auto _ : state) {
+            touchFile(state);
             const Station& s = (odd = !odd) ? env.a : env.b;
             const QString call = QString::fromStdString(s.call), locator = QString::fromStdString(s.locator);
             db::Transaction reads(*MainDatabase);  // as the window counts
@@ -210,7 +223,10 @@ void registerCases()
     benchmark::RegisterBenchmark("NewCall/Layer", [](benchmark::State& state) {
         Hrd* w = hrd();
         bool odd = false;
-        for (auto _ : state) search(w, (odd = !odd) ? env.a : env.b, env.a.locator);
+        for (auto _ : state) {
+            touchFile(state);
+            search(w, (odd = !odd) ? env.a : env.b, env.a.locator);
+        }
     })->Unit(kMillisecond);
     benchmark::RegisterBenchmark("NewCall/BareSqlite", [](benchmark::State& state) {
         BareGrid g;
@@ -231,7 +247,10 @@ void registerCases()
         log->findChild<QLineEdit*>(QStringLiteral("Locator"))->setText(QString::fromStdString(env.a.locator));
         const QString a = QString::fromStdString(env.a.call), b = QString::fromStdString(env.b.call);
         bool odd = false;
-        for (auto _ : state) callBox->setText((odd = !odd) ? a : b);
+        for (auto _ : state) {
+            touchFile(state);
+            callBox->setText((odd = !odd) ? a : b);
+        }
         log->close();
     })->Unit(kMillisecond);
 }

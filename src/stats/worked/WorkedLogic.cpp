@@ -130,7 +130,6 @@ void WorkedCounter::end()
     batched_ = false;
     for (auto& s : held_) s.reset();
     for (auto& s : scans_) s.reset();
-    for (auto& s : bandWalks_) s.reset();
 }
 
 namespace {
@@ -168,12 +167,6 @@ Cell WorkedCounter::cell(Row row, const QString& key, const QString& band, const
     if (!batched_ || !stamp_) return counted(row, key, band, mode);
     KeyQsos& k = known(row, key);
     if (k.few) return fromQsos(k.qsos, band, mode);
-    if (!mode) {
-        if (!k.bandsRead) readBands(row, key, k);
-        for (const auto& [present, confirmed] : k.bands)
-            if (sameNoCase(present, band)) return confirmed ? Cell::Confirmed : Cell::Worked;
-        return Cell::None;
-    }
     const QString id = band + u'\x1f' + (mode ? u'+' + *mode : QStringLiteral("-"));
     if (const auto it = k.cells.constFind(id); it != k.cells.constEnd()) return *it;
     const Cell c = counted(row, key, band, mode);
@@ -235,32 +228,6 @@ WorkedCounter::KeyQsos& WorkedCounter::known(Row row, const QString& key)
         k.few = true;  // a zone that is not a number: no QSO has it
     }
     return *(last_ = &*keys_.insert(id, std::move(k)));
-}
-
-// The bands of a key with many QSOs, each with whether one of its QSOs on it
-// is confirmed: a walk over the key's index that jumps from band to band.
-void WorkedCounter::readBands(Row row, const QString& key, KeyQsos& k)
-{
-    const std::optional<QVariant> value = keyValue(row, key);
-    if (!value) return;
-    std::unique_ptr<db::Statement>& held = bandWalks_[row];
-    if (!held) {
-        const QLatin1String on(keyCondition(row));
-        const QString sql = QStringLiteral("WITH RECURSIVE b(banda) AS (SELECT min(\"Banda\") FROM \"Log\" WHERE %1 "
-                                           "UNION ALL SELECT (SELECT min(\"Banda\") FROM \"Log\" WHERE %1 AND "
-                                           "\"Banda\">b.banda) FROM b WHERE b.banda IS NOT NULL) "
-                                           "SELECT banda, EXISTS(SELECT 1 FROM \"Log\" WHERE %1 AND \"Banda\"=b.banda "
-                                           "AND \"QslRicevuta\"=-1) FROM b WHERE banda IS NOT NULL")
-                                .arg(on);
-        held = std::make_unique<db::Statement>(MainDatabase->prepare(sql));
-    }
-    db::Statement& st = *held;
-    st.bind(1, *value);
-    ++statements_;
-    k.bands.clear();
-    while (st.step()) k.bands.emplace_back(st.text(0), st.integer(1) != 0);
-    st.reset();
-    k.bandsRead = true;
 }
 
 // What the cell's statements give, on the key's QSOs.

@@ -14,7 +14,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace vesk::worked {
@@ -45,9 +44,8 @@ bool isSquare(const QString& key);
 
 // The worked/confirmed state of the grid cells. Alone, each cell runs its
 // statements (confirmed, then any). Inside a batch a key with few QSOs is read
-// once for its whole row, a key with many has its bands read in one walk of
-// its index, and what was read or counted is kept while the database holds
-// what it held then.
+// once for its whole row, and what was read or counted is kept while the
+// database holds what it held then.
 class WorkedCounter {
 public:
     // The state of the QSOs of the row's key on the band, in one mode or in
@@ -79,23 +77,18 @@ private:
     struct KeyQsos {
         bool few = false;            // qsos holds all of the key's QSOs
         std::vector<Qso> qsos;
-        // For a key with many QSOs: its bands (with whether one is confirmed),
-        // and the cells of one mode counted so far.
-        bool bandsRead = false;
-        std::vector<std::pair<QString, bool>> bands;
-        QHash<QString, Cell> cells;
+        QHash<QString, Cell> cells;  // counted so far, for a key with many QSOs
     };
 
     void begin();
     void end();
     Cell counted(Row row, const QString& key, const QString& band, const std::optional<QString>& mode);
     KeyQsos& known(Row row, const QString& key);
-    void readBands(Row row, const QString& key, KeyQsos& k);
     static Cell fromQsos(const std::vector<Qso>& qsos, const QString& band, const std::optional<QString>& mode);
     bool exists(Row row, const QString& key, const QString& band, const std::optional<QString>& mode, int qsl);
 
     std::array<std::unique_ptr<db::Statement>, (RowContinent + 1) * 4> held_;
-    std::array<std::unique_ptr<db::Statement>, RowContinent + 1> scans_, bandWalks_;
+    std::array<std::unique_ptr<db::Statement>, RowContinent + 1> scans_;
     bool batched_ = false;
     int statements_ = 0;
     std::optional<db::Database::DataStamp> stamp_;  // of what keys_ holds
