@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QPlainTextDocumentLayout>
@@ -85,6 +86,12 @@ ClusterWindow::ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& c
     // A burst of lines paints the pane a few times a second, not once per line.
     auto* pacer = new ui::RepaintPacer(Received, kRepaintMs);
     connect(pane_->document(), &QTextDocument::contentsChanged, pacer, &ui::RepaintPacer::changed);
+    // The view follows the lines as they arrive, unless the operator scrolled back to read.
+    QScrollBar* bar = Received->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { followEnd_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (followEnd_) bar->setValue(maximum);
+    });
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("&Invia:"), central);
     Sended = new QLineEdit(central);

@@ -66,6 +66,7 @@ protected:
     QString section_;
     bool closeRequested_ = false;  // the node went away (maybe while a dialog was up)
     bool inDialog_ = false;
+    bool followEnd_ = true;  // the received pane shows its last line
 
 private:
     void syncMarks();

@@ -24,6 +24,7 @@
 #include <QSerialPort>
 #include <QStatusBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace vesk;
@@ -211,6 +212,31 @@ private slots:
         t.start();
         w->close();
         QVERIFY(t.elapsed() < 1000);
+    }
+
+    // The pane shows the lines as they come, unless the operator scrolled back.
+    void paneFollowsItsEnd()
+    {
+        station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:"));
+        auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        QVERIFY(w);
+        QScrollBar* bar = w->Received->verticalScrollBar();
+        auto lines = [w](int from, int n) {
+            QByteArray bytes;
+            for (int i = from; i < from + n; ++i) bytes += "line " + QByteArray::number(i) + "\r\n";
+            w->engine()->receive(bytes);
+            QCoreApplication::processEvents();
+        };
+        lines(0, 200);
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        bar->setValue(10);
+        lines(200, 50);
+        QCOMPARE(bar->value(), 10);
+        bar->setValue(bar->maximum());
+        lines(250, 3000);  // past the pane's limit: its front goes
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(w->pane()->text().endsWith(QLatin1String("line 3249\n")));
     }
 
     void menuFiles_data()
