@@ -167,10 +167,12 @@ Cell WorkedCounter::cell(Row row, const QString& key, const QString& band, const
     if (!batched_ || !stamp_) return counted(row, key, band, mode);
     KeyQsos& k = known(row, key);
     if (k.few) return fromQsos(k.qsos, band, mode);
-    const QString id = band + u'\x1f' + (mode ? u'+' + *mode : QStringLiteral("-"));
-    if (const auto it = k.cells.constFind(id); it != k.cells.constEnd()) return *it;
+    // Keyed by the band alone when any mode counts: no text to build per cell.
+    QHash<QString, Cell>& cells = mode ? k.byMode : k.anyMode;
+    const QString id = mode ? band + u'\x1f' + *mode : band;
+    if (const auto it = cells.constFind(id); it != cells.constEnd()) return *it;
     const Cell c = counted(row, key, band, mode);
-    k.cells.insert(id, c);
+    cells.insert(id, c);
     return c;
 }
 

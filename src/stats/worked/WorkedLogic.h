@@ -77,7 +77,8 @@ private:
     struct KeyQsos {
         bool few = false;            // qsos holds all of the key's QSOs
         std::vector<Qso> qsos;
-        QHash<QString, Cell> cells;  // counted so far, for a key with many QSOs
+        // Counted so far, for a key with many QSOs: by band, and by band and mode.
+        QHash<QString, Cell> anyMode, byMode;
     };
 
     void begin();
