@@ -198,7 +198,10 @@ WorkedCounter::KeyQsos& WorkedCounter::known(Row row, const QString& key)
     if (keys_.size() >= kMostKeys) keys_.clear();
 
     KeyQsos k;
-    if (const std::optional<QVariant> value = keyValue(row, key)) {
+    if (many_.contains(id)) {
+        // Counted cell by cell before: a log seldom loses QSOs, and these
+        // cells are right however many the key has now.
+    } else if (const std::optional<QVariant> value = keyValue(row, key)) {
         std::unique_ptr<db::Statement>& held = scans_[row];
         if (!held) {
             const QString sql = QStringLiteral("SELECT \"Banda\",\"Modo\",\"QslRicevuta\" FROM \"Log\" WHERE ") +
@@ -213,6 +216,8 @@ WorkedCounter::KeyQsos& WorkedCounter::known(Row row, const QString& key)
             if (k.qsos.size() == size_t(kFewQsos)) {
                 k.few = false;
                 k.qsos.clear();
+                if (many_.size() >= kMostKeys) many_.clear();
+                many_.insert(id);
                 break;
             }
             Qso q;

@@ -8,6 +8,7 @@
 #include "platform/db/Statement.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -94,6 +95,7 @@ private:
     int statements_ = 0;
     std::optional<db::Database::DataStamp> stamp_;  // of what keys_ holds
     QHash<QString, KeyQsos> keys_;                  // by row and key
+    QSet<QString> many_;                            // keys found with many QSOs, kept across changes
     KeyQsos* last_ = nullptr;                       // the entry of the key asked for last
     Row lastRow_ = RowCall;
     QString lastKey_;

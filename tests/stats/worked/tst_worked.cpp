@@ -301,7 +301,10 @@ private slots:
         const QList<std::optional<QString>> modes = {std::nullopt, QString("SSB"), QString("ssb"), QString("CW"),
                                                      QString("")};
         WorkedCounter alone, batched;
-        for (int pass = 0; pass < 2; ++pass) {  // the second pass reads what the first kept
+        // The second pass reads what the first kept; the third follows a
+        // change to the log, knowing which keys have many QSOs.
+        for (int pass = 0; pass < 3; ++pass) {
+            if (pass == 2) MainDatabase->execute("UPDATE Log SET Note='x' WHERE Call='DL1ODD'");
             db::Transaction reads(*MainDatabase);
             const WorkedCounter::Batch batch(batched);
             for (const auto& [row, key] : keys)
@@ -319,7 +322,7 @@ private slots:
         QCOMPARE(alone.cell(RowCall, "IK2BIG", "  2 m", std::nullopt), Cell::Confirmed);
         QCOMPARE(alone.cell(RowCall, "DL1ODD", " 70cm", QString("SSB")), Cell::None);
         QCOMPARE(alone.cell(RowCall, "DL1ODD", " 70cm", std::nullopt), Cell::Worked);
-        QVERIFY(batched.statements() < alone.statements() / 4);
+        QVERIFY(batched.statements() < alone.statements() / 3);
     }
 
     // What a batch kept goes when the log changes, through this connection or another.
