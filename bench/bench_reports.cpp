@@ -226,7 +226,10 @@ std::unique_ptr<stats::AwardModel> grid(const QString& keyExpr, const QString& c
         if (columns >= 3) cells << QStringLiteral("Descrizione di ") + st.text(0);
         cells << (st.integer(1) != 0 ? confirmed : QString());
         if (columns == 5) cells << QString() << st.text(0).toLower() + QStringLiteral(".gif");
-        rows.append({cells, st.integer(1) != 0});
+        stats::AwardRow row;
+        row.cells = cells;
+        row.confirmed = st.integer(1) != 0;
+        rows.append(row);
     }
     m->setRows(rows);
     return m;
