@@ -70,7 +70,7 @@ public:
 
 private:
     // A key with at most this many QSOs is read whole.
-    static constexpr int kFewQsos = 24;
+    static constexpr int kFewQsos = 8;
     struct Qso {
         QString banda, modo;  // null for NULL
         qint64 qsl = 0;       // -1 Yes, 0 No, 1 anything else
