@@ -439,12 +439,17 @@ void Contest::DeleteContest()
 // ---- moves ----------------------------------------------------------------
 
 // MoveFirst and MoveLast go on past a failing move.
-void Contest::MoveFirst()
+void Contest::moveToEdge(bool last)
 {
     bool empty = true;
     try {
-        ContestTable->moveFirst();
-        empty = ContestTable->eof();
+        if (last) {
+            ContestTable->moveLast();
+            empty = ContestTable->bof();
+        } else {
+            ContestTable->moveFirst();
+            empty = ContestTable->eof();
+        }
     } catch (const db::DbError&) {
     }
     if (empty) {
@@ -455,42 +460,23 @@ void Contest::MoveFirst()
     setRecordKeys(true);
 }
 
-void Contest::MoveLast()
+// From the header shown, by its key: the one after (">") or before ("<") it,
+// or else the last or the first.
+void Contest::moveBy(const QString& op)
 {
-    bool empty = true;
-    try {
-        ContestTable->moveLast();
-        empty = ContestTable->bof();
-    } catch (const db::DbError&) {
-    }
-    if (empty) {
-        ClearFields();
+    const bool forward = op == QLatin1String(">");
+    if (!showing_ || !contest::seekHeader(*ContestTable, shown_, op)) {
+        moveToEdge(forward);
         return;
     }
     ShowContest();
     setRecordKeys(true);
 }
 
-// From the header shown, by its key: the one after it, or the last.
-void Contest::MoveNext()
-{
-    if (!showing_ || !contest::seekHeader(*ContestTable, shown_, QStringLiteral(">"))) {
-        MoveLast();
-        return;
-    }
-    ShowContest();
-    setRecordKeys(true);
-}
-
-void Contest::MovePrevious()
-{
-    if (!showing_ || !contest::seekHeader(*ContestTable, shown_, QStringLiteral("<"))) {
-        MoveFirst();
-        return;
-    }
-    ShowContest();
-    setRecordKeys(true);
-}
+void Contest::MoveFirst() { moveToEdge(false); }
+void Contest::MoveLast() { moveToEdge(true); }
+void Contest::MoveNext() { moveBy(QStringLiteral(">")); }
+void Contest::MovePrevious() { moveBy(QStringLiteral("<")); }
 
 // ---- picker, list, help ---------------------------------------------------
 

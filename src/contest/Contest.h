@@ -68,6 +68,8 @@ private:
     void MoveLast();
     void MoveNext();
     void MovePrevious();
+    void moveToEdge(bool last);
+    void moveBy(const QString& op);
     void SearchContest();
     void ClearFields();
     void OpenContestQso();
