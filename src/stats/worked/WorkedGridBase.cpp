@@ -170,10 +170,13 @@ void WorkedGridBase::flushStaged()
         staged_.clear();
         return;
     }
-    // One repaint for the whole search, and only the cells whose text changes.
+    // Only the cells whose text changes, and one repaint for them all.
     const bool updates = g->updatesEnabled();
-    g->setUpdatesEnabled(false);
     bool changed = false;
+    auto changing = [&] {
+        if (!changed) g->setUpdatesEnabled(false);
+        changed = true;
+    };
     for (int row = 0; row < kGridRows; ++row)
         for (int col = 0; col < cols; ++col) {
             std::optional<QString>& text = staged_[size_t(row * cols + col)];
@@ -181,11 +184,11 @@ void WorkedGridBase::flushStaged()
             QTableWidgetItem* item = g->item(row, col);
             if (item) {
                 if (item->text() != *text) {
+                    changing();
                     item->setText(*text);
-                    changed = true;
                 }
             } else if (!text->isEmpty()) {
-                changed = true;
+                changing();
                 item = new QTableWidgetItem(*text);
                 if (col == 0) {
                     item->setFont(boldFont());
@@ -197,8 +200,9 @@ void WorkedGridBase::flushStaged()
             }
             text.reset();
         }
+    if (!changed) return;
     g->setUpdatesEnabled(updates);
-    if (changed) pacer_->changed();
+    pacer_->changed();
 }
 
 void WorkedGridBase::clearRow(int row)
