@@ -177,18 +177,7 @@ void ClusterWindow::setLink(link::Link* l)
 bool ClusterWindow::loadMenus()
 {
     const cluster::CommandMenu menu = cluster::CommandMenu::read(ProgramFolder, QStringLiteral("tnc.mnu"));
-    for (int i = 0; i < menu.entries.size(); ++i) {
-        const auto& e = menu.entries.at(i);
-        commands_[i] = e.command;
-        QAction* a = i == 0 ? CMI[0] : cmCM->addAction(QString());
-        if (i > 0) {
-            a->setObjectName(QStringLiteral("CMI") + QString::number(i));
-            connect(a, &QAction::triggered, this, [this, i] { commandItem(i); });
-            CMI << a;
-        }
-        a->setSeparator(e.caption == QLatin1String("-"));
-        a->setText(links::menuCaption(e.caption));
-    }
+    links::fillCommandItems(menu, cmCM, CMI, commands_, [this](int i) { commandItem(i); });
     if (!menu.ok) {
         qCInfo(lcLinks) << "tnc.mnu" << (menu.found ? "ends inside an entry" : "not found");
         return false;

@@ -2,8 +2,12 @@
 
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "links/CommandMenu.h"
 #include "platform/db/DbError.h"
 #include "platform/diag/Diagnostics.h"
+
+#include <QAction>
+#include <QMenu>
 
 namespace vesk::links {
 
@@ -23,6 +27,24 @@ QString menuCaption(const QString& caption)
     QString t = caption;
     t.replace(u'&', QLatin1String("&&"));
     return t;
+}
+
+void fillCommandItems(const cluster::CommandMenu& menu, QMenu* into, QVector<QAction*>& items, QStringList& commands,
+                      const std::function<void(int)>& click)
+{
+    for (int i = 0; i < menu.entries.size(); ++i) {
+        const auto& e = menu.entries.at(i);
+        commands[i] = e.command;
+        QAction* a = items.value(i);
+        if (!a) {
+            a = into->addAction(QString());
+            a->setObjectName(QStringLiteral("CMI") + QString::number(i));
+            QObject::connect(a, &QAction::triggered, a, [click, i] { click(i); });
+            items << a;
+        }
+        a->setSeparator(e.caption == QLatin1String("-"));
+        a->setText(menuCaption(e.caption));
+    }
 }
 
 }  // namespace vesk::links

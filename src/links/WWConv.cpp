@@ -120,19 +120,7 @@ WWConv::~WWConv()
 void WWConv::loadMenu()
 {
     const cluster::CommandMenu menu = cluster::CommandMenu::read(ProgramFolder, QStringLiteral("wwconv.mnu"));
-    for (int i = 0; i < menu.entries.size(); ++i) {
-        const auto& e = menu.entries.at(i);
-        commands_[i] = e.command;
-        QAction* a = CMI.value(i);
-        if (!a) {
-            a = cmCM->addAction(QString());
-            a->setObjectName(QStringLiteral("CMI") + QString::number(i));
-            connect(a, &QAction::triggered, this, [this, i] { commandItem(i); });
-            CMI << a;
-        }
-        a->setSeparator(e.caption == QLatin1String("-"));
-        a->setText(links::menuCaption(e.caption));
-    }
+    links::fillCommandItems(menu, cmCM, CMI, commands_, [this](int i) { commandItem(i); });
     // Without its menu the window stays unconnected.
     if (!menu.ok) {
         qCInfo(lcLinks) << "wwconv.mnu" << (menu.found ? "ends inside an entry" : "not found");
