@@ -40,29 +40,32 @@ void ClusterPane::append(const QString& text)
     text_ += plain;
 }
 
-void ClusterPane::removeRange(int pos, int len)
+std::optional<QTextCursor> ClusterPane::select(int& pos, int& len) const
 {
     pos = qBound(0, pos, length());
     len = qBound(0, len, length() - pos);
-    if (len == 0) return;
+    if (len == 0) return std::nullopt;
     QTextCursor c(doc_);
     c.setPosition(pos);
     c.setPosition(pos + len, QTextCursor::KeepAnchor);
-    c.removeSelectedText();
+    return c;
+}
+
+void ClusterPane::removeRange(int pos, int len)
+{
+    std::optional<QTextCursor> c = select(pos, len);
+    if (!c) return;
+    c->removeSelectedText();
     text_.remove(pos, len);
 }
 
 void ClusterPane::colour(int pos, int len, const QColor& colour)
 {
-    pos = qBound(0, pos, length());
-    len = qBound(0, len, length() - pos);
-    if (len == 0) return;
-    QTextCursor c(doc_);
-    c.setPosition(pos);
-    c.setPosition(pos + len, QTextCursor::KeepAnchor);
+    std::optional<QTextCursor> c = select(pos, len);
+    if (!c) return;
     QTextCharFormat f;
     f.setForeground(colour);
-    c.mergeCharFormat(f);
+    c->mergeCharFormat(f);
 }
 
 QColor ClusterPane::colourAt(int pos) const

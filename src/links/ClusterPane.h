@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QTextCursor>
+#include <optional>
 
 class QTextDocument;
 
@@ -35,6 +37,9 @@ public:
     void clear();
 
 private:
+    // The characters pos..pos+len, both kept within the pane; none when empty.
+    std::optional<QTextCursor> select(int& pos, int& len) const;
+
     QTextDocument* doc_;
     QString text_;  // what the document holds, for searching
 };
