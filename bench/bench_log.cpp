@@ -31,6 +31,7 @@
 //                   the work it queues for its first turn of the event loop
 //   ListView        the list view's record set opened and its rows counted
 
+#include "BareStmt.h"
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "common/SharedState.h"
@@ -67,17 +68,12 @@ namespace {
 
 sqlite3* bare = nullptr;
 
-struct Stmt {
-    sqlite3_stmt* s = nullptr;
-    explicit Stmt(const std::string& sql)
+// Statements on the bare connection.
+struct Stmt : bench::BareStmt {
+    template <class Sql>
+    explicit Stmt(const Sql& sql) : BareStmt(bare, sql)
     {
-        if (sqlite3_prepare_v2(bare, sql.c_str(), int(sql.size()), &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sql + ": " + sqlite3_errmsg(bare));
     }
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    bool step() { return sqlite3_step(s) == SQLITE_ROW; }
 };
 
 std::string text(sqlite3_stmt* s, int i)

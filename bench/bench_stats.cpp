@@ -17,6 +17,7 @@
 // window also refills its scratch table the same way) and reads every row.
 
 #include "BenchLog.h"
+#include "BareStmt.h"
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "common/SharedState.h"
@@ -52,18 +53,12 @@ namespace {
 
 sqlite3* bare = nullptr;
 
-struct Stmt {
-    sqlite3_stmt* s = nullptr;
-    explicit Stmt(const QString& sql)
+// Statements on the bare connection.
+struct Stmt : bench::BareStmt {
+    template <class Sql>
+    explicit Stmt(const Sql& sql) : BareStmt(bare, sql)
     {
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(bare, utf8.constData(), int(utf8.size()), &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(utf8.toStdString() + ": " + sqlite3_errmsg(bare));
     }
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    bool step() { return sqlite3_step(s) == SQLITE_ROW; }
 };
 
 void bareExec(const QString& sql)

@@ -15,6 +15,7 @@
 // generated into a temporary program folder.
 
 #include "BenchLog.h"
+#include "BareStmt.h"
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "common/SharedState.h"
@@ -54,21 +55,11 @@ namespace {
 
 sqlite3* bare = nullptr;
 
-struct Stmt {
-    sqlite3_stmt* s = nullptr;
-    explicit Stmt(const std::string& sql)
+// Statements on the bare connection.
+struct Stmt : bench::BareStmt {
+    template <class Sql>
+    explicit Stmt(const Sql& sql) : BareStmt(bare, sql)
     {
-        if (sqlite3_prepare_v2(bare, sql.c_str(), int(sql.size()), &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sql + ": " + sqlite3_errmsg(bare));
-    }
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    bool step() { return sqlite3_step(s) == SQLITE_ROW; }
-    std::string text(int i) const
-    {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-        return p ? p : "";
     }
 };
 
