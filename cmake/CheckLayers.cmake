@@ -2,8 +2,8 @@
 # Run as: cmake -DSRC=<src dir> -P CheckLayers.cmake
 #
 # Layers, from the bottom: platform/db; the rest of platform; common and
-# data; the subsystems (tables, log, stats, maps, reports, contest, links),
-# each on its own; app, which may use everything.
+# data; the subsystems (tables, log, stats, maps, contest, links), each on
+# its own (stats/reports and stats/worked belong to stats); app, which may use everything.
 #
 # SQLite itself, and the headers the database layer keeps to itself, are
 # for platform/db alone: the rest goes through Database, Recordset and
@@ -13,10 +13,10 @@ set(allowed_platform_db "platform/db")
 set(allowed_platform "platform")
 set(allowed_common "platform;common;data")
 set(allowed_data "platform;common;data")
-foreach(sub tables log stats maps reports contest links)
+foreach(sub tables log stats maps contest links)
   set(allowed_${sub} "platform;common;data;${sub}")
 endforeach()
-set(allowed_app "platform;common;data;tables;log;stats;maps;reports;contest;links;app")
+set(allowed_app "platform;common;data;tables;log;stats;maps;contest;links;app")
 set(db_internal "platform/db/Connection.h;platform/db/StatementCache.h;platform/db/RawHandle.h")
 
 get_filename_component(SRC "${SRC}" ABSOLUTE)
