@@ -149,7 +149,7 @@ private slots:
         QTest::newRow("header gone") << "header" << "non è più in archivio";
         QTest::newRow("day outside the month") << "day" << "giorno o un'ora non validi";
         QTest::newRow("time that is no time") << "time" << "giorno o un'ora non validi";
-        QTest::newRow("disk full") << "disk" << "errore";
+        QTest::newRow("disk full") << "disk" << "Impossibile salvare: il disco è pieno (";
     }
     void failureWritesNothing()
     {
