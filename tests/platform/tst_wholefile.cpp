@@ -134,9 +134,8 @@ private slots:
         QVERIFY(out.commit());
         QCOMPARE(readAll(path), QByteArray("first second"));
         QCOMPARE(files(), QStringList{"OUT_Zone.html"});
-        QCOMPARE(QFile::permissions(path) & 0x0FFF,
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::ReadUser |
-                     QFileDevice::WriteUser);
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     }
 
     // A writer dropped before its commit (an exception, a return) leaves the
