@@ -4,13 +4,13 @@
 // complete write replaces the file and keeps its permissions.
 #include "platform/file/WholeFile.h"
 
+#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
 #include <csignal>
-#include <sys/resource.h>
 
 using namespace vesk;
 
@@ -58,9 +58,11 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("message");
         const QString full = "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
-        const QString io = "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
-        const QString folder = "Impossibile salvare: non si può scrivere nella cartella del file (%1). Controllare i "
-                               "permessi della cartella e riprovare.";
+        const QString io =
+            "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
+        const QString folder =
+            "Impossibile salvare: non si può scrivere nella cartella del file (%1). Controllare i "
+            "permessi della cartella e riprovare.";
         using S = file::Step;
         QTest::newRow("folder read-only") << int(S::Create) << EACCES << folder;
         QTest::newRow("read-only file system") << int(S::Create) << EROFS << folder;
