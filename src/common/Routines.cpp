@@ -2,6 +2,7 @@
 
 #include "common/SharedState.h"
 #include "platform/db/JetText.h"
+#include "platform/file/WholeFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
@@ -237,22 +238,28 @@ void SelectListItem(ListRef list, const QString& key, int width)
 
 void ShowDbError(const db::DbError& e, const QString& title)
 {
-    ui::msgBox(QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()), ui::Buttons::Ok, ui::Icon::Critical, title);
+    ui::msgBox(DbErrorText(e), ui::Buttons::Ok, ui::Icon::Critical, title);
+}
+
+QString DbErrorText(const db::DbError& e)
+{
+    if (e.isWriteFailure()) return WriteFailureText(e);
+    return QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text());
 }
 
 QString WriteFailureText(const db::DbError& e)
 {
-    QString file = e.file();
-    if (file.isEmpty() && MainDatabase) file = MainDatabase->path();
-    const QString where = QDir::toNativeSeparators(file);
+    QString path = e.file();
+    if (path.isEmpty() && MainDatabase) path = MainDatabase->path();
+    const QString where = QDir::toNativeSeparators(path);
     switch (e.writeFailure()) {
     case db::WriteFailure::None: return QString();
     case db::WriteFailure::ReadOnly:
-        return QStringLiteral("Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.").arg(where);
+        return file::failureText(file::Failure::ReadOnly, path);
     case db::WriteFailure::DiskFull:
-        return QStringLiteral("Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.").arg(where);
+        return file::failureText(file::Failure::DiskFull, path);
     case db::WriteFailure::IoError:
-        return QStringLiteral("Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.").arg(where);
+        return file::failureText(file::Failure::IoError, path);
     case db::WriteFailure::Locked:
         return QStringLiteral("Impossibile salvare: il database è bloccato da un altro programma (%1). Chiudere l'altro programma e riprovare.").arg(where);
     case db::WriteFailure::CantOpen:

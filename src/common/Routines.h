@@ -88,8 +88,11 @@ void SelectListItem(ListRef list, const QString& key, int width);
 // among its own and the extra ones, shows whole in the list's font.
 void FitListWidth(ListRef list, const QStringList& extra = {});
 
-// A database error as the windows show it: " n - text", critical icon.
+// A database error as the windows show it: DbErrorText, critical icon.
 void ShowDbError(const db::DbError& e, const QString& title = QString());
+// A database error in words: WriteFailureText for a write the disk or another
+// program refused, else " n - text".
+QString DbErrorText(const db::DbError& e);
 
 // A write the disk or another program refused, in words: what happened, the
 // file, what to do. "" for any other error.

@@ -250,7 +250,7 @@ SheetsOutcome PrintContest(const HeaderValues& header)
             out = printSheets(*MainDatabase, *printer, header, ProgramFolder);
         } catch (const db::DbError& e) {
             out.status = SheetsOutcome::Failed;
-            out.error = QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
+            out.error = e.isWriteFailure() ? WriteFailureText(e) : QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
         }
         if (out.status != SheetsOutcome::Printed) printer->endDoc();
         if (out.status == SheetsOutcome::Printed && !printer->ok()) {

@@ -6,13 +6,13 @@
 #include "contest/Scoring.h"
 #include "platform/db/Database.h"
 #include "platform/db/JetText.h"
+#include "platform/file/WholeFile.h"
 #include "platform/diag/Diagnostics.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <cmath>
 
 namespace vesk::contest {
@@ -178,10 +178,10 @@ EdiOutcome writeEdi(db::Database& db, const HeaderValues& header, const QString&
     QByteArray bytes;
     for (const QString& line : lines) bytes += toWindows1252(line) + "\r\n";
     // Written whole or not at all: an older file stays until the new one is complete.
-    QSaveFile file(out.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    file::Failure refused = file::Failure::None;
+    if (!file::writeWhole(out.path, bytes, &refused)) {
         out.status = EdiOutcome::Failed;
-        out.error = file.errorString();
+        out.error = file::failureText(refused, out.path);
         return out;
     }
     out.status = EdiOutcome::Written;
@@ -200,7 +200,7 @@ EdiOutcome ExportContest(const HeaderValues& header)
             out = writeEdi(*MainDatabase, header, ProgramFolder, ediPostalCode());
         } catch (const db::DbError& e) {
             out.status = EdiOutcome::Failed;
-            out.error = QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
+            out.error = e.isWriteFailure() ? WriteFailureText(e) : QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
         }
     }
     if (out.status == EdiOutcome::Failed) {

@@ -139,7 +139,7 @@ TransferOutcome TransferContestQso(const QString& dateText, const QString& band,
         out.error = e.text;
     } catch (const db::DbError& e) {
         out.status = TransferOutcome::Failed;
-        out.error = QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
+        out.error = e.isWriteFailure() ? WriteFailureText(e) : QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
     }
     if (out.status == TransferOutcome::Failed) {
         qCWarning(lcContest) << "contest transfer failed:" << out.error;

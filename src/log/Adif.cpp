@@ -1,8 +1,10 @@
 #include "log/Adif.h"
 
+#include "common/Routines.h"
 #include "common/SharedState.h"
 #include "platform/db/Database.h"
 #include "platform/db/JetText.h"
+#include "platform/file/WholeFile.h"
 #include "platform/ui/Messages.h"
 
 #include <QDateTime>
@@ -24,18 +26,6 @@ const QString kTitleAll = QStringLiteral("Esporta tutti i Qso");
 
 // Records are written in chunks of whole records.
 constexpr std::size_t kChunk = 256 * 1024;
-
-std::function<bool(const QString&)>& removeHook()
-{
-    static std::function<bool(const QString&)> hook;
-    return hook;
-}
-
-bool removeFile(const QString& path)
-{
-    if (removeHook()) return removeHook()(path);
-    return QFile::remove(path);
-}
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
@@ -276,65 +266,55 @@ QString statementOf(const db::Recordset& rs)
 
 // ---- the file ---------------------------------------------------------------------
 
-// The export file, opened for appending after the keep-or-replace question.
-// Every failure tells the operator once, under the command's title.
+// The export file after the keep-or-replace question: the kept records and
+// the new ones go to a temporary file that takes the file's place only when
+// complete, so an export that fails or is cut short leaves the file as it
+// was. Every failure tells the operator once, under the command's title.
 class ExportFile {
 public:
     explicit ExportFile(const QString& title) : title_(title), file_(adif::filePath()) {}
 
     bool open()
     {
-        bool exists = false;
-        {
-            QFile probe(file_.fileName());
-            exists = probe.open(QIODevice::ReadOnly);
-        }
-        if (exists && ui::msgBox(kQuestion, ui::Buttons::YesNo, ui::Icon::Question, title_) == ui::Answer::No &&
-            !removeFile(file_.fileName())) {
-            fail(QStringLiteral("Impossibile cancellare il file %1: nessun Qso esportato.").arg(nativePath()));
-            return false;
-        }
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-            failWrite(file_.errorString());
-            return false;
-        }
-        committed_ = file_.size();
-        return true;
-    }
-
-    // Writes whole records; on a failure cuts the file back to its last
-    // complete record and tells the operator.
-    bool write(const std::string& records)
-    {
-        std::size_t done = 0;
-        while (done < records.size()) {
-            const qint64 n = file_.write(records.data() + done, qint64(records.size() - done));
-            if (n <= 0) {
-                const QString why = file_.errorString();
-                file_.resize(committed_);
-                file_.close();
-                failWrite(why);
+        QFile old(file_.path());
+        const bool exists = old.open(QIODevice::ReadOnly);
+        const bool keep = exists && ui::msgBox(kQuestion, ui::Buttons::YesNo, ui::Icon::Question, title_) == ui::Answer::Yes;
+        if (!file_.open()) return failWrite();
+        if (!keep) return true;
+        QByteArray block;
+        while (!old.atEnd()) {
+            block = old.read(kChunk);
+            if (block.isEmpty() && old.error() != QFileDevice::NoError) {
+                file_.discard();
+                fail(file::failureText(file::Failure::IoError, file_.path()));
                 return false;
             }
-            done += std::size_t(n);
+            if (!file_.write(block)) return failWrite();
         }
-        committed_ += qint64(done);
         return true;
     }
 
-    void close() { file_.close(); }
+    // Writes whole records.
+    bool write(const std::string& records)
+    {
+        return file_.write(records.data(), qint64(records.size())) || failWrite();
+    }
+
+    // Puts the file in place.
+    bool close() { return file_.commit() || failWrite(); }
+    // Leaves the file as it was.
+    void discard() { file_.discard(); }
     void fail(const QString& text) { ui::msgBox(text, ui::Buttons::Ok, ui::Icon::Critical, title_); }
 
 private:
-    QString nativePath() const { return QDir::toNativeSeparators(file_.fileName()); }
-    void failWrite(const QString& why)
+    bool failWrite()
     {
-        fail(QStringLiteral("Errore nella scrittura del file %1: %2").arg(nativePath(), why));
+        fail(file_.errorText());
+        return false;
     }
 
     QString title_;
-    QFile file_;
-    qint64 committed_ = 0;
+    file::WholeFile file_;
 };
 
 }  // namespace
@@ -349,8 +329,6 @@ QByteArray frequencyText(const QVariant& mhz)
 }
 
 QString filePath() { return QDir(ProgramFolder).filePath(QStringLiteral("Log.ADI")); }
-
-void setRemoveFileForTest(std::function<bool(const QString&)> remove) { removeHook() = std::move(remove); }
 
 }  // namespace adif
 
@@ -396,11 +374,9 @@ void ExportAllQsoAdif(db::Recordset& qsoRecordset)
         }
         if (file.write(chunk)) file.close();
     } catch (const db::DbError& e) {
-        // The records read so far stay in the file.
-        if (file.write(chunk)) {
-            file.close();
-            file.fail(QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()));
-        }
+        // Nothing of a half-read record set reaches the file.
+        file.discard();
+        file.fail(DbErrorText(e));
     }
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
 // ADIF export of the log window: Log.ADI in the program folder, read by the
-// QSL program Kavo. One record per line, no header, Latin-1 bytes.
+// QSL program Kavo. One record per line, no header, Latin-1 bytes. The file
+// changes only when an export is complete.
 
 #include "platform/db/Recordset.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
-#include <functional>
 
 namespace vesk {
 
@@ -27,9 +27,6 @@ QByteArray frequencyText(const QVariant& mhz);
 
 // The file of the export.
 QString filePath();
-
-// Tests: replaces the deletion of the old file (nullptr restores it).
-void setRemoveFileForTest(std::function<bool(const QString& path)> remove);
 
 }  // namespace adif
 }  // namespace vesk

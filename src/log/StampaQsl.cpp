@@ -1,5 +1,6 @@
 #include "log/StampaQsl.h"
 
+#include "common/Routines.h"
 #include "common/WindowKinds.h"
 #include "common/SharedState.h"
 #include "platform/print/Printer.h"
@@ -80,7 +81,7 @@ void StampaQsl::PrintLabels()
             qsl::printLabels(*MainDatabase, *printer, layout(), kinds, qsl::Station::fromRow(UserTable.get()));
         } catch (const db::DbError& e) {
             printer->endDoc();
-            failure = QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text());
+            failure = DbErrorText(e);
         }
         if (failure.isEmpty() && !printer->ok()) failure = printer->errorString();
     }

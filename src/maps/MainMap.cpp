@@ -123,6 +123,7 @@ void MainMap::print()
     const double scale = std::min(pw / image.width(), ph / image.height());
     printer->picture(image, 0, 0, image.width() * scale, image.height() * scale);
     printer->endDoc();
+    print::showOutcome(*printer, QString());
 }
 
 void MainMap::selectionDrawn(int left, int top, int, int)

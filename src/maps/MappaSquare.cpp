@@ -141,16 +141,20 @@ void MappaSquare::cmOnlySquare_Click()
 
 void MappaSquare::cmStampa_Click()
 {
-    ui::WaitCursor wait;
-    const QImage image = grab().toImage();
-    auto printer = print::openPrinter(ProgramFolder, QStringLiteral("Mappa Square"));
-    if (!printer) return;
-    printer->setScaleMm();
-    printer->printText(QString());
-    const double pw = printer->printableWidthMm(), ph = printer->printableHeightMm();
-    const double scale = std::min(pw / image.width(), ph / image.height());
-    printer->picture(image, 0, printer->pos().y(), image.width() * scale, image.height() * scale);
-    printer->endDoc();
+    std::unique_ptr<print::Printer> printer;
+    {
+        ui::WaitCursor wait;
+        const QImage image = grab().toImage();
+        printer = print::openPrinter(ProgramFolder, QStringLiteral("Mappa Square"));
+        if (!printer) return;
+        printer->setScaleMm();
+        printer->printText(QString());
+        const double pw = printer->printableWidthMm(), ph = printer->printableHeightMm();
+        const double scale = std::min(pw / image.width(), ph / image.height());
+        printer->picture(image, 0, printer->pos().y(), image.width() * scale, image.height() * scale);
+        printer->endDoc();
+    }
+    print::showOutcome(*printer, windowTitle());
 }
 
 }  // namespace vesk

@@ -1,7 +1,9 @@
 // ADIF export: record bytes, the keep-or-replace question, the whole record
-// set, and failures of the disk.
+// set, and failures of the disk (the file changes only when an export is
+// complete).
 #include "common/SharedState.h"
 #include "log/Adif.h"
+#include "platform/file/WholeFile.h"
 #include "platform/ui/Messages.h"
 #include "support/Fixture.h"
 
@@ -140,6 +142,12 @@ class TestAdif : public QObject {
         return rs;
     }
 
+    // The export's files in the program folder: Log.ADI and any temporary file beside it.
+    QStringList exportFiles() const
+    {
+        return QDir(ProgramFolder).entryList({QStringLiteral("Log.ADI*")}, QDir::Files | QDir::Hidden);
+    }
+
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
 
@@ -154,7 +162,8 @@ private slots:
 
     void cleanup()
     {
-        adif::setRemoveFileForTest(nullptr);
+        file::setFaultForTest(file::Step::Create, 0);
+        file::setWriteObserverForTest(nullptr);
         resetSharedState();
         db = nullptr;
         folder.reset();
@@ -378,31 +387,77 @@ private slots:
         auto rs = logWithOne(Qso());
         ui::ScriptedMessages messages;
         ExportCurrentQsoAdif(*rs);
-        QCOMPARE(messages.shown.size(), 1);
-        QVERIFY2(messages.shown[0].text.startsWith(QStringLiteral("Errore nella scrittura del file ")), qPrintable(messages.shown[0].text));
-        QVERIFY(messages.shown[0].text.contains(QStringLiteral("Log.ADI")));
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("Impossibile salvare: non si può scrivere nella cartella del file (%1). "
+                                            "Controllare i permessi della cartella e riprovare.")
+                                 .arg(QDir::toNativeSeparators(adif::filePath()))});
         QCOMPARE(messages.shown[0].icon, ui::Icon::Critical);
         QCOMPARE(messages.shown[0].title, QStringLiteral("Esporta questo Qso"));
+        QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("Log.ADI.*")}, QDir::Files), QStringList());
     }
 
-    // Answer No and the old file cannot go: say so and write nothing.
+    // Answer No and the old file cannot be replaced: say so and leave it.
     void replaceRefused()
     {
         writeFile(adiPath, "<call:3>OLD <eor>\r\n");
-        adif::setRemoveFileForTest([](const QString&) { return false; });
+        file::setFaultForTest(file::Step::Rename, EACCES);
         auto rs = logWithOne(Qso());
         ui::ScriptedMessages messages;
         messages.answer(ui::Answer::No);
         ExportAllQsoAdif(*rs);
         QCOMPARE(messages.shown.size(), 2);
-        QVERIFY(messages.shown[1].text.startsWith(QStringLiteral("Impossibile cancellare il file ")));
+        QVERIFY(messages.shown[1].text.startsWith(
+            QStringLiteral("Impossibile salvare: non si può scrivere nella cartella del file (")));
         QCOMPARE(messages.shown[1].icon, ui::Icon::Critical);
         QCOMPARE(messages.shown[1].title, QStringLiteral("Esporta tutti i Qso"));
         QCOMPARE(readAll(adiPath), QByteArray("<call:3>OLD <eor>\r\n"));
+        QCOMPARE(exportFiles(), QStringList{"Log.ADI"});
+    }
+
+    // Cut short (the program killed) part way, the export has touched only a
+    // temporary file in the same folder: Log.ADI holds its old records until
+    // the last one is written.
+    void cutShort()
+    {
+        const QByteArray old = "<call:3>OLD <eor>\r\n";
+        writeFile(adiPath, old);
+        {
+            db::Transaction t(*db);
+            auto rs = db->openDynaset(kLogSql);
+            for (int i = 0; i < 3000; ++i) {
+                Qso q;
+                q.when = QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(60LL * i);
+                addQso(*rs, q);
+            }
+            t.commit();
+        }
+        auto rs = db->openDynaset(kLogSql);
+        QStringList temporaries;
+        int seenPartWay = 0;
+        file::setWriteObserverForTest([&](const QString& temporary, qint64 written) {
+            temporaries << temporary;
+            if (written < 300000) {
+                ++seenPartWay;
+                QCOMPARE(readAll(adiPath), old);
+                QVERIFY(QFileInfo(temporary).size() >= written);
+            }
+        });
+        ui::ScriptedMessages messages;
+        messages.answer(ui::Answer::Yes);
+        ExportAllQsoAdif(*rs);
+        QVERIFY(seenPartWay > 0);
+        temporaries.removeDuplicates();
+        QCOMPARE(temporaries.size(), 1);
+        QCOMPARE(QFileInfo(temporaries[0]).absolutePath(), QFileInfo(adiPath).absolutePath());
+        QCOMPARE(exportFiles(), QStringList{"Log.ADI"});
+        const QByteArray file = readAll(adiPath);
+        QVERIFY(file.startsWith(old));
+        QCOMPARE(checkedLines(file.mid(old.size())).size(), 3000);
+        QCOMPARE(messages.shown.size(), 1);
     }
 
     // The disk fills up part way (a file-size limit makes the writes fail):
-    // one message, complete records only, the record set back in place.
+    // one message, the file as it was, the record set back in place.
     void diskFull_data()
     {
         QTest::addColumn<int>("room");  // bytes the file may still grow
@@ -444,18 +499,13 @@ private slots:
         std::signal(SIGXFSZ, previous);
 
         QCOMPARE(messages.shown.size(), 2);
-        QVERIFY2(messages.shown[1].text.startsWith(QStringLiteral("Errore nella scrittura del file ")), qPrintable(messages.shown[1].text));
+        QCOMPARE(messages.shown[1].text,
+                 QStringLiteral("Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.")
+                     .arg(QDir::toNativeSeparators(adiPath)));
         QCOMPARE(messages.shown[1].icon, ui::Icon::Critical);
         QCOMPARE(messages.shown[1].title, QStringLiteral("Esporta tutti i Qso"));
-
-        const QByteArray file = readAll(adiPath);
-        QVERIFY(file.startsWith(old));
-        QVERIFY(file.size() <= old.size() + room);
-        const QList<QByteArray> lines = checkedLines(file.mid(old.size()));
-        QVERIFY(lines.size() < kQsos);
-        for (int i = 0; i < lines.size(); ++i)
-            QVERIFY(lines[i].startsWith(QStringLiteral("<call:7>I%1AA ").arg(i, 4, 10, QLatin1Char('0')).toLatin1()));
-        if (room > 1024) QVERIFY(lines.size() > 0);
+        QCOMPARE(readAll(adiPath), old);
+        QCOMPARE(exportFiles(), QStringList{"Log.ADI"});
 
         QCOMPARE(rs->bookmark(), shown);
     }

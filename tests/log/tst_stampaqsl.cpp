@@ -457,7 +457,6 @@ private slots:
         ui::ScriptedMessages messages;
         StampaQsl w;
         w.ui->DatiStazione->setChecked(true);
-        QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
         w.ui->cmPrint->click();
         QCOMPARE(messages.shown.size(), 1);
         QVERIFY(messages.shown[0].text.contains(QStringLiteral("StampaQsl.pdf")));

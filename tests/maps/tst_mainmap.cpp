@@ -6,6 +6,7 @@
 #include "maps/MainMap.h"
 #include "maps/Overlays.h"
 #include "maps/Registration.h"
+#include "platform/file/WholeFile.h"
 #include "platform/imageview/ImageView.h"
 #include "platform/imageview/MapView.h"
 #include "platform/print/RecordingPrinter.h"
@@ -441,6 +442,36 @@ private slots:
         QCOMPARE(pictures.size(), 1);
         QCOMPARE(pictures[0].b, QPointF(100, 80));  // 1000 x 800 into 100 x 200 mm
         QCOMPARE(printed.of(print::RecordingPrinter::Kind::EndDoc).size(), 1);
+    }
+
+    // "Print" writes Mappa.pdf in the program folder and says so; a disk
+    // that refuses the file keeps the older one and says what to do.
+    void printSaysWhereThePdfWent()
+    {
+        print::setPrinterFactory(nullptr);
+        qunsetenv("VESK_PRINTER");
+        const QString pdf = QDir(ProgramFolder).filePath(QStringLiteral("Mappa.pdf"));
+        request("wm.jpg", "10:00:00");
+        map->print();
+        QCOMPARE(seams.messages->texts(), QStringList{"Stampa salvata nel file " + QDir::toNativeSeparators(pdf)});
+        QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Information);
+        QFile printed(pdf);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        const QByteArray first = printed.readAll();
+        QVERIFY(first.trimmed().endsWith("%%EOF"));
+        printed.close();
+
+        seams.messages->shown.clear();
+        file::setFaultForTest(file::Step::Sync, ENOSPC);
+        map->print();
+        file::setFaultForTest(file::Step::Create, 0);
+        QCOMPARE(seams.messages->texts(), QStringList{"Impossibile salvare: il disco è pieno (" +
+                                                      QDir::toNativeSeparators(pdf) +
+                                                      "). Liberare spazio e riprovare."});
+        QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Critical);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QCOMPARE(printed.readAll(), first);
+        QCOMPARE(QDir(ProgramFolder).entryList({QStringLiteral("Mappa*")}, QDir::Files), QStringList{"Mappa.pdf"});
     }
 
     // The real view inside the main window, fed through HDisplayMappa.

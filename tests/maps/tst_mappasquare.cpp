@@ -176,6 +176,23 @@ private slots:
         QCOMPARE(printed.of(print::RecordingPrinter::Kind::EndDoc).size(), 1);
         QVERIFY(pictures[0].b.x() <= 180.0 && pictures[0].b.y() <= 250.0);
     }
+
+    // "&Print" writes "Mappa Square.pdf" in the program folder and says so.
+    void printSaysWhereThePdfWent()
+    {
+        print::setPrinterFactory(nullptr);
+        qunsetenv("VESK_PRINTER");
+        MappaSquare* w = open();
+        w->resize(400, 300);
+        w->cmStampa->trigger();
+        const QString pdf = QDir(ProgramFolder).filePath(QStringLiteral("Mappa Square.pdf"));
+        QCOMPARE(seams.messages->texts(), QStringList{"Stampa salvata nel file " + QDir::toNativeSeparators(pdf)});
+        QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Information);
+        QCOMPARE(seams.messages->shown[0].title, w->windowTitle());
+        QFile printed(pdf);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QVERIFY(printed.readAll().trimmed().endsWith("%%EOF"));
+    }
 };
 
 QTEST_MAIN(TestMappaSquare)

@@ -1,5 +1,6 @@
 // The printer in millimetres: the current position, right alignment, the
 // recording back end, and the PDF back end read back with poppler's tools.
+#include "platform/file/WholeFile.h"
 #include "platform/print/PdfPrinter.h"
 #include "platform/print/RecordingPrinter.h"
 
@@ -173,6 +174,64 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    // A PDF takes the place of the older file only once complete: while it
+    // is drawn the old file is untouched; when the disk refuses its end, the
+    // old file stays and the error names it.
+    void pdfReplacesWhole_data()
+    {
+        QTest::addColumn<int>("step");  // -1: no failure
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
+        const QString full = "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
+        QTest::newRow("printed") << -1 << 0 << QString();
+        QTest::newRow("cut short by a full disk") << int(vesk::file::Step::Write) << ENOSPC << full;
+        QTest::newRow("full on the sync") << int(vesk::file::Step::Sync) << ENOSPC << full;
+        QTest::newRow("disk failing on the sync")
+            << int(vesk::file::Step::Sync) << EIO
+            << "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
+    }
+
+    void pdfReplacesWhole()
+    {
+        QFETCH(int, step);
+        QFETCH(int, error);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("StampaQsl.pdf"));
+        const QByteArray old = "%PDF-1.4 older labels\n%%EOF\n";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        auto readAll = [](const QString& file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        PdfPrinter p(path, QStringLiteral("StampaQsl"));
+        p.setScaleMm();
+        p.printTextAt(10, 10, QStringLiteral("From"));
+        p.newPage();
+        p.printTextAt(10, 10, QStringLiteral("To"));
+        QCOMPARE(readAll(path), old);
+        if (step >= 0) vesk::file::setFaultForTest(vesk::file::Step(step), error);
+        p.endDoc();
+        vesk::file::setFaultForTest(vesk::file::Step::Create, 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"StampaQsl.pdf"});
+        if (step < 0) {
+            QVERIFY(p.ok());
+            const QByteArray pdf = readAll(path);
+            QVERIFY(pdf.startsWith("%PDF"));
+            QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+            QCOMPARE(outcomeText(p), "Stampa salvata nel file " + QDir::toNativeSeparators(path));
+        } else {
+            QVERIFY(!p.ok());
+            QCOMPARE(p.errorString(), message.arg(QDir::toNativeSeparators(path)));
+            QCOMPARE(outcomeText(p), p.errorString());
+            QCOMPARE(readAll(path), old);
+        }
+    }
+
     void pdfCannotWrite()
     {
         QTemporaryDir dir;
@@ -180,11 +239,12 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         PdfPrinter p(dir.filePath(QStringLiteral("file/labels.pdf")), QStringLiteral("labels"));
-        QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
         p.printTextAt(1, 1, QStringLiteral("x"));
         p.endDoc();
         QVERIFY(!p.ok());
-        QVERIFY(p.errorString().contains(QStringLiteral("labels.pdf")));
+        QCOMPARE(p.errorString(), QStringLiteral("Impossibile salvare: non si può scrivere nella cartella del file (%1). "
+                                                 "Controllare i permessi della cartella e riprovare.")
+                                      .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("file/labels.pdf")))));
     }
 
     // The windows print on what openPrinter gives: a PDF in the folder, or a

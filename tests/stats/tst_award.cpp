@@ -548,7 +548,7 @@ private slots:
         QFile out(seams.folder->file("OUT_" + page + ".html"));
         QVERIFY(out.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromLatin1(out.readAll()).contains(shown));
-        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(messages->texts(), QStringList{"Pagina salvata nel file " + QDir::toNativeSeparators(out.fileName())});
     }
 
     // Note references: the scratch table is refilled with the references of

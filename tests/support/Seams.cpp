@@ -4,6 +4,7 @@
 #include "data/SharedTables.h"
 #include "platform/clock/Clock.h"
 #include "platform/diag/Diagnostics.h"
+#include "platform/file/WholeFile.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/Registry.h"
 
@@ -35,6 +36,8 @@ void Seams::remove()
     resetSharedState();
     clock::clearFixed();
     print::setPrinterFactory(nullptr);
+    file::setFaultForTest(file::Step::Create, 0);
+    file::setWriteObserverForTest(nullptr);
     diag::setFailureHandler(nullptr);
     ui::setEndProgramHandler({});
     messages.reset();

@@ -1,5 +1,7 @@
 #include "platform/print/PdfPrinter.h"
 
+#include "platform/file/WholeFile.h"
+
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
@@ -15,10 +17,11 @@ constexpr double kLineWidthMm = 0.2;
 }
 
 PdfPrinter::PdfPrinter(const QString& pdfPath, const QString& document)
-    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)), destination_(pdfPath)
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      file_(std::make_unique<file::WholeFile>(pdfPath)),
+      destination_(pdfPath)
 {
     printer_->setOutputFormat(QPrinter::PdfFormat);
-    printer_->setOutputFileName(pdfPath);
     printer_->setCreator(QStringLiteral("Vesk"));
     printer_->setDocName(document);
     printer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
@@ -55,9 +58,18 @@ bool PdfPrinter::begin()
     if (painter_) return painter_->isActive();
     if (failed_ || !error_.isEmpty()) return false;
     painter_ = std::make_unique<QPainter>();
+    if (file_) {
+        if (!file_->open()) {
+            failed_ = true;
+            error_ = file_->errorText();
+            return false;
+        }
+        printer_->setOutputFileName(file_->temporaryPath());
+    }
     if (!painter_->begin(printer_.get())) {
         failed_ = true;
         error_ = QStringLiteral("Impossibile stampare su %1").arg(destination_);
+        if (file_) file_->discard();
         return false;
     }
     pxPerMm_ = printer_->resolution() / 25.4;
@@ -103,8 +115,20 @@ void PdfPrinter::doNewPage()
 
 void PdfPrinter::doEndDoc()
 {
-    if (painter_ && painter_->isActive() && !painter_->end() && error_.isEmpty())
-        error_ = QStringLiteral("Impossibile stampare su %1").arg(destination_);
+    if (!painter_ || !painter_->isActive()) return;
+    const bool ended = painter_->end();
+    if (!file_) {
+        if (!ended && error_.isEmpty()) error_ = QStringLiteral("Impossibile stampare su %1").arg(destination_);
+        return;
+    }
+    if (!error_.isEmpty()) {
+        file_->discard();
+    } else if (!ended) {
+        file_->discard();
+        error_ = file::failureText(file::Failure::IoError, destination_);
+    } else if (!file_->commit(QByteArrayLiteral("%%EOF"))) {
+        error_ = file_->errorText();
+    }
 }
 
 }  // namespace vesk::print

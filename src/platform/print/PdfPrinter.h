@@ -8,11 +8,17 @@ class QPainter;
 class QPrinter;
 class QPrinterInfo;
 
+namespace vesk::file {
+class WholeFile;
+}
+
 namespace vesk::print {
 
 // Qt's printer: a PDF file (A4, the whole sheet printable) or a system
 // printer with its own set-up. The document starts with the first drawing;
-// a document ended before any drawing writes or sends nothing.
+// a document ended before any drawing writes or sends nothing. A PDF file is
+// written under a temporary name in its folder and takes its own name only
+// once complete: a failed print leaves the older file as it was.
 class PdfPrinter : public Printer {
 public:
     PdfPrinter(const QString& pdfPath, const QString& document);
@@ -41,6 +47,7 @@ private:
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<file::WholeFile> file_;  // the PDF file, none for a system printer
     QString destination_;
     QString error_;
     double pxPerMm_ = 1;

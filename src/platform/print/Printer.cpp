@@ -1,6 +1,7 @@
 #include "platform/print/Printer.h"
 
 #include "platform/print/PdfPrinter.h"
+#include "platform/ui/Messages.h"
 
 #include <QDir>
 #include <QFont>
@@ -129,6 +130,22 @@ void Printer::setOrientation(Orientation orientation)
 
 void Printer::newPage() { doNewPage(); }
 void Printer::endDoc() { doEndDoc(); }
+
+QString outcomeText(const Printer& printer)
+{
+    if (!printer.ok()) return printer.errorString();
+    const QString destination = printer.destination();
+    if (destination.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return QStringLiteral("Stampa salvata nel file %1").arg(QDir::toNativeSeparators(destination));
+    return QStringLiteral("Stampa inviata a %1").arg(destination);
+}
+
+bool showOutcome(const Printer& printer, const QString& title)
+{
+    ui::msgBox(outcomeText(printer), ui::Buttons::Ok, printer.ok() ? ui::Icon::Information : ui::Icon::Critical,
+               title);
+    return printer.ok();
+}
 
 std::unique_ptr<Printer> openPrinter(const QString& folder, const QString& document)
 {

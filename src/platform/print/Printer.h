@@ -106,6 +106,14 @@ private:
     Orientation orientation_ = Orientation::Portrait;
 };
 
+// The operator's word on an ended document: where the file went ("Stampa
+// salvata nel file ...") or which printer got it ("Stampa inviata a ..."),
+// or else what went wrong.
+QString outcomeText(const Printer& printer);
+// Shows it in a message under the title: information, or critical on failure.
+// True when the document was printed.
+bool showOutcome(const Printer& printer, const QString& title);
+
 // The printer the windows print on: a system printer when the environment
 // variable VESK_PRINTER names one, otherwise a PDF file named after the
 // document in the given folder. Tests install a factory of their own.

@@ -3,6 +3,7 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "platform/db/Database.h"
+#include "platform/file/WholeFile.h"
 #include "platform/ui/Messages.h"
 #include "stats/AwardWindow.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <functional>
 
@@ -264,17 +264,21 @@ bool writePage(const AwardModel& grid, const QString& filtro, PageOrder order, c
                     for (const Entry& e : entries) page += fillRow(parts.row, e, own, flag) + kCrLf;
                     page += parts.tail + kCrLf;
                 }
-                QSaveFile out(outputPath);
-                if (!out.open(QIODevice::WriteOnly) || out.write(encodePage(page, tpl)) < 0 || !out.commit())
-                    failure = QStringLiteral("Impossibile scrivere %1").arg(QDir::toNativeSeparators(outputPath));
+                file::Failure refused = file::Failure::None;
+                if (!file::writeWhole(outputPath, encodePage(page, tpl), &refused))
+                    failure = file::failureText(refused, outputPath);
             } catch (const db::DbError& e) {
-                failure = QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text());
+                failure = DbErrorText(e);
             }
         }
     }
-    if (failure.isEmpty()) return true;
-    ui::msgBox(failure, ui::Buttons::Ok, ui::Icon::Critical, kTitle);
-    return false;
+    if (!failure.isEmpty()) {
+        ui::msgBox(failure, ui::Buttons::Ok, ui::Icon::Critical, kTitle);
+        return false;
+    }
+    ui::msgBox(QStringLiteral("Pagina salvata nel file %1").arg(QDir::toNativeSeparators(outputPath)),
+               ui::Buttons::Ok, ui::Icon::Information, kTitle);
+    return true;
 }
 
 }  // namespace

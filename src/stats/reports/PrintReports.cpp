@@ -186,14 +186,13 @@ bool runPrintReport(const PrintReport& report)
         ui::msgBox(failure, ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;
     }
-    QString destination;
-    bool toFile = false;
+    QString outcome;
     {
         ui::WaitCursor wait;
         try {
             fillSLog(*MainDatabase, report, chosen.selection);
         } catch (const db::DbError& e) {
-            failure = QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text());
+            failure = DbErrorText(e);
         }
         if (failure.isEmpty()) {
             auto printer = print::openPrinter(ProgramFolder, report.document);
@@ -201,21 +200,18 @@ bool runPrintReport(const PrintReport& report)
             try {
                 report::printTable(*MainDatabase, QStringLiteral("SLog"), layout, sink, clock::today());
             } catch (const db::DbError& e) {
-                failure = QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text());
+                failure = DbErrorText(e);
             }
             printer->endDoc();
             if (failure.isEmpty() && !printer->ok()) failure = printer->errorString();
-            destination = printer->destination();
-            toFile = destination.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+            outcome = print::outcomeText(*printer);
         }
     }
     if (!failure.isEmpty()) {
         ui::msgBox(failure, ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;
     }
-    ui::msgBox(toFile ? QStringLiteral("Stampa salvata nel file %1").arg(QDir::toNativeSeparators(destination))
-                      : QStringLiteral("Stampa inviata a %1").arg(destination),
-               ui::Buttons::Ok, ui::Icon::Information, kTitle);
+    ui::msgBox(outcome, ui::Buttons::Ok, ui::Icon::Information, kTitle);
     return true;
 }
 

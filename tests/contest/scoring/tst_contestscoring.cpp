@@ -9,9 +9,11 @@
 #include "contest/Edi.h"
 #include "contest/Scoring.h"
 #include "contest/StatContest.h"
+#include "platform/file/WholeFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/FaultyDisk.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "ui_StatContest.h"
@@ -108,6 +110,7 @@ class TestContestScoring : public QObject {
     QString folderPath() const { return seams.folder->path(); }
 
 private slots:
+    void initTestCase() { test::FaultyDisk::install(); }
     void init()
     {
         seams.install();
@@ -445,6 +448,55 @@ private slots:
         QCOMPARE(seams.messages->shown.size(), 1);
         QVERIFY(seams.messages->shown[0].text.startsWith("File del contest non scritto"));
         QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Critical);
+    }
+
+    // The disk refuses the file or the log's work table: the older file
+    // stays byte for byte, nothing is left beside it, and the message says
+    // what happened and what to do.
+    void refusedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("step");  // -1: the database cannot create its journal
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
+        const QString full = "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
+        QTest::newRow("full while writing") << int(file::Step::Write) << ENOSPC << full;
+        QTest::newRow("full when synced") << int(file::Step::Sync) << ENOSPC << full;
+        QTest::newRow("folder takes no new file")
+            << int(file::Step::Create) << EACCES
+            << "Impossibile salvare: non si può scrivere nella cartella del file (%1). Controllare i permessi della "
+               "cartella e riprovare.";
+        QTest::newRow("log folder takes no journal")
+            << -1 << 0
+            << "Impossibile salvare: non si può scrivere nella cartella del database (%2). Controllare i permessi "
+               "della cartella e riprovare.";
+    }
+    void refusedWriteKeepsTheOldFile()
+    {
+        QFETCH(int, step);
+        QFETCH(int, error);
+        QFETCH(QString, message);
+        fixture::addQsos(fixture::workedExample());
+        const QString path = seams.folder->file("I0ABC.txt");
+        const QByteArray old(4873, 'e');
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        std::unique_ptr<test::WriteFault> fault;
+        if (step < 0) fault = std::make_unique<test::WriteFault>(test::WriteFault::CantCreate, *MainDatabase);
+        else file::setFaultForTest(file::Step(step), error);
+        const EdiOutcome out = ExportContest(fixture::exampleHeader());
+        fault.reset();
+        file::setFaultForTest(file::Step::Create, 0);
+        QCOMPARE(out.status, EdiOutcome::Failed);
+        QCOMPARE(seams.messages->shown.size(), 1);
+        const QString expected = QString(message)
+                                     .replace("%1", QDir::toNativeSeparators(path))
+                                     .replace("%2", QDir::toNativeSeparators(MainDatabase->path()));
+        QVERIFY2(seams.messages->shown[0].text.endsWith(expected), qPrintable(seams.messages->shown[0].text));
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(QDir(folderPath()).entryList({"I0ABC*"}, QDir::Files), QStringList{"I0ABC.txt"});
     }
 };
 

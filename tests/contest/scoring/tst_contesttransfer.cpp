@@ -149,7 +149,9 @@ private slots:
         QTest::newRow("header gone") << "header" << "non è più in archivio";
         QTest::newRow("day outside the month") << "day" << "giorno o un'ora non validi";
         QTest::newRow("time that is no time") << "time" << "giorno o un'ora non validi";
-        QTest::newRow("disk full") << "disk" << "errore";
+        QTest::newRow("disk full") << "disk" << "Impossibile salvare: il disco è pieno (";
+        QTest::newRow("log folder takes no journal")
+            << "journal" << "Impossibile salvare: non si può scrivere nella cartella del database (";
     }
     void failureWritesNothing()
     {
@@ -166,6 +168,7 @@ private slots:
         if (cause == "header") MainDatabase->execute("DELETE FROM Contest");
         std::unique_ptr<test::WriteFault> fault;
         if (cause == "disk") fault = std::make_unique<test::WriteFault>(test::WriteFault::DiskFull, *MainDatabase);
+        if (cause == "journal") fault = std::make_unique<test::WriteFault>(test::WriteFault::CantCreate, *MainDatabase);
 
         const TransferOutcome out = transfer();
         fault.reset();

@@ -1,10 +1,12 @@
 // The HTML award pages: the template split and filled (markers, first
 // occurrence, placeholders inside values, empty values, escaping), the
 // character sets, the QSO each command chooses, the by-date order through
-// SLog, never-worked entities, missing templates and unwritable pages, and
-// the shipped templates.
+// SLog, never-worked entities, missing templates and unwritable pages (the
+// old page kept), the message naming each written page, and the shipped
+// templates.
 #include "common/SharedState.h"
 #include "platform/db/Database.h"
+#include "platform/file/WholeFile.h"
 #include "platform/ui/Messages.h"
 #include "stats/AwardWindow.h"
 #include "stats/reports/HtmlPages.h"
@@ -128,6 +130,13 @@ class TestHtmlPages : public QObject {
         return readBytes(folder->file(QStringLiteral("OUT_") + QLatin1String(templateOf(c))));
     }
 
+    // The message that says where a command's page went.
+    QString savedIn(Command c) const
+    {
+        return QStringLiteral("Pagina salvata nel file ") +
+               QDir::toNativeSeparators(folder->file(QStringLiteral("OUT_") + QLatin1String(templateOf(c))));
+    }
+
     QStringList slog(const QString& columns)
     {
         QStringList out;
@@ -147,7 +156,11 @@ private slots:
         ProgramFolder = folder->path();
         insertLog();
     }
-    void cleanup() { seams.remove(); }
+    void cleanup()
+    {
+        file::setFaultForTest(file::Step::Create, 0);
+        seams.remove();
+    }
 
     void split_data()
     {
@@ -220,7 +233,9 @@ private slots:
         QFETCH(Grid, grid);
         QFETCH(QString, out);
         QCOMPARE(QString::fromUtf8(page(CountryGrid, tpl.toUtf8(), grid)), out);
-        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(messages->texts(), QStringList{savedIn(CountryGrid)});
+        QCOMPARE(messages->shown[0].icon, ui::Icon::Information);
+        QCOMPARE(messages->shown[0].title, QStringLiteral("Genera HTML"));
     }
 
     // The QSO of each entity and the order of the rows, command by command;
@@ -287,7 +302,7 @@ private slots:
         QCOMPARE(lines.takeLast(), QStringLiteral("tail"));
         for (QString& l : lines) l = l.mid(4, l.size() - 9);
         QCOMPARE(lines, rows);
-        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(messages->texts(), QStringList{savedIn(c)});
     }
 
     // By date, SLog keeps one row per grid row with only the page's fields
@@ -372,9 +387,44 @@ private slots:
         writeBytes(tpl, "<TR></TR><TR>[COUNTRY]</TR>");
         QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("OUT_Country.html")));
         QVERIFY(!writeCountryPage(*m, kFiltro, PageOrder::Grid));
-        QCOMPARE(messages->texts(), QStringList{"Impossibile scrivere " + QDir::toNativeSeparators(folder->file(
-                                                                                 QStringLiteral("OUT_Country.html")))});
+        QCOMPARE(messages->texts(),
+                 QStringList{"Impossibile salvare: non si può scrivere nella cartella del file (" +
+                             QDir::toNativeSeparators(folder->file(QStringLiteral("OUT_Country.html"))) +
+                             "). Controllare i permessi della cartella e riprovare."});
         QCOMPARE(QDir(folder->path()).entryList(QDir::Files).filter(QStringLiteral("OUT_")), QStringList{});
+    }
+
+    // The disk refuses the page (full while writing, or only when the last
+    // bytes are synced; a folder that takes no new file): the old page stays
+    // byte for byte, nothing is left beside it, and the message says what to do.
+    void diskRefuses_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
+        const QString full = "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
+        QTest::newRow("full while writing") << int(file::Step::Write) << ENOSPC << full;
+        QTest::newRow("full on the sync") << int(file::Step::Sync) << ENOSPC << full;
+        QTest::newRow("read-only folder") << int(file::Step::Create) << EROFS
+                                          << "Impossibile salvare: non si può scrivere nella cartella del file (%1). "
+                                             "Controllare i permessi della cartella e riprovare.";
+    }
+
+    void diskRefuses()
+    {
+        QFETCH(int, step);
+        QFETCH(int, error);
+        QFETCH(QString, message);
+        const QString out = folder->file(QStringLiteral("OUT_Zone.html"));
+        const QByteArray old(4873, 'p');
+        writeBytes(out, old);
+        file::setFaultForTest(file::Step(step), error);
+        QCOMPARE(page(Zone, "<TR></TR><TR>[ZONA]</TR>", {{"14", ""}}), QByteArray("(failed)"));
+        file::setFaultForTest(file::Step::Create, 0);
+        QCOMPARE(messages->texts(), QStringList{message.arg(QDir::toNativeSeparators(out))});
+        QCOMPARE(messages->shown[0].icon, ui::Icon::Critical);
+        QCOMPARE(readBytes(out), old);
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files).filter(QStringLiteral("OUT_")), QStringList{"OUT_Zone.html"});
     }
 
     // Names in the program folder are found whatever their letter case.

@@ -4,11 +4,13 @@
 // selection dialog: cancel, orientation, a missing report file, the PDF.
 #include "common/SharedState.h"
 #include "platform/db/Database.h"
+#include "platform/file/WholeFile.h"
 #include "platform/print/RecordingPrinter.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "stats/StatSel.h"
 #include "stats/reports/PrintReports.h"
+#include "support/FaultyDisk.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "ui_StatSel.h"
@@ -181,6 +183,7 @@ class TestPrintReports : public QObject {
     }
 
 private slots:
+    void initTestCase() { test::FaultyDisk::install(); }
     void init()
     {
         seams.install(test::Seams::Options(test::TempProgramFolder::Starter, {}, kNow));
@@ -426,6 +429,41 @@ private slots:
         QCOMPARE(messages->shown[0].icon, ui::Icon::Critical);
         QCOMPARE(slog(QStringLiteral("Call, Note, QslRicevuta")), QStringList{"BEFORE||"});
         QCOMPARE(seen.opened, 0);
+    }
+
+    // A refused write, of the log's work table or of the PDF: the Italian
+    // message of the log window's saves, naming the file; an older PDF stays.
+    void refusedWrites_data()
+    {
+        QTest::addColumn<bool>("database");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("log's disk full") << true << "VESK.MDB";
+        QTest::newRow("PDF's disk full") << false << "StampaLog.pdf";
+    }
+    void refusedWrites()
+    {
+        QFETCH(bool, database);
+        QFETCH(QString, file);
+        print::setPrinterFactory(nullptr);
+        qunsetenv("VESK_PRINTER");
+        insert(awardLog());
+        const QString pdf = folder->file(QStringLiteral("StampaLog.pdf"));
+        writeFile(pdf, "%PDF older %%EOF");
+        onDialog(confirm());
+        std::unique_ptr<test::WriteFault> fault;
+        if (database) fault = std::make_unique<test::WriteFault>(test::WriteFault::DiskFull, *MainDatabase);
+        else file::setFaultForTest(file::Step::Sync, ENOSPC);
+        QVERIFY(run(QStringLiteral("cmPLog")));
+        fault.reset();
+        file::setFaultForTest(file::Step::Create, 0);
+        QCOMPARE(messages->texts(), QStringList{"Impossibile salvare: il disco è pieno (" +
+                                                QDir::toNativeSeparators(folder->file(file)) +
+                                                "). Liberare spazio e riprovare."});
+        QCOMPARE(messages->shown[0].icon, ui::Icon::Critical);
+        QFile kept(pdf);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("%PDF older %%EOF"));
+        QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("StampaLog*")}, QDir::Files), QStringList{"StampaLog.pdf"});
     }
 
     // The real printer: a PDF named after the report in the program folder,

@@ -1,0 +1,209 @@
+#include "platform/file/WholeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+
+namespace vesk::file {
+
+namespace {
+
+struct Fault {
+    Step step = Step::Create;
+    int error = 0;
+};
+
+Fault& fault()
+{
+    static Fault f;
+    return f;
+}
+
+std::function<void(const QString&, qint64)>& observer()
+{
+    static std::function<void(const QString&, qint64)> o;
+    return o;
+}
+
+// The error a test set for this step, else 0.
+int injected(Step step) { return fault().error != 0 && fault().step == step ? fault().error : 0; }
+
+Failure writeFailureOf(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return Failure::DiskFull;
+    case EROFS: return Failure::Folder;
+    default: return Failure::IoError;
+    }
+}
+
+Failure createFailureOf(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return Failure::DiskFull;
+    case EIO: return Failure::IoError;
+    default: return Failure::Folder;  // EACCES, EPERM, EROFS, ENOENT...
+    }
+}
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+// Makes a rename in the folder last across a power cut; a folder that cannot
+// be synced changes nothing for the file.
+void syncFolder(const QString& path)
+{
+    const int dir = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
+}
+
+// Why a file written by another program came out short: a full disk, or else
+// a disk that failed.
+Failure shortFileFailure(const QString& path)
+{
+    struct statvfs fs {};
+    if (::statvfs(encoded(path).constData(), &fs) == 0 && fs.f_bavail == 0) return Failure::DiskFull;
+    return Failure::IoError;
+}
+
+}  // namespace
+
+QString failureText(Failure failure, const QString& path)
+{
+    const QString where = QDir::toNativeSeparators(path);
+    switch (failure) {
+    case Failure::None: return QString();
+    case Failure::ReadOnly:
+        return QStringLiteral(
+                   "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.")
+            .arg(where);
+    case Failure::DiskFull:
+        return QStringLiteral("Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.").arg(where);
+    case Failure::IoError:
+        return QStringLiteral(
+                   "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.")
+            .arg(where);
+    case Failure::Folder:
+        return QStringLiteral(
+                   "Impossibile salvare: non si può scrivere nella cartella del file (%1). Controllare i permessi "
+                   "della cartella e riprovare.")
+            .arg(where);
+    }
+    return QString();
+}
+
+WholeFile::WholeFile(const QString& path) : path_(QFileInfo(path).absoluteFilePath()) {}
+
+WholeFile::~WholeFile() { discard(); }
+
+bool WholeFile::fail(Failure failure)
+{
+    failure_ = failure;
+    discard();
+    return false;
+}
+
+bool WholeFile::open()
+{
+    discard();
+    failure_ = Failure::None;
+    written_ = 0;
+    struct stat old {};
+    const bool exists = ::stat(encoded(path_).constData(), &old) == 0;
+    if (exists && ::access(encoded(path_).constData(), W_OK) != 0 && errno == EACCES) return fail(Failure::ReadOnly);
+    if (const int error = injected(Step::Create)) return fail(createFailureOf(error));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QStringLiteral("%1.%2.tmp")
+                                 .arg(path_)
+                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+        fd_ = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            temporary_ = name;
+            // The new file keeps the old one's permissions.
+            if (exists) ::fchmod(fd_, old.st_mode & 07777);
+            return true;
+        }
+        if (errno != EEXIST) return fail(createFailureOf(errno));
+    }
+    return fail(Failure::Folder);
+}
+
+bool WholeFile::write(const char* data, qint64 size)
+{
+    if (fd_ < 0) return false;
+    if (const int error = injected(Step::Write)) return fail(writeFailureOf(error));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd_, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(writeFailureOf(n < 0 ? errno : ENOSPC));
+        done += n;
+    }
+    written_ += size;
+    if (observer()) observer()(temporary_, written_);
+    return true;
+}
+
+bool WholeFile::commit(const QByteArray& tail)
+{
+    if (fd_ < 0) return false;
+    if (!tail.isEmpty()) {
+        // A program that wrote the file by name: its end must be there.
+        if (const int error = injected(Step::Write)) return fail(writeFailureOf(error));
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return fail(Failure::IoError);
+        const qint64 size = st.st_size;
+        QByteArray end(int(std::min<qint64>(size, 1024)), '\0');
+        const int readFd = ::open(encoded(temporary_).constData(), O_RDONLY | O_CLOEXEC);
+        const bool read =
+            readFd >= 0 && ::pread(readFd, end.data(), size_t(end.size()), size - end.size()) == end.size();
+        if (readFd >= 0) ::close(readFd);
+        if (!read || !end.trimmed().endsWith(tail)) return fail(shortFileFailure(temporary_));
+    }
+    int error = injected(Step::Sync);
+    if (error == 0 && ::fsync(fd_) != 0) error = errno;
+    if (error != 0) return fail(writeFailureOf(error));
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) return fail(writeFailureOf(errno));
+    error = injected(Step::Rename);
+    if (error == 0 && ::rename(encoded(temporary_).constData(), encoded(path_).constData()) != 0) error = errno;
+    if (error != 0)
+        return fail(error == ENOSPC ? Failure::DiskFull : error == EIO ? Failure::IoError : Failure::Folder);
+    temporary_.clear();
+    syncFolder(path_);
+    return true;
+}
+
+void WholeFile::discard()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.isEmpty()) ::unlink(encoded(temporary_).constData());
+    temporary_.clear();
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes, Failure* failure)
+{
+    WholeFile file(path);
+    const bool ok = file.open() && file.write(bytes) && file.commit();
+    if (failure) *failure = file.failure();
+    return ok;
+}
+
+void setFaultForTest(Step step, int error) { fault() = Fault{step, error}; }
+
+void setWriteObserverForTest(std::function<void(const QString&, qint64)> o) { observer() = std::move(o); }
+
+}  // namespace vesk::file

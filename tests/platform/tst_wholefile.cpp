@@ -1,0 +1,185 @@
+// Files written whole or not at all: every failing step (creation, write,
+// sync, rename; injected or from a real file-size limit) keeps the old file,
+// leaves no temporary file and names the file in an Italian message; a
+// complete write replaces the file and keeps its permissions.
+#include "platform/file/WholeFile.h"
+
+#include <sys/resource.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <csignal>
+
+using namespace vesk;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+class TestWholeFile : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString path;
+
+    QStringList files() const { return QDir(dir->path()).entryList(QDir::Files | QDir::Hidden); }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        path = dir->filePath(QStringLiteral("OUT_Zone.html"));
+    }
+
+    void cleanup()
+    {
+        file::setFaultForTest(file::Step::Create, 0);
+        file::setWriteObserverForTest(nullptr);
+    }
+
+    void failingStep_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
+        const QString full = "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
+        const QString io =
+            "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
+        const QString folder =
+            "Impossibile salvare: non si può scrivere nella cartella del file (%1). Controllare i "
+            "permessi della cartella e riprovare.";
+        using S = file::Step;
+        QTest::newRow("folder read-only") << int(S::Create) << EACCES << folder;
+        QTest::newRow("read-only file system") << int(S::Create) << EROFS << folder;
+        QTest::newRow("no room for a new file") << int(S::Create) << ENOSPC << full;
+        QTest::newRow("disk full while writing") << int(S::Write) << ENOSPC << full;
+        QTest::newRow("disk failing while writing") << int(S::Write) << EIO << io;
+        // The last buffered bytes are refused only when they reach the disk.
+        QTest::newRow("disk full on the sync") << int(S::Sync) << ENOSPC << full;
+        QTest::newRow("disk failing on the sync") << int(S::Sync) << EIO << io;
+        QTest::newRow("rename refused") << int(S::Rename) << EACCES << folder;
+    }
+
+    // Whatever step fails, the old file stays byte for byte and nothing else
+    // is left in the folder.
+    void failingStep()
+    {
+        QFETCH(int, step);
+        QFETCH(int, error);
+        QFETCH(QString, message);
+        const QByteArray old(4873, 'o');
+        writeFile(path, old);
+        file::setFaultForTest(file::Step(step), error);
+        file::Failure failure = file::Failure::None;
+        QVERIFY(!file::writeWhole(path, "new page", &failure));
+        QCOMPARE(file::failureText(failure, path), message.arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(files(), QStringList{"OUT_Zone.html"});
+
+        // The same write goes through once the cause is gone.
+        file::setFaultForTest(file::Step::Create, 0);
+        QVERIFY(file::writeWhole(path, "new page", &failure));
+        QCOMPARE(failure, file::Failure::None);
+        QCOMPARE(readAll(path), QByteArray("new page"));
+        QCOMPARE(files(), QStringList{"OUT_Zone.html"});
+    }
+
+    // A real refused write: the file-size limit makes the kernel fail the
+    // write part way (EFBIG), as a disk that fills up does.
+    void fileSizeLimit()
+    {
+        writeFile(path, "old page");
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limited = before;
+        limited.rlim_cur = 1000;
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        file::Failure failure = file::Failure::None;
+        const bool written = file::writeWhole(path, QByteArray(5000, 'x'), &failure);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(!written);
+        QCOMPARE(failure, file::Failure::DiskFull);
+        QCOMPARE(readAll(path), QByteArray("old page"));
+        QCOMPARE(files(), QStringList{"OUT_Zone.html"});
+    }
+
+    // Until the commit the bytes are only in a temporary file of the same
+    // folder; the file is replaced at once and keeps its permissions.
+    void replacedWhole()
+    {
+        writeFile(path, "old page");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        file::WholeFile out(path);
+        QVERIFY(out.open());
+        QCOMPARE(QFileInfo(out.temporaryPath()).absolutePath(), QFileInfo(path).absolutePath());
+        QVERIFY(out.write("first "));
+        QVERIFY(out.write(QByteArray("second")));
+        QCOMPARE(readAll(path), QByteArray("old page"));
+        QCOMPARE(readAll(out.temporaryPath()), QByteArray("first second"));
+        QVERIFY(out.commit());
+        QCOMPARE(readAll(path), QByteArray("first second"));
+        QCOMPARE(files(), QStringList{"OUT_Zone.html"});
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
+
+    // A writer dropped before its commit (an exception, a return) leaves the
+    // file alone.
+    void droppedBeforeCommit()
+    {
+        writeFile(path, "old page");
+        {
+            file::WholeFile out(path);
+            QVERIFY(out.open());
+            QVERIFY(out.write("half"));
+        }
+        QCOMPARE(readAll(path), QByteArray("old page"));
+        QCOMPARE(files(), QStringList{"OUT_Zone.html"});
+    }
+
+    // A file another program writes by name (a printer) must end with its
+    // closing mark: a cut one is refused and the old file stays.
+    void tailChecked_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("complete") << QByteArray("%PDF-1.4\n...\n%%EOF\n") << true;
+        QTest::newRow("cut short") << QByteArray("%PDF-1.4\n...\nxref\n0 12") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void tailChecked()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(bool, accepted);
+        const QString pdf = dir->filePath(QStringLiteral("StampaQsl.pdf"));
+        writeFile(pdf, "%PDF old %%EOF");
+        file::WholeFile out(pdf);
+        QVERIFY(out.open());
+        writeFile(out.temporaryPath(), written);
+        QCOMPARE(out.commit("%%EOF"), accepted);
+        QCOMPARE(readAll(pdf), accepted ? written : QByteArray("%PDF old %%EOF"));
+        QCOMPARE(files(), QStringList{"StampaQsl.pdf"});
+        if (!accepted) QVERIFY(out.failure() != file::Failure::None);
+    }
+};
+
+QTEST_MAIN(TestWholeFile)
+#include "tst_wholefile.moc"
