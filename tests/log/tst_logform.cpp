@@ -979,7 +979,7 @@ private slots:
         QCOMPARE(logRows(), 3L);
         b->ui->Qra->setText("CHANGED");
         b->buttonClick("cmUpdate");
-        QCOMPARE(messages->texts().last(), QString(" 3167 - Record is deleted."));
+        QCOMPARE(messages->texts().last(), QString(" 3167 - Il record è stato eliminato."));
         QCOMPARE(messages->shown.last().title, QString("Update Qso"));
         QCOMPARE(messages->shown.last().icon, ui::Icon::Critical);
         QCOMPARE(ended, 0);
