@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <vector>
 
 namespace vesk::db {
 
@@ -94,11 +95,17 @@ QString italianSqliteText(const QString& message)
         {"cannot (?:start|commit|rollback) (?:a )?transaction.*", "Operazione sulla transazione non possibile"},
         {"not an error", "Nessun errore"},
     };
-    for (const Form& f : forms) {
-        const QRegularExpression re(QStringLiteral("^(?:%1)$").arg(QLatin1String(f.english)));
+    static const std::vector<std::pair<QRegularExpression, QString>> compiled = [] {
+        std::vector<std::pair<QRegularExpression, QString>> out;
+        for (const Form& f : forms)
+            out.emplace_back(QRegularExpression(QStringLiteral("^(?:%1)$").arg(QLatin1String(f.english))),
+                             QString::fromUtf8(f.italian));
+        return out;
+    }();
+    for (const auto& [re, italian] : compiled) {
         const QRegularExpressionMatch m = re.match(message);
         if (!m.hasMatch()) continue;
-        QString out = QString::fromUtf8(f.italian);
+        QString out = italian;
         for (int i = 1; i <= m.lastCapturedIndex(); ++i) out.replace(QStringLiteral("%%1").arg(i), m.captured(i));
         return out;
     }
