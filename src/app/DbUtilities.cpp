@@ -46,7 +46,7 @@ void inTransaction(const QString& title, bool busy, const std::function<void(db:
     try {
         std::optional<ui::WaitCursor> wait;
         if (busy) wait.emplace();
-        if (!MainDatabase) throw db::DbError(db::err::InvalidObject, QStringLiteral("Object invalid or no longer set."));
+        if (!MainDatabase) throw db::DbError(db::err::InvalidObject);
         db::Transaction tx(*MainDatabase);
         work(*MainDatabase);
         tx.commit();
@@ -283,9 +283,9 @@ void migratePropagation(db::Database& db)
 // ---- compaction ----
 
 // File errors with the numbers the compaction reports.
-db::DbError fileNotFound() { return db::DbError(db::err::FileNotFound, QStringLiteral("File not found")); }
-db::DbError fileExists() { return db::DbError(db::err::PathExists, QStringLiteral("File already exists")); }
-db::DbError fileAccess() { return db::DbError(db::err::PathAccess, QStringLiteral("Path/File access error")); }
+db::DbError fileNotFound() { return db::DbError(db::err::FileNotFound); }
+db::DbError fileExists() { return db::DbError(db::err::PathExists, QStringLiteral("Il file esiste già")); }
+db::DbError fileAccess() { return db::DbError(db::err::PathAccess, QStringLiteral("Errore di accesso al percorso o al file")); }
 
 // Runs a step; a missing file (53) only skips it. True when the step ran through.
 bool skipMissing(const std::function<void()>& step)

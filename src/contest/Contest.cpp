@@ -396,7 +396,7 @@ void Contest::UpdateContest()
         db::Transaction trans(*MainDatabase);
         db::EditGuard pending(*ContestTable);
         if (!showing_ || !contest::seekHeader(*ContestTable, shown_))
-            throw db::DbError(db::err::RecordDeleted, QStringLiteral("Record is deleted."));
+            throw db::DbError(db::err::RecordDeleted);
         const contest::ContestKey from = contest::keyOf(*ContestTable);
         ContestTable->edit();
         contest::storeHeader(*ContestTable, f);
@@ -424,7 +424,7 @@ void Contest::DeleteContest()
     try {
         db::Transaction trans(*MainDatabase);
         if (!showing_ || !contest::seekHeader(*ContestTable, shown_))
-            throw db::DbError(db::err::RecordDeleted, QStringLiteral("Record is deleted."));
+            throw db::DbError(db::err::RecordDeleted);
         // The stored date and band, whatever the boxes hold now.
         contest::deleteContestQsos(*MainDatabase, contest::keyOf(*ContestTable));
         ContestTable->deleteRecord();

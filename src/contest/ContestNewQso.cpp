@@ -240,7 +240,7 @@ bool ContestNewQso::InsertQso()
         if (adding) {
             rs.addNew();
         } else {
-            if (!Data1->Data1->moveTo(row_)) throw db::DbError(db::err::RecordDeleted, QStringLiteral("Record is deleted."));
+            if (!Data1->Data1->moveTo(row_)) throw db::DbError(db::err::RecordDeleted);
             rs.edit();
         }
         contest::storeQso(rs, date_, band_, e, outcome);

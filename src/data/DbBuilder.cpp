@@ -68,7 +68,7 @@ QString schemaSql()
 {
     initSchemaResource();
     QFile f(QStringLiteral(":/data/schema.sql"));
-    if (!f.open(QIODevice::ReadOnly)) throw DbError(db::err::FileNotFound, QStringLiteral("File not found"));
+    if (!f.open(QIODevice::ReadOnly)) throw DbError(db::err::FileNotFound);
     return QString::fromUtf8(f.readAll());
 }
 

@@ -151,7 +151,7 @@ struct Columns {
     }
 };
 
-db::DbError fieldNotFound() { return db::DbError(db::err::FieldNotFound, QStringLiteral("Item not found in this collection.")); }
+db::DbError fieldNotFound() { return db::DbError(db::err::FieldNotFound); }
 
 // The record of the current row of a record set; false, and nothing
 // written, when its date is missing.
@@ -357,7 +357,7 @@ void ExportAllQsoAdif(db::Recordset& qsoRecordset)
     std::string chunk;
     chunk.reserve(kChunk + 4096);
     try {
-        if (!MainDatabase) throw db::DbError(db::err::InvalidObject, QStringLiteral("Object invalid or no longer set."));
+        if (!MainDatabase) throw db::DbError(db::err::InvalidObject);
         // Rows read straight from the statement: no value objects per row.
         db::Statement rows = MainDatabase->prepare(statementOf(qsoRecordset), db::Sql::Dialect);
         const Columns columns = Columns::of([&rows](const char* name) {

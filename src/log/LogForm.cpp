@@ -396,7 +396,7 @@ void LogForm::requireStoredQso()
 {
     const QVariant nr = QsoRecordset->value(QStringLiteral("QsoNr"));
     if (MainDatabase->openForwardOnly(QStringLiteral("SELECT QsoNr FROM Log WHERE QsoNr=") + QString::number(nr.toLongLong()))->eof())
-        throw db::DbError(db::err::RecordDeleted, QStringLiteral("Record is deleted."));
+        throw db::DbError(db::err::RecordDeleted);
 }
 
 // A refused save says why in panel 1; it shows nothing else but the

@@ -48,9 +48,10 @@ int digit(QChar c) { return c.isDigit() ? c.digitValue() : 0; }
 
 }  // namespace
 
-std::optional<BoxF> squareBoxPicture(const QString& square, const FieldGrid& grid)
+std::optional<BoxF> squareBoxPicture(const QString& key, const FieldGrid& grid)
 {
-    if (square.size() < 2) return std::nullopt;
+    if (key.size() < 2) return std::nullopt;
+    const QString square = key.toUpper();
     const int c = square.at(0).unicode() - 64;
     const int r = 91 - square.at(1).unicode();
     if (c < 0 || c + 1 >= int(grid.col.size()) || r < 0 || r + 1 >= int(grid.row.size())) return std::nullopt;

@@ -32,6 +32,7 @@ struct FieldGrid {
 
 // A square's box on wm.jpg in picture pixels (left, top, width, height);
 // nothing when a line it needs is missing or its letters are off the grid.
+// Letters in either case.
 // Squares of column H, which straddles the picture's border, take their
 // western half from the left border and their eastern half from H's line.
 struct BoxF {

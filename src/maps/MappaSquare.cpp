@@ -34,7 +34,7 @@ QList<SquareMark> groupSquares(db::Recordset& rs)
         const QString square = rs.value(0).toString();
         const QVariant qsl = rs.value(1);
         const bool confirmed = !qsl.isNull() && qsl.toInt() != 0;
-        if (out.isEmpty() || out.back().square != square) out.append({square, false});
+        if (out.isEmpty() || out.back().square.compare(square, Qt::CaseInsensitive) != 0) out.append({square, false});
         if (confirmed) out.back().confirmed = true;
     }
     return out;
@@ -56,7 +56,7 @@ void drawSquareCircles(QImage& image, const QList<SquareMark>& marks, const Squa
 std::optional<QPoint> squareTablePoint(const QString& square)
 {
     if (!SquareTable) return std::nullopt;
-    SquareTable->seek(QStringLiteral("="), {square});
+    SquareTable->seek(QStringLiteral("="), {square.toUpper()});
     if (SquareTable->noMatch()) return std::nullopt;
     return QPoint(SquareTable->value(QStringLiteral("X")).toInt(), SquareTable->value(QStringLiteral("Y")).toInt());
 }

@@ -26,13 +26,15 @@ struct SquareMark {
 };
 
 QString squareMapSql(const QString& filter);
-// The squares of the grouped statement, confirmed when any row is.
+// The squares of the grouped statement, confirmed when any row is; squares
+// that differ only in letter case are one.
 QList<SquareMark> groupSquares(db::Recordset& rs);
 // A circle of radius 7 at each square's point; a square the lookup does not
 // place is skipped.
 using SquarePoint = std::function<std::optional<QPoint>(const QString& square)>;
 void drawSquareCircles(QImage& image, const QList<SquareMark>& marks, const SquarePoint& point);
-// The point of a square in table Square (SquareTable), if it has one.
+// The point of a square in table Square (SquareTable), if it has one; the
+// square in either letter case.
 std::optional<QPoint> squareTablePoint(const QString& square);
 
 }  // namespace maps

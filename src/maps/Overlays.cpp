@@ -61,9 +61,12 @@ const QColor kDarkGreen(0, 128, 0), kDarkRed(128, 0, 0);
 
 bool isTrue(const QVariant& v) { return !v.isNull() && v.toInt() != 0; }
 
+bool isGridLetter(QChar c) { return c >= u'A' && c <= u'R'; }
+
 // The grouping walk: each key once, with the flag of its first row (True
-// sorts first, so that is the confirmed flag). A key the drawing cannot
-// place is logged and skipped.
+// sorts first, so that is the confirmed flag). Keys group without regard to
+// letter case, as the database groups and orders them and as the award
+// windows merge them. A key the drawing cannot place is logged and skipped.
 void walk(const QString& sql, const std::function<bool(const QVariant& key, bool confirmed)>& draw)
 {
     auto rs = MainDatabase->openForwardOnly(sql);
@@ -71,7 +74,7 @@ void walk(const QString& sql, const std::function<bool(const QVariant& key, bool
     QVariant current;
     while (!rs->eof()) {
         const QVariant key = rs->value(0);
-        if (first || key.toString() != current.toString()) {
+        if (first || key.toString().compare(current.toString(), Qt::CaseInsensitive) != 0) {
             first = false;
             current = key;
             if (!draw(key, isTrue(rs->value(1)))) qCInfo(lcMaps) << "not placed:" << key.toString();
@@ -130,6 +133,8 @@ void displaySquare(MapView& view)
                 const double x = rs->value(QStringLiteral("X")).toDouble();
                 const double y = rs->value(QStringLiteral("Y")).toDouble();
                 if (field.size() < 2 || !grid.add(field, x, y)) continue;
+                // The closing rows ("S?", "?@") only bound the last column and row.
+                if (!isGridLetter(field.at(field.at(1) == u'?' ? 0 : 1))) continue;
                 const double z = view.zoom();
                 const int sx = view.scrollX(), sy = view.scrollY();
                 view.setKind(Kind::Line);

@@ -541,7 +541,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("compact") << "compact" << false << " 75 - injected";
         QTest::newRow("remove backup") << "remove:VESK.BAK" << false << " 75 - injected";
-        QTest::newRow("backup is a folder") << "" << true << " 75 - Path/File access error";
+        QTest::newRow("backup is a folder") << "" << true << " 75 - Errore di accesso al percorso o al file";
         QTest::newRow("move database") << "rename:VESK.MDB" << false << " 75 - injected";
         QTest::newRow("move new file, after the database was moved") << "rename:VESKNEW.MDB" << false
                                                                      << " 75 - injected";

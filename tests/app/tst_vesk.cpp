@@ -114,11 +114,11 @@ private slots:
     {
         QTest::addColumn<QString>("breakage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing database") << "rm" << " 53 - File not found: VESK.MDB non trovato nella cartella <folder>";
-        QTest::newRow("not a database") << "garble" << " 26 - file is not a database: VESK.MDB nella cartella <folder>";
-        QTest::newRow("missing table") << "DROP TABLE Square" << " 3078 - The database engine cannot find the input table or query 'Square'.";
-        QTest::newRow("missing index") << "DROP INDEX \"Provincie.PrimaryKey\"" << " 3015 - 'PrimaryKey' isn't an index in this table.";
-        QTest::newRow("empty User") << "DELETE FROM User" << " 3021 - No current record.";
+        QTest::newRow("missing database") << "rm" << " 53 - File non trovato: VESK.MDB non trovato nella cartella <folder>";
+        QTest::newRow("not a database") << "garble" << " 26 - Il file non è un database: VESK.MDB nella cartella <folder>";
+        QTest::newRow("missing table") << "DROP TABLE Square" << " 3078 - Il motore di database non trova la tabella o la query di input 'Square'.";
+        QTest::newRow("missing index") << "DROP INDEX \"Provincie.PrimaryKey\"" << " 3015 - 'PrimaryKey' non è un indice di questa tabella.";
+        QTest::newRow("empty User") << "DELETE FROM User" << " 3021 - Nessun record corrente.";
     }
 
     void startUpFailures()

@@ -69,6 +69,21 @@ private slots:
         QCOMPARE(d->openSnapshot("SELECT count(*) FROM Log")->value(0).toInt(), 0);
     }
 
+    // Every province the map of Italy places is an Italian province of the
+    // table, Aosta included; only the retired Sardinian codes are not.
+    void italianProvincesOfTheMapAreInTheTable()
+    {
+        auto rs = d->openSnapshot("SELECT Descrizione FROM Provincie WHERE Country='I' AND Provincia='AO'");
+        QVERIFY(!rs->eof());
+        QCOMPARE(rs->value(0).toString(), QString("Aosta"));
+        QStringList missing;
+        for (auto p = d->openSnapshot("SELECT Provincia FROM ProvincieItaliane WHERE Provincia NOT IN (SELECT Provincia "
+                                      "FROM Provincie WHERE Country='I') ORDER BY Provincia");
+             !p->eof(); p->moveNext())
+            missing << p->value(0).toString();
+        QCOMPARE(missing, (QStringList{"CI", "OG", "OT", "VS"}));
+    }
+
     // Every flag a country names is a picture of the built program folder.
     void flagsInProgramFolder()
     {

@@ -330,7 +330,7 @@ private slots:
         auto rs = db->openDynaset(QStringLiteral("SELECT Call, DataQso FROM Log"));
         ui::ScriptedMessages messages;
         ExportAllQsoAdif(*rs);
-        QCOMPARE(messages.texts(), QStringList{QStringLiteral(" 3265 - Item not found in this collection.")});
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral(" 3265 - Elemento non trovato nell'insieme.")});
         QCOMPARE(messages.shown[0].title, QStringLiteral("Esporta tutti i Qso"));
         QCOMPARE(readAll(adiPath), QByteArray());
     }

@@ -979,7 +979,7 @@ private slots:
         QCOMPARE(logRows(), 3L);
         b->ui->Qra->setText("CHANGED");
         b->buttonClick("cmUpdate");
-        QCOMPARE(messages->texts().last(), QString(" 3167 - Record is deleted."));
+        QCOMPARE(messages->texts().last(), QString(" 3167 - Il record è stato eliminato."));
         QCOMPARE(messages->shown.last().title, QString("Update Qso"));
         QCOMPARE(messages->shown.last().icon, ui::Icon::Critical);
         QCOMPARE(ended, 0);
@@ -1417,7 +1417,7 @@ private slots:
         QTest::addColumn<QString>("fields");  // Prefisso|ZonaCQ|ZonaITU|Continente|Country|Provincia
         QTest::addColumn<int>("provinces");   // entries of the province list afterwards
         const QString before = "IK2  |15|28|EU|F    France|XY";
-        QTest::newRow("listed, country known") << "Q1Z" << "I" << "Q1Z  |15|28|EU|I    Italy|" << 106;
+        QTest::newRow("listed, country known") << "Q1Z" << "I" << "Q1Z  |15|28|EU|I    Italy|" << 107;
         QTest::newRow("listed, country unknown") << "Q2Z" << "XX" << "Q2Z  |1|2|AF||" << 0;
         QTest::newRow("not listed: country kept") << "Q3Z" << "I" << "Q3Z  |15|28|EU|F    France|XY" << -1;
         QTest::newRow("long prefix cut to 5") << "Q4ZABCD" << "I" << "Q4ZAB|15|28|EU|F    France|XY" << -1;

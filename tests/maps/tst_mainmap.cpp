@@ -255,7 +255,7 @@ private slots:
         MainDatabase->execute("INSERT INTO Field (Field,X,Y) VALUES ('J?',1000,0),('K?',1224,0),('?N',0,500),('?M',0,612)");
         insertQso("IK2A", "JN45AA", false);
         insertQso("IK2B", "JN45BB", true);
-        insertQso("IK2C", "jn46AA", true);  // off the grid's letters: skipped
+        insertQso("IK2C", "SN46AA", true);  // off the grid's letters: skipped
         insertQso("IK2D", "JN47AA", false);
         insertQso("IK2E", "JO45AA", false);  // no line north of O: skipped
         request("wm.jpg", "10:00:00");
@@ -295,13 +295,70 @@ private slots:
         QCOMPARE(boxes[0].fillColor, QColor(255, 0, 0));
     }
 
+    // Every field line A..R is drawn and labelled once; the closing rows
+    // "S?" (column R's eastern edge, on A's line) and "?@" (the South Pole)
+    // only bound the grid and draw nothing.
     void squareGridOfTheShippedTable()
     {
+        QVERIFY(MainDatabase->openSnapshot("SELECT count(*) FROM Field WHERE Field IN ('S?','?@')")->value(0).toInt() == 2);
         request("wm.jpg", "SQUARE10:00:00");
-        const int rows = MainDatabase->openSnapshot("SELECT count(*) FROM Field")->value(0).toInt();
-        QVERIFY(rows >= 36);
-        QCOMPARE(ofKind(*view, Kind::Stamp).size(), rows);
+        QStringList letters;
+        for (const Annotation& a : ofKind(*view, Kind::Stamp)) letters << a.text;
+        QStringList expected;
+        for (char c = 'A'; c <= 'R'; ++c) expected << QString(QChar(c)) << QString(QChar(c));
+        letters.sort();
+        QCOMPARE(letters, expected);
+        QCOMPARE(ofKind(*view, Kind::Line).size(), 36 + 1);  // and the closing steps' empty line
         QCOMPARE(ofKind(*view, Kind::FilledBox).size(), 0);
+    }
+
+    // Locators stored in lower case are the same field and square as in
+    // upper case: one box per key, confirmed when any of its QSOs is.
+    void lowerCaseLocators_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QStringList>("locators");
+        QTest::addColumn<QList<bool>>("qsl");
+        QTest::addColumn<QList<QRect>>("boxes");
+        QTest::addColumn<QList<bool>>("green");
+        const QRect jn(638, 155, 60, 28), jn45(1090, 545, 22, 11);
+        QTest::newRow("field, lower unconfirmed")
+            << "FIELD" << "fieldmap.jpg" << QStringList{"JN45AB", "jn45ab"} << QList<bool>{true, false}
+            << QList<QRect>{jn} << QList<bool>{true};
+        QTest::newRow("field, lower confirmed")
+            << "FIELD" << "fieldmap.jpg" << QStringList{"JN45AB", "jn45ab"} << QList<bool>{false, true}
+            << QList<QRect>{jn} << QList<bool>{true};
+        QTest::newRow("field, lower only") << "FIELD" << "fieldmap.jpg" << QStringList{"jn45ab"} << QList<bool>{false}
+                                           << QList<QRect>{jn} << QList<bool>{false};
+        QTest::newRow("square, lower unconfirmed")
+            << "SQUARE" << "wm.jpg" << QStringList{"JN45AB", "jn45ab"} << QList<bool>{true, false}
+            << QList<QRect>{jn45} << QList<bool>{true};
+        QTest::newRow("square, lower confirmed")
+            << "SQUARE" << "wm.jpg" << QStringList{"Jn45AB", "jn45ab"} << QList<bool>{false, true}
+            << QList<QRect>{jn45} << QList<bool>{true};
+        QTest::newRow("square, lower only") << "SQUARE" << "wm.jpg" << QStringList{"jn45ab"} << QList<bool>{false}
+                                            << QList<QRect>{jn45} << QList<bool>{false};
+    }
+    void lowerCaseLocators()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, image);
+        QFETCH(QStringList, locators);
+        QFETCH(QList<bool>, qsl);
+        QFETCH(QList<QRect>, boxes);
+        QFETCH(QList<bool>, green);
+        MainDatabase->execute("DELETE FROM Field");
+        MainDatabase->execute("INSERT INTO Field (Field,X,Y) VALUES ('J?',1000,0),('K?',1224,0),('?N',0,500),('?M',0,612)");
+        for (int i = 0; i < locators.size(); ++i) insertQso("IK2A", locators[i], qsl[i]);
+        SelectionFilter = "WHERE Locator<>''";
+        request(image, word + "10:00:00");
+        const auto drawn = ofKind(*view, Kind::FilledBox);
+        QCOMPARE(drawn.size(), boxes.size());
+        for (int i = 0; i < boxes.size(); ++i) {
+            QCOMPARE(drawn[i].box, boxes[i]);
+            QCOMPARE(drawn[i].fillColor, green[i] ? QColor(0, 255, 0) : QColor(255, 0, 0));
+        }
     }
 
     void zoneOverlay()

@@ -97,7 +97,7 @@ private slots:
         QTest::newRow("JN45 at 150") << false << "JN45" << 150.0 << QRect(1634, 817, 34, 17);
         QTest::newRow("no line for L") << false << "JL45" << 100.0 << QRect();
         QTest::newRow("no line east of K") << false << "KN45" << 100.0 << QRect();
-        QTest::newRow("small letters") << false << "jn45" << 100.0 << QRect();
+        QTest::newRow("small letters") << false << "jn45" << 100.0 << QRect(1090, 545, 22, 11);
         QTest::newRow("off the table") << false << "ZZ00" << 100.0 << QRect();
         QTest::newRow("JN45 shipped") << true << "JN45" << 100.0 << QRect(435, 660, 20, 13);
         QTest::newRow("JN61") << true << "JN61" << 100.0 << QRect(475, 713, 20, 13);

@@ -125,6 +125,23 @@ private slots:
         QCOMPARE(w->PicBuf1->y(), -100);
     }
 
+    // A locator stored in lower case is the same square: one circle, at the
+    // square's point, confirmed when any of its QSOs is.
+    void lowerCaseLocators()
+    {
+        squareRows();
+        insertQso("IK2A", "jn45aa", false);
+        insertQso("IK2B", "JN45BB", true);
+        insertQso("IK2C", "jn46aa", false);
+        MappaSquare* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->marks().size(), 2);
+        QVERIFY(w->marks()[0].confirmed);
+        QVERIFY(!w->marks()[1].confirmed);
+        QCOMPARE(edge(w->picture(), {100, 50}), kGreen);
+        QCOMPARE(edge(w->picture(), {200, 80}), kRed);
+    }
+
     void onlySquareAndDoubleClick()
     {
         squareRows();

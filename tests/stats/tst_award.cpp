@@ -498,7 +498,7 @@ private slots:
         AwardWindow* w = openKind(kinds::SProvincie, QStringLiteral("WHERE (Country='I' OR Country='IS0')"), listAll);
         QStringList shown = colouredRows(w, 3);
         if (listAll == 1) {
-            QCOMPARE(shown.size(), 106);  // Italy's provinces, the Sardinian ones once
+            QCOMPARE(shown.size(), 107);  // Italy's provinces with Aosta, the Sardinian ones once
             const QStringList picked{shown[0], shown[shown.indexOf(QRegularExpression("^CA\\|.*"))],
                                      shown[shown.indexOf(QRegularExpression("^MI\\|.*"))]};
             QCOMPARE(picked, rows);

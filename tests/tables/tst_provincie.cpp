@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(w->ui->LBProv->count(), 0);
 
         clickItem(w->ui->LBCountry, Italy);
-        QCOMPARE(w->ui->LBProv->count(), 106);
+        QCOMPARE(w->ui->LBProv->count(), 107);
         QCOMPARE(selectedEntry(w->ui->LBProv), QString());
         clickItem(w->ui->LBProv, "MI  Milano");
         QCOMPARE(w->ui->Codice->text(), QString("MI"));
@@ -189,7 +189,7 @@ private slots:
         const QStringList list = entries(w->ui->LBProv);
         QVERIFY(!list.contains("MI  Milano"));
         QCOMPARE(list.count("MX  Milano citta'"), 1);
-        QCOMPARE(list.size(), 106);
+        QCOMPARE(list.size(), 107);
         QCOMPARE(selectedEntry(w->ui->LBProv), QString("MX  Milano citta'"));
         QCOMPARE(w->ui->Codice->text(), QString("MX"));
         QCOMPARE(w->ui->Descrizione->text(), QString("Milano citta'"));

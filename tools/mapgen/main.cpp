@@ -15,10 +15,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 
 using namespace mapgen;
 
@@ -169,7 +171,7 @@ void worldMap(const World& w, const QString& out)
     for (int r = 0; r <= 18; ++r) g.drawLine(QPointF(0, wmY(-90 + 10 * r)), QPointF(kWorldMap.w, wmY(-90 + 10 * r)));
     g.setPen(Qt::black);
     g.setFont(font(22, true));
-    g.drawText(QPointF(120, 46), QStringLiteral("Square - locator squares of the world"));
+    g.drawText(QPointF(120, 46), QStringLiteral("Square - i quadrati locator del mondo"));
     g.end();
     saveJpeg(img, out + QStringLiteral("/wm.jpg"));
 }
@@ -179,11 +181,21 @@ struct Point {
     int x, y;
 };
 
-void zoneMap(const World& w, const QList<Point>& zones, const QString& out)
+// The zone boundaries: lines of lon/lat points between the zones.
+using Boundaries = QList<QPolygonF>;
+
+void zoneMap(const World& w, const QList<Point>& zones, const Boundaries& boundaries, const QString& out)
 {
     QImage img = canvas(kWazMap);
     QPainter g(&img);
     drawWorld(g, w, [](double lon, double lat) { return QPointF(wazX(lon), wazY(lat)); }, {-360, 0, 360});
+    g.setBrush(Qt::NoBrush);
+    g.setPen(QPen(QColor(30, 60, 150), 2, Qt::DashLine));
+    for (const QPolygonF& b : boundaries) {
+        QPolygonF line;
+        for (const QPointF& p : b) line << QPointF(wazX(p.x()), wazY(p.y()));
+        g.drawPolyline(line);
+    }
     g.setFont(font(18, true));
     for (const Point& z : zones) {
         g.setPen(QPen(QColor(110, 110, 110), 2));
@@ -284,6 +296,69 @@ void squareMap(const World& w, const QString& out)
     saveJpeg(img, out + QStringLiteral("/Square.jpg"));
 }
 
+// Each point marked with a dot and labelled with its key where the label
+// covers no other label and no other dot: beside the point if it can,
+// else further out with a line to its dot. Points that share a place share
+// one label ("HV 1A").
+void placeLabels(QPainter& g, const QList<Point>& entities, const QRectF& inside)
+{
+    QList<Point> points;
+    for (const Point& e : entities) {
+        auto same =
+            std::find_if(points.begin(), points.end(), [&](const Point& p) { return p.x == e.x && p.y == e.y; });
+        if (same != points.end()) same->key += u' ' + e.key;
+        else points << e;
+    }
+    const QFontMetricsF m(g.font());
+    QList<QRectF> taken;
+    for (const Point& p : points) taken << QRectF(p.x - 2.5, p.y - 2.5, 5, 5);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(60, 60, 60));
+    for (const Point& p : points) g.drawEllipse(QPointF(p.x, p.y), 2, 2);
+    for (const Point& p : points) {
+        const QSizeF box(m.horizontalAdvance(p.key) + 2, m.height());
+        const QPointF at(p.x, p.y);
+        std::optional<QRectF> chosen;
+        bool far = false;
+        // Beside the dot (right, left, above, below), then on rings further out.
+        for (int ring = 0; ring < 12 && !chosen; ++ring) {
+            const double d = 4 + ring * 6;
+            const QList<QPointF> corners = {
+                {at.x() + d, at.y() - box.height() / 2},
+                {at.x() - d - box.width(), at.y() - box.height() / 2},
+                {at.x() - box.width() / 2, at.y() - d - box.height()},
+                {at.x() - box.width() / 2, at.y() + d},
+                {at.x() + d, at.y() - d - box.height()},
+                {at.x() - d - box.width(), at.y() - d - box.height()},
+                {at.x() + d, at.y() + d},
+                {at.x() - d - box.width(), at.y() + d},
+            };
+            for (const QPointF& c : corners) {
+                const QRectF rect(c, box);
+                if (!inside.contains(rect)) continue;
+                if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(rect); }))
+                    continue;
+                chosen = rect;
+                far = ring > 0;
+                break;
+            }
+        }
+        if (!chosen) {
+            std::printf("label %s: no free place\n", qPrintable(p.key));
+            chosen = QRectF(QPointF(at.x() + 4, at.y() - box.height() / 2), box);
+        }
+        taken << *chosen;
+        if (far) {
+            const QPointF to(std::clamp(at.x(), chosen->left(), chosen->right()),
+                             std::clamp(at.y(), chosen->top(), chosen->bottom()));
+            g.setPen(QPen(QColor(120, 120, 120), 0.8));
+            g.drawLine(at, to);
+        }
+        g.setPen(QColor(40, 40, 40));
+        g.drawText(QPointF(chosen->left() + 1, chosen->top() + m.ascent()), p.key);
+    }
+}
+
 void regionMap(const World& w, const Region& r, const QList<Point>& entities, const QString& out)
 {
     const Size size = regionSize(r);
@@ -301,11 +376,11 @@ void regionMap(const World& w, const Region& r, const QList<Point>& entities, co
             const QPointF a = proj(lon, r.lat1 + 5), b = proj(lon, r.lat0 - 5);
             g.drawLine(a, b);
         }
-        for (int lat = -90; lat <= 90; lat += 10) g.drawLine(QPointF(0, proj(0, lat).y()), QPointF(size.w, proj(0, lat).y()));
+        for (int lat = -90; lat <= 90; lat += 10)
+            g.drawLine(QPointF(0, proj(0, lat).y()), QPointF(size.w, proj(0, lat).y()));
     }
     g.setFont(font(10, false));
-    g.setPen(QColor(60, 60, 60));
-    for (const Point& e : entities) g.drawText(QPointF(e.x + 4, e.y - 3), e.key);
+    placeLabels(g, entities, QRectF(0, 0, size.w, size.h));
     g.end();
     saveJpeg(img, out + QStringLiteral("/") + QString::fromLatin1(r.file));
 }
@@ -446,7 +521,8 @@ int main(int argc, char** argv)
     cl.addOption({"marble", "Natural Earth PN2 folder", "dir", "/usr/share/marble/data/naturalearth"});
     cl.addOption({"fonts", "DejaVu folder", "dir", "/usr/share/fonts/truetype/dejavu"});
     cl.process(app);
-    if (!cl.isSet("out") || !cl.isSet("seed") || !cl.isSet("data")) fail("usage: mapgen --out DIR --seed DIR --data DIR");
+    if (!cl.isSet("out") || !cl.isSet("seed") || !cl.isSet("data"))
+        fail("usage: mapgen --out DIR --seed DIR --data DIR");
     const QString out = cl.value("out"), seed = cl.value("seed"), data = cl.value("data");
     QDir().mkpath(out);
     for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
@@ -467,6 +543,28 @@ int main(int argc, char** argv)
         const double lat = zoneCsv[i][1].toDouble(), lon = zoneCsv[i][2].toDouble();
         zones << Point{zoneCsv[i][0], r(wazX(lon)), r(wazY(lat))};
         zoneRows << QStringList{zoneCsv[i][0], QString::number(zones.back().x), QString::number(zones.back().y)};
+    }
+
+    // Every zone's badge whole on the picture, away from its edges.
+    for (const Point& z : zones) {
+        const QRect badge(z.x - kAnchorX, z.y - kAnchorY, kBadge.w, kBadge.h);
+        if (!QRect(4, 4, kWazMap.w - 8, kWazMap.h - 8).contains(badge))
+            fail("zone " + z.key + ": badge off the picture");
+    }
+    // Zone boundaries.
+    Boundaries boundaries;
+    const auto boundaryCsv = readCsv(QDir(data).filePath("cq_zone_boundaries.csv"));
+    for (int i = 1; i < boundaryCsv.size(); ++i) {
+        QPolygonF line;
+        for (const QString& pt : boundaryCsv[i].value(1).split(u';', Qt::SkipEmptyParts)) {
+            const QStringList ll = pt.simplified().split(u' ');
+            bool okLon = false, okLat = false;
+            const double lon = ll.value(0).toDouble(&okLon), lat = ll.value(1).toDouble(&okLat);
+            if (ll.size() != 2 || !okLon || !okLat) fail("cq_zone_boundaries.csv line " + QString::number(i + 1));
+            line << QPointF(lon, lat);
+        }
+        if (line.size() < 2) fail("cq_zone_boundaries.csv line " + QString::number(i + 1));
+        boundaries << line;
     }
 
     // Province points.
@@ -509,7 +607,7 @@ int main(int argc, char** argv)
 
     fieldMap(w, out);
     worldMap(w, out);
-    zoneMap(w, zones, out);
+    zoneMap(w, zones, boundaries, out);
     zoneBadges(zones, out);
     pointer(out);
     italyMap(w, provinces, out);

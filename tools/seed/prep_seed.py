@@ -307,7 +307,7 @@ def prefissi_rows(entities):
 # ---------------------------------------------------------------- provinces
 
 def provincie_rows(entities, path=ISO_3166_2):
-    """Italian provinces (two-letter ISO codes) under Italy, and the
+    """Italian provinces (two-letter ISO codes, and AO) under Italy, and the
     Sardinian ones also under Sardinia."""
     with open(path, encoding='utf-8') as f:
         subdivisions = json.load(f)['3166-2']
@@ -323,6 +323,9 @@ def provincie_rows(entities, path=ISO_3166_2):
         rows.append({'Country': italy, 'Provincia': code[3:], 'Descrizione': s['name']})
         if s.get('parent') == sardegna:
             rows.append({'Country': sardinia, 'Provincia': code[3:], 'Descrizione': s['name']})
+    # ISO gives the Aosta Valley no province code; Italian province awards
+    # count it as AO.
+    rows.append({'Country': italy, 'Provincia': 'AO', 'Descrizione': 'Aosta'})
     rows.sort(key=lambda r: (r['Country'].lower(), r['Provincia'].lower()))
     return rows
 

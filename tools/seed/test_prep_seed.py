@@ -398,6 +398,7 @@ class SeedSmallTablesTest(unittest.TestCase):
         self.assertEqual(set(by_country), {'I', 'IS0'})
         self.assertEqual(by_country['I']['MI'], 'Milano')
         self.assertEqual(by_country['I']['RM'], 'Roma')
+        self.assertEqual(by_country['I']['AO'], 'Aosta')
         self.assertEqual(set(by_country['IS0']), {'CA', 'NU', 'OR', 'SS', 'SU'})
         self.assertLessEqual(set(by_country['IS0']), set(by_country['I']))
         self.assertGreater(len(by_country['I']), 100)

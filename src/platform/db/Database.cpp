@@ -7,13 +7,112 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <vector>
 
 namespace vesk::db {
 
 // ---- DbError ---------------------------------------------------------------
+
+QString errorText(int number)
+{
+    switch (number) {
+    case err::FileNotFound: return QStringLiteral("File non trovato");
+    case err::PathExists: return QStringLiteral("Il file esiste già.");
+    case err::PathAccess: return QStringLiteral("Errore di accesso al percorso o al file.");
+    case err::InvalidArgument: return QStringLiteral("Argomento non valido.");
+    case err::TransactionNesting:
+        return QStringLiteral("Impossibile avviare la transazione: troppe transazioni già annidate.");
+    case err::NotAnIndex: return QStringLiteral("Indice non presente nella tabella.");
+    case err::NoCurrentIndex: return QStringLiteral("Operazione non valida senza un indice corrente.");
+    case err::UpdateWithoutEdit: return QStringLiteral("Update o CancelUpdate senza AddNew o Edit.");
+    case err::NoCurrentRecord: return QStringLiteral("Nessun record corrente.");
+    case err::Duplicate:
+        return QStringLiteral("Le modifiche richieste alla tabella non sono state eseguite perché creerebbero valori "
+                              "duplicati nell'indice o nella chiave primaria. Modificare i dati nei campi che "
+                              "contengono valori duplicati e riprovare.");
+    case err::ReadOnly: return QStringLiteral("Impossibile aggiornare. Il database o l'oggetto è di sola lettura.");
+    case err::NoTransaction:
+        return QStringLiteral("Tentativo di confermare o annullare una transazione senza averla prima avviata.");
+    case err::CantReplaceFile: return QStringLiteral("Impossibile sostituire il file del database.");
+    case err::NoSuchTable: return QStringLiteral("Il motore di database non trova la tabella o la query di input.");
+    case err::InvalidBookmark: return QStringLiteral("Segnalibro non valido.");
+    case err::FieldNotUpdatable: return QStringLiteral("Il campo non può essere aggiornato.");
+    case err::RecordDeleted: return QStringLiteral("Il record è stato eliminato.");
+    case err::FileExists: return QStringLiteral("Il database esiste già.");
+    case err::InvalidOperation: return QStringLiteral("Operazione non supportata per questo tipo di oggetto.");
+    case err::FieldNotFound: return QStringLiteral("Elemento non trovato nell'insieme.");
+    case err::InvalidObject: return QStringLiteral("Oggetto non valido o non più impostato.");
+    case err::TypeConversion: return QStringLiteral("Errore di conversione del tipo di dati.");
+    default: return QString();
+    }
+}
+
+QString italianSqliteText(const QString& message)
+{
+    struct Form {
+        const char* english;  // a regular expression over the whole message
+        const char* italian;  // %1, %2: its captures
+    };
+    static const Form forms[] = {
+        {"no such column: (.*)", "Campo sconosciuto: %1"},
+        {"no such table: (.*)", "Tabella sconosciuta: %1"},
+        {"no such function: (.*)", "Funzione sconosciuta: %1"},
+        {"ambiguous column name: (.*)", "Nome di campo ambiguo: %1"},
+        {"near \"(.*)\": syntax error", "Errore di sintassi vicino a \"%1\""},
+        {"unrecognized token: (.*)", "Simbolo non riconosciuto: %1"},
+        {"incomplete input", "Istruzione SQL incompleta"},
+        {"wrong number of arguments to function (.*)", "Numero di argomenti errato per la funzione %1"},
+        {"misuse of aggregate: (.*)", "Uso non valido della funzione di aggregazione %1"},
+        {"misuse of aggregate function (.*)", "Uso non valido della funzione di aggregazione %1"},
+        {"(?:a )?GROUP BY clause is required before HAVING", "HAVING richiede una clausola GROUP BY"},
+        {"(\\d+)(?:st|nd|rd|th) ORDER BY term out of range.*", "Termine %1 di ORDER BY fuori intervallo"},
+        {"(\\d+)(?:st|nd|rd|th) GROUP BY term out of range.*", "Termine %1 di GROUP BY fuori intervallo"},
+        {"SELECTs to the left and right of (.*) do not have the same number of result columns",
+         "Le SELECT unite da %1 non hanno lo stesso numero di campi"},
+        {"table (.*) has (\\d+) columns but (\\d+) values were supplied",
+         "La tabella %1 ha %2 campi, ma sono stati dati %3 valori"},
+        {"(\\d+) values for (\\d+) columns", "%1 valori per %2 campi"},
+        {"NOT NULL constraint failed: (.*)", "Valore obbligatorio mancante: %1"},
+        {"CHECK constraint failed: (.*)", "Valore non ammesso: %1"},
+        {"datatype mismatch", "Tipo di dati non corrispondente"},
+        {"too many SQL variables", "Troppe variabili nell'istruzione SQL"},
+        {"string or blob too big", "Testo troppo lungo"},
+        {"interrupted", "Operazione interrotta"},
+        {"out of memory", "Memoria insufficiente"},
+        {"database is locked", "Il database è bloccato da un altro programma"},
+        {"database table is locked: (.*)", "Tabella bloccata da un'altra operazione: %1"},
+        {"database table is locked", "Tabella bloccata da un'altra operazione"},
+        {"disk I/O error", "Errore di lettura o scrittura sul disco"},
+        {"database or disk is full", "Il disco o il database è pieno"},
+        {"attempt to write a readonly database", "Il database è di sola lettura"},
+        {"file is not a database", "Il file non è un database"},
+        {"database disk image is malformed", "Il file del database è danneggiato"},
+        {"unable to open database file", "Impossibile aprire il file del database"},
+        {"cannot (?:start|commit|rollback) (?:a )?transaction.*", "Operazione sulla transazione non possibile"},
+        {"not an error", "Nessun errore"},
+    };
+    static const std::vector<std::pair<QRegularExpression, QString>> compiled = [] {
+        std::vector<std::pair<QRegularExpression, QString>> out;
+        for (const Form& f : forms)
+            out.emplace_back(QRegularExpression(QStringLiteral("^(?:%1)$").arg(QLatin1String(f.english))),
+                             QString::fromUtf8(f.italian));
+        return out;
+    }();
+    for (const auto& [re, italian] : compiled) {
+        const QRegularExpressionMatch m = re.match(message);
+        if (!m.hasMatch()) continue;
+        QString out = italian;
+        for (int i = 1; i <= m.lastCapturedIndex(); ++i) out.replace(QStringLiteral("%%1").arg(i), m.captured(i));
+        return out;
+    }
+    return message;
+}
+
+DbError::DbError(int number) : DbError(number, errorText(number)) {}
 
 DbError::DbError(int number, QString text)
     : number_(number), text_(std::move(text)), what_(QStringLiteral("%1 - %2").arg(number).arg(text_).toStdString())
@@ -23,13 +122,8 @@ DbError::DbError(int number, QString text)
 DbError DbError::fromSqlite(int rc, const QString& message)
 {
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_ROWID)
-        return DbError(err::Duplicate,
-                       QStringLiteral("The changes you requested to the table were not successful because they "
-                                      "would create duplicate values in the index, primary key, or relationship. "
-                                      "Change the data in the field or fields that contain duplicate data, remove "
-                                      "the index, or redefine the index to permit duplicate entries and try again."));
-    DbError e = (rc & 0xff) == SQLITE_CANTOPEN ? DbError(err::FileNotFound, QStringLiteral("File not found"))
-                                               : DbError(rc, message);
+        return DbError(err::Duplicate);
+    DbError e = (rc & 0xff) == SQLITE_CANTOPEN ? DbError(err::FileNotFound) : DbError(rc, italianSqliteText(message));
     e.sqliteCode_ = rc;
     e.writeFailure_ = writeFailureOf(rc);
     return e;
@@ -200,7 +294,7 @@ void bindValue(sqlite3_stmt* s, int idx, const QVariant& v, ColType type)
             return;
         }
         const auto dt = parseDateText(t);
-        if (!dt) throw DbError(err::TypeConversion, QStringLiteral("Data type conversion error."));
+        if (!dt) throw DbError(err::TypeConversion);
         bindText(toIsoText(*dt));
         return;
     }
@@ -452,7 +546,7 @@ bool changesSchema(const QString& sql)
 
 void requireOpen(const std::shared_ptr<Connection>& c)
 {
-    if (!c || !c->db) throw DbError(err::InvalidObject, QStringLiteral("Object invalid or no longer set."));
+    if (!c || !c->db) throw DbError(err::InvalidObject);
 }
 
 }  // namespace
@@ -466,7 +560,7 @@ std::unique_ptr<Database> Database::open(const QString& path)
 
 std::unique_ptr<Database> Database::create(const QString& path)
 {
-    if (QFileInfo::exists(path)) throw DbError(err::FileExists, QStringLiteral("Database already exists."));
+    if (QFileInfo::exists(path)) throw DbError(err::FileExists);
     std::unique_ptr<Database> db(new Database);
     db->openConnection(path, true);
     return db;
@@ -480,7 +574,7 @@ sqlite3* Database::openHandle(const QString& path, bool create)
         qputenv("TZ", ":/etc/localtime");
         tzset();
     }
-    if (!create && !QFileInfo(path).isFile()) throw DbError(err::FileNotFound, QStringLiteral("File not found"));
+    if (!create && !QFileInfo(path).isFile()) throw DbError(err::FileNotFound);
     sqlite3* h = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, flags, nullptr);
@@ -559,7 +653,7 @@ void Database::commitTrans()
 {
     requireOpen(conn_);
     if (conn_->transDepth == 0)
-        throw DbError(err::NoTransaction, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+        throw DbError(err::NoTransaction);
     conn_->releaseReads();
     if (conn_->transDepth == 1) conn_->exec(QStringLiteral("COMMIT"));
     else conn_->exec(QStringLiteral("RELEASE vesk_%1").arg(conn_->transDepth - 1));
@@ -570,7 +664,7 @@ void Database::rollback()
 {
     requireOpen(conn_);
     if (conn_->transDepth == 0)
-        throw DbError(err::NoTransaction, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+        throw DbError(err::NoTransaction);
     conn_->releaseReads();
     // A full disk, an I/O error or a lock can make SQLite roll the whole
     // transaction back itself: then there is nothing left to undo.
@@ -643,8 +737,8 @@ bool Database::hasIndex(const QString& table, const QString& index) const
 
 void Database::compactDatabase(const QString& src, const QString& dst)
 {
-    if (QFileInfo::exists(dst)) throw DbError(err::FileExists, QStringLiteral("Database already exists."));
-    if (!QFileInfo(src).isFile()) throw DbError(err::FileNotFound, QStringLiteral("File not found"));
+    if (QFileInfo::exists(dst)) throw DbError(err::FileExists);
+    if (!QFileInfo(src).isFile()) throw DbError(err::FileNotFound);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(src).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     QString msg;
@@ -668,8 +762,8 @@ void Database::compact(const QString& newPath, const QString& backupPath)
 {
     requireOpen(conn_);
     if (conn_->transDepth > 0)
-        throw DbError(err::TransactionNesting, QStringLiteral("Could not start transaction; too many transactions already nested."));
-    if (QFileInfo::exists(newPath)) throw DbError(err::FileExists, QStringLiteral("Database already exists."));
+        throw DbError(err::TransactionNesting);
+    if (QFileInfo::exists(newPath)) throw DbError(err::FileExists);
     const QString path = conn_->path;
     conn_->releaseReads();
     try {
@@ -685,7 +779,7 @@ void Database::compact(const QString& newPath, const QString& backupPath)
     };
     if (QFileInfo::exists(backupPath) && !QFile::remove(backupPath)) {
         QFile::remove(newPath);
-        reopenOriginal(QStringLiteral("Cannot remove %1.").arg(backupPath));
+        reopenOriginal(QStringLiteral("Impossibile eliminare %1.").arg(backupPath));
     }
     if (!QFile::rename(path, backupPath)) {
         QFile::remove(newPath);
@@ -702,13 +796,13 @@ void Database::suspend()
 {
     requireOpen(conn_);
     if (conn_->transDepth > 0)
-        throw DbError(err::TransactionNesting, QStringLiteral("Could not start transaction; too many transactions already nested."));
+        throw DbError(err::TransactionNesting);
     conn_->suspend();
 }
 
 void Database::resume()
 {
-    if (!conn_ || !conn_->suspended) throw DbError(err::InvalidObject, QStringLiteral("Object invalid or no longer set."));
+    if (!conn_ || !conn_->suspended) throw DbError(err::InvalidObject);
     conn_->resume(openHandle(conn_->path));
 }
 

@@ -43,8 +43,17 @@ enum class WriteFailure {
     CantOpen,  // a file the write needs (the journal) cannot be opened or created
 };
 
+// The Italian text of an error number the layer raises itself ("" for
+// any other number).
+QString errorText(int number);
+// SQLite's message in Italian, for the messages a statement of the program
+// or a damaged or busy file can give; any other message as it is.
+QString italianSqliteText(const QString& message);
+
 class DbError : public std::exception {
 public:
+    // An error of the layer with its standard text.
+    explicit DbError(int number);
     DbError(int number, QString text);
     int number() const { return number_; }
     const QString& text() const { return text_; }
@@ -62,8 +71,9 @@ public:
         return *this;
     }
 
-    // Error for an SQLite result code, with the engine's message; unique-key
-    // violations become 3022. The write failure comes from the code.
+    // Error for an SQLite result code, with the engine's message in Italian;
+    // unique-key violations become 3022, a file that cannot be opened 53.
+    // The write failure comes from the code.
     static DbError fromSqlite(int rc, const QString& message);
     static WriteFailure writeFailureOf(int rc);
 

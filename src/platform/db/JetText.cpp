@@ -293,7 +293,7 @@ void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, strOf(sqlite3_value_double(argv[0])));
 }
 
-constexpr const char* kMismatch = "Data type mismatch in criteria expression.";
+constexpr const char* kMismatch = "Tipo di dati non corrispondente nell'espressione criterio.";
 
 void fnDateValue(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -329,7 +329,7 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         pattern = new LikePattern(argText(argv[0]));
         if (!pattern->valid()) {
             delete pattern;
-            return sqlite3_result_error(ctx, "Invalid pattern string.", -1);
+            return sqlite3_result_error(ctx, "Criterio LIKE non valido.", -1);
         }
         sqlite3_set_auxdata(ctx, 0, pattern, deletePattern);
         pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));

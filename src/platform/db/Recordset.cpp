@@ -20,7 +20,7 @@ std::unique_ptr<Recordset> Database::openTable(const QString& table)
 {
     if (!conn_ || !conn_->db) throw Cursor::invalidObject();
     if (!hasTable(table))
-        throw DbError(err::NoSuchTable, QStringLiteral("The database engine cannot find the input table or query '%1'.").arg(table));
+        throw DbError(err::NoSuchTable, QStringLiteral("Il motore di database non trova la tabella o la query di input '%1'.").arg(table));
     auto d = std::make_unique<Recordset::Impl>();
     d->cursor = openTableCursor(conn_, table);
     return std::unique_ptr<Recordset>(new Recordset(std::move(d)));

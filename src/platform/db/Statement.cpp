@@ -11,7 +11,7 @@ namespace vesk::db {
 
 namespace {
 
-DbError invalidObject() { return DbError(err::InvalidObject, QStringLiteral("Object invalid or no longer set.")); }
+DbError invalidObject() { return DbError(err::InvalidObject); }
 
 ValueType valueType(int storage)
 {
@@ -70,7 +70,7 @@ Statement& Statement::bind(int index, const QVariant& value)
 {
     sqlite3_stmt* s = d_->live();
     if (index < 1 || index > sqlite3_bind_parameter_count(s))
-        throw DbError(err::InvalidArgument, QStringLiteral("Invalid argument."));
+        throw DbError(err::InvalidArgument);
     d_->rewind();
     bindValue(s, index, value, ColType::Other);
     return *this;
@@ -79,7 +79,7 @@ Statement& Statement::bind(int index, const QVariant& value)
 Statement& Statement::bind(const QString& name, const QVariant& value)
 {
     const int index = sqlite3_bind_parameter_index(d_->live(), name.toUtf8().constData());
-    if (index == 0) throw DbError(err::InvalidArgument, QStringLiteral("Invalid argument."));
+    if (index == 0) throw DbError(err::InvalidArgument);
     return bind(index, value);
 }
 

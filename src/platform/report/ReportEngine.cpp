@@ -86,6 +86,13 @@ QString formatValue(const QVariant& value, Format format)
     return value.toString();
 }
 
+print::FontSpec headingFontFor(const QString& heading, const print::FontSpec& font, double widthMm)
+{
+    print::FontSpec f = font;
+    while (f.sizePt - 0.5 >= kSmallestHeadingPt && print::metrics::textWidthMm(f, heading) > widthMm) f.sizePt -= 0.5;
+    return f;
+}
+
 ReportWriter::ReportWriter(const Layout& layout, PageSink& sink, const QDate& printed)
     : layout_(layout), sink_(sink), printed_(printed)
 {
@@ -105,6 +112,7 @@ QString ReportWriter::expand(const QString& text) const
     QString out = text;
     out.replace(QLatin1String("{page}"), QString::number(page_.number));
     out.replace(QLatin1String("{date}"), printed_.toString(QStringLiteral("dd/MM/yyyy")));
+    out.replace(QLatin1String("{report}"), layout_.report);
     return out;
 }
 
@@ -131,11 +139,15 @@ void ReportWriter::startPage()
                                 expand(layout_.header), layout_.headingFont, print::TextAlign::Right});
         y += print::metrics::lineHeightMm(layout_.titleFont) + kGap;
     }
+    const double headingAscent = print::metrics::ascentMm(layout_.headingFont);
     for (int i = 0; i < layout_.columns.size(); ++i) {
         const Column& c = layout_.columns[i];
         const bool r = c.align == print::TextAlign::Right;
-        page_.texts.append({r ? columnX(i) + c.widthMm - kPad : columnX(i) + kPad, y,
-                            fit(c.heading, layout_.headingFont, c.widthMm - 2 * kPad), layout_.headingFont, c.align});
+        const double width = c.widthMm - 2 * kPad;
+        const print::FontSpec font = headingFontFor(c.heading, layout_.headingFont, width);
+        page_.texts.append({r ? columnX(i) + c.widthMm - kPad : columnX(i) + kPad,
+                            y + headingAscent - print::metrics::ascentMm(font), fit(c.heading, font, width), font,
+                            c.align});
     }
     y += print::metrics::lineHeightMm(layout_.headingFont) + kRowSpacing;
     const double tableRight = std::min(right, layout_.marginLeft + layout_.tableWidthMm());

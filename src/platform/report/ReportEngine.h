@@ -77,7 +77,15 @@ QString formatValue(const QVariant& value, Format format);
 
 // Lays rows out in pages: the title, header and column headings at the top
 // of every page, the footer at its foot, the rows below the headings until
-// the next would cross the footer. A report with no row is one page.
+// the next would cross the footer. A report with no row is one page. A
+// heading wider than its column is printed smaller, down to kSmallestHeadingPt,
+// on the same baseline; only past that is it cut.
+constexpr double kSmallestHeadingPt = 5;
+
+// The heading font of a column: the layout's, or smaller until the heading
+// fits the width (not below kSmallestHeadingPt).
+print::FontSpec headingFontFor(const QString& heading, const print::FontSpec& font, double widthMm);
+
 class ReportWriter {
 public:
     ReportWriter(const Layout& layout, PageSink& sink, const QDate& printed);

@@ -40,6 +40,9 @@ struct Layout {
     print::FontSpec bodyFont{QStringLiteral("Arial"), 8, false};
     print::FontSpec footerFont{QStringLiteral("Arial"), 7, false};
     QList<Column> columns;
+    // The name of the printed report, for {report} in the title, header and
+    // footer; given by the program, not by the file.
+    QString report;
 
     // The sum of the column widths.
     double tableWidthMm() const;

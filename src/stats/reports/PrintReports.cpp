@@ -82,23 +82,25 @@ const QVector<PrintReport>& printReports()
 {
     static const QVector<PrintReport> reports = {
         {QStringLiteral("cmPLog"), QStringLiteral("PLOG"), QString(), QStringLiteral("DataQso"), Reduction::None,
-         QString(), QStringLiteral("StampaLog")},
+         QString(), QStringLiteral("StampaLog"), QStringLiteral("Elenco QSO")},
         {QStringLiteral("cmPSquare"), QStringLiteral("ZONE"), QStringLiteral("Locator<>''"), QStringLiteral("Locator"),
-         Reduction::Square, QStringLiteral("Locator"), QStringLiteral("StampaSquare")},
+         Reduction::Square, QStringLiteral("Locator"), QStringLiteral("StampaSquare"), QStringLiteral("Square")},
         {QStringLiteral("cmPPrefissi"), QStringLiteral("PREFISSO"), QStringLiteral("Prefisso<>''"),
-         QStringLiteral("Prefisso"), Reduction::Field, QStringLiteral("Prefisso"), QStringLiteral("StampaPrefissi")},
+         QStringLiteral("Prefisso"), Reduction::Field, QStringLiteral("Prefisso"), QStringLiteral("StampaPrefissi"),
+         QStringLiteral("Prefissi (WPX)")},
         {QStringLiteral("cmPContinenti"), QStringLiteral("CONTINENTE"), QStringLiteral("Continente<>''"),
          QStringLiteral("Continente"), Reduction::Field, QStringLiteral("Continente"),
-         QStringLiteral("StampaContinenti")},
+         QStringLiteral("StampaContinenti"), QStringLiteral("Continenti (WAC)")},
         {QStringLiteral("cmPZone"), QStringLiteral("ZONE"), QStringLiteral("[Zona CQ]<>0"), QStringLiteral("[Zona CQ]"),
-         Reduction::Field, QStringLiteral("[Zona CQ]"), QStringLiteral("StampaZone")},
+         Reduction::Field, QStringLiteral("[Zona CQ]"), QStringLiteral("StampaZone"), QStringLiteral("Zone (WAZ)")},
         {QStringLiteral("cmPCountry"), QStringLiteral("COUNTRY"), QStringLiteral("Country<>''"),
          QStringLiteral("Country,QslRicevuta"), Reduction::Field, QStringLiteral("Country"),
-         QStringLiteral("StampaCountry")},
+         QStringLiteral("StampaCountry"), QStringLiteral("Country (DXCC)")},
         {QStringLiteral("cmPProvincie"), QStringLiteral("PROVINCIE"), QStringLiteral("Provincia<>''"),
-         QStringLiteral("Provincia"), Reduction::Field, QStringLiteral("Provincia"), QStringLiteral("StampaProvincie")},
+         QStringLiteral("Provincia"), Reduction::Field, QStringLiteral("Provincia"), QStringLiteral("StampaProvincie"),
+         QStringLiteral("Provincie")},
         {QStringLiteral("cmPNote"), QStringLiteral("NOTE"), QString(), QStringLiteral("Note"), Reduction::Note,
-         QStringLiteral("Note"), QStringLiteral("StampaNote")},
+         QStringLiteral("Note"), QStringLiteral("StampaNote"), QStringLiteral("Personalizzata con Note")},
     };
     return reports;
 }
@@ -169,6 +171,13 @@ int fillSLog(db::Database& db, const PrintReport& report, const QString& selecti
     return rows;
 }
 
+QString reportTitle(const PrintReport& report, const QString& selection)
+{
+    if (report.reduction != Reduction::Note) return report.title;
+    const QString text = noteTextOf(selection);
+    return text.isEmpty() ? report.title : report.title + QStringLiteral(" (") + text + u')';
+}
+
 QString reportFile(bool vertical)
 {
     return QDir(ProgramFolder).filePath(vertical ? QStringLiteral("logv.rpt") : QStringLiteral("logo.rpt"));
@@ -186,6 +195,7 @@ bool runPrintReport(const PrintReport& report)
         ui::msgBox(failure, ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;
     }
+    layout.report = reportTitle(report, chosen.selection);
     QString outcome;
     {
         ui::WaitCursor wait;

@@ -30,6 +30,7 @@ struct PrintReport {
     Reduction reduction;
     QString field;      // the entity field of a Field reduction
     QString document;   // name of the printed document (and of its PDF)
+    QString title;      // what it prints, for {report} in the report file
 };
 
 // The eight items of the print menu, in menu order.
@@ -49,6 +50,10 @@ bool noteReference(const QString& note, const QString& text, QString* reference)
 // Empties SLog, copies the selected QSOs into it and reduces it, in one
 // transaction. Returns the rows left.
 int fillSLog(db::Database& db, const PrintReport& report, const QString& selection);
+
+// What a run of the report prints, as {report} of the report file shows it:
+// the award, and for the notes report the note text searched.
+QString reportTitle(const PrintReport& report, const QString& selection);
 
 // The report file for the orientation chosen in the selection dialog.
 QString reportFile(bool vertical);

@@ -311,8 +311,6 @@ void WorkedGridBase::gridDoubleClick(int row, int col)
     case RowContinent: key = Found.continente; break;
     }
     if (IsBlank(key)) return;
-    // Only a whole square reaches the pattern.
-    if (row == RowSquare && !isSquare(key)) return;
     SelectionFilter = showQsosFor(Row(row), key, header);
     if (!LogWindow) return;
     if (auto* query = LogWindow->findChild<ui::TriggerLabel*>(QStringLiteral("Query")))

@@ -37,10 +37,23 @@ double arcCos(double v)
 // A number with a blank before it when it is not negative.
 QString signedNumber(qint64 n) { return n >= 0 ? u' ' + QString::number(n) : QString::number(n); }
 
-// The condition on the row's key, bound as ?1.
-const char* keyCondition(Row row)
+// The statements of a square row whose key is shorter than a square: the
+// QSOs whose locator begins with the key.
+constexpr int kSquarePrefix = RowContinent + 1;
+
+// Which statements count a row's key.
+int statementSlot(Row row, const QString& key) { return row == RowSquare && key.size() < 4 ? kSquarePrefix : int(row); }
+
+// The condition on the row's key, bound as ?1. A square is matched as
+// written, its letters in either case: the characters of a LIKE pattern in
+// it stand for themselves.
+const char* keyCondition(int slot)
 {
-    switch (row) {
+    switch (slot) {
+    case kSquarePrefix:
+        // The range lets the locator index serve it; the prefix decides.
+        return "\"Locator\">=?1 AND \"Locator\"<?1||char(1114111) AND substr(\"Locator\", 1, length(?1))=?1 COLLATE "
+               "NOCASE";
     case RowCall: return "\"Call\"=?1";
     case RowSquare: return "substr(\"Locator\", 1, 4)=?1 COLLATE NOCASE";
     case RowCountry: return "\"Country\"=?1";
@@ -50,6 +63,18 @@ const char* keyCondition(Row row)
     case RowContinent: return "\"Continente\"=?1";
     }
     return nullptr;
+}
+
+// A text as a LIKE pattern that matches it literally.
+QString likeLiteral(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'[' || c == u'*' || c == u'?' || c == u'#') out += u'[' + QString(c) + u']';
+        else out += c;
+    }
+    return out;
 }
 
 }  // namespace
@@ -97,16 +122,6 @@ QString countKey(Row row, const CallEntities& e, const QString& call, const QStr
     case RowContinent: return e.continente;
     }
     return QString();
-}
-
-bool isSquare(const QString& key)
-{
-    if (key.size() != 4) return false;
-    auto within = [&](int i, char first, char last) {
-        const QChar c = key.at(i).toUpper();
-        return c >= QLatin1Char(first) && c <= QLatin1Char(last);
-    };
-    return within(0, 'A', 'R') && within(1, 'A', 'R') && within(2, '0', '9') && within(3, '0', '9');
 }
 
 void WorkedCounter::begin()
@@ -163,7 +178,7 @@ std::optional<QVariant> keyValue(Row row, const QString& key)
 
 Cell WorkedCounter::cell(Row row, const QString& key, const QString& band, const std::optional<QString>& mode)
 {
-    if (key.isEmpty() || (row == RowSquare && !isSquare(key))) return Cell::None;
+    if (key.isEmpty()) return Cell::None;
     if (!batched_ || !stamp_) return counted(row, key, band, mode);
     KeyQsos& k = known(row, key);
     if (k.few) return fromQsos(k.qsos, band, mode);
@@ -202,10 +217,11 @@ WorkedCounter::KeyQsos& WorkedCounter::known(Row row, const QString& key)
         // Counted cell by cell before: a log seldom loses QSOs, and these
         // cells are right however many the key has now.
     } else if (const std::optional<QVariant> value = keyValue(row, key)) {
-        std::unique_ptr<db::Statement>& held = scans_[row];
+        const int slot = statementSlot(row, key);
+        std::unique_ptr<db::Statement>& held = scans_[slot];
         if (!held) {
             const QString sql = QStringLiteral("SELECT \"Banda\",\"Modo\",\"QslRicevuta\" FROM \"Log\" WHERE ") +
-                                QLatin1String(keyCondition(row)) + QStringLiteral(" LIMIT %1").arg(kFewQsos + 1);
+                                QLatin1String(keyCondition(slot)) + QStringLiteral(" LIMIT %1").arg(kFewQsos + 1);
             held = std::make_unique<db::Statement>(MainDatabase->prepare(sql));
         }
         db::Statement& st = *held;
@@ -259,12 +275,12 @@ bool WorkedCounter::exists(Row row, const QString& key, const QString& band, con
     if (!value) return false;
     // The statement texts, built once per row and kind.
     static const auto texts = [] {
-        std::array<std::array<QString, 4>, RowContinent + 1> t;
-        for (int r = RowCall; r <= RowContinent; ++r)
+        std::array<std::array<QString, 4>, kSquarePrefix + 1> t;
+        for (int r = RowCall; r <= kSquarePrefix; ++r)
             for (int kind = 0; kind < 4; ++kind) {
                 const bool confirmed = kind & 1, oneMode = kind & 2;
                 QString sql = QStringLiteral("SELECT EXISTS(SELECT 1 FROM \"Log\" WHERE ") +
-                              QLatin1String(keyCondition(Row(r))) + QStringLiteral(" AND \"Banda\"=?2");
+                              QLatin1String(keyCondition(r)) + QStringLiteral(" AND \"Banda\"=?2");
                 if (confirmed) sql += QStringLiteral(" AND \"QslRicevuta\"=-1");
                 if (oneMode) {
                     // Both Yes/No values, so that the index's mode column is reached by seeks.
@@ -276,8 +292,9 @@ bool WorkedCounter::exists(Row row, const QString& key, const QString& band, con
         return t;
     }();
     const int kind = (qsl ? 1 : 0) | (mode ? 2 : 0);
-    std::unique_ptr<db::Statement>& held = held_[row * 4 + kind];
-    if (!held) held = std::make_unique<db::Statement>(MainDatabase->prepare(texts[row][kind]));
+    const int slot = statementSlot(row, key);
+    std::unique_ptr<db::Statement>& held = held_[slot * 4 + kind];
+    if (!held) held = std::make_unique<db::Statement>(MainDatabase->prepare(texts[slot][kind]));
     db::Statement& st = *held;
     st.bind(1, *value).bind(2, band);
     if (mode) st.bind(3, *mode);
@@ -303,7 +320,7 @@ QString showQsosSql(Row row, const QString& key, const QString& band, const QStr
     case RowSquare:
         head = QStringLiteral("Select * from Log where Locator like '");
         between = QStringLiteral("*' and Banda='");
-        break;
+        return head + SqlQuote(likeLiteral(key)) + between + SqlQuote(band) + u'\'' + tail;
     case RowCountry: head = QStringLiteral("Select * from Log where Country='"); break;
     case RowPrefix: head = QStringLiteral("Select * from Log where Prefisso='"); break;
     case RowZonaCQ:

@@ -40,9 +40,6 @@ CallEntities lookupCall(const QString& call);
 // the others as held.
 QString countKey(Row row, const CallEntities& e, const QString& call, const QString& locator);
 
-// A four-character square, field A-R and square 0-9, letters in either case.
-bool isSquare(const QString& key);
-
 // The worked/confirmed state of the grid cells. Alone, each cell runs its
 // statements (confirmed, then any). Inside a batch a key with few QSOs is read
 // once for its whole row, and what was read or counted is kept while the
@@ -89,8 +86,9 @@ private:
     static Cell fromQsos(const std::vector<Qso>& qsos, const QString& band, const std::optional<QString>& mode);
     bool exists(Row row, const QString& key, const QString& band, const std::optional<QString>& mode, int qsl);
 
-    std::array<std::unique_ptr<db::Statement>, (RowContinent + 1) * 4> held_;
-    std::array<std::unique_ptr<db::Statement>, RowContinent + 1> scans_;
+    // By row, and one more for a square row's key shorter than a square.
+    std::array<std::unique_ptr<db::Statement>, (RowContinent + 2) * 4> held_;
+    std::array<std::unique_ptr<db::Statement>, RowContinent + 2> scans_;
     bool batched_ = false;
     int statements_ = 0;
     std::optional<db::Database::DataStamp> stamp_;  // of what keys_ holds
@@ -106,6 +104,7 @@ QString modeClause(const QString& modo);
 
 // The statement that lists a cell's QSOs: the row's statement, the key, the
 // band and what follows it (the mode clause, or the mode of a mode column).
+// A square's key is matched literally at the start of the locator.
 QString showQsosSql(Row row, const QString& key, const QString& band, const QString& tail);
 
 // The bearing, position and distance line from the station to the target

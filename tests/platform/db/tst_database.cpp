@@ -53,6 +53,68 @@ private slots:
         QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
 
+    // What the operator reads of a refused statement is Italian, and the
+    // error keeps its number: the layer's own (3022, 3021, 3078, ...) and
+    // SQLite's code for the engine's errors.
+    void errorsSpeakItalian_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("date that is no date")
+            << "SELECT DateValue(Call) FROM Log" << 1
+            << "Tipo di dati non corrispondente nell'espressione criterio.";
+        QTest::newRow("bad LIKE pattern") << "SELECT * FROM Log WHERE Call LIKE '*[A*'" << 1
+                                          << "Criterio LIKE non valido.";
+        QTest::newRow("unknown field") << "SELECT * FROM Log WHERE Altro=1" << 1 << "Campo sconosciuto: Altro";
+        QTest::newRow("unknown table") << "SELECT * FROM Nowhere" << 1 << "Tabella sconosciuta: Nowhere";
+        QTest::newRow("syntax") << "SELECT * FROM Log WHERE AND" << 1 << "Errore di sintassi vicino a \"AND\"";
+        QTest::newRow("unknown function") << "SELECT Nada(Call) FROM Log" << 1 << "Funzione sconosciuta: Nada";
+        QTest::newRow("duplicate") << QString(kInsert) << 3022
+                                   << db::errorText(db::err::Duplicate);
+        QTest::newRow("required field") << "INSERT INTO Log (Call) VALUES ('I1AA')" << 19
+                                        << "Valore obbligatorio mancante: Log.DataQso";
+        QTest::newRow("no current record") << "no current record" << 3021 << "Nessun record corrente.";
+        QTest::newRow("missing table") << "missing table" << 3078
+                                       << "Il motore di database non trova la tabella o la query di input 'Nowhere'.";
+    }
+    void errorsSpeakItalian()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, number);
+        QFETCH(QString, text);
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        d->execute(kInsert);
+        const auto e = caught([&] {
+            if (sql == QLatin1String("no current record")) d->openSnapshot("SELECT * FROM Log WHERE Call='X'")->value(0);
+            else if (sql == QLatin1String("missing table")) d->openTable("Nowhere");
+            else if (sql.startsWith(QLatin1String("SELECT"))) d->openSnapshot(sql)->value(0);
+            else d->execute(sql, true);
+        });
+        QVERIFY(e);
+        QCOMPARE(e->number() & 0xff, number & 0xff);
+        QCOMPARE(e->text(), text);
+        QVERIFY(QString::fromUtf8(e->what()).startsWith(QString::number(e->number()) + " - "));
+    }
+
+    // Every number the layer raises itself has an Italian text.
+    void everyNumberHasItsText()
+    {
+        for (int n : {db::err::FileNotFound, db::err::PathExists, db::err::PathAccess, db::err::InvalidArgument,
+                      db::err::TransactionNesting, db::err::NotAnIndex, db::err::NoCurrentIndex,
+                      db::err::UpdateWithoutEdit, db::err::NoCurrentRecord, db::err::Duplicate, db::err::ReadOnly,
+                      db::err::NoTransaction, db::err::CantReplaceFile, db::err::NoSuchTable, db::err::InvalidBookmark,
+                      db::err::FieldNotUpdatable, db::err::RecordDeleted, db::err::FileExists,
+                      db::err::InvalidOperation, db::err::FieldNotFound, db::err::InvalidObject,
+                      db::err::TypeConversion}) {
+            QVERIFY2(!db::errorText(n).isEmpty(), qPrintable(QString::number(n)));
+            QCOMPARE(DbError(n).text(), db::errorText(n));
+            QCOMPARE(DbError(n).number(), n);
+        }
+        QCOMPARE(db::italianSqliteText("something new"), QString("something new"));
+    }
+
     // The cache hands a statement to one user, gives it back clean, keeps the
     // most recent ones and drops those of a closed connection.
     void statementCache()

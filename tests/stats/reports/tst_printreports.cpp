@@ -379,6 +379,40 @@ private slots:
         QCOMPARE(messages->shown[0].icon, ui::Icon::Information);
     }
 
+    // Each print command's title names what it prints.
+    void titleNamesTheReport_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("log") << "cmPLog" << "Vesk - Elenco QSO";
+        QTest::newRow("squares") << "cmPSquare" << "Vesk - Square";
+        QTest::newRow("prefixes") << "cmPPrefissi" << "Vesk - Prefissi (WPX)";
+        QTest::newRow("continents") << "cmPContinenti" << "Vesk - Continenti (WAC)";
+        QTest::newRow("zones") << "cmPZone" << "Vesk - Zone (WAZ)";
+        QTest::newRow("countries") << "cmPCountry" << "Vesk - Country (DXCC)";
+        QTest::newRow("provinces") << "cmPProvincie" << "Vesk - Provincie";
+        QTest::newRow("notes") << "cmPNote" << "Vesk - Personalizzata con Note (IOTA)";
+    }
+    void titleNamesTheReport()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        writeFile(folder->file(QStringLiteral("logv.rpt")),
+                  QStringLiteral("[page]\ntitle = Vesk - {report}\n[column]\nfield = Call\nwidth = 40\n"));
+        insert(awardLog());
+        onDialog([command](StatSel* d) {
+            confirm(true, command == QLatin1String("cmPNote") ? QStringLiteral("IOTA") : QString())(d);
+            if (d->isVisible()) {  // the provinces of a country
+                d->ui->Country->setEditText(QStringLiteral("I    Italy"));
+                d->ui->cmStat->trigger();
+            }
+        });
+        QVERIFY(run(command));
+        QCOMPARE(seen.opened, 1);
+        QVERIFY(!seen.texts.isEmpty());
+        QVERIFY2(seen.texts.first().endsWith(QStringLiteral(" ") + title), qPrintable(seen.texts.join('\n')));
+    }
+
     // The log report sets SelectionFilter; an empty selection still prints.
     void logReportThroughTheMenu()
     {
@@ -492,7 +526,7 @@ private slots:
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(p.waitForFinished(60000));
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(text.contains(QStringLiteral("Vesk - Elenco QSO")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Vesk - Provincie")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("IK2BBB")));
         QVERIFY(text.contains(QStringLiteral("IK2CCC")));
         QVERIFY(!text.contains(QStringLiteral("IK2AAA")));

@@ -206,6 +206,66 @@ private slots:
         QVERIFY(model.pages[0].lines().contains(QStringLiteral("Pagina 1")));
     }
 
+    // A heading wider than its column is printed whole in a smaller font on
+    // the headings' baseline; only one too wide even at the smallest size is
+    // cut. Headings that fit keep the layout's font.
+    void headingsFitTheirColumns_data()
+    {
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("smaller");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("fits") << "CQ" << 12.0 << false << true;
+        QTest::newRow("Zona CQ in 12 mm") << "Zona CQ" << 12.0 << true << true;
+        QTest::newRow("RST ricevuto in 14 mm") << "RST ricevuto" << 14.0 << true << true;
+        QTest::newRow("too long even small") << "Zona CQ del corrispondente" << 8.0 << true << false;
+    }
+    void headingsFitTheirColumns()
+    {
+        QFETCH(QString, heading);
+        QFETCH(double, width);
+        QFETCH(bool, smaller);
+        QFETCH(bool, whole);
+        Layout l = layoutOf(kSmall);
+        l.headingFont = {QStringLiteral("Arial"), 8.5, true};
+        l.columns[1].heading = heading;
+        l.columns[1].widthMm = width;
+        PageModel model;
+        ReportWriter w(l, model, kPrinted);
+        w.finish();
+        const Page& page = model.pages[0];
+        const TextRun* first = nullptr;
+        const TextRun* run = nullptr;
+        for (const TextRun& t : page.texts) {
+            if (t.text == QStringLiteral("Nominativo")) first = &t;
+            if (!t.text.isEmpty() && heading.startsWith(t.text) && t.x > 30) run = &t;
+        }
+        QVERIFY(first && run);
+        QCOMPARE(first->font, l.headingFont);
+        QCOMPARE(run->text == heading, whole);
+        QCOMPARE(run->font.sizePt < l.headingFont.sizePt, smaller);
+        QVERIFY(run->font.sizePt >= kSmallestHeadingPt);
+        QVERIFY(print::metrics::textWidthMm(run->font, run->text) <= width - 1.6);
+        // One line of headings: the same baseline.
+        QCOMPARE(page.lines()[1], QStringLiteral("Nominativo | ") + run->text);
+    }
+
+    // {report} in the title, header and footer is the printed report's name.
+    void reportNameInTheTexts()
+    {
+        Layout l = layoutOf(kSmall);
+        l.title = QStringLiteral("Vesk - {report}");
+        l.header = QStringLiteral("{report} del {date}");
+        l.footer = QStringLiteral("{report}, pagina {page}");
+        l.report = QStringLiteral("Country (DXCC)");
+        PageModel model;
+        ReportWriter w(l, model, kPrinted);
+        w.finish();
+        const QStringList lines = model.pages[0].lines();
+        QCOMPARE(lines[0], QStringLiteral("Vesk - Country (DXCC) | Country (DXCC) del 10/05/2024"));
+        QCOMPARE(lines.last(), QStringLiteral("Country (DXCC), pagina 1"));
+    }
+
     // Rows run on to new pages; every page has the title, the headings and
     // its own page number; no row is lost or crosses the footer.
     void pageBreaks_data()
@@ -351,6 +411,20 @@ private slots:
         // Every shipped field exists in SLog.
         PageModel model;
         printTable(*MainDatabase, QStringLiteral("SLog"), l, model, kPrinted);
+        // The title names what is printed.
+        QCOMPARE(l.title, QStringLiteral("Vesk - {report}"));
+        // Every heading fits its column at the file's own size, and no two
+        // columns share one (the RST sent and received say which is which).
+        QStringList headings;
+        for (const Column& c : l.columns) {
+            QVERIFY2(print::metrics::textWidthMm(l.headingFont, c.heading) <= c.widthMm - 1.6,
+                     qPrintable(QStringLiteral("%1: %2 mm in %3 mm")
+                                    .arg(c.heading)
+                                    .arg(print::metrics::textWidthMm(l.headingFont, c.heading))
+                                    .arg(c.widthMm - 1.6)));
+            QVERIFY2(!headings.contains(c.heading), qPrintable(c.heading));
+            headings << c.heading;
+        }
     }
 
     // The whole path to a PDF, read back: the sheet's size, the headings,
@@ -374,6 +448,7 @@ private slots:
         Layout l;
         QString error;
         QVERIFY2(loadLayout(QStringLiteral(VESK_RESOURCES_DIR "/") + file, &l, &error), qPrintable(error));
+        l.report = QStringLiteral("Elenco QSO");
         const QString pdf = folder->file(QStringLiteral("report.pdf"));
         int pages = 0;
         {
@@ -388,6 +463,8 @@ private slots:
             QCOMPARE(pdfPageSize(pdf), orientation == int(print::Orientation::Landscape) ? "842x595" : "595x842");
         const QString text = pdfText(pdf, true);
         QCOMPARE(text.count(QStringLiteral("Vesk - Elenco QSO")), pages);
+        QCOMPARE(text.count(QStringLiteral("RST dato")), pages);
+        QCOMPARE(text.count(QStringLiteral("RST ric.")), pages);
         QCOMPARE(text.count(QStringLiteral("Nominativo")), pages);
         for (int p = 1; p <= pages; ++p) QVERIFY(text.contains(QStringLiteral("Pagina %1").arg(p)));
         QVERIFY(text.contains(QStringLiteral("Stampato il 10/05/2024")));

@@ -236,6 +236,9 @@ private slots:
                               << "Select * from Log where Call='O''HARA' and Banda='  2 m'";
         QTest::newRow("square") << int(RowSquare) << "JN45" << "  2 m" << modeClause("Misto")
                                 << "Select * from Log where Locator like 'JN45*' and Banda='  2 m'";
+        QTest::newRow("square, pattern characters")
+            << int(RowSquare) << "J*?[" << "  2 m" << modeClause("Misto")
+            << "Select * from Log where Locator like 'J[*][?][[]*' and Banda='  2 m'";
         QTest::newRow("country whole") << int(RowCountry) << "I    " << " 70cm" << modeClause("SSB")
                                        << "Select * from Log where Country='I    ' and Banda=' 70cm' and Modo='SSB'";
         QTest::newRow("prefix, mode column") << int(RowPrefix) << "IK2" << "  2 m" << " and Modo='SSB'"
@@ -255,6 +258,37 @@ private slots:
         QFETCH(QString, tail);
         QFETCH(QString, sql);
         QCOMPARE(worked::showQsosSql(Row(row), key, band, tail), sql);
+    }
+
+    // The square row's statement lists the QSOs whose locator begins with
+    // the key as written, whatever pattern characters the key holds.
+    void showQsosOfASquareKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<int>("qsos");
+        QTest::newRow("square") << "JN45" << " 70cm" << 1;
+        QTest::newRow("two characters") << "JN" << " 70cm" << 6;
+        QTest::newRow("lower case") << "jn" << " 70cm" << 6;
+        QTest::newRow("star") << "JN4*" << " 70cm" << 1;
+        QTest::newRow("star alone") << "J*" << " 70cm" << 1;
+        QTest::newRow("question mark") << "JN?5" << " 70cm" << 1;
+        QTest::newRow("hash") << "JN#5" << " 70cm" << 1;
+        QTest::newRow("bracket") << "JN[4]" << " 70cm" << 1;
+        QTest::newRow("quote") << "J'N" << " 70cm" << 0;
+    }
+    void showQsosOfASquareKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, band);
+        QFETCH(int, qsos);
+        // Locators that hold the pattern characters themselves.
+        for (const char* locator : {"JN4*AA", "J*XX", "JN?5", "JN#5", "JN[4]"})
+            addQso("IK2PAT", " 70cm", "SSB", false, locator, "I", "IK2", 15, 28, "EU");
+        auto rs = MainDatabase->openSnapshot(worked::showQsosSql(RowSquare, key, band, modeClause("Misto")));
+        int n = 0;
+        for (; !rs->eof(); rs->moveNext()) ++n;
+        QCOMPARE(n, qsos);
     }
 
     void settingsHelpers()
@@ -392,12 +426,28 @@ private slots:
             << QStringList{"ZZ9AA||", "||", "||", "Prefisso ZZ9||", "Zona CQ 1||", "Zona ITU 1||", "Continente ||"};
         QTest::newRow("quote in the call") << "O'HARA" << "" << "Misto"
                                            << QStringList{"O'HARA|W|", "||", "||", "||", "||", "||", "||"};
+        // A locator shorter than a square counts every QSO whose locator
+        // begins with it; pattern characters stand for themselves.
         QTest::newRow("two-character locator")
-            << "" << "JN" << "Misto" << QStringList{"||", "JN||", "||", "||", "||", "||", "||"};
+            << "" << "JN" << "Misto" << QStringList{"||", "JN|C|C", "||", "||", "||", "||", "||"};
+        QTest::newRow("two characters, lower case")
+            << "" << "jo" << "Misto" << QStringList{"||", "jo|W|", "||", "||", "||", "||", "||"};
+        QTest::newRow("one letter, one mode")
+            << "" << "J" << "CW" << QStringList{"||", "J|W|", "||", "||", "||", "||", "||"};
+        QTest::newRow("three characters")
+            << "" << "JN5" << "Misto" << QStringList{"||", "JN5||C", "||", "||", "||", "||", "||"};
         QTest::newRow("pattern characters")
             << "" << "J*4[" << "Misto" << QStringList{"||", "J*4[||", "||", "||", "||", "||", "||"};
+        QTest::newRow("pattern characters in a square")
+            << "" << "JN4*" << "Misto" << QStringList{"||", "JN4*||", "||", "||", "||", "||", "||"};
+        QTest::newRow("short pattern") << "" << "J?" << "Misto"
+                                       << QStringList{"||", "J?||", "||", "||", "||", "||", "||"};
+        QTest::newRow("short bracket") << "" << "[J]" << "Misto"
+                                       << QStringList{"||", "[J]||", "||", "||", "||", "||", "||"};
         QTest::newRow("percent and underscore")
             << "" << "JN%_" << "Misto" << QStringList{"||", "JN%_||", "||", "||", "||", "||", "||"};
+        QTest::newRow("short percent") << "" << "J%" << "Misto"
+                                       << QStringList{"||", "J%||", "||", "||", "||", "||", "||"};
     }
     void bandCells()
     {
@@ -532,10 +582,19 @@ private slots:
         QCOMPARE(query->caption(), FieldText(kNow));
     }
 
+    void doubleClickOnAShortSquare()
+    {
+        Hrd* w = openHrd();
+        search(w, "", "JN");
+        w->gridDoubleClick(RowSquare, 2);
+        QVERIFY(LogOpen);
+        QCOMPARE(SelectionFilter, QString("Select * from Log where Locator like 'JN*' and Banda=' 70cm'"));
+    }
+
     void doubleClickWithoutKey()
     {
         Hrd* w = openHrd();
-        search(w, "4X9ZZ", "JN");
+        search(w, "4X9ZZ", "");
         SelectionFilter = "before";
         for (const auto& [row, col] : QList<QPair<int, int>>{{RowCountry, 1}, {RowSquare, 1}, {0, 1}}) {
             w->gridDoubleClick(row, col);

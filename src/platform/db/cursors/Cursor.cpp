@@ -4,20 +4,20 @@
 
 namespace vesk::db {
 
-DbError Cursor::noCurrent() { return DbError(err::NoCurrentRecord, QStringLiteral("No current record.")); }
-DbError Cursor::invalidObject() { return DbError(err::InvalidObject, QStringLiteral("Object invalid or no longer set.")); }
+DbError Cursor::noCurrent() { return DbError(err::NoCurrentRecord); }
+DbError Cursor::invalidObject() { return DbError(err::InvalidObject); }
 DbError Cursor::notSupported()
 {
-    return DbError(err::InvalidOperation, QStringLiteral("Operation is not supported for this type of object."));
+    return DbError(err::InvalidOperation);
 }
-DbError Cursor::readOnly() { return DbError(err::ReadOnly, QStringLiteral("Cannot update. Database or object is read-only.")); }
-DbError Cursor::recordDeleted() { return DbError(err::RecordDeleted, QStringLiteral("Record is deleted.")); }
+DbError Cursor::readOnly() { return DbError(err::ReadOnly); }
+DbError Cursor::recordDeleted() { return DbError(err::RecordDeleted); }
 
 namespace {
 
 DbError withoutEdit()
 {
-    return DbError(err::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    return DbError(err::UpdateWithoutEdit);
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ void Cursor::setBookmark(Bookmark b)
 {
     requireOpen();
     leaveEdit();
-    if (!goTo(b)) throw DbError(err::InvalidBookmark, QStringLiteral("Not a valid bookmark."));
+    if (!goTo(b)) throw DbError(err::InvalidBookmark);
 }
 
 Bookmark Cursor::lastModified() const
@@ -210,13 +210,13 @@ int Cursor::fieldIndex(const QString& name) const
 int Cursor::requireField(const QString& name) const
 {
     const int i = fieldIndex(name);
-    if (i < 0) throw DbError(err::FieldNotFound, QStringLiteral("Item not found in this collection."));
+    if (i < 0) throw DbError(err::FieldNotFound);
     return i;
 }
 
 QVariant Cursor::value(int i) const
 {
-    if (i < 0 || i >= fields.size()) throw DbError(err::FieldNotFound, QStringLiteral("Item not found in this collection."));
+    if (i < 0 || i >= fields.size()) throw DbError(err::FieldNotFound);
     if (edit != EditMode::None) return buffer[i];
     if (currentDeleted) throw recordDeleted();
     if (!hasCurrent) throw noCurrent();
@@ -249,7 +249,7 @@ void Cursor::setValue(const QString& name, const QVariant& v)
 {
     if (edit == EditMode::None) throw withoutEdit();
     const int i = requireField(name);
-    if (origin[i].isEmpty()) throw DbError(err::FieldNotUpdatable, QStringLiteral("Field can't be updated."));
+    if (origin[i].isEmpty()) throw DbError(err::FieldNotUpdatable);
     buffer[i] = v;
     changed[i] = true;
 }

@@ -168,7 +168,7 @@ void TableCursor::setIndex(const QString& name)
             while (sqlite3_step(info.get()) == SQLITE_ROW)
                 cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2)));
         }
-        if (cols.isEmpty()) throw DbError(err::NotAnIndex, QStringLiteral("'%1' isn't an index in this table.").arg(name));
+        if (cols.isEmpty()) throw DbError(err::NotAnIndex, QStringLiteral("'%1' non è un indice di questa tabella.").arg(name));
     }
     std::vector<int> positions;
     for (const QString& c : cols) positions.push_back(fieldIndex(c));
@@ -186,11 +186,11 @@ void TableCursor::setIndex(const QString& name)
 void TableCursor::seek(const QString& op, const QVariantList& keyValues)
 {
     requireOpen();
-    if (indexCols.isEmpty()) throw DbError(err::NoCurrentIndex, QStringLiteral("Operation invalid without a current index."));
-    if (keyValues.isEmpty() || keyValues.size() > indexCols.size()) throw DbError(err::InvalidArgument, QStringLiteral("Invalid argument."));
+    if (indexCols.isEmpty()) throw DbError(err::NoCurrentIndex);
+    if (keyValues.isEmpty() || keyValues.size() > indexCols.size()) throw DbError(err::InvalidArgument);
     static const QStringList ops = {QStringLiteral("="), QStringLiteral(">="), QStringLiteral(">"), QStringLiteral("<="),
                                     QStringLiteral("<")};
-    if (!ops.contains(op)) throw DbError(err::InvalidArgument, QStringLiteral("Invalid argument."));
+    if (!ops.contains(op)) throw DbError(err::InvalidArgument);
     leaveEdit();
     const int n = int(keyValues.size());
     QString& sql = seekSql[op + QString::number(n)];
