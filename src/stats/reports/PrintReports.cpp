@@ -21,32 +21,12 @@ namespace {
 
 const QString kTitle = QStringLiteral("Stampe");
 
-// Deletes every row of SLog whose key equals the key of the row before it
-// (the statement gives rowid and key, ordered by key and then confirmed
-// first). Keys compare without letter case, as the engine orders them.
-void reduce(db::Database& db, const QString& keyedSelect)
+// The first row of each entity among the rows ordered by the entity, then
+// confirmed first, then as they are appended (order, then QsoNr): the row
+// the walk over SLog by entity and QslRicevuta keeps.
+QString firstOfEachEntity(const QString& key, const QString& order)
 {
-    std::vector<qint64> drop;
-    {
-        db::Statement st = db.prepare(keyedSelect, db::Sql::Dialect);
-        QString last;
-        bool first = true;
-        while (st.step()) {
-            const QString key = st.text(1);
-            if (!first && key.compare(last, Qt::CaseInsensitive) == 0) {
-                drop.push_back(st.integer(0));
-            } else {
-                last = key;
-                first = false;
-            }
-        }
-    }
-    db::Statement del = db.prepare(QStringLiteral("DELETE FROM SLog WHERE rowid=?1"));
-    for (qint64 id : drop) {
-        del.bind(1, id);
-        del.exec();
-        del.reset();
-    }
+    return QStringLiteral("row_number() OVER (PARTITION BY %1 ORDER BY QslRicevuta,%2,QsoNr) = 1").arg(key, order);
 }
 
 // Rewrites each note to its reference, or deletes the row.
@@ -145,20 +125,29 @@ int fillSLog(db::Database& db, const PrintReport& report, const QString& selecti
 {
     db::Transaction tx(db);
     db.execute(QStringLiteral("DELETE FROM SLog"));
-    db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log ") + reportSelection(report, selection) +
-               QStringLiteral(" ORDER BY ") + report.order);
-    switch (report.reduction) {
-    case Reduction::None: break;
-    case Reduction::Field:
-        reduce(db, QStringLiteral("SELECT rowid, %1 FROM SLog ORDER BY %1,QslRicevuta").arg(report.field));
-        break;
-    case Reduction::Square:
-        reduce(db, QStringLiteral("SELECT rowid, Left(Locator,4) FROM SLog ORDER BY Left(Locator,4),QslRicevuta"));
-        break;
-    case Reduction::Note:
+    const QString selected = reportSelection(report, selection);
+    // The award reports append only the row each entity keeps: copying every
+    // selected QSO and deleting all but one per entity costs seconds on a
+    // large log.
+    QString key;
+    if (report.reduction == Reduction::Field) key = report.field;
+    else if (report.reduction == Reduction::Square) key = QStringLiteral("substr(Locator,1,4) COLLATE NOCASE");
+    if (report.reduction == Reduction::None) {
+        db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log ") + selected + QStringLiteral(" ORDER BY ") +
+                   report.order);
+    } else if (key.isEmpty()) {
+        db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log ") + selected + QStringLiteral(" ORDER BY ") +
+                   report.order + QStringLiteral(",QsoNr"));
+    } else {
+        db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log WHERE QsoNr IN (SELECT QsoNr FROM (SELECT QsoNr, ") +
+                   firstOfEachEntity(key, report.order) + QStringLiteral(" AS Keep FROM Log ") + selected +
+                   QStringLiteral(") WHERE Keep) ORDER BY ") + report.order + QStringLiteral(",QsoNr"));
+    }
+    if (report.reduction == Reduction::Note) {
         extractReferences(db, noteTextOf(selection));
-        reduce(db, QStringLiteral("SELECT rowid, Note FROM SLog ORDER BY Note,QslRicevuta"));
-        break;
+        db.execute(QStringLiteral("DELETE FROM SLog WHERE rowid IN (SELECT rowid FROM (SELECT rowid, "
+                                  "row_number() OVER (PARTITION BY Note ORDER BY QslRicevuta,rowid) = 1 AS Keep "
+                                  "FROM SLog) WHERE NOT Keep)"));
     }
     int rows = 0;
     {
