@@ -21,12 +21,24 @@ namespace {
 
 const QString kTitle = QStringLiteral("Stampe");
 
-// The first row of each entity among the rows ordered by the entity, then
-// confirmed first, then as they are appended (order, then QsoNr): the row
-// the walk over SLog by entity and QslRicevuta keeps.
-QString firstOfEachEntity(const QString& key, const QString& order)
+// Confirmed QSOs first, as QslRicevuta sorts (True is -1).
+const QString kConfirmedFirst =
+    QStringLiteral("(CASE WHEN QslRicevuta<0 THEN 0 WHEN QslRicevuta=0 THEN 1 ELSE 2 END)");
+
+// The QsoNr of the row each entity keeps: the first of the entity's rows
+// ordered confirmed first and then as they are appended. An entity's rows
+// share their append order but for the QsoNr (and, for squares, the
+// locator), so one grouped pass finds it: the least of the order written as
+// one number (or text) that ends in the QsoNr.
+QString keptQsos(const PrintReport& report, const QString& selected)
 {
-    return QStringLiteral("row_number() OVER (PARTITION BY %1 ORDER BY QslRicevuta,%2,QsoNr) = 1").arg(key, order);
+    if (report.reduction == Reduction::Square)
+        // A scan of the table: the square index would fetch every row on its own.
+        return QStringLiteral("SELECT CAST(substr(min(%1 || lower(Locator) || char(1) || printf('%015d',QsoNr)),-15) "
+                              "AS INTEGER) FROM Log NOT INDEXED %2 GROUP BY substr(Locator,1,4) COLLATE NOCASE")
+            .arg(kConfirmedFirst, selected);
+    return QStringLiteral("SELECT min(%1*1099511627776+QsoNr) % 1099511627776 FROM Log %2 GROUP BY %3")
+        .arg(kConfirmedFirst, selected, report.field);
 }
 
 // Rewrites each note to its reference, or deletes the row.
@@ -126,22 +138,17 @@ int fillSLog(db::Database& db, const PrintReport& report, const QString& selecti
     db::Transaction tx(db);
     db.execute(QStringLiteral("DELETE FROM SLog"));
     const QString selected = reportSelection(report, selection);
-    // The award reports append only the row each entity keeps: copying every
-    // selected QSO and deleting all but one per entity costs seconds on a
-    // large log.
-    QString key;
-    if (report.reduction == Reduction::Field) key = report.field;
-    else if (report.reduction == Reduction::Square) key = QStringLiteral("substr(Locator,1,4) COLLATE NOCASE");
     if (report.reduction == Reduction::None) {
         db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log ") + selected + QStringLiteral(" ORDER BY ") +
                    report.order);
-    } else if (key.isEmpty()) {
+    } else if (report.reduction == Reduction::Note) {
         db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log ") + selected + QStringLiteral(" ORDER BY ") +
                    report.order + QStringLiteral(",QsoNr"));
     } else {
-        db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log WHERE QsoNr IN (SELECT QsoNr FROM (SELECT QsoNr, ") +
-                   firstOfEachEntity(key, report.order) + QStringLiteral(" AS Keep FROM Log ") + selected +
-                   QStringLiteral(") WHERE Keep) ORDER BY ") + report.order + QStringLiteral(",QsoNr"));
+        // Only the row each entity keeps is appended: copying every selected
+        // QSO and deleting all but one per entity costs seconds on a large log.
+        db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log WHERE QsoNr IN (") + keptQsos(report, selected) +
+                   QStringLiteral(") ORDER BY ") + report.order + QStringLiteral(",QsoNr"));
     }
     if (report.reduction == Reduction::Note) {
         extractReferences(db, noteTextOf(selection));
