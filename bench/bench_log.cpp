@@ -562,7 +562,7 @@ int main(int argc, char** argv)
             if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
                 throw std::runtime_error("cannot open the log copy");
             // The same page cache as the layer's connection: the ratios then measure the layer alone.
-            sqlite3_exec(bare, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+            sqlite3_exec(bare, "PRAGMA cache_size=-65536; PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
             db::registerDialectFunctions(bare);
         };
         openBare();

@@ -121,6 +121,7 @@ struct Bare {
         const std::string path = (env.folder / "VESK.MDB").string();
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + path);
+        exec("PRAGMA cache_size=-65536; PRAGMA mmap_size=4294967296");  // as the layer opens it
     }
     ~Bare() { sqlite3_close(db); }
     void exec(const std::string& sql)

@@ -22,8 +22,7 @@ namespace {
 const QString kTitle = QStringLiteral("Stampe");
 
 // Confirmed QSOs first, as QslRicevuta sorts (True is -1).
-const QString kConfirmedFirst =
-    QStringLiteral("(CASE WHEN QslRicevuta<0 THEN 0 WHEN QslRicevuta=0 THEN 1 ELSE 2 END)");
+const QString kConfirmedFirst = QStringLiteral("(CASE WHEN QslRicevuta<0 THEN 0 WHEN QslRicevuta=0 THEN 1 ELSE 2 END)");
 
 // The QsoNr of the row each entity keeps: the first of the entity's rows
 // ordered confirmed first and then as they are appended. An entity's rows
@@ -34,8 +33,9 @@ QString keptQsos(const PrintReport& report, const QString& selected)
 {
     if (report.reduction == Reduction::Square)
         // A scan of the table: the square index would fetch every row on its own.
-        return QStringLiteral("SELECT CAST(substr(min(%1 || lower(Locator) || char(1) || printf('%015d',QsoNr)),-15) "
-                              "AS INTEGER) FROM Log NOT INDEXED %2 GROUP BY substr(Locator,1,4) COLLATE NOCASE")
+        return QStringLiteral(
+                   "SELECT CAST(substr(min(%1 || lower(Locator) || char(1) || printf('%015d',QsoNr)),-15) "
+                   "AS INTEGER) FROM Log NOT INDEXED %2 GROUP BY substr(Locator,1,4) COLLATE NOCASE")
             .arg(kConfirmedFirst, selected);
     return QStringLiteral("SELECT min(%1*1099511627776+QsoNr) % 1099511627776 FROM Log %2 GROUP BY %3")
         .arg(kConfirmedFirst, selected, report.field);
@@ -152,9 +152,10 @@ int fillSLog(db::Database& db, const PrintReport& report, const QString& selecti
     }
     if (report.reduction == Reduction::Note) {
         extractReferences(db, noteTextOf(selection));
-        db.execute(QStringLiteral("DELETE FROM SLog WHERE rowid IN (SELECT rowid FROM (SELECT rowid, "
-                                  "row_number() OVER (PARTITION BY Note ORDER BY QslRicevuta,rowid) = 1 AS Keep "
-                                  "FROM SLog) WHERE NOT Keep)"));
+        db.execute(
+            QStringLiteral("DELETE FROM SLog WHERE rowid IN (SELECT rowid FROM (SELECT rowid, "
+                           "row_number() OVER (PARTITION BY Note ORDER BY QslRicevuta,rowid) = 1 AS Keep "
+                           "FROM SLog) WHERE NOT Keep)"));
     }
     int rows = 0;
     {
