@@ -238,7 +238,7 @@ std::map<std::string, BareReport> bareReports()
     square.kept = "SELECT CAST(substr(min(" + first + " || lower(Locator) || char(1) || printf('%015d',QsoNr)),-15) "
                   "AS INTEGER) FROM Log NOT INDEXED WHERE Locator<>'' GROUP BY substr(Locator,1,4) COLLATE NOCASE";
     return {
-        {"cmPLog", BareReport{"", "DataQso", ""}},
+        {"cmPLog", BareReport{"", "DataQso", "", false, ""}},
         {"cmPSquare", square},
         {"cmPPrefissi", field("Prefisso<>''", "Prefisso", "Prefisso")},
         {"cmPContinenti", field("Continente<>''", "Continente", "Continente")},
@@ -246,7 +246,7 @@ std::map<std::string, BareReport> bareReports()
         {"cmPCountry", field("Country<>''", "Country,QslRicevuta", "Country")},
         {"cmPProvincie", field("Provincia<>''", "Provincia", "Provincia")},
         {"cmPNote", BareReport{"WHERE Note LIKE '%IOTA%'", "Note",
-                               "SELECT rowid, Note FROM SLog ORDER BY Note COLLATE NOCASE, QslRicevuta", true}},
+                               "SELECT rowid, Note FROM SLog ORDER BY Note COLLATE NOCASE, QslRicevuta", true, ""}},
     };
 }
 
