@@ -377,7 +377,7 @@ const std::vector<std::string> kFirstCalls = {"SeekCall/Layer", "SeekCall/BareSq
                                               "WorkedConfirmed/BareSqlitePrepared", "LogDynasetLast/Layer",
                                               "LogDynasetLast/BareSqlite"};
 
-void printSummary(const vesk::bench::Reporter& r, const std::map<std::string, double>& firstCalls)
+void printSummary(const vesk::bench::Reporter& r, const vesk::bench::FirstCalls& firstCalls)
 {
     std::printf("\nLayer / bare SQLite on %lld QSOs (%s), CPU time per call\n", env.qsos, env.path.c_str());
     vesk::bench::printComparisons(r,

@@ -16,7 +16,8 @@
 // player ends each announcement at once.
 //
 // Cases:
-//   Burst/Window        the whole burst, the automatic check on
+//   Burst/Window        the whole burst, the automatic check on; the calls
+//                       checked are counted in the worked-by-band window
 //   BurstNoCheck/Window the same burst without the check
 //   Checks/Window       the checks alone: each spotted call the filter lets
 //                       through written into the worked-by-band window
@@ -69,6 +70,7 @@ struct Env {
     int spots = 10000;
     QByteArray burst;
     QStringList checked;  // the calls of the spots the band filter lets through
+    long long checkedCounted = 0;  // the calls the last burst checked, counted in the worked window
     int filtered = 0;     // spots the filter holds back
     sound::FakePlayer player;
     TNCtelnet* window = nullptr;
@@ -163,12 +165,29 @@ void registerCases()
 {
     benchmark::RegisterBenchmark("Burst/Window", [](benchmark::State& state) {
         setAutoCheck(true);
+        QLineEdit* call = hrdBox(QStringLiteral("CallQso"));
+        if (!call) {
+            state.SkipWithError("no worked-by-band window");
+            return;
+        }
+        // Each check writes its call into the worked window's call box: the
+        // calls checked are counted there (a call spotted twice in a row is
+        // one change of the box).
+        long long changes = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(call, &QLineEdit::textChanged, [&changes] { ++changes; });
         for (auto _ : state) {
             touchFile(state);
+            state.PauseTiming();
+            call->clear();
+            changes = 0;
+            state.ResumeTiming();
             feed(env.burst);
         }
-        QLineEdit* call = hrdBox(QStringLiteral("CallQso"));
-        if (!call || call->text() != env.checked.last()) state.SkipWithError("the last call was not checked");
+        QObject::disconnect(counting);
+        env.checkedCounted = changes;
+        if (call->text() != env.checked.last()) state.SkipWithError("the last call was not checked");
+        state.counters["checked"] = double(changes);
         state.counters["lines"] = env.spots;
     })->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("BurstNoCheck/Window", [](benchmark::State& state) {
@@ -242,10 +261,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%d spot lines (%lld bytes; %d held back by the band filter, %lld calls checked) on %lld QSOs, "
-                "CPU time per burst; wall clock in brackets\n",
+    std::printf("\n%d spot lines (%lld bytes; %d held back by the band filter, %lld let through, %lld checked "
+                "in the last burst) on %lld QSOs, CPU time per burst; wall clock in brackets\n",
                 env.spots, static_cast<long long>(env.burst.size()), env.filtered,
-                static_cast<long long>(env.checked.size()), env.qsos);
+                static_cast<long long>(env.checked.size()), env.checkedCounted, env.qsos);
     bench::printComparisons(reporter, {{"Burst", "Window", "BareSqlite", 0, 2.0},
                                        {"BurstNoCheck", "Window", "BareSqlite", 0, 0},
                                        {"Checks", "Window", "BareSqlite", 0, 0}});

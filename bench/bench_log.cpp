@@ -40,6 +40,8 @@
 #include "log/Lookups.h"
 #include "log/QsoRecord.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/JetText.h"
 #include "platform/db/Recordset.h"
 
 #include <benchmark/benchmark.h>
@@ -93,6 +95,7 @@ struct Env {
     QTemporaryDir folder;
     long long qsos = 0;
     std::vector<Probe> probes;  // some calls not in the log
+    Probe unworkedSquare;       // the busiest square left unworked on one band
     std::vector<long long> middle;  // bookmarks in the middle of the log
 };
 Env* env = nullptr;
@@ -129,6 +132,70 @@ void loadProbes()
     }
     if (env->probes.empty()) throw std::runtime_error("the log is empty");
 }
+
+// The square status's hardest case: of the squares with the most QSOs, the
+// first not worked on one of the bands, and the locator typed there.
+void findUnworkedSquare()
+{
+    std::vector<std::string> bands;
+    {
+        Stmt b("SELECT Banda FROM UserRTX ORDER BY Banda");
+        while (b.step()) bands.push_back(text(b.s, 0));
+    }
+    Stmt squares("SELECT substr(Locator,1,4) COLLATE NOCASE AS s, count(*) AS n FROM Log WHERE Locator<>'' "
+                 "GROUP BY s ORDER BY n DESC LIMIT 100");
+    Stmt any("SELECT 1 FROM Log WHERE substr(Locator,1,4)=?1 COLLATE NOCASE AND Banda=?2 COLLATE NOCASE LIMIT 1");
+    while (squares.step()) {
+        const std::string sq = text(squares.s, 0);
+        for (const std::string& band : bands) {
+            sqlite3_reset(any.s);
+            sqlite3_bind_text(any.s, 1, sq.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(any.s, 2, band.c_str(), -1, SQLITE_TRANSIENT);
+            if (any.step()) continue;
+            env->unworkedSquare = {"", band, sq + "AA", "", 0};
+            std::printf("Square status, unworked case: %s (%lld QSOs) on \"%s\"\n", sq.c_str(),
+                        sqlite3_column_int64(squares.s, 1), band.c_str());
+            return;
+        }
+    }
+    // Every busy square worked on every band: its status stops at the first row.
+    env->unworkedSquare = env->probes.front();
+    std::printf("Square status, unworked case: none in this log, a worked square instead\n");
+}
+
+// A status lookup as the layer runs it: both statements translated (values
+// taken out as parameters), prepared once and kept, as the layer's cache does.
+struct BareStatus {
+    std::map<QString, std::unique_ptr<Stmt>> cache;
+    bool run(const QString& sql)
+    {
+        QVariantList params;
+        const QString translated = db::dialect::translate(sql, {}, &params);
+        auto& slot = cache[translated];
+        if (!slot) slot = std::make_unique<Stmt>(translated.toStdString());
+        sqlite3_stmt* st = slot->s;
+        sqlite3_reset(st);
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& v = params[i];
+            if (v.typeId() == QMetaType::QString) {
+                const QByteArray u = v.toString().toUtf8();
+                sqlite3_bind_text(st, i + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            } else if (v.typeId() == QMetaType::Double) {
+                sqlite3_bind_double(st, i + 1, v.toDouble());
+            } else {
+                sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            }
+        }
+        const bool any = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_reset(st);
+        return any;
+    }
+    bool status(QString (*sql)(const QString&, const QString&, const QString&, bool), const QString& key,
+                const QString& band, const QString& nr)
+    {
+        return run(sql(key, band, nr, true)) || run(sql(key, band, nr, false));
+    }
+};
 
 // ---- Cases ----------------------------------------------------------------------
 
@@ -320,6 +387,47 @@ void registerCases()
             benchmark::DoNotOptimize(lookups::countryStatus(q(p.country), q(p.band), QString::number(p.qsoNr)));
         }
     });
+    add("CountryStatus/BareSqlitePrepared", kMicrosecond, [](benchmark::State& state) {
+        BareStatus bareStatus;
+        std::size_t i = 0;
+        for (auto _ : state) {
+            const Probe& p = env->probes[i++ % env->probes.size()];
+            benchmark::DoNotOptimize(
+                bareStatus.status(lookups::countryStatusSql, q(p.country), q(p.band), QString::number(p.qsoNr)));
+        }
+    });
+
+    // The square status of each typed locator: the probes' own squares, and
+    // the busiest square on a band it was never worked on (sixth character
+    // typed: both statements run and find nothing).
+    add("SquareStatus/Layer", kMicrosecond, [](benchmark::State& state) {
+        std::size_t i = 0;
+        for (auto _ : state) {
+            const Probe& p = env->probes[i++ % env->probes.size()];
+            benchmark::DoNotOptimize(lookups::squareStatus(q(p.locator), q(p.band), QString::number(p.qsoNr)));
+        }
+    });
+    add("SquareStatus/BareSqlitePrepared", kMicrosecond, [](benchmark::State& state) {
+        BareStatus bareStatus;
+        std::size_t i = 0;
+        for (auto _ : state) {
+            const Probe& p = env->probes[i++ % env->probes.size()];
+            benchmark::DoNotOptimize(bareStatus.status(lookups::squareStatusSql, q(p.locator).left(4).trimmed(),
+                                                       q(p.band), QString::number(p.qsoNr)));
+        }
+    });
+    add("SquareUnworked/Layer", kMicrosecond, [](benchmark::State& state) {
+        const Probe& p = env->unworkedSquare;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(lookups::squareStatus(q(p.locator), q(p.band), QString::number(p.qsoNr)));
+    });
+    add("SquareUnworked/BareSqlitePrepared", kMicrosecond, [](benchmark::State& state) {
+        BareStatus bareStatus;
+        const Probe& p = env->unworkedSquare;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(bareStatus.status(lookups::squareStatusSql, q(p.locator).left(4), q(p.band),
+                                                       QString::number(p.qsoNr)));
+    });
 
     add("MoveNextPrevious/Layer", kMicrosecond, [](benchmark::State& state) {
         auto rs = MainDatabase->openDynaset(qso::kLogOrderSql);
@@ -402,17 +510,20 @@ void registerCases()
 
 // Cases timed again as the first call in a fresh process.
 const std::vector<std::string> kFirstCalls = {"CallKeystroke/Layer", "CallKeystroke/BareSqlitePrepared",
+                                              "SquareUnworked/Layer", "SquareUnworked/BareSqlitePrepared",
                                               "OpenLogDynaset/Layer", "OpenLogDynaset/BareSqlite",
                                               "OpenLogWindow/Window"};
 
-void printSummary(const bench::Reporter& r, const std::map<std::string, double>& firstCalls)
+void printSummary(const bench::Reporter& r, const vesk::bench::FirstCalls& firstCalls)
 {
     std::printf("\nLog window on %lld QSOs, CPU time per call\n", env->qsos);
     bench::printComparisons(r,
                             {
                                 {"CallKeystroke", "Layer", "BareSqlitePrepared", 1.5, 0.001},
                                 {"ShowQso", "Layer", "BareSqlite", 0, 0},
-                                {"CountryStatus", "Layer", "BareSqlite", 0, 0},
+                                {"CountryStatus", "Layer", "BareSqlitePrepared", 2, 0.001},
+                                {"SquareStatus", "Layer", "BareSqlitePrepared", 2, 0.001},
+                                {"SquareUnworked", "Layer", "BareSqlitePrepared", 2, 0.001},
                                 {"MoveNextPrevious", "Layer", "BareSqlite", 2, 0.001},
                                 {"OpenLogDynaset", "Layer", "BareSqlite", 2, 0.100},
                                 {"OpenLogWindow", "Window", "BareSqlite", 0, 0.100},
@@ -444,18 +555,20 @@ int main(int argc, char** argv)
             if (!QFile::copy(QString::fromLocal8Bit(given), path)) throw std::runtime_error(std::string("cannot copy ") + given);
         } else if (!firstCall) {
             const char* n = std::getenv("VESK_BENCH_N");
-            const auto r = genlog::generate(VESK_STARTER_DB, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1);
+            const auto r = genlog::generate(VESK_STARTER_DB, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1, genlog::benchShape());
             std::printf("Generated %lld QSOs in %.1f s\n", r.count, r.seconds);
         }
         auto openBare = [&] {
             if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
                 throw std::runtime_error("cannot open the log copy");
             // The same page cache as the layer's connection: the ratios then measure the layer alone.
-            sqlite3_exec(bare, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+            sqlite3_exec(bare, "PRAGMA cache_size=-65536; PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
+            db::registerDialectFunctions(bare);
         };
         openBare();
         addManagers();
         loadProbes();
+        findUnworkedSquare();
         if (firstCall) {
             // Nothing read before the case, through either connection.
             sqlite3_close(bare);

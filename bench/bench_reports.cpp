@@ -12,10 +12,15 @@
 //                             the whole log (empty selection; the notes report
 //                             selects "IOTA")
 //   SLog/<report>/BareSqlite  the same statements with bare SQLite calls in one
-//                             transaction: delete, insert ... select, the keys
-//                             walked in order, the extra rows deleted by rowid
+//                             transaction: delete, then insert ... select of the
+//                             row each entity keeps (the notes report: all its
+//                             QSOs, references cut by hand, repeats deleted)
+//   SLog/<report>/BareSqliteWalk  the way SLog was built before, for
+//                             comparison: every QSO appended, the keys walked in
+//                             order, the extra rows deleted one at a time
 //   Print/<rows>              SLog of that many rows printed with logv.rpt to a
-//                             PDF; the summary adds the peak memory after each
+//                             PDF; the summary adds the memory the printing took
+//                             (its peak resident size less the size before)
 //   Html/<page>               each HTML page command over the whole log, the
 //                             grid built from the log's distinct keys
 //
@@ -35,14 +40,15 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -57,6 +63,7 @@ using namespace vesk;
 namespace {
 
 constexpr double kSLogRatio = 1.5;
+constexpr double kSLogSeconds = 2.0;
 constexpr double kPrintSeconds = 10.0;
 constexpr double kHtmlSeconds = 2.0;
 
@@ -70,12 +77,40 @@ struct Env {
 // The build's program folder, beside the starter database.
 fs::path programFiles() { return fs::path(VESK_STARTER_DB).parent_path(); }
 
-long peakRssKb()
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
+long statusKb(const char* field)
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atol(line + n + 1);
+    std::fclose(f);
+    return kb;
 }
+
+// The memory a piece of work takes: the peak resident size, set back to the
+// present size before the work (Linux clear_refs 5), less the size before.
+class MemoryTaken {
+public:
+    MemoryTaken()
+    {
+        if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            reset_ = std::fputs("5", f) >= 0;
+            reset_ = std::fclose(f) == 0 && reset_;
+        }
+        before_ = statusKb("VmRSS");
+    }
+    // -1 when the peak could not be set back: the process-wide peak would
+    // hold what came before.
+    long kb() const { return reset_ && before_ >= 0 ? std::max(0L, statusKb("VmHWM") - before_) : -1; }
+
+private:
+    bool reset_ = false;
+    long before_ = -1;
+};
 
 // ---- bare SQLite -----------------------------------------------------------
 
@@ -86,6 +121,7 @@ struct Bare {
         const std::string path = (env.folder / "VESK.MDB").string();
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + path);
+        exec("PRAGMA cache_size=-65536; PRAGMA mmap_size=4294967296");  // as the layer opens it
     }
     ~Bare() { sqlite3_close(db); }
     void exec(const std::string& sql)
@@ -136,14 +172,22 @@ void bareReduce(Bare& b, const std::string& keyed)
 struct BareReport {
     std::string where, order, keyed;  // keyed: rowid and key, ordered
     bool notes = false;
+    std::string kept;  // the QsoNr of the row each entity keeps
 };
 
-void bareSLog(const BareReport& r)
+// walk: every selected QSO appended, then all but one per entity deleted one
+// at a time (the way SLog was built before); otherwise the statements the
+// layer runs now: only the row each entity keeps is appended.
+void bareSLog(const BareReport& r, bool walk)
 {
     Bare b;
     b.exec("BEGIN");
     b.exec("DELETE FROM SLog");
-    b.exec("INSERT INTO SLog SELECT * FROM Log " + r.where + " ORDER BY " + r.order);
+    if (walk || r.kept.empty()) {
+        b.exec("INSERT INTO SLog SELECT * FROM Log " + r.where + " ORDER BY " + r.order + (r.keyed.empty() ? "" : ",QsoNr"));
+    } else {
+        b.exec("INSERT INTO SLog SELECT * FROM Log WHERE QsoNr IN (" + r.kept + ") ORDER BY " + r.order + ",QsoNr");
+    }
     if (r.notes) {
         std::vector<std::pair<sqlite3_int64, std::string>> keep;
         std::vector<sqlite3_int64> drop;
@@ -173,26 +217,36 @@ void bareSLog(const BareReport& r)
         }
         sqlite3_finalize(del);
     }
-    if (!r.keyed.empty()) bareReduce(b, r.keyed);
+    if (!r.keyed.empty() && (walk || r.notes)) {
+        if (walk) bareReduce(b, r.keyed);
+        else b.exec("DELETE FROM SLog WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() OVER (PARTITION BY "
+                    "Note ORDER BY QslRicevuta,rowid) = 1 AS Keep FROM SLog) WHERE NOT Keep)");
+    }
     b.exec("COMMIT");
 }
 
 std::map<std::string, BareReport> bareReports()
 {
-    auto field = [](const std::string& cond, const std::string& order, const std::string& key) {
+    const std::string first = "(CASE WHEN QslRicevuta<0 THEN 0 WHEN QslRicevuta=0 THEN 1 ELSE 2 END)";
+    auto field = [&first](const std::string& cond, const std::string& order, const std::string& key) {
         return BareReport{"WHERE " + cond, order,
-                          "SELECT rowid, " + key + " FROM SLog ORDER BY " + key + " COLLATE NOCASE, QslRicevuta"};
+                          "SELECT rowid, " + key + " FROM SLog ORDER BY " + key + " COLLATE NOCASE, QslRicevuta", false,
+                          "SELECT min(" + first + "*1099511627776+QsoNr) % 1099511627776 FROM Log WHERE " + cond +
+                              " GROUP BY " + key};
     };
+    BareReport square = field("Locator<>''", "Locator", "substr(Locator,1,4)");
+    square.kept = "SELECT CAST(substr(min(" + first + " || lower(Locator) || char(1) || printf('%015d',QsoNr)),-15) "
+                  "AS INTEGER) FROM Log NOT INDEXED WHERE Locator<>'' GROUP BY substr(Locator,1,4) COLLATE NOCASE";
     return {
-        {"cmPLog", BareReport{"", "DataQso", ""}},
-        {"cmPSquare", field("Locator<>''", "Locator", "substr(Locator,1,4)")},
+        {"cmPLog", BareReport{"", "DataQso", "", false, ""}},
+        {"cmPSquare", square},
         {"cmPPrefissi", field("Prefisso<>''", "Prefisso", "Prefisso")},
         {"cmPContinenti", field("Continente<>''", "Continente", "Continente")},
         {"cmPZone", field("\"Zona CQ\"<>0", "\"Zona CQ\"", "\"Zona CQ\"")},
         {"cmPCountry", field("Country<>''", "Country,QslRicevuta", "Country")},
         {"cmPProvincie", field("Provincia<>''", "Provincia", "Provincia")},
         {"cmPNote", BareReport{"WHERE Note LIKE '%IOTA%'", "Note",
-                               "SELECT rowid, Note FROM SLog ORDER BY Note COLLATE NOCASE, QslRicevuta", true}},
+                               "SELECT rowid, Note FROM SLog ORDER BY Note COLLATE NOCASE, QslRicevuta", true, ""}},
     };
 }
 
@@ -245,8 +299,12 @@ void registerCases()
         });
         const BareReport b = bare;
         add("SLog/" + command + "/BareSqlite", [b](benchmark::State& state) {
-            for (auto _ : state) bareSLog(b);
+            for (auto _ : state) bareSLog(b, false);
         });
+        if (!b.keyed.empty())
+            add("SLog/" + command + "/BareSqliteWalk", [b](benchmark::State& state) {
+                for (auto _ : state) bareSLog(b, true);
+            });
     }
 
     for (int rows : {2000, 10000, 40000}) {
@@ -258,6 +316,7 @@ void registerCases()
             MainDatabase->execute(QStringLiteral("DELETE FROM SLog"));
             MainDatabase->execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log WHERE QsoNr<=%1").arg(rows));
             int pages = 0;
+            const MemoryTaken memory;
             for (auto _ : state) {
                 print::PdfPrinter printer(QString::fromStdString((env.folder / "print.pdf").string()),
                                           QStringLiteral("print"));
@@ -267,7 +326,7 @@ void registerCases()
                 if (!printer.ok()) throw std::runtime_error(printer.errorString().toStdString());
             }
             state.counters["pages"] = pages;
-            env.peakKb["Print/" + std::to_string(rows)] = peakRssKb();
+            env.peakKb["Print/" + std::to_string(rows)] = memory.kb();
         }, 1);
     }
 
@@ -339,15 +398,23 @@ int main(int argc, char** argv)
         bench::Comparison c;
         c.name = "SLog/" + command;
         c.maxRatio = kSLogRatio;
+        if (command != "cmPLog") c.maxSeconds = kSLogSeconds;
         lines.push_back(c);
     }
     bench::printComparisons(reporter, lines);
+    for (const auto& [name, s] : reporter.seconds)
+        if (name.size() > 15 && name.compare(name.size() - 15, 15, "/BareSqliteWalk") == 0)
+            std::printf("  %-28s %10s  (every QSO appended, then all but one per entity deleted)\n", name.c_str(),
+                        bench::human(s).c_str());
     for (const auto& [name, s] : reporter.seconds) {
         const double limit = name.rfind("Print/", 0) == 0 ? kPrintSeconds : name.rfind("Html/", 0) == 0 ? kHtmlSeconds : 0;
         if (limit == 0) continue;
         std::printf("  %-28s %10s  [< %.0f s: %s]", name.c_str(), bench::human(s).c_str(), limit,
                     s < limit ? "ok" : "MISSED");
-        if (env.peakKb.count(name)) std::printf("  peak memory %ld MB", env.peakKb[name] / 1024);
+        if (env.peakKb.count(name)) {
+            if (env.peakKb[name] < 0) std::printf("  memory taken: not measured (no clear_refs)");
+            else std::printf("  memory taken %.1f MB", double(env.peakKb[name]) / 1024);
+        }
         std::printf("\n");
     }
     for (const auto& [name, what] : reporter.errors) std::printf("  %-28s FAILED: %s\n", name.c_str(), what.c_str());

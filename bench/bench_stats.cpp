@@ -15,6 +15,9 @@
 //   All   the whole log (Italy for the provinces, IOTA for the notes)
 // The bare case runs the grouped query as the layer translates it (the notes
 // window also refills its scratch table the same way) and reads every row.
+// The summary adds the Country window on the menu's selection as the first
+// call in a fresh process (the program runs itself again, three times), the
+// wait the operator has for the first award window after start-up.
 
 #include "BenchLog.h"
 #include "BareStmt.h"
@@ -236,26 +239,41 @@ void registerCases()
 
 }  // namespace
 
+// Cases timed again as the first call in a fresh process: the first award
+// window the operator opens after start-up.
+const std::vector<std::string> kFirstCalls = {"SCountry/Menu/Window", "SCountry/Menu/BareSqlite"};
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool firstCall = bench::isFirstCallChild(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     QTemporaryDir folder;
     ui::ScriptedMessages messages;
     try {
         if (!folder.isValid()) throw std::runtime_error("no temporary folder");
-        const QString path = bench::prepareLog(folder.path(), VESK_STARTER_DB);
+        // A first-call child works on its parent's copy of the log, read by nothing before its case.
+        const QString programFolder = firstCall ? qEnvironmentVariable("VESK_BENCH_FOLDER") : folder.path();
+        const QString path = firstCall ? QDir(programFolder).filePath(QStringLiteral("VESK.MDB"))
+                                       : bench::prepareLog(folder.path(), VESK_STARTER_DB);
+        if (firstCall) {
+            QSettings::setDefaultFormat(QSettings::IniFormat);
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.filePath("settings"));
+        }
         if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open the log copy");
-        sqlite3_exec(bare, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        // The bare connection in the state the layer's is in.
+        sqlite3_exec(bare, "PRAGMA cache_size=-65536; PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
         db::registerDialectFunctions(bare);
-        data::openSharedTables(folder.path());
-        logSize = MainDatabase->openSnapshot(QStringLiteral("SELECT count(*) FROM Log"))->value(0).toLongLong();
-        // Every page of the log read once, so that no case pays for the first reads from disk.
-        bareRows(QStringLiteral("SELECT max(Note),max(Locator) FROM Log"));
-        MainDatabase->openForwardOnly(QStringLiteral("SELECT max(Note),max(Locator) FROM Log"));
+        data::openSharedTables(programFolder);
+        if (!firstCall) {
+            logSize = MainDatabase->openSnapshot(QStringLiteral("SELECT count(*) FROM Log"))->value(0).toLongLong();
+            // Every page of the log read once, so that no case pays for the first reads from disk.
+            bareRows(QStringLiteral("SELECT max(Note),max(Locator) FROM Log"));
+            MainDatabase->openForwardOnly(QStringLiteral("SELECT max(Note),max(Locator) FROM Log"));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_stats: %s\n", e.what());
         return 1;
@@ -264,8 +282,16 @@ int main(int argc, char** argv)
     bench::Reporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (firstCall) {
+        bench::reportFirstCall(reporter);
+        resetSharedState();
+        sqlite3_close(bare);
+        return 0;
+    }
+    qputenv("VESK_BENCH_FOLDER", folder.path().toLocal8Bit());
+    const bench::FirstCalls firstCalls = bench::timeFirstCalls(kFirstCalls, {});
     std::printf("\nAward windows on %lld QSOs, CPU time per opening\n", logSize);
-    bench::printComparisons(reporter, comparisons);
+    bench::printComparisons(reporter, comparisons, {}, firstCalls);
     if (!messages.shown.isEmpty())
         std::printf("messages shown: %s\n", messages.texts().join(QStringLiteral(" / ")).toUtf8().constData());
     resetSharedState();

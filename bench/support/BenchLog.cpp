@@ -23,7 +23,7 @@ QString prepareLog(const QString& folder, const char* starterDb)
         if (!QFile::copy(QString::fromLocal8Bit(given), path)) throw std::runtime_error(std::string("cannot copy ") + given);
     } else {
         const char* n = std::getenv("VESK_BENCH_N");
-        const auto r = genlog::generate(starterDb, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1);
+        const auto r = genlog::generate(starterDb, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1, genlog::benchShape());
         std::printf("Generated %lld QSOs in %.1f s\n", r.count, r.seconds);
     }
     return path;

@@ -43,7 +43,7 @@ std::string human(double s)
 }
 
 void printComparisons(const Reporter& r, const std::vector<Comparison>& lines,
-                      const std::map<std::string, std::string>& faults, const std::map<std::string, double>& firstCalls)
+                      const std::map<std::string, std::string>& faults, const FirstCalls& firstCalls)
 {
     for (const Comparison& c : lines) {
         if (auto f = faults.find(c.name); f != faults.end()) {
@@ -58,6 +58,9 @@ void printComparisons(const Reporter& r, const std::vector<Comparison>& lines,
             continue;
         }
         std::printf("  %-18s layer %10s", c.name.c_str(), human(*layer).c_str());
+        if (r.useCpu)
+            if (const auto wall = r.seconds.find(layerName); wall != r.seconds.end())
+                std::printf(" (wall %s)", human(wall->second).c_str());
         if (const auto bare = r.time(c.name + "/" + c.bare)) {
             const double ratio = *layer / *bare;
             std::printf("  bare %10s  ratio %5.2f", human(*bare).c_str(), ratio);
@@ -71,7 +74,8 @@ void printComparisons(const Reporter& r, const std::vector<Comparison>& lines,
         std::printf("\n");
         for (const std::string& variant : {c.layer, c.bare})
             if (auto f = firstCalls.find(c.name + "/" + variant); f != firstCalls.end())
-                std::printf("  %-18s   first call in a fresh process, %-10s %10s\n", "", variant.c_str(), human(f->second).c_str());
+                std::printf("  %-18s   first call in a fresh process, %-10s %10s CPU, %10s wall\n", "", variant.c_str(),
+                            human(f->second.cpu).c_str(), human(f->second.wall).c_str());
     }
 }
 
@@ -105,12 +109,12 @@ std::string selfPath()
 
 }  // namespace
 
-std::map<std::string, double> timeFirstCalls(const std::vector<std::string>& cases, const std::vector<std::string>& extra, int runs)
+FirstCalls timeFirstCalls(const std::vector<std::string>& cases, const std::vector<std::string>& extra, int runs)
 {
-    std::map<std::string, double> out;
+    FirstCalls out;
     const std::string self = selfPath();
     for (const std::string& name : cases) {
-        std::vector<double> times;
+        std::vector<double> cpu, wall;
         for (int i = 0; i < runs; ++i) {
             std::string cmd = shellQuoted(self) + " " + kFirstCallFlag + " --benchmark_color=false --benchmark_min_time=0 --benchmark_filter=" +
                               shellQuoted("^" + name + "$");
@@ -120,22 +124,29 @@ std::map<std::string, double> timeFirstCalls(const std::vector<std::string>& cas
             if (!p) continue;
             char line[512];
             while (std::fgets(line, sizeof line, p)) {
-                double s = 0;
+                double c = 0, w = 0;
                 const char* at = std::strstr(line, "first-call ");
-                if (at && std::sscanf(at, "first-call %lf", &s) == 1) times.push_back(s);
+                if (at && std::sscanf(at, "first-call %lf %lf", &c, &w) == 2) {
+                    cpu.push_back(c);
+                    wall.push_back(w);
+                }
             }
             pclose(p);
         }
-        if (times.empty()) continue;
-        std::sort(times.begin(), times.end());
-        out[name] = times[times.size() / 2];
+        if (cpu.empty()) continue;
+        std::sort(cpu.begin(), cpu.end());
+        std::sort(wall.begin(), wall.end());
+        out[name] = {cpu[cpu.size() / 2], wall[wall.size() / 2]};
     }
     return out;
 }
 
 void reportFirstCall(const Reporter& r)
 {
-    for (const auto& [name, s] : r.useCpu ? r.cpuSeconds : r.seconds) std::printf("first-call %.9f %s\n", s, name.c_str());
+    for (const auto& [name, cpu] : r.cpuSeconds) {
+        const auto wall = r.seconds.find(name);
+        std::printf("first-call %.9f %.9f %s\n", cpu, wall == r.seconds.end() ? cpu : wall->second, name.c_str());
+    }
 }
 
 }  // namespace vesk::bench

@@ -43,21 +43,28 @@ struct Comparison {
     double maxRatio = 0;              // 0 = none
     double maxSeconds = 0;            // 0 = none
 };
+// A case's first call: CPU time of its thread and wall clock.
+struct FirstCall {
+    double cpu = 0;
+    double wall = 0;
+};
+using FirstCalls = std::map<std::string, FirstCall>;
+
+// Beside the CPU time each line gives the wall clock, which is what the
+// operator waits for.
 void printComparisons(const Reporter& r, const std::vector<Comparison>& lines,
-                      const std::map<std::string, std::string>& faults = {},
-                      const std::map<std::string, double>& firstCalls = {});
+                      const std::map<std::string, std::string>& faults = {}, const FirstCalls& firstCalls = {});
 
 // First calls. The program runs itself again per case with
 // --benchmark_filter=^case$ --benchmark_min_time=0 (one iteration) and the
 // option kFirstCallFlag; the child sets up without touching the log through
 // the connection under test, and its time is the case's first call. The
-// median of `runs` children is kept per case.
+// median of `runs` children is kept per case (CPU and wall clock each).
 inline constexpr const char* kFirstCallFlag = "--first-call";
 // True (and the flag taken out of argv) in such a child.
 bool isFirstCallChild(int& argc, char** argv);
 // In the parent: extra holds options every child gets (e.g. the log's path).
-std::map<std::string, double> timeFirstCalls(const std::vector<std::string>& cases, const std::vector<std::string>& extra,
-                                             int runs = 3);
+FirstCalls timeFirstCalls(const std::vector<std::string>& cases, const std::vector<std::string>& extra, int runs = 3);
 // In the child, after RunSpecifiedBenchmarks: prints what the parent reads.
 void reportFirstCall(const Reporter& r);
 

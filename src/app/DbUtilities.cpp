@@ -5,6 +5,7 @@
 #include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
@@ -181,6 +182,42 @@ private:
     bool raised_ = false;
 };
 
+// The indexes of a table that hold any of the given columns, dropped for a
+// bulk rewrite of those columns and made again by rebuild() in the same
+// transaction: one sort per index instead of a seek per row and index.
+class DroppedIndexes {
+public:
+    DroppedIndexes(db::Database& db, const QString& table, const QStringList& columns) : db_(db)
+    {
+        {
+            db::Statement st = db_.prepare(
+                QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
+            st.bind(1, table);
+            while (st.step()) {
+                const QString sql = st.text(1);
+                for (const db::dialect::Token& t : db::dialect::tokenize(sql)) {
+                    if (t.kind != db::dialect::TokKind::Ident && t.kind != db::dialect::TokKind::Word) continue;
+                    if (columns.contains(db::dialect::unquoteIdent(t.text), Qt::CaseInsensitive)) {
+                        indexes_.emplace_back(st.text(0), sql);
+                        break;
+                    }
+                }
+            }
+        }
+        for (const auto& index : indexes_)
+            db_.prepare(QStringLiteral("DROP INDEX ") + db::dialect::quoteIdent(index.first)).exec();
+    }
+    void rebuild()
+    {
+        for (const auto& index : indexes_) db_.prepare(index.second).exec();
+        indexes_.clear();
+    }
+
+private:
+    db::Database& db_;
+    std::vector<std::pair<QString, QString>> indexes_;  // name, statement
+};
+
 void assignPrefixes(db::Database& db)
 {
     enum { QsoNr, Call, Prefisso, ZonaCq, ZonaItu, Continente };
@@ -188,10 +225,12 @@ void assignPrefixes(db::Database& db)
     std::unordered_map<std::string, int> byKey;  // the lookup depends on the call's prefix key only
     std::vector<PrefixFields> prefixes;
     std::vector<std::pair<qint64, int>> changes;  // QsoNr, prefix
+    qint64 logRows = 0;
     {
         db::Statement log = db.prepare(QStringLiteral(R"(SELECT QsoNr, Call, Prefisso, "Zona CQ", "Zona ITU", Continente FROM "Log")"));
         std::string key;
         while (log.step()) {
+            ++logRows;
             const QByteArrayView call = log.utf8(Call);
             if (call.isEmpty()) continue;
             if (!prefixKeyBytes(call.data(), int(call.size()), key)) continue;  // no key, no prefix
@@ -234,7 +273,15 @@ void assignPrefixes(db::Database& db)
     // Rewriting much of the log: a page cache that holds what changes keeps
     // SQLite from spilling half-written pages to the file before the commit.
     CacheSize cache(db, std::min<qint64>(qint64(changes.size()) / 4, 512 * 1024));  // KiB
+    // Rewriting a large part of the log: the indexes on the rewritten fields
+    // cost less made again than kept up row by row.
+    std::optional<DroppedIndexes> dropped;
+    if (qint64(changes.size()) * 4 >= logRows)
+        dropped.emplace(db, QStringLiteral("Log"),
+                        QStringList{QStringLiteral("Prefisso"), QStringLiteral("Zona CQ"), QStringLiteral("Zona ITU"),
+                                    QStringLiteral("Continente")});
     update.exec();
+    if (dropped) dropped->rebuild();
 }
 
 // ---- propagation migration ----

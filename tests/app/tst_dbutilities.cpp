@@ -239,6 +239,42 @@ private slots:
                               "5|I1|15|28|EU|NULL"}));
     }
 
+    // Whether the rewrite touches most of the log or a few QSOs, and whether
+    // it goes through or fails, Log keeps its indexes, and they answer what
+    // the rows hold.
+    void prefixReassignmentKeepsIndexes_data()
+    {
+        QTest::addColumn<int>("unchanged");  // QSOs added that already hold their prefix
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("most QSOs change") << 0 << false;
+        QTest::newRow("few QSOs change") << 40 << false;
+        QTest::newRow("most QSOs change, failing") << 0 << true;
+        QTest::newRow("few QSOs change, failing") << 40 << true;
+    }
+    void prefixReassignmentKeepsIndexes()
+    {
+        QFETCH(int, unchanged);
+        QFETCH(bool, fails);
+        for (int i = 0; i < unchanged; ++i)
+            addQso(100 + i, QStringLiteral("IK2A%1").arg(i), QStringLiteral("Prefisso, \"Zona CQ\", \"Zona ITU\", Continente"),
+                   QStringLiteral("'IK2', 15, 28, 'EU'"));
+        const QString indexes = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE tbl_name='Log' ORDER BY name");
+        const QStringList schema = dump(indexes);
+        QVERIFY(schema.size() > 5);
+        if (fails) exec(QStringLiteral("CREATE TEMP TRIGGER failing AFTER UPDATE ON main.Log BEGIN SELECT RAISE(ABORT, 'x'); END"));
+        const QStringList before = dump(QLatin1String(kLogFields));
+
+        AssegnaPrefissi();
+
+        QCOMPARE(dump(indexes), schema);
+        QCOMPARE(dump(QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        if (fails) QCOMPARE(dump(QLatin1String(kLogFields)), before);
+        QCOMPARE(dump(QStringLiteral("SELECT QsoNr FROM Log INDEXED BY \"Log.PrefissoBanda\" WHERE Prefisso='I1' ORDER BY QsoNr")),
+                 fails ? QStringList{} : QStringList({"1", "3", "5"}));
+        QCOMPARE(dump(QStringLiteral("SELECT count(*) FROM Log INDEXED BY \"Log.ContinenteBanda\" WHERE Continente='EU'")),
+                 QStringList{QString::number(unchanged + (fails ? 0 : 4))});
+    }
+
     // ---- the other utilities ----
 
     void clearing_data()

@@ -26,6 +26,7 @@ constexpr int kFrequentStations = 5000;
 constexpr double kFrequentShare = 0.8;  // of the QSOs; the rest go to calls seen once
 constexpr double kLocalShare = 0.3;     // of the stations: near the station's own locator
 constexpr const char* kDefaultStationLocator = "JN45NL";
+constexpr double kHotShare = 0.15;  // sparse shape: of the QSOs, in the few hot squares
 
 // ---- SQLite helpers -------------------------------------------------------
 
@@ -420,7 +421,7 @@ bool isDigitalMode(const std::string& m)
 
 }  // namespace
 
-Result generate(const std::string& starter, const std::string& output, long long n, std::uint64_t seed)
+Result generate(const std::string& starter, const std::string& output, long long n, std::uint64_t seed, Shape shape)
 {
     const auto started = std::chrono::steady_clock::now();
     namespace fs = std::filesystem;
@@ -440,6 +441,31 @@ Result generate(const std::string& starter, const std::string& output, long long
     }
     Weighted modeWeights;
     for (std::size_t i = 0; i < ref.modes.size(); ++i) modeWeights.add(1.0 / double(i + 1));
+
+    // Sparse: the hot squares around the station's own, and the one or two
+    // bands of each other square.
+    std::vector<std::string> hotSquares;
+    std::size_t sixMetres = ref.bands.size();
+    if (shape == Shape::Sparse) {
+        const std::string own = locatorOf(ref.station).substr(0, 4);
+        const int dl[][2] = {{0, 0}, {0, -1}, {1, 0}, {-1, 0}, {0, 1}, {1, -1}};
+        for (const auto& d : dl) {
+            std::string sq = own;
+            sq[2] = char(std::clamp(sq[2] + d[0], int('0'), int('9')));
+            sq[3] = char(std::clamp(sq[3] + d[1], int('0'), int('9')));
+            hotSquares.push_back(sq);
+        }
+        for (std::size_t b = 0; b < ref.bands.size(); ++b)
+            if (ref.bands[b].mhz >= 50 && ref.bands[b].mhz < 54) sixMetres = b;
+    }
+    auto squareBands = [&ref](const std::string& locator, bool near) {
+        std::uint64_t h = 1469598103934665603ULL;
+        for (std::size_t k = 0; k < 4 && k < locator.size(); ++k) h = (h ^ std::uint64_t(locator[k])) * 1099511628211ULL;
+        std::vector<std::size_t> usable;
+        for (std::size_t b = 0; b < ref.bands.size(); ++b)
+            if (near || !ref.bands[b].vhf()) usable.push_back(b);
+        return std::make_pair(usable[h % usable.size()], usable[(h >> 20) % usable.size()]);
+    };
 
     StationMaker maker(ref, rng);
     std::vector<Station> frequent;
@@ -492,11 +518,31 @@ Result generate(const std::string& starter, const std::string& output, long long
             tail = maker.make(3);
             st = &tail;
         }
-        const Band& band = ref.bands[(st->near || hfBands.empty() ? allBands : hfBands).draw(rng)];
+        std::size_t bandIndex = (st->near || hfBands.empty() ? allBands : hfBands).draw(rng);
+        if (shape == Shape::Sparse) {
+            if (rng.chance(kHotShare)) {
+                // A local station in one of the hot squares, on any band but
+                // 6 m for the second square.
+                tail = maker.make(3);
+                const std::size_t hot = rng.below(hotSquares.size());
+                tail.locator = hotSquares[hot] + tail.locator.substr(4);
+                tail.qrb = std::max(1, distanceKm(ref.station, centreOf(tail.locator)));
+                tail.near = true;
+                st = &tail;
+                do bandIndex = allBands.draw(rng);
+                while (hot == 1 && bandIndex == sixMetres);
+            } else {
+                const auto [one, two] = squareBands(st->locator, st->near);
+                bandIndex = rng.chance(0.7) ? one : two;
+                if (st->locator.compare(0, 4, hotSquares[1]) == 0)
+                    while (bandIndex == sixMetres) bandIndex = allBands.draw(rng);
+            }
+        }
+        const Band& band = ref.bands[bandIndex];
         const std::string& mode = !band.mode.empty() && rng.chance(0.55) ? band.mode : ref.modes[modeWeights.draw(rng)];
         const bool digital = isDigitalMode(mode);
         const double khz = std::round(rng.within(band.loKhz, band.hiKhz));
-        const bool withLocator = rng.chance(band.vhf() ? 0.92 : 0.15);
+        const bool withLocator = shape == Shape::Sparse || rng.chance(band.vhf() ? 0.92 : 0.15);
         std::string propagation;
         if (band.vhf() && !ref.propagations.empty() && rng.chance(0.08)) propagation = rng.pick(ref.propagations);
 
@@ -548,6 +594,12 @@ Result generate(const std::string& starter, const std::string& output, long long
     return {n, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()};
 }
 
+Shape benchShape()
+{
+    const char* s = std::getenv("VESK_BENCH_SHAPE");
+    return s && std::string(s) == "sparse" ? Shape::Sparse : Shape::Dense;
+}
+
 std::string benchLog(const std::string& starter, const std::string& tag, bool& generated)
 {
     generated = false;
@@ -555,7 +607,7 @@ std::string benchLog(const std::string& starter, const std::string& tag, bool& g
     const char* n = std::getenv("VESK_BENCH_N");
     const std::string path =
         (std::filesystem::temp_directory_path() / (tag + "-" + std::to_string(getpid()) + ".mdb")).string();
-    const auto r = generate(starter, path, n && *n ? std::atoll(n) : 1000000, 1);
+    const auto r = generate(starter, path, n && *n ? std::atoll(n) : 1000000, 1, benchShape());
     std::printf("Generated %lld QSOs into %s in %.1f s\n", r.count, path.c_str(), r.seconds);
     generated = true;
     return path;

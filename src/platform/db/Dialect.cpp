@@ -203,8 +203,14 @@ bool rewriteLike(Toks& t, int likeIdx)
     if (head.isEmpty()) return false;
     const QString colText = col.text;
     const QString upper = head + QChar(0xDBFF) + QChar(0xDFFF);  // U+10FFFF
-    const QString replacement = QStringLiteral("(%1 >= %2 COLLATE NOCASE AND %1 < %3 COLLATE NOCASE AND %1 LIKE %4)")
-                                    .arg(colText, quoteString(head), quoteString(upper), t[patIdx].text);
+    // A head of four or more characters also fixes the first four, which an
+    // index on substr(col, 1, 4) (the locator square) can seek together with
+    // the columns that follow it; where there is none, the range serves.
+    const QString square = head.size() >= 4 ? QStringLiteral(" AND substr(%1, 1, 4) = %2 COLLATE NOCASE")
+                                                  .arg(colText, quoteString(head.left(4)))
+                                            : QString();
+    const QString replacement = QStringLiteral("(%1 >= %2 COLLATE NOCASE AND %1 < %3 COLLATE NOCASE%5 AND %1 LIKE %4)")
+                                    .arg(colText, quoteString(head), quoteString(upper), t[patIdx].text, square);
     t[colIdx] = {TokKind::Punct, replacement};
     for (int k = colIdx + 1; k <= patIdx; ++k) t[k] = {TokKind::Space, QString()};
     return true;

@@ -21,32 +21,24 @@ namespace {
 
 const QString kTitle = QStringLiteral("Stampe");
 
-// Deletes every row of SLog whose key equals the key of the row before it
-// (the statement gives rowid and key, ordered by key and then confirmed
-// first). Keys compare without letter case, as the engine orders them.
-void reduce(db::Database& db, const QString& keyedSelect)
+// Confirmed QSOs first, as QslRicevuta sorts (True is -1).
+const QString kConfirmedFirst = QStringLiteral("(CASE WHEN QslRicevuta<0 THEN 0 WHEN QslRicevuta=0 THEN 1 ELSE 2 END)");
+
+// The QsoNr of the row each entity keeps: the first of the entity's rows
+// ordered confirmed first and then as they are appended. An entity's rows
+// share their append order but for the QsoNr (and, for squares, the
+// locator), so one grouped pass finds it: the least of the order written as
+// one number (or text) that ends in the QsoNr.
+QString keptQsos(const PrintReport& report, const QString& selected)
 {
-    std::vector<qint64> drop;
-    {
-        db::Statement st = db.prepare(keyedSelect, db::Sql::Dialect);
-        QString last;
-        bool first = true;
-        while (st.step()) {
-            const QString key = st.text(1);
-            if (!first && key.compare(last, Qt::CaseInsensitive) == 0) {
-                drop.push_back(st.integer(0));
-            } else {
-                last = key;
-                first = false;
-            }
-        }
-    }
-    db::Statement del = db.prepare(QStringLiteral("DELETE FROM SLog WHERE rowid=?1"));
-    for (qint64 id : drop) {
-        del.bind(1, id);
-        del.exec();
-        del.reset();
-    }
+    if (report.reduction == Reduction::Square)
+        // A scan of the table: the square index would fetch every row on its own.
+        return QStringLiteral(
+                   "SELECT CAST(substr(min(%1 || lower(Locator) || char(1) || printf('%015d',QsoNr)),-15) "
+                   "AS INTEGER) FROM Log NOT INDEXED %2 GROUP BY substr(Locator,1,4) COLLATE NOCASE")
+            .arg(kConfirmedFirst, selected);
+    return QStringLiteral("SELECT min(%1*1099511627776+QsoNr) % 1099511627776 FROM Log %2 GROUP BY %3")
+        .arg(kConfirmedFirst, selected, report.field);
 }
 
 // Rewrites each note to its reference, or deletes the row.
@@ -147,20 +139,25 @@ int fillSLog(db::Database& db, const PrintReport& report, const QString& selecti
 {
     db::Transaction tx(db);
     db.execute(QStringLiteral("DELETE FROM SLog"));
-    db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log ") + reportSelection(report, selection) +
-               QStringLiteral(" ORDER BY ") + report.order);
-    switch (report.reduction) {
-    case Reduction::None: break;
-    case Reduction::Field:
-        reduce(db, QStringLiteral("SELECT rowid, %1 FROM SLog ORDER BY %1,QslRicevuta").arg(report.field));
-        break;
-    case Reduction::Square:
-        reduce(db, QStringLiteral("SELECT rowid, Left(Locator,4) FROM SLog ORDER BY Left(Locator,4),QslRicevuta"));
-        break;
-    case Reduction::Note:
+    const QString selected = reportSelection(report, selection);
+    if (report.reduction == Reduction::None) {
+        db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log ") + selected + QStringLiteral(" ORDER BY ") +
+                   report.order);
+    } else if (report.reduction == Reduction::Note) {
+        db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log ") + selected + QStringLiteral(" ORDER BY ") +
+                   report.order + QStringLiteral(",QsoNr"));
+    } else {
+        // Only the row each entity keeps is appended: copying every selected
+        // QSO and deleting all but one per entity costs seconds on a large log.
+        db.execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log WHERE QsoNr IN (") + keptQsos(report, selected) +
+                   QStringLiteral(") ORDER BY ") + report.order + QStringLiteral(",QsoNr"));
+    }
+    if (report.reduction == Reduction::Note) {
         extractReferences(db, noteTextOf(selection));
-        reduce(db, QStringLiteral("SELECT rowid, Note FROM SLog ORDER BY Note,QslRicevuta"));
-        break;
+        db.execute(
+            QStringLiteral("DELETE FROM SLog WHERE rowid IN (SELECT rowid FROM (SELECT rowid, "
+                           "row_number() OVER (PARTITION BY Note ORDER BY QslRicevuta,rowid) = 1 AS Keep "
+                           "FROM SLog) WHERE NOT Keep)"));
     }
     int rows = 0;
     {

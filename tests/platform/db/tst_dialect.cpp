@@ -232,6 +232,81 @@ private slots:
         QVERIFY2(!plan.contains("SCAN Log"), qPrintable(plan));
     }
 
+    // A locator head of four characters or more is sought in the square index
+    // together with the band and the QSL state, as the status lookups ask.
+    void squareLookupUsesSquareIndex()
+    {
+        const QString sql = db::dialect::translate(
+            "select Call from Log where Locator like 'jn45*' and QslRicevuta=true and Banda='  2 m' and QsoNr<>7");
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QString plan;
+        while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
+        sqlite3_finalize(st);
+        QVERIFY2(plan.contains("Log.SquareBanda") && plan.contains("Banda=? AND QslRicevuta=?"), qPrintable(plan));
+    }
+
+    // Whatever index serves a LIKE, it selects the rows the pattern alone selects.
+    void likeKeepsAnswers_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("square") << "JN45*";
+        QTest::newRow("square, lower case") << "jn45*";
+        QTest::newRow("square, mixed case") << "Jn45*";
+        QTest::newRow("field") << "JN*";
+        QTest::newRow("one letter") << "j*";
+        QTest::newRow("five characters") << "JN45A*";
+        QTest::newRow("whole locator") << "jn45cd";
+        QTest::newRow("whole locator and more") << "JN45CD*";
+        QTest::newRow("wildcard after the square") << "JN45?D";
+        QTest::newRow("digit class after the square") << "JN45#*";
+        QTest::newRow("wildcard inside the square") << "JN4?*";
+        QTest::newRow("square with a blank") << "JN4 *";
+        QTest::newRow("everything") << "*";
+        QTest::newRow("empty pattern") << "";
+        QTest::newRow("unknown square") << "KP20*";
+    }
+
+    void likeKeepsAnswers()
+    {
+        QFETCH(QString, pattern);
+        d->execute("DELETE FROM Log", true);
+        const QStringList locators = {"JN45AB", "jn45cd", "Jn45Ef", "JN45",  "JN4",  "JN",    "jn",     "",
+                                      "JN45 A", "JN4 AA", "JN46AA", "JO45AB", "jn45", "JN451", "JN45CD", "KP20"};
+        const QStringList bands = {"  2 m", " 70cm"};
+        int n = 0;
+        for (const QString& loc : locators)
+            for (const QString& band : bands)
+                for (int qsl : {0, -1}) {
+                    ++n;
+                    d->execute(QString("INSERT INTO Log (DataQso,Call,Banda,Locator,QslRicevuta) VALUES "
+                                       "('2005-01-01 10:%1:00','C%1','%2','%3',%4)")
+                                   .arg(n, 2, 10, QChar('0'))
+                                   .arg(band, loc)
+                                   .arg(qsl),
+                               true);
+                }
+        d->execute("INSERT INTO Log (DataQso,Call,Banda,Locator) VALUES ('2005-01-02 10:00:00','NUL','  2 m',NULL)", true);
+
+        // The rows the pattern itself selects, read without any condition the
+        // layer could serve from an index.
+        const db::LikePattern like(pattern);
+        QStringList all, confirmedOn2m, anyOn2mButOne;
+        auto rs = d->openSnapshot("SELECT QsoNr, Locator, Banda, QslRicevuta FROM Log ORDER BY QsoNr");
+        for (; !rs->eof(); rs->moveNext()) {
+            if (rs->value(1).isNull() || !like.matches(rs->value(1).toString())) continue;
+            const QString nr = rs->value(0).toString();
+            const bool on2m = rs->value(2).toString() == "  2 m";
+            all << nr;
+            if (on2m && rs->value(3).toInt() != 0) confirmedOn2m << nr;
+            if (on2m && nr != "3") anyOn2mButOne << nr;
+        }
+        const QString q = "SELECT QsoNr FROM Log WHERE Locator like '" + pattern + "'";
+        QCOMPARE(column(*d, q + " ORDER BY QsoNr"), all);
+        QCOMPARE(column(*d, q + " and QslRicevuta=true and Banda='  2 m' ORDER BY QsoNr"), confirmedOn2m);
+        QCOMPARE(column(*d, q + " and Banda='  2 m' and QsoNr<>3 ORDER BY QsoNr"), anyOn2mButOne);
+    }
+
     // A date condition on the stored column is served by its index.
     void dateRangeUsesIndex()
     {

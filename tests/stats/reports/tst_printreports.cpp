@@ -277,6 +277,103 @@ private slots:
         QCOMPARE(slog(key), rows);
     }
 
+    // On a log full of ties (entities in several letter cases, many confirmed
+    // and unconfirmed QSOs of one entity, empty values) each award report
+    // leaves exactly the rows, in the same order, that copying every selected
+    // QSO and then walking SLog by entity and QslRicevuta leaves, the walk
+    // taking ties in the order they were appended.
+    void reductionMatchesWalk_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("selection");
+        for (const char* command :
+             {"cmPSquare", "cmPPrefissi", "cmPContinenti", "cmPZone", "cmPCountry", "cmPProvincie"}) {
+            QTest::addRow("%s, whole log", command) << command << "";
+            QTest::addRow("%s, one band", command) << command << "WHERE Banda='  2 m'";
+            QTest::addRow("%s, unconfirmed only", command) << command << "WHERE QslRicevuta=False";
+        }
+        QTest::newRow("cmPNote, IOTA") << "cmPNote" << "WHERE Note LIKE '*IOTA*'";
+        QTest::newRow("cmPNote, IOTA on one band") << "cmPNote" << "WHERE Banda='  2 m' AND Note LIKE '*IOTA*'";
+    }
+    void reductionMatchesWalk()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, selection);
+        const QStringList locators = {"JN45AB", "jn45cd", "JN45", "JN", "jn", "", "JO31AA", "Jo31Bb", "JN45AB"};
+        const QStringList prefixes = {"IK2", "ik2", "DL1", "", "K1", "Ik2"};
+        const QStringList continents = {"EU", "eu", "NA", ""};
+        const QStringList countries = {"I", "i", "DL", "", "K"};
+        const QStringList provinces = {"MI", "mi", "CO", "", "Co"};
+        const QStringList notes = {"[IOTA EU-001]", "x [iota EU-001] y", "[IOTA EU-001] tnx", "IOTA open", "",
+                                   "[IOTA eu-001]", "[IOTA EU-005]"};
+        Qsos log;
+        quint32 r = 12345;
+        auto next = [&r](int n) {
+            r = r * 1103515245u + 12345u;
+            return int((r >> 16) % quint32(n));
+        };
+        for (int i = 0; i < 400; ++i) {
+            Qso q;
+            q.call = QStringLiteral("C%1").arg(next(7));
+            q.date = QDate(2000, 1, 1).addDays(i).toString(Qt::ISODate);
+            q.locator = locators[next(locators.size())];
+            q.prefisso = prefixes[next(prefixes.size())];
+            q.continente = continents[next(continents.size())];
+            q.zona = next(4) * 7;
+            q.country = countries[next(countries.size())];
+            q.provincia = provinces[next(provinces.size())];
+            q.note = notes[next(notes.size())];
+            q.qsl = next(3) == 0;
+            q.banda = next(2) ? QStringLiteral("  2 m") : QStringLiteral(" 70cm");
+            log << q;
+        }
+        insert(log);
+        const PrintReport& report = *printReport(command);
+        const QString all = QStringLiteral("QsoNr, DataQso, Call, Locator, Prefisso, Continente, [Zona CQ], Country, "
+                                           "Provincia, Note, QslRicevuta, Banda");
+
+        // The walk: copy, rewrite the notes to their references, then delete
+        // each row whose entity equals that of the row kept before it.
+        MainDatabase->execute(QStringLiteral("DELETE FROM SLog"));
+        MainDatabase->execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log ") + reportSelection(report, selection) +
+                              QStringLiteral(" ORDER BY ") + report.order + QStringLiteral(",QsoNr"));
+        QString key = report.field;
+        if (report.reduction == Reduction::Square) key = QStringLiteral("Left(Locator,4)");
+        if (report.reduction == Reduction::Note) {
+            const QString text = noteTextOf(selection);
+            QVERIFY(!text.isEmpty());
+            std::vector<std::pair<qint64, QString>> notesOf;
+            {
+                db::Statement st = MainDatabase->prepare(QStringLiteral("SELECT rowid, Note FROM SLog"));
+                while (st.step()) notesOf.emplace_back(st.integer(0), st.text(1));
+            }
+            for (const auto& [id, note] : notesOf) {
+                QString reference;
+                if (noteReference(note, text, &reference))
+                    MainDatabase->execute(QStringLiteral("UPDATE SLog SET Note='%1' WHERE rowid=%2").arg(reference).arg(id));
+                else MainDatabase->execute(QStringLiteral("DELETE FROM SLog WHERE rowid=%1").arg(id));
+            }
+        }
+        std::vector<qint64> drop;
+        {
+            db::Statement st = MainDatabase->prepare(
+                QStringLiteral("SELECT rowid, %1 FROM SLog ORDER BY %1,QslRicevuta,rowid").arg(key), db::Sql::Dialect);
+            QString last;
+            while (st.step()) {
+                const QString entity = st.text(1);
+                if (entity.compare(last, Qt::CaseInsensitive) == 0) drop.push_back(st.integer(0));
+                else last = entity;
+            }
+        }
+        for (qint64 id : drop) MainDatabase->execute(QStringLiteral("DELETE FROM SLog WHERE rowid=%1").arg(id));
+        const QStringList walked = slog(all);
+        QVERIFY(walked.size() > 1);
+        QVERIFY(drop.size() > 10);
+
+        QCOMPARE(fillSLog(*MainDatabase, report, selection), walked.size());
+        QCOMPARE(slog(all), walked);
+    }
+
     void logReportWholeLog()
     {
         insert(awardLog());
