@@ -237,6 +237,11 @@ void SelectListItem(ListRef list, const QString& key, int width)
 
 void ShowDbError(const db::DbError& e, const QString& title)
 {
+    // Reading or writing, a log another program holds says so in words.
+    if (e.writeFailure() == db::WriteFailure::Locked) {
+        ui::msgBox(WriteFailureText(e), ui::Buttons::Ok, ui::Icon::Critical, title);
+        return;
+    }
     ui::msgBox(QStringLiteral(" %1 - %2").arg(e.number()).arg(e.text()), ui::Buttons::Ok, ui::Icon::Critical, title);
 }
 
@@ -254,7 +259,9 @@ QString WriteFailureText(const db::DbError& e)
     case db::WriteFailure::IoError:
         return QStringLiteral("Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.").arg(where);
     case db::WriteFailure::Locked:
-        return QStringLiteral("Impossibile salvare: il database è bloccato da un altro programma (%1). Chiudere l'altro programma e riprovare.").arg(where);
+        return QStringLiteral("Il log è in uso da un altro programma (%1). Riprovare fra poco.").arg(where);
+    case db::WriteFailure::Moved:
+        return QStringLiteral("Impossibile salvare: il file del log (%1) è stato spostato o sostituito da un altro programma. Chiudere Vesk e riavviarlo.").arg(where);
     case db::WriteFailure::CantOpen:
         return QStringLiteral("Impossibile salvare: non si può scrivere nella cartella del database (%1). Controllare i permessi della cartella e riprovare.").arg(where);
     }
@@ -269,6 +276,20 @@ bool ShowSaveError(const db::DbError& e, const QString& title)
     }
     ui::msgBox(WriteFailureText(e), ui::Buttons::Ok, ui::Icon::Critical, title);
     return true;
+}
+
+void ReportFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::DbError& e) {
+        ShowSaveError(e);
+    } catch (const std::exception& e) {
+        ui::msgBox(QStringLiteral("Errore imprevisto: %1").arg(QString::fromLocal8Bit(e.what())), ui::Buttons::Ok,
+                   ui::Icon::Critical);
+    } catch (...) {
+        ui::msgBox(QStringLiteral("Errore imprevisto."), ui::Buttons::Ok, ui::Icon::Critical);
+    }
 }
 
 QString SqlQuote(const QString& value)

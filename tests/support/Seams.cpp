@@ -1,10 +1,12 @@
 #include "support/Seams.h"
 
+#include "common/Routines.h"
 #include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/clock/Clock.h"
 #include "platform/diag/Diagnostics.h"
 #include "platform/print/Printer.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Registry.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,7 @@ void Seams::install(const Options& options)
     messages = std::make_unique<ui::ScriptedMessages>();
     ended = 0;
     ui::setEndProgramHandler([this] { ++ended; });
+    ui::setErrorReporter(ReportFailure);
     if (options.clock.isValid()) clock::setFixed(options.clock);
     if (options.sharedTables) data::openSharedTables(folder->path());
 }
@@ -37,6 +40,7 @@ void Seams::remove()
     print::setPrinterFactory(nullptr);
     diag::setFailureHandler(nullptr);
     ui::setEndProgramHandler({});
+    ui::setErrorReporter({});
     messages.reset();
     folder.reset();
 }
