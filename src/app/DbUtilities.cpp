@@ -9,6 +9,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -371,8 +372,11 @@ bool CompactionFiles::inUse(const QString& path)
     if (target.isEmpty()) return false;
     const QDir proc(QStringLiteral("/proc"));
     const QStringList pids = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    // This program's own connection is closed for the swap; a handle SQLite
+    // has yet to let go of is no writer.
+    const QString self = QString::number(QCoreApplication::applicationPid());
     for (const QString& pid : pids) {
-        if (pid.isEmpty() || !pid.front().isDigit()) continue;
+        if (pid.isEmpty() || !pid.front().isDigit() || pid == self) continue;
         // Folders of other users' processes do not open: they are not ours to see.
         const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
         for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))

@@ -30,7 +30,7 @@ public:
     virtual void remove(const QString& path);
     // Moves from onto to in one step; an existing to is replaced only when told.
     virtual void rename(const QString& from, const QString& to, bool replace = false);
-    // Whether any connection, of this program or another, has the file open.
+    // Whether another program has the file open.
     virtual bool inUse(const QString& path);
 };
 

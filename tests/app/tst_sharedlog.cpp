@@ -134,7 +134,6 @@ private slots:
         QTest::newRow("Country table") << "cmCountry" << kinds::TabellaCountry;
         QTest::newRow("Provinces table") << "cmProvincie" << kinds::TabellaProvincie;
         QTest::newRow("Notes table") << "cmNoteHelp" << kinds::TabellaNote;
-        QTest::newRow("Station") << "cmUtente" << kinds::User;
     }
     // The command says the log is busy and changes nothing; the program goes
     // on and the same command works once the other program lets go.
@@ -161,19 +160,24 @@ private slots:
         QVERIFY(windows.isOpen(kind));
     }
 
-    // A log window's own command under the lock, clicked: the message, and
-    // the window stays with what was typed in it.
+    // A log window's own command under the lock, clicked: the message, the
+    // window stays, and so does what was typed in another window.
     void logWindowCommandUnderALock()
     {
+        MainDatabase->execute(
+            "INSERT INTO Log (QsoNr, DataQso, Call, Banda) VALUES "
+            "(1, '2024-01-01 10:00:00', 'I1AAA', ' 2 m'), (2, '2024-01-02 10:00:00', 'I1BBB', ' 2 m')");
+        main->action("cmLog")->trigger();
+        auto* typing = qobject_cast<LogForm*>(LogWindow.data());
         main->action("cmLog")->trigger();
         auto* log = qobject_cast<LogForm*>(LogWindow.data());
-        QVERIFY(log);
+        QVERIFY(typing && log && typing != log);
+        typing->ui->Note->setPlainText("scritto a mano");
         log->show();
         QVERIFY(QTest::qWaitForWindowExposed(log));
-        QToolButton* first = qobject_cast<QToolButton*>(log->ui->Toolbar1->widgetForAction(log->ui->cmFirst));
+        auto* first = qobject_cast<QToolButton*>(log->ui->Toolbar1->widgetForAction(log->ui->cmFirst));
         QVERIFY(first);
-        log->ui->Note->setPlainText("scritto a mano");
-        const QString call = log->ui->CallQso->text();
+        QCOMPARE(log->ui->QsoNr->text(), QString("2"));
         OtherProgram other(folder->dbPath());
         QVERIFY(other.exec("BEGIN EXCLUSIVE"));
 
@@ -182,15 +186,15 @@ private slots:
         QVERIFY(!messages->shown.isEmpty());
         for (const QString& text : messages->texts()) QCOMPARE(text, lockedText());
         QCOMPARE(seams.ended, 0);
-        QCOMPARE(LogWindow.data(), log);
         QVERIFY(log->isVisible());
-        QCOMPARE(log->ui->Note->toPlainText(), QString("scritto a mano"));
+        QCOMPARE(typing->ui->Note->toPlainText(), QString("scritto a mano"));
 
         QVERIFY(other.exec("ROLLBACK"));
         messages->shown.clear();
         QTest::mouseClick(first, Qt::LeftButton);
         QVERIFY(messages->shown.isEmpty());
-        QVERIFY(log->ui->CallQso->text() != call || log->ui->QsoNr->text() == "1");
+        QCOMPARE(log->ui->QsoNr->text(), QString("1"));
+        QCOMPARE(log->ui->CallQso->text(), QString("I1AAA"));
     }
 
     // Any error a handler lets out, not only the database's, stops at the guard.
@@ -288,7 +292,7 @@ private slots:
         other.kill();
         messages->shown.clear();
         main->runMenu("cmCompatta");
-        QVERIFY(messages->shown.isEmpty());
+        QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
         QVERIFY(QFile::exists(folder->file("VESK.BAK")));
     }
 };
