@@ -1,15 +1,16 @@
 #include "app/Registrations.h"
 #include "app/Vesk.h"
+#include "common/Routines.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Translations.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    vesk::ui::GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vesk"));
     QCoreApplication::setApplicationName(QStringLiteral("Vesk"));
     vesk::ui::installQtTranslations(app);
+    vesk::ui::setErrorReporter(vesk::ReportFailure);
     vesk::registerAll();
     vesk::Vesk main;
     if (!main.load(QCoreApplication::applicationDirPath())) return 1;

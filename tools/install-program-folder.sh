@@ -16,8 +16,11 @@
 #   EDI files.
 #   A build folder may still hold such files from the time Vesk ran there:
 #   they are not program files and are not copied (see the first start below);
-# - VESK.MDB is created from the starter database VESK.MDB.starter only when
-#   the program folder has no VESK.MDB.
+# - VESK.MDB is created from the starter database VESK.MDB.starter (or taken
+#   over from the build folder) only when the program folder has no VESK.MDB,
+#   no VESK.BAK and no VESKNEW.MDB: a folder with one of those and no VESK.MDB
+#   holds a compaction that was interrupted, and Vesk puts that copy of the
+#   log back when it starts.
 # File names are compared case-insensitively, as Vesk finds them.
 # Files that only the program folder has (the operator's own pictures, files
 # of programs no longer shipped) are left where they are.
@@ -73,7 +76,12 @@ put() {
 # Vesk used to run come along, else the starter database.
 if [ -z "$(existing VESK.MDB)" ]; then
   old=$(find "$src" -maxdepth 1 -type f -iname VESK.MDB -print -quit)
-  if [ -n "$old" ]; then
+  left=$( { existing VESKNEW.MDB; existing VESK.BAK; } | tr '\n' ' ')
+  if [ -n "$left" ]; then
+    # An interrupted compaction: the log is one of these, not a new one.
+    echo "No VESK.MDB in $dst, but a copy of the log is there: ${left% }." >&2
+    echo "No log is installed: Vesk puts the newest whole copy back as VESK.MDB when it starts." >&2
+  elif [ -n "$old" ]; then
     for f in "$src"/*; do
       [ -f "$f" ] || continue
       name=${f##*/}

@@ -10,12 +10,15 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -387,18 +390,57 @@ void MigraPropagazione() { inTransaction(QString(), false, migratePropagation); 
 
 void CompactionFiles::compact(const QString& src, const QString& dst) { db::Database::compactDatabase(src, dst); }
 
+void CompactionFiles::check(const QString& path)
+{
+    const auto db = db::Database::open(path);
+    db::Statement st = db->prepare(QStringLiteral("PRAGMA integrity_check"));
+    const QString result = st.step() ? st.value(0).toString() : QString();
+    if (result != QLatin1String("ok") || !db->hasTable(QStringLiteral("Log")))
+        throw db::DbError(db::err::CantReplaceFile, QStringLiteral("%1 is damaged: %2").arg(path, result.left(200)));
+}
+
 void CompactionFiles::remove(const QString& path)
 {
     if (!QFileInfo::exists(path)) throw fileNotFound();
     if (!QFile::remove(path)) throw fileAccess();
 }
 
-void CompactionFiles::rename(const QString& from, const QString& to)
+void CompactionFiles::rename(const QString& from, const QString& to, bool replace)
 {
     if (!QFileInfo::exists(from)) throw fileNotFound();
-    if (QFileInfo::exists(to)) throw fileExists();
-    if (!QFile::rename(from, to)) throw fileAccess();
+    if (!replace && QFileInfo::exists(to)) throw fileExists();
+    // rename(2) replaces the target in one step: there is no moment without it.
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) throw fileAccess();
 }
+
+bool CompactionFiles::inUse(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty()) return false;
+    const QDir proc(QStringLiteral("/proc"));
+    const QStringList pids = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    // This program's own connection is closed for the swap; a handle SQLite
+    // has yet to let go of is no writer.
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : pids) {
+        if (pid.isEmpty() || !pid.front().isDigit() || pid == self) continue;
+        // Folders of other users' processes do not open: they are not ours to see.
+        const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget() == target) return true;
+    }
+    return false;
+}
+
+namespace {
+
+db::DbError fileInUse(const QString& path)
+{
+    return db::DbError(db::err::FileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(path))
+        .setFile(path);
+}
+
+}  // namespace
 
 void compactFiles(const QString& folder, CompactionFiles& files)
 {
@@ -407,36 +449,94 @@ void compactFiles(const QString& folder, CompactionFiles& files)
     const QString fresh = dir.filePath(QStringLiteral("VESKNEW.MDB"));
     const QString bak = dir.filePath(QStringLiteral("VESK.BAK"));
 
-    skipMissing([&] { files.remove(fresh); });  // left by an earlier failure
-    skipMissing([&] { files.compact(mdb, fresh); });
-    skipMissing([&] { files.remove(bak); });
-    const bool moved = skipMissing([&] { files.rename(mdb, bak); });
-    // From here on the folder must not be left without its database.
-    bool placed = false;
+    if (files.inUse(mdb)) throw fileInUse(mdb);
+    // VESK.MDB is the log: a VESKNEW.MDB beside it is left by a failure.
+    if (QFileInfo::exists(mdb)) skipMissing([&] { files.remove(fresh); });
+    if (!skipMissing([&] { files.compact(mdb, fresh); })) return;
     try {
-        placed = skipMissing([&] { files.rename(fresh, mdb); });
+        files.check(fresh);
+        // Opened meanwhile by another program: its changes would be left behind.
+        if (files.inUse(mdb)) throw fileInUse(mdb);
     } catch (const db::DbError&) {
-        if (moved) {
-            try {
-                files.rename(bak, mdb);
-            } catch (const db::DbError&) {
-            }
+        QFile::remove(fresh);
+        throw;
+    }
+    // From here on the folder must not be left without its database.
+    files.rename(mdb, bak, true);
+    try {
+        files.rename(fresh, mdb);
+    } catch (const db::DbError&) {
+        try {
+            files.rename(bak, mdb);
+        } catch (const db::DbError&) {
         }
         throw;
     }
-    if (moved && !placed) files.rename(bak, mdb);
+}
+
+QString recoverInterruptedCompaction(const QString& folder, CompactionFiles& files)
+{
+    const QDir dir(folder);
+    const QString mdb = dir.filePath(QStringLiteral("VESK.MDB"));
+    if (QFileInfo::exists(mdb)) return QString();
+    // The newest whole copy: VESKNEW.MDB is written after the log's last change.
+    QString best;
+    QDateTime bestTime;
+    for (const QString& name : {QStringLiteral("VESKNEW.MDB"), QStringLiteral("VESK.BAK")}) {
+        const QFileInfo info(dir.filePath(name));
+        if (!info.isFile()) continue;
+        try {
+            files.check(info.filePath());
+        } catch (const db::DbError&) {
+            continue;
+        }
+        if (best.isEmpty() || info.lastModified() > bestTime) {
+            best = info.filePath();
+            bestTime = info.lastModified();
+        }
+    }
+    if (best.isEmpty()) return QString();
+    const QString name = QFileInfo(best).fileName();
+    try {
+        files.rename(best, mdb);
+    } catch (const db::DbError& e) {
+        return QStringLiteral("Manca il log VESK.MDB, ma %1 (%2) ne contiene una copia completa che non si è potuta "
+                              "rinominare (%3). Chiudere gli altri programmi e riavviare Vesk.")
+            .arg(name, QDir::toNativeSeparators(best), e.text());
+    }
+    return QStringLiteral("Una compattazione del database era stata interrotta: il log è stato ripristinato da %1 "
+                          "(copia completa e verificata) come VESK.MDB (%2).")
+        .arg(name, QDir::toNativeSeparators(mdb));
+}
+
+QString recoverInterruptedCompaction(const QString& folder)
+{
+    CompactionFiles files;
+    return recoverInterruptedCompaction(folder, files);
 }
 
 void CompattaDatabase(CompactionFiles& files)
 {
+    const QString title = QStringLiteral("Compact Database");
     try {
         ui::WaitCursor wait;
         data::suspendSharedTables();
-        compactFiles(ProgramFolder, files);
+        try {
+            compactFiles(ProgramFolder, files);
+        } catch (const db::DbError& e) {
+            if (e.number() != db::err::FileInUse) throw;
+            // Nothing changed: the log goes on as it was.
+            data::resumeSharedTables(ProgramFolder);
+            ui::msgBox(QStringLiteral("Compattazione non eseguita: il log (%1) è aperto da un altro programma. "
+                                      "Chiudere l'altro programma e riprovare.")
+                           .arg(QDir::toNativeSeparators(e.file())),
+                       ui::Buttons::Ok, ui::Icon::Exclamation, title);
+            return;
+        }
         data::resumeSharedTables(ProgramFolder);
     } catch (const db::DbError& e) {
         data::closeSharedTables();
-        report(e, QStringLiteral("Compact Database"));
+        report(e, title);
         ui::endProgram();
         return;
     }

@@ -19,24 +19,39 @@ void AggiornaLogQsl();
 // Moves the first bracketed propagation tag of each note into Propagazione.
 void MigraPropagazione();
 
-// File steps of a compaction, throwing DbError (53 when the file is missing).
+// File steps of a compaction and of the repair of an interrupted one,
+// throwing DbError (53 when the file is missing).
 class CompactionFiles {
 public:
     virtual ~CompactionFiles() = default;
     virtual void compact(const QString& src, const QString& dst);
+    // Throws unless path is a whole database (PRAGMA integrity_check).
+    virtual void check(const QString& path);
     virtual void remove(const QString& path);
-    virtual void rename(const QString& from, const QString& to);
+    // Moves from onto to in one step; an existing to is replaced only when told.
+    virtual void rename(const QString& from, const QString& to, bool replace = false);
+    // Whether another program has the file open.
+    virtual bool inUse(const QString& path);
 };
 
 // VESK.MDB of the folder compacted through VESKNEW.MDB, the old file kept as
-// VESK.BAK. A VESKNEW.MDB left by an earlier failure is removed first; a
-// missing file (53) is skipped. When a step fails after VESK.MDB has been
-// moved, the original is put back before the error is thrown.
+// VESK.BAK. Refused (3045) while the file is open anywhere. The new file is
+// checked before the swap; the old backup is replaced by the old database in
+// one rename, and a failure after that puts the database back. At every step
+// the folder holds a whole copy of the log under one of the three names.
 void compactFiles(const QString& folder, CompactionFiles& files);
+
+// At start, a folder without VESK.MDB whose VESKNEW.MDB or VESK.BAK is whole
+// (left by an interrupted compaction) gets the newest of them as VESK.MDB.
+// The message to show, or "" when nothing was done.
+QString recoverInterruptedCompaction(const QString& folder, CompactionFiles& files);
+QString recoverInterruptedCompaction(const QString& folder);
 
 // Closes the database file, compacts it and opens it again: the shared tables
 // and the record sets of open windows go on where they were, on the new file.
-// Any error but 53 closes the database, is reported and ends the program.
+// While another program has the file open nothing is done and a message says
+// so. Any other error but 53 closes the database, is reported and ends the
+// program.
 void CompattaDatabase(CompactionFiles& files);
 void CompattaDatabase();
 

@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QLockFile>
 #include <QPointer>
 #include <QStatusBar>
 
@@ -100,12 +101,16 @@ bool Vesk::load(const QString& executableFolder)
 {
     LoadWindowPos(this, QStringLiteral("Vesk"));
     ProgramFolder = programFolderFor(executableFolder);
+    if (!lockFolder()) return false;
+    const QString repaired = recoverInterruptedCompaction(ProgramFolder);
+    if (!repaired.isEmpty()) ui::msgBox(repaired, ui::Buttons::Ok, ui::Icon::Information);
     auto* help = new HiddenForm;
     help->cmHelp.setHelpFile(QDir(ProgramFolder).filePath(QStringLiteral("VESK.HLP")));
     try {
         data::openSharedTables(ProgramFolder);
     } catch (const db::DbError& e) {
         delete help;
+        folderLock_.reset();
         ShowDbError(e);
         return false;
     }
@@ -114,6 +119,23 @@ bool Vesk::load(const QString& executableFolder)
     HelpDialog = &hidden_->cmHelp;
     ManagerListPath = settings::get(QStringLiteral("Log"), QStringLiteral("ManagerZorvik"), QString());
     return true;
+}
+
+bool Vesk::lockFolder()
+{
+    const QString path = QDir(ProgramFolder).filePath(QStringLiteral("VESK.MDB-lock"));
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);  // stale only when its process is gone
+    if (lock->tryLock(0)) {
+        folderLock_ = std::move(lock);
+        return true;
+    }
+    if (lock->error() != QLockFile::LockFailedError) return true;  // a folder without write access: the saves say so
+    ui::msgBox(QStringLiteral("Vesk è già aperto su questa cartella (%1). Si può usare una sola copia del programma "
+                              "per cartella: usare la finestra già aperta.")
+                   .arg(QDir::toNativeSeparators(ProgramFolder)),
+               ui::Buttons::Ok, ui::Icon::Exclamation);
+    return false;
 }
 
 void Vesk::runMenu(const QString& name) { ui::Registry::instance().run(name); }
@@ -128,6 +150,7 @@ void Vesk::closeEvent(QCloseEvent* event)
     }
     SaveWindowPos(this, QStringLiteral("Vesk"));
     data::closeSharedTables();
+    folderLock_.reset();
     HelpDialog = nullptr;
     delete hidden_;
     hidden_ = nullptr;

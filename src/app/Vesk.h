@@ -4,8 +4,10 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
+class QLockFile;
 
 namespace Ui {
 class Vesk;
@@ -39,7 +41,8 @@ public:
     ~Vesk() override;
     static Vesk* instance();
 
-    // Start-up; false, after telling the operator, when the program cannot start.
+    // Start-up; false, after telling the operator, when the program cannot
+    // start: a log that does not open, or another Vesk on the same folder.
     bool load(const QString& executableFolder);
     // The program folder for the folder of the executable.
     static QString programFolderFor(const QString& executableFolder);
@@ -63,7 +66,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Takes the program folder's lock; false, after saying so, when another
+    // Vesk holds it.
+    bool lockFolder();
+
     HiddenForm* hidden_ = nullptr;
+    // Held while the log is open: one Vesk per program folder.
+    std::unique_ptr<QLockFile> folderLock_;
 };
 
 }  // namespace vesk

@@ -261,7 +261,9 @@ QString WriteFailureText(const db::DbError& e)
     case db::WriteFailure::IoError:
         return file::failureText(file::Failure::IoError, path);
     case db::WriteFailure::Locked:
-        return QStringLiteral("Impossibile salvare: il database è bloccato da un altro programma (%1). Chiudere l'altro programma e riprovare.").arg(where);
+        return QStringLiteral("Il log è in uso da un altro programma (%1). Riprovare fra poco.").arg(where);
+    case db::WriteFailure::Moved:
+        return QStringLiteral("Impossibile salvare: il file del log (%1) è stato spostato o sostituito da un altro programma. Chiudere Vesk e riavviarlo.").arg(where);
     case db::WriteFailure::CantOpen:
         return QStringLiteral("Impossibile salvare: non si può scrivere nella cartella del database (%1). Controllare i permessi della cartella e riprovare.").arg(where);
     }
@@ -276,6 +278,20 @@ bool ShowSaveError(const db::DbError& e, const QString& title)
     }
     ui::msgBox(WriteFailureText(e), ui::Buttons::Ok, ui::Icon::Critical, title);
     return true;
+}
+
+void ReportFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::DbError& e) {
+        ShowSaveError(e);
+    } catch (const std::exception& e) {
+        ui::msgBox(QStringLiteral("Errore imprevisto: %1").arg(QString::fromLocal8Bit(e.what())), ui::Buttons::Ok,
+                   ui::Icon::Critical);
+    } catch (...) {
+        ui::msgBox(QStringLiteral("Errore imprevisto."), ui::Buttons::Ok, ui::Icon::Critical);
+    }
 }
 
 QString SqlQuote(const QString& value)

@@ -6,6 +6,7 @@
 #include "platform/db/Recordset.h"
 
 #include <QString>
+#include <exception>
 
 class QComboBox;
 class QListWidget;
@@ -101,6 +102,10 @@ QString WriteFailureText(const db::DbError& e);
 // nothing was written and the same save can be tried again. Any other error
 // shows as ShowDbError does and gives false.
 bool ShowSaveError(const db::DbError& e, const QString& title = QString());
+
+// An error a command or event handler let out (see ui::setErrorReporter): a
+// database error as ShowSaveError shows it, anything else by its text.
+void ReportFailure(std::exception_ptr error);
 
 // Single quotes doubled, for values placed between quotes in SQL.
 QString SqlQuote(const QString& value);

@@ -331,7 +331,8 @@ void Contest::ShowContest()
         showing_ = true;
     } catch (const db::DbError& e) {
         ShowDbError(e, QStringLiteral("Get Contest"));
-        ui::endProgram();
+        // A log another program holds is only busy: the command can be run again.
+        if (e.writeFailure() != db::WriteFailure::Locked) ui::endProgram();
     }
 }
 

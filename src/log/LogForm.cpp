@@ -342,7 +342,8 @@ void LogForm::ShowCurrentQso()
         newEntry_ = false;
     } catch (const db::DbError& e) {
         ShowDbError(e, QStringLiteral("Get Qso"));
-        ui::endProgram();
+        // A log another program holds is only busy: the command can be run again.
+        if (e.writeFailure() != db::WriteFailure::Locked) ui::endProgram();
     }
 }
 

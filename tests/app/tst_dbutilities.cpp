@@ -115,33 +115,59 @@ void probe(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_null(ctx);
 }
 
-// Compaction steps that fail on demand.
+// A process killed at that point: nothing of the compaction cleans up.
+struct Killed {};
+
+// Compaction steps that fail on demand, or where the process is killed.
 class FailingFiles : public CompactionFiles {
 public:
-    QString failStep;  // "compact", "remove:<file>", "rename:<file>"
+    QString failStep;  // "compact", "check", "remove:<file>", "rename:<file>"
     int number = 75;
+    bool kill = false;      // killed just before failStep
+    bool halfWritten = false;  // killed halfway through writing the new file
     void compact(const QString& src, const QString& dst) override
     {
-        check(QStringLiteral("compact"));
+        step(QStringLiteral("compact"));
         CompactionFiles::compact(src, dst);
+        if (halfWritten) {
+            QFile f(dst);
+            if (!f.resize(f.size() / 2)) qFatal("cannot cut %s", qPrintable(dst));
+            throw Killed{};
+        }
+    }
+    void check(const QString& path) override
+    {
+        step(QStringLiteral("check"));
+        CompactionFiles::check(path);
     }
     void remove(const QString& path) override
     {
-        check(QStringLiteral("remove:") + QFileInfo(path).fileName());
+        step(QStringLiteral("remove:") + QFileInfo(path).fileName());
         CompactionFiles::remove(path);
     }
-    void rename(const QString& from, const QString& to) override
+    void rename(const QString& from, const QString& to, bool replace) override
     {
-        check(QStringLiteral("rename:") + QFileInfo(from).fileName());
-        CompactionFiles::rename(from, to);
+        step(QStringLiteral("rename:") + QFileInfo(from).fileName());
+        CompactionFiles::rename(from, to, replace);
     }
 
 private:
-    void check(const QString& step)
+    void step(const QString& name)
     {
-        if (step == failStep) throw db::DbError(number, QStringLiteral("injected"));
+        if (name != failStep) return;
+        if (kill) throw Killed{};
+        throw db::DbError(number, QStringLiteral("injected"));
     }
 };
+
+// A copy of a database file cut to half its size.
+void writeHalf(const QString& from, const QString& to)
+{
+    QFile in(from), out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) qFatal("cannot copy %s", qPrintable(from));
+    const QByteArray bytes = in.readAll();
+    out.write(bytes.left(bytes.size() / 2));
+}
 
 }  // namespace
 
@@ -433,7 +459,7 @@ private slots:
             << "Assegnazione Prefissi";
         QTest::newRow("contest, locked")
             << Utility(AzzeraContest) << int(F::Locked)
-            << "Impossibile salvare: il database è bloccato da un altro programma (%1). Chiudere l'altro programma e riprovare."
+            << "Il log è in uso da un altro programma (%1). Riprovare fra poco."
             << "Azzeramento Contest";
         QTest::newRow("log, disk full") << Utility(AzzeraLog) << int(F::DiskFull)
                                         << "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare."
@@ -576,7 +602,7 @@ private slots:
         QTest::addColumn<bool>("backupDirectory");  // a real failure: VESK.BAK is a folder
         QTest::addColumn<QString>("message");
         QTest::newRow("compact") << "compact" << false << " 75 - injected";
-        QTest::newRow("remove backup") << "remove:VESK.BAK" << false << " 75 - injected";
+        QTest::newRow("new file found damaged") << "check" << false << " 75 - injected";
         QTest::newRow("backup is a folder") << "" << true << " 75 - Errore di accesso al percorso o al file";
         QTest::newRow("move database") << "rename:VESK.MDB" << false << " 75 - injected";
         QTest::newRow("move new file, after the database was moved") << "rename:VESKNEW.MDB" << false
@@ -611,6 +637,133 @@ private slots:
         QVERIFY(!QFile::exists(newPath()));
         QCOMPARE(dump(QLatin1String(kLogFields)), before);
         QCOMPARE(dumpFile(backupPath(), QLatin1String(kLogFields)), before);
+    }
+
+    // Killed at any step, the compaction leaves a whole log that the next
+    // start opens, and the next compaction goes through.
+    void interruptedCompactionAndNextStart_data()
+    {
+        QTest::addColumn<QString>("killedAt");
+        QTest::addColumn<bool>("halfWritten");
+        QTest::addColumn<QString>("repairedFrom");  // "" when VESK.MDB stayed in place
+        QTest::newRow("before the copy") << "compact" << false << "";
+        QTest::newRow("halfway through the copy") << "" << true << "";
+        QTest::newRow("before the check") << "check" << false << "";
+        QTest::newRow("before the first rename") << "rename:VESK.MDB" << false << "";
+        QTest::newRow("between the two renames") << "rename:VESKNEW.MDB" << false << "VESKNEW.MDB";
+    }
+    void interruptedCompactionAndNextStart()
+    {
+        QFETCH(QString, killedAt);
+        QFETCH(bool, halfWritten);
+        QFETCH(QString, repairedFrom);
+        test::useSettingsIn(folder->path());
+        CompattaDatabase();  // a first backup, which must stay until a new one replaces it
+        const QStringList before = everything();
+        data::closeSharedTables();
+        FailingFiles files;
+        files.failStep = killedAt;
+        files.kill = true;
+        files.halfWritten = halfWritten;
+        bool killed = false;
+        try {
+            compactFiles(folder->path(), files);
+        } catch (const Killed&) {
+            killed = true;
+        }
+        QVERIFY(killed);
+        QVERIFY(QFile::exists(folder->dbPath()) == repairedFrom.isEmpty());
+        QVERIFY(QFile::exists(backupPath()));
+
+        {
+            Vesk next;
+            QVERIFY(next.load(folder->path()));
+        }
+        if (repairedFrom.isEmpty()) {
+            QVERIFY(messages->shown.isEmpty());
+        } else {
+            QCOMPARE(messages->shown.size(), 1);
+            QCOMPARE(messages->shown.front().icon, ui::Icon::Information);
+            QVERIFY2(messages->shown.front().text.contains(repairedFrom), qPrintable(messages->shown.front().text));
+        }
+        QCOMPARE(everything(), before);
+
+        messages->shown.clear();
+        CompattaDatabase();
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(everything(), before);
+        QCOMPARE(dumpFile(backupPath(), QLatin1String(kLogFields)), dump(QLatin1String(kLogFields)));
+        QVERIFY(!QFile::exists(newPath()));
+    }
+
+    // A folder without VESK.MDB: the newest whole copy becomes the log.
+    void startRepairsAFolderWithoutLog_data()
+    {
+        QTest::addColumn<QString>("newFile");  // VESKNEW.MDB: "whole", "damaged" or "none"
+        QTest::addColumn<QString>("bakFile");  // VESK.BAK: "whole", "damaged", "none"
+        QTest::addColumn<bool>("bakNewer");
+        QTest::addColumn<QString>("source");   // "" when nothing is repaired
+        QTest::newRow("both whole, new file newer") << "whole" << "whole" << false << "VESKNEW.MDB";
+        QTest::newRow("both whole, backup newer") << "whole" << "whole" << true << "VESK.BAK";
+        QTest::newRow("new file damaged") << "damaged" << "whole" << false << "VESK.BAK";
+        QTest::newRow("backup only") << "none" << "whole" << false << "VESK.BAK";
+        QTest::newRow("new file only") << "whole" << "none" << false << "VESKNEW.MDB";
+        QTest::newRow("backup damaged") << "whole" << "damaged" << true << "VESKNEW.MDB";
+        QTest::newRow("both damaged") << "damaged" << "damaged" << false << "";
+    }
+    void startRepairsAFolderWithoutLog()
+    {
+        QFETCH(QString, newFile);
+        QFETCH(QString, bakFile);
+        QFETCH(bool, bakNewer);
+        QFETCH(QString, source);
+        test::useSettingsIn(folder->path());
+        // Each copy tells which it is by its QSOs: VESK.BAK lacks QSO 5.
+        const QStringList all = dump(QLatin1String(kLogFields));
+        data::closeSharedTables();
+        const QString log = folder->dbPath();
+        auto place = [&](const QString& kind, const QString& path) {
+            if (kind == "whole") QVERIFY(QFile::copy(log, path));
+            else if (kind == "damaged") writeHalf(log, path);
+        };
+        place(newFile, newPath());
+        {
+            auto db = db::Database::open(log);
+            db->execute("DELETE FROM Log WHERE QsoNr = 5");
+        }
+        place(bakFile, backupPath());
+        QVERIFY(QFile::remove(log));
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+        for (const QString& path : {newPath(), backupPath()}) {
+            QFile f(path);
+            if (!f.exists()) continue;
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const bool isBak = path == backupPath();
+            QVERIFY(f.setFileTime(isBak == bakNewer ? old.addSecs(60) : old, QFileDevice::FileModificationTime));
+        }
+        const QStringList filesBefore = QDir(folder->path()).entryList(QDir::Files);
+
+        bool started = false;
+        {
+            Vesk next;
+            started = next.load(folder->path());
+        }
+        if (source.isEmpty()) {
+            QVERIFY(!started);
+            QCOMPARE(messages->texts().size(), 1);
+            QVERIFY(messages->texts().front().startsWith(" 53 - "));
+            QCOMPARE(QDir(folder->path()).entryList(QDir::Files), filesBefore);
+            return;
+        }
+        QVERIFY(started);
+        QCOMPARE(messages->shown.size(), 1);
+        QCOMPARE(messages->shown.front().text,
+                 QStringLiteral("Una compattazione del database era stata interrotta: il log è stato ripristinato da "
+                                "%1 (copia completa e verificata) come VESK.MDB (%2).")
+                     .arg(source, QDir::toNativeSeparators(log)));
+        QVERIFY(!QFile::exists(folder->file(source)));
+        const QStringList expected = source == "VESK.BAK" ? all.mid(0, all.size() - 1) : all;
+        QCOMPARE(dump(QLatin1String(kLogFields)), expected);
     }
 
     void menuCommands_data()

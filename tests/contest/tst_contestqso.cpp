@@ -391,12 +391,14 @@ private slots:
     void refusedWriteKeepsTheQso_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::newRow("disk full") << int(test::WriteFault::DiskFull);
-        QTest::newRow("locked") << int(test::WriteFault::Locked);
+        QTest::addColumn<QString>("says");  // how the message begins
+        QTest::newRow("disk full") << int(test::WriteFault::DiskFull) << "Impossibile salvare";
+        QTest::newRow("locked") << int(test::WriteFault::Locked) << "Il log è in uso da un altro programma";
     }
     void refusedWriteKeepsTheQso()
     {
         QFETCH(int, fault);
+        QFETCH(QString, says);
         ContestQso* l = openList();
         withEntry(l, "I", -1, [&](ContestNewQso* e) {
             fill(e, "I1NEW", "12", "JN45LL");
@@ -404,7 +406,7 @@ private slots:
                 test::WriteFault cause(test::WriteFault::Kind(fault), *MainDatabase);
                 e->cmInsertE->trigger();
                 QCOMPARE(messages->shown.size(), 1);
-                QVERIFY(messages->texts().first().startsWith("Impossibile salvare"));
+                QVERIFY(messages->texts().first().startsWith(says));
                 QCOMPARE(e->CallQso->text(), QStringLiteral("I1NEW"));
                 QCOMPARE(l->Data1->recordset()->editMode(), db::EditMode::None);
             }

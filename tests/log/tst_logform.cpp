@@ -745,7 +745,7 @@ private slots:
         const QString readOnly = "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.";
         const QString full = "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
         const QString io = "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
-        const QString locked = "Impossibile salvare: il database è bloccato da un altro programma (%1). Chiudere l'altro programma e riprovare.";
+        const QString locked = "Il log è in uso da un altro programma (%1). Riprovare fra poco.";
         const QString journal = "Impossibile salvare: non si può scrivere nella cartella del database (%1). Controllare i permessi della cartella e riprovare.";
         QTest::newRow("insert, read-only file") << "cmInsert" << int(F::ReadOnlyFile) << readOnly;
         QTest::newRow("insert, disk full") << "cmInsert" << int(F::DiskFull) << full;

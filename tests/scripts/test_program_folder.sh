@@ -95,4 +95,17 @@ VESK_HOME=$tmp/taken "$install" "$build" >/dev/null 2>&1
 has_qso "$tmp/taken/vesk.mdb" I1OLD || fail "log in the build folder not taken over"
 has_qso "$build/vesk.mdb" I1OLD || fail "log in the build folder not left in place"
 [ "$(cat "$tmp/taken/LOG.ADI")" = "vecchio LOG.ADI" ] || fail "export in the build folder not taken over"
+# An interrupted compaction left the log as VESK.BAK or VESKNEW.MDB and no
+# VESK.MDB: no empty log is put beside it, and the script says what it found.
+for left in VESK.BAK VESKNEW.MDB vesk.bak; do
+  cut=$tmp/cut-$left
+  mkdir -p "$cut"
+  cp "$folder/VESK.MDB" "$cut/$left"
+  VESK_HOME=$cut "$install" "$build" >/dev/null 2>"$tmp/said"
+  [ -z "$(find "$cut" -maxdepth 1 -iname VESK.MDB)" ] || fail "starter installed beside $left"
+  has_qso "$cut/$left" IK2ZZZ || fail "$left changed by the install"
+  grep -q "$left" "$tmp/said" || fail "the install did not name $left"
+  [ -x "$cut/vesk" ] || fail "program not installed beside $left"
+done
+
 echo "program folder: ok"

@@ -1,11 +1,13 @@
 #include "support/Seams.h"
 
+#include "common/Routines.h"
 #include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/clock/Clock.h"
 #include "platform/diag/Diagnostics.h"
 #include "platform/file/WholeFile.h"
 #include "platform/print/Printer.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Registry.h"
 
 #include <QCoreApplication>
@@ -22,6 +24,7 @@ void Seams::install(const Options& options)
     messages = std::make_unique<ui::ScriptedMessages>();
     ended = 0;
     ui::setEndProgramHandler([this] { ++ended; });
+    ui::setErrorReporter(ReportFailure);
     if (options.clock.isValid()) clock::setFixed(options.clock);
     if (options.sharedTables) data::openSharedTables(folder->path());
 }
@@ -40,6 +43,7 @@ void Seams::remove()
     file::setWriteObserverForTest(nullptr);
     diag::setFailureHandler(nullptr);
     ui::setEndProgramHandler({});
+    ui::setErrorReporter({});
     messages.reset();
     folder.reset();
 }

@@ -25,9 +25,9 @@ struct SeamsOptions {
 };
 
 // install(): a temporary program folder (settings inside it), scripted
-// messages, a counting end-program handler, a fixed clock when one is given,
+// messages, a counting end-program handler, the program's error reporter, a fixed clock when one is given,
 // and the shared tables opened on the folder's VESK.MDB.
-// remove() (also on destruction): modal handler, end-program handler,
+// remove() (also on destruction): modal handler, end-program handler, error reporter,
 // printer factory, failure handler and clock back to the real ones, the
 // registry emptied (its windows deleted), the shared state reset, the folder
 // deleted.

@@ -305,7 +305,7 @@ private slots:
         const QString full = "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
         const QString readOnly = "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.";
         const QString io = "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
-        const QString locked = "Impossibile salvare: il database è bloccato da un altro programma (%1). Chiudere l'altro programma e riprovare.";
+        const QString locked = "Il log è in uso da un altro programma (%1). Riprovare fra poco.";
         const QStringList inserted = {"DIPL|E.S.", "IOTA|EU-001", "IOTA|EU-002", "IOTA|EU-007", "SOTA|I/LO-001"};
         const QStringList updated = {"DIPL|E.S.", "IOTA|EU-001", "IOTA|EU-007", "SOTA|I/LO-001"};
         const QStringList deleted = {"DIPL|E.S.", "IOTA|EU-001", "SOTA|I/LO-001"};

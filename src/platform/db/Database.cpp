@@ -132,6 +132,7 @@ DbError DbError::fromSqlite(int rc, const QString& message)
 WriteFailure DbError::writeFailureOf(int rc)
 {
     if (rc == SQLITE_IOERR_NOMEM) return WriteFailure::None;
+    if (rc == SQLITE_READONLY_DBMOVED) return WriteFailure::Moved;
     switch (rc & 0xff) {  // the primary code of an extended one
     case SQLITE_READONLY: return WriteFailure::ReadOnly;
     case SQLITE_FULL: return WriteFailure::DiskFull;

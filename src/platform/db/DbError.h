@@ -20,6 +20,7 @@ constexpr int NoCurrentRecord = 3021;
 constexpr int Duplicate = 3022;
 constexpr int ReadOnly = 3027;
 constexpr int NoTransaction = 3034;       // commit or rollback without a transaction
+constexpr int FileInUse = 3045;           // another program has the file open
 constexpr int CantReplaceFile = 3049;     // a database file could not be put in place
 constexpr int NoSuchTable = 3078;
 constexpr int InvalidBookmark = 3159;
@@ -41,6 +42,7 @@ enum class WriteFailure {
     IoError,   // the disk failed to read or write
     Locked,    // another program holds the database
     CantOpen,  // a file the write needs (the journal) cannot be opened or created
+    Moved,     // the file was renamed, replaced or removed while open
 };
 
 // The Italian text of an error number the layer raises itself ("" for

@@ -1,5 +1,7 @@
 #include "platform/ui/Registry.h"
 
+#include "platform/ui/Guard.h"
+
 #include <algorithm>
 
 namespace vesk::ui {
@@ -36,7 +38,7 @@ bool Registry::run(const QString& name) const
     const auto c = commands_.constFind(name);
     if (c == commands_.constEnd()) return false;
     const auto copy = *c;  // a command may replace itself
-    copy();
+    guarded(copy);
     return true;
 }
 

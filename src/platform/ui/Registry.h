@@ -33,7 +33,8 @@ public:
     void desktopCode(const QString& code, const QString& kind, int rank);
 
     bool hasCommand(const QString& name) const { return commands_.contains(name); }
-    // Runs a command; false when nobody supplied it.
+    // Runs a command, guarded: an error it lets out is reported there. False
+    // when nobody supplied it.
     bool run(const QString& name) const;
     // Sorted by rank.
     QList<DesktopCode> desktopCodes() const;

@@ -509,6 +509,29 @@ private slots:
         }
     }
 
+    // Another program moved the file away (and maybe put a copy in its
+    // place): the write says so, not that the file is read-only.
+    void writeToAFileReplacedUnderIt_data()
+    {
+        QTest::addColumn<bool>("copyBack");
+        QTest::newRow("renamed") << false;
+        QTest::newRow("renamed, a copy in its place") << true;
+    }
+    void writeToAFileReplacedUnderIt()
+    {
+        QFETCH(bool, copyBack);
+        test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
+        auto d = folder.openDb();
+        d->execute(kInsert);
+        const QString moved = folder.file("VESK.BAK");
+        QVERIFY(QFile::rename(folder.dbPath(), moved));
+        if (copyBack) QVERIFY(QFile::copy(moved, folder.dbPath()));
+        const auto e = caught([&] { d->execute(kInsert2); });
+        QVERIFY(e);
+        QCOMPARE(e->writeFailure(), db::WriteFailure::Moved);
+        QCOMPARE(e->file(), QFileInfo(folder.dbPath()).absoluteFilePath());
+    }
+
     void indexCatalog()
     {
         test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);

@@ -1,0 +1,70 @@
+#include "platform/ui/Guard.h"
+
+#include "platform/ui/Messages.h"
+
+#include <QDebug>
+
+namespace vesk::ui {
+
+namespace {
+
+ErrorReporter reporter;
+bool reporting = false;
+
+void showText(std::exception_ptr error)
+{
+    QString what;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        what = QStringLiteral("errore sconosciuto");
+    }
+    msgBox(QStringLiteral("Errore imprevisto: %1").arg(what), Buttons::Ok, Icon::Critical);
+}
+
+}  // namespace
+
+void setErrorReporter(ErrorReporter r) { reporter = std::move(r); }
+
+void reportError(std::exception_ptr error) noexcept
+{
+    // A failure while the message of another one is up is only logged: one
+    // box at a time, and no report of a report.
+    if (reporting) {
+        qWarning("vesk: error while reporting an error");
+        return;
+    }
+    reporting = true;
+    try {
+        if (reporter) reporter(error);
+        else showText(error);
+    } catch (...) {
+        qWarning("vesk: an error could not be reported");
+    }
+    reporting = false;
+}
+
+bool guarded(const std::function<void()>& work) noexcept
+{
+    try {
+        work();
+        return true;
+    } catch (...) {
+        reportError(std::current_exception());
+        return false;
+    }
+}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        reportError(std::current_exception());
+        return false;
+    }
+}
+
+}  // namespace vesk::ui
