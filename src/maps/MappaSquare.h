@@ -45,6 +45,7 @@ public:
 
     QLabel* PicBuf1;
     QScrollBar* VScroll;
+    QScrollBar* HScroll;
     QAction* cmStampa;
     QAction* cmOnlySquare;
 
@@ -60,6 +61,7 @@ private:
     void cmStampa_Click();
     void cmOnlySquare_Click();
     void layoutPicture();
+    void fitToPicture();
 
     QWidget* area_;
     QImage picture_;
