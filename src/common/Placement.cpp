@@ -15,12 +15,14 @@ QRect fitInside(const QRect& frame, const QRect& area)
 
 QPoint cascade(const QRect& available, const QPoint& origin, const std::optional<QPoint>& previous, const QSize& frame)
 {
-    const QRect first = fitInside(QRect(origin, frame), available);
-    if (!previous) return first.topLeft();
-    const QRect next(*previous + QPoint(kCascadeStep, kCascadeStep), frame);
-    // A step that would push the window past the free area starts the cascade again.
-    if (!available.contains(QRect(next.topLeft(), frame.boundedTo(available.size())))) return first.topLeft();
-    return next.topLeft();
+    const QPoint first = fitInside(QRect(origin, frame), available).topLeft();
+    if (!previous) return first;
+    const QRect next(*previous + QPoint(kCascadeStep, kCascadeStep), frame.boundedTo(available.size()));
+    if (available.contains(next)) return next.topLeft();
+    // Past the free area: again from the first place, unless the window
+    // before stands there; then as far down and right as the area allows.
+    if (first != *previous) return first;
+    return fitInside(next, available).topLeft();
 }
 
 bool offEveryScreen(const QRect& frame, const QList<QRect>& areas)

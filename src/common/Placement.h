@@ -19,8 +19,9 @@ constexpr int kGrabHeight = 16;
 
 // The top-left corner of a window of `frame` size that has no kept
 // placement: `origin` for the first, a step down and right of `previous`
-// (the window opened before it, where it stands now) for the next, back to
-// `origin` when the step would leave `available`. The window stays inside
+// (the window opened before it, where it stands now) for the next. A step
+// that would leave `available` goes back to `origin`, or, when `previous`
+// stands there, only as far as `available` allows. The window stays inside
 // `available` wherever it fits.
 QPoint cascade(const QRect& available, const QPoint& origin, const std::optional<QPoint>& previous, const QSize& frame);
 

@@ -269,7 +269,7 @@ void AwardWindow::fitWidth()
         if (c != model_->flagColumn()) {
             const int designed = frame_.widths.value(c, -1);
             const int least = designed > 0 ? designed : Spread1->horizontalHeader()->defaultSectionSize();
-            Spread1->setColumnWidth(c, std::max(least, Spread1->sizeHintForColumn(c)));
+            Spread1->setColumnWidth(c, std::max(least, static_cast<QAbstractItemView*>(Spread1)->sizeHintForColumn(c)));
         }
         columns += Spread1->columnWidth(c);
     }

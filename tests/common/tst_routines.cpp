@@ -183,6 +183,8 @@ private slots:
         QTest::newRow("past the right edge: again from the top")
             << screen << QPoint(10, 40) << true << QPoint(1000 - 300 - step + 1, 100) << QSize(300, 200)
             << QPoint(10, 40);
+        QTest::newRow("no room for a whole step from the first place")
+            << screen << QPoint(10, 40) << true << QPoint(10, 40) << QSize(980, 400) << QPoint(20, 40 + step);
         QTest::newRow("origin near the right edge") << screen << QPoint(900, 40) << false << QPoint() << QSize(300, 200)
                                                     << QPoint(700, 40);
         QTest::newRow("larger than the screen") << screen << QPoint(10, 40) << false << QPoint() << QSize(1200, 900)

@@ -233,7 +233,7 @@ private slots:
         QTest::newRow("Enter in a date") << "DataQsoI" << int(Qt::Key_Return) << "%P";
         QTest::newRow("keypad Enter in the band") << "Banda" << int(Qt::Key_Enter) << "%P";
         QTest::newRow("Enter in a list") << "Modo" << int(Qt::Key_Return) << "%P";
-        QTest::newRow("Enter on a QSL box") << "QslRicevuta" << int(Qt::Key_Return) << "%P AND QslRicevuta=True";
+        QTest::newRow("Enter on a QSL box") << "QslRicevuta" << int(Qt::Key_Return) << "WHERE Banda='  2 m' AND QslRicevuta=True AND %M";
         QTest::newRow("Escape in a date") << "DataQsoF" << int(Qt::Key_Escape) << "Cancel";
         QTest::newRow("Escape in the note") << "Note" << int(Qt::Key_Escape) << "Cancel";
     }
@@ -249,7 +249,8 @@ private slots:
             QTest::keyClick(box, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
             QVERIFY(!w->isVisible());
         });
-        QCOMPARE(r.selection, selection.replace("%P", "WHERE " + preselected()));
+        const QString modes = preselected().section(" AND ", 1);
+        QCOMPARE(r.selection, selection.replace("%P", "WHERE " + preselected()).replace("%M", modes));
     }
 
     // Tab goes from the last field to the keys, in the toolbar's order; Enter
