@@ -97,8 +97,12 @@ void placeNew(QWidget* w)
         return;
     }
     const auto* bar = anchor->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
-    const int top = bar && bar->isVisible() ? bar->mapToGlobal(QPoint(0, bar->height())).y()
-                                            : anchor->mapToGlobal(QPoint(0, 0)).y();
+    // A window manager may take the place of a window not shown yet for its
+    // client area: leave room for a title bar like the main window's.
+    const int titleBar = anchor->geometry().top() - anchor->frameGeometry().top();
+    const int top = (bar && bar->isVisible() ? bar->mapToGlobal(QPoint(0, bar->height())).y()
+                                             : anchor->mapToGlobal(QPoint(0, 0)).y()) +
+                    titleBar;
     // The free area below the menu bar, unless that leaves too little of it;
     // a window taller or wider than that is made smaller.
     QRect room = anchor->screen()->availableGeometry();
@@ -106,7 +110,8 @@ void placeNew(QWidget* w)
     const QSize fits = frame.boundedTo(room.size());
     if (fits != frame) w->resize(w->size() - (frame - fits));
     std::optional<QPoint> previous;
-    if (stillOpen(lastCascaded) && lastCascaded != w) previous = lastCascaded->pos();
+    if (stillOpen(lastCascaded) && lastCascaded != w)
+        previous = lastCascaded->isVisible() ? lastCascaded->geometry().topLeft() : lastCascaded->pos();
     w->move(placement::cascade(room, QPoint(anchor->x(), top), previous, fits));
     lastCascaded = w;
 }
