@@ -21,7 +21,8 @@ QPoint cascade(const QRect& available, const QPoint& origin, const std::optional
     if (available.contains(next)) return next.topLeft();
     // Past the free area: again from the first place, unless the window
     // before stands there; then as far down and right as the area allows.
-    if (first != *previous) return first;
+    // (a few pixels apart is the same place: frame against client area)
+    if ((first - *previous).manhattanLength() >= kCascadeStep / 2) return first;
     return fitInside(next, available).topLeft();
 }
 

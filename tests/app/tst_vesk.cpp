@@ -314,7 +314,9 @@ private slots:
         QWidget* band = reg.showShared(kinds::Hrd);
         QWidget* mode = reg.showShared(kinds::HrdMode);
         QVERIFY(log && band && mode);
-        const int below = w.menuBar()->mapToGlobal(QPoint(0, w.menuBar()->height())).y();
+        // Below the menu bar, with room for a title bar like the main window's.
+        const int below = w.menuBar()->mapToGlobal(QPoint(0, w.menuBar()->height())).y() +
+                          (w.geometry().top() - w.frameGeometry().top());
         QCOMPARE(log->y(), below);
         QVERIFY(band->pos() != mode->pos());
         QVERIFY(band->pos() != log->pos());

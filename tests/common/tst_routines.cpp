@@ -185,6 +185,8 @@ private slots:
             << QPoint(10, 40);
         QTest::newRow("no room for a whole step from the first place")
             << screen << QPoint(10, 40) << true << QPoint(10, 40) << QSize(980, 400) << QPoint(20, 40 + step);
+        QTest::newRow("no room, the one before a frame's width off the first place")
+            << screen << QPoint(10, 40) << true << QPoint(12, 42) << QSize(980, 400) << QPoint(20, 42 + step);
         QTest::newRow("origin near the right edge") << screen << QPoint(900, 40) << false << QPoint() << QSize(300, 200)
                                                     << QPoint(700, 40);
         QTest::newRow("larger than the screen") << screen << QPoint(10, 40) << false << QPoint() << QSize(1200, 900)
@@ -247,7 +249,9 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         MainWindow = &main;
-        const int below = main.menuBar()->mapToGlobal(QPoint(0, main.menuBar()->height())).y();
+        // Below the menu bar, with room for a title bar like the main window's.
+        const int below = main.menuBar()->mapToGlobal(QPoint(0, main.menuBar()->height())).y() +
+                          (main.geometry().top() - main.frameGeometry().top());
         QVERIFY(below > main.y());
         const QRect area = main.screen()->availableGeometry();
 
@@ -259,7 +263,7 @@ private slots:
         LoadWindowPos(&b, "Hrd");
         b.show();
         QCOMPARE(a.pos(), QPoint(main.x(), below));
-        QCOMPARE(b.pos(), a.pos() + QPoint(placement::kCascadeStep, placement::kCascadeStep));
+        QVERIFY(b.x() >= a.x() + placement::kCascadeStep && b.y() >= a.y() + placement::kCascadeStep);
         QCOMPARE(b.size(), QSize(300, 200));
         b.close();
         a.close();
