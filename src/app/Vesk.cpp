@@ -64,6 +64,7 @@ Vesk::Vesk(QWidget* parent) : QMainWindow(parent), ui(new Ui::Vesk)
 {
     ui->setupUi(this);
     mainWindow = this;
+    MainWindow = this;
     auto* view = new imageview::ImageView(ui->centralwidget);
     view->setObjectName(QStringLiteral("PicBuf1"));
     PicBuf1 = view;

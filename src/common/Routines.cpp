@@ -1,5 +1,6 @@
 #include "common/Routines.h"
 
+#include "common/Placement.h"
 #include "common/SharedState.h"
 #include "platform/db/JetText.h"
 #include "platform/file/WholeFile.h"
@@ -11,12 +12,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vesk {
 
@@ -54,15 +61,86 @@ QString GetSettingNum(const QString& section, const QString& key)
     return QString::number(static_cast<qint64>(std::nearbyint(v)));  // half to even
 }
 
+namespace {
+
+// The window that the last placement without a kept one put on the screen.
+QPointer<QWidget> lastCascaded;
+
+QList<QRect> availableAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) areas << screen->availableGeometry();
+    return areas;
+}
+
+// The frame of a window not shown yet: its rectangle and a title bar.
+QSize frameSizeOf(const QWidget* w)
+{
+    if (w->isVisible()) return w->frameGeometry().size();
+    return w->size() + QSize(0, w->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+}
+
+// A window that is not hidden again after it was shown.
+bool stillOpen(const QWidget* w) { return w && !(w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()); }
+
+// The first place of a window with no kept placement: below the main
+// window's menu bar, cascaded from the window placed before it. The main
+// window itself (or a window without one) keeps its designed place, inside
+// the screen.
+void placeNew(QWidget* w)
+{
+    const QSize frame = frameSizeOf(w);
+    QWidget* anchor = MainWindow;
+    if (!anchor || anchor == w || !anchor->isVisible()) {
+        const QScreen* screen = QGuiApplication::screenAt(w->pos());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) w->move(placement::fitInside(QRect(w->pos(), frame), screen->availableGeometry()).topLeft());
+        return;
+    }
+    const auto* bar = anchor->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    // A window manager may take the place of a window not shown yet for its
+    // client area: leave room for a title bar like the main window's.
+    const int titleBar = anchor->geometry().top() - anchor->frameGeometry().top();
+    const int top = (bar && bar->isVisible() ? bar->mapToGlobal(QPoint(0, bar->height())).y()
+                                             : anchor->mapToGlobal(QPoint(0, 0)).y()) +
+                    titleBar;
+    // The free area below the menu bar, unless that leaves too little of it;
+    // a window taller or wider than that is made smaller.
+    QRect room = anchor->screen()->availableGeometry();
+    if (room.bottom() - top > room.height() / 2) room.setTop(std::max(room.top(), top));
+    const QSize fits = frame.boundedTo(room.size());
+    if (fits != frame) w->resize(w->size() - (frame - fits));
+    std::optional<QPoint> previous;
+    if (stillOpen(lastCascaded) && lastCascaded != w)
+        previous = lastCascaded->isVisible() ? lastCascaded->geometry().topLeft() : lastCascaded->pos();
+    w->move(placement::cascade(room, QPoint(anchor->x(), top), previous, fits));
+    lastCascaded = w;
+}
+
+}  // namespace
+
 void LoadWindowPos(QWidget* w, const QString& section)
 {
-    auto read = [&](const char* key, int currentPx) {
-        const QString def = QString::number(currentPx * kTwipsPerPixel);
-        return int(db::valOf(settings::get(section, QLatin1String(key), def))) / kTwipsPerPixel;
+    auto kept = [&](const char* key) -> std::optional<int> {
+        const QString text = settings::get(section, QLatin1String(key));
+        if (text.isEmpty()) return std::nullopt;
+        return int(db::valOf(text)) / kTwipsPerPixel;
     };
-    const int x = read("X", w->x()), y = read("Y", w->y()), width = read("W", w->width()), height = read("H", w->height());
-    w->resize(width, height);
-    w->move(x, y);  // the frame's position, as x() and y() give it back
+    const auto x = kept("X"), y = kept("Y");
+    w->resize(kept("W").value_or(w->width()), kept("H").value_or(w->height()));
+    if (!x || !y) {
+        placeNew(w);
+        return;
+    }
+    // The frame's position, as x() and y() give it back; brought back when
+    // it lies off every screen (a screen taken away since).
+    QRect rect(QPoint(*x, *y), w->size());
+    const QList<QRect> areas = availableAreas();
+    if (!areas.isEmpty() && placement::offEveryScreen(rect, areas)) {
+        rect = placement::fitInside(rect, placement::nearestArea(rect, areas));
+        w->resize(rect.size());
+    }
+    w->move(rect.topLeft());
 }
 
 void SaveWindowPos(QWidget* w, const QString& section)

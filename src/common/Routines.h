@@ -28,7 +28,9 @@ bool CheckDate(const QString& text);
 // The whole number stored under the key, as text ("0" when none).
 QString GetSettingNum(const QString& section, const QString& key);
 
-// Placement in twips under "X", "Y", "W", "H".
+// Placement in twips under "X", "Y", "W", "H". With none kept, a window
+// opens below the main window's menu bar, cascaded from the one opened
+// before it; a kept one that lies off every screen is brought back onto one.
 constexpr int kTwipsPerPixel = 15;
 void LoadWindowPos(QWidget* window, const QString& section);
 void SaveWindowPos(QWidget* window, const QString& section);

@@ -51,6 +51,7 @@ QString& ContestNome = contestHandOver.ContestNome;
 bool& ContestMoltSquare = contestHandOver.ContestMoltSquare;
 bool& ContestMoltCountry = contestHandOver.ContestMoltCountry;
 bool& ContestMoltExch = contestHandOver.ContestMoltExch;
+QPointer<QWidget>& MainWindow = windowRefs.MainWindow;
 QPointer<QWidget>& LogWindow = windowRefs.LogWindow;
 QPointer<QWidget>& OldQsoWindow = windowRefs.OldQsoWindow;
 QPointer<QWidget>& OldQsoLocatorWindow = windowRefs.OldQsoLocatorWindow;

@@ -73,6 +73,8 @@ struct MapState {
 // Windows and services other windows reach directly.
 struct WindowRefs {
     HelpService* HelpDialog = nullptr;
+    // The main window: windows without a kept placement open below its menu bar.
+    QPointer<QWidget> MainWindow;
     QPointer<QWidget> LogWindow, OldQsoWindow, OldQsoLocatorWindow;
     // The main window's map trigger (HDisplayMappa): a text written here is a map request.
     QPointer<QLineEdit> MapRequest;
@@ -93,6 +95,7 @@ extern RecordsetPtr &LogTable, &ContestTable, &PrefissiTable, &CountryTable, &Pr
 extern QString& StationLocator;
 extern QString& ManagerListPath;
 extern HelpService*& HelpDialog;
+extern QPointer<QWidget>& MainWindow;
 extern QString& SelectionFilter;
 extern qint16& ListAll;
 extern QString& MapImage;

@@ -593,6 +593,8 @@ bool LogForm::replaceQsos(const QString& sql)
     QsoRecordset = std::move(found);
     DataLog->setRecordSource(sql);
     MoveLastQso();
+    // An empty set shows no QSO, and so no count: say it holds none.
+    if (QsoRecordset->recordCount() == 0) ui->QsoTotali->setText(QStringLiteral("0"));
     return true;
 }
 

@@ -13,7 +13,9 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace vesk {
 
@@ -83,7 +85,10 @@ MappaSquare::MappaSquare(QWidget* parent) : QMainWindow(parent)
     PicBuf1->installEventFilter(this);
     VScroll = new QScrollBar(Qt::Vertical, area_);
     VScroll->setObjectName(QStringLiteral("VScroll"));
-    connect(VScroll, &QScrollBar::valueChanged, this, [this](int v) { PicBuf1->move(0, -v); });
+    HScroll = new QScrollBar(Qt::Horizontal, area_);
+    HScroll->setObjectName(QStringLiteral("HScroll"));
+    connect(VScroll, &QScrollBar::valueChanged, this, [this](int v) { PicBuf1->move(-HScroll->value(), -v); });
+    connect(HScroll, &QScrollBar::valueChanged, this, [this](int h) { PicBuf1->move(-h, -VScroll->value()); });
     resize(800, 600);
 
     ui::WaitCursor wait;
@@ -98,7 +103,21 @@ MappaSquare::MappaSquare(QWidget* parent) : QMainWindow(parent)
         qCWarning(lcMaps) << "square map:" << e.number() << e.text();
     }
     if (!picture_.isNull()) picture_ = picture_.convertToFormat(QImage::Format_RGB32);
+    fitToPicture();
     DrawSquares();
+}
+
+void MappaSquare::fitToPicture()
+{
+    // The whole picture when the screen holds it, otherwise the screen's free area.
+    if (picture_.isNull()) return;
+    QSize size = picture_.size() + QSize(VScroll->sizeHint().width(), HScroll->sizeHint().height() +
+                                                                          menuBar()->sizeHint().height());
+    if (const QScreen* s = screen()) {
+        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        size = size.boundedTo(s->availableGeometry().size() - QSize(0, title));
+    }
+    resize(size);
 }
 
 void MappaSquare::DrawSquares()
@@ -111,9 +130,14 @@ void MappaSquare::DrawSquares()
 
 void MappaSquare::layoutPicture()
 {
-    const int inner = area_->height();
-    VScroll->setGeometry(area_->width() - VScroll->sizeHint().width(), 0, VScroll->sizeHint().width(), inner);
-    VScroll->setRange(0, std::max(0, PicBuf1->height() - inner));
+    const int across = VScroll->sizeHint().width(), down = HScroll->sizeHint().height();
+    const int innerWidth = std::max(0, area_->width() - across), innerHeight = std::max(0, area_->height() - down);
+    VScroll->setGeometry(innerWidth, 0, across, innerHeight);
+    HScroll->setGeometry(0, innerHeight, innerWidth, down);
+    VScroll->setRange(0, std::max(0, PicBuf1->height() - innerHeight));
+    HScroll->setRange(0, std::max(0, PicBuf1->width() - innerWidth));
+    VScroll->setPageStep(std::max(1, innerHeight));
+    HScroll->setPageStep(std::max(1, innerWidth));
     PicBuf1->move(0, 0);
 }
 

@@ -47,6 +47,7 @@ public:
 
     QLabel* PicBuf1;
     QScrollBar* VScroll;
+    QScrollBar* HScroll;
     QAction* cmStampa;
     QAction* cmOnlySquare;
 
@@ -62,6 +63,7 @@ private:
     void cmStampa_Click();
     void cmOnlySquare_Click();
     void layoutPicture();
+    void fitToPicture();
 
     QWidget* area_;
     QImage picture_;

@@ -10,12 +10,16 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Statement.h"
+#include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Triggers.h"
 #include "platform/diag/Diagnostics.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QMap>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -132,6 +136,41 @@ const QString kConfermata = QStringLiteral("Confermata");
 
 int px(int twips) { return twips / kTwipsPerPixel; }
 
+}  // namespace
+
+namespace stats {
+
+int menuBarWidth(const QMenuBar* bar)
+{
+    const QStyle* style = bar->style();
+    const int spacing = style->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, bar);
+    int width = 2 * (style->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) +
+                     style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar));
+    for (QAction* action : bar->actions()) {
+        if (!action->isVisible()) continue;
+        QStyleOptionMenuItem option;
+        option.initFrom(bar);
+        option.menuItemType = QStyleOptionMenuItem::Normal;
+        option.text = action->text();
+        const QSize text = bar->fontMetrics().size(Qt::TextShowMnemonic, action->text());
+        width += style->sizeFromContents(QStyle::CT_MenuBarItem, &option, text, bar).width() + spacing;
+    }
+    return width;
+}
+
+int captionWidth(const QString& caption, const QWidget* window)
+{
+    QFont bold = window->font();
+    bold.setBold(true);
+    // The title bar's icon and buttons take about five of its heights.
+    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return QFontMetrics(bold).horizontalAdvance(caption) + 5 * bar;
+}
+
+}  // namespace stats
+
+namespace {
+
 QString fromLog(const QString& filtro, const QString& condition)
 {
     return QStringLiteral("Select * from Log ") + filtro + condition;
@@ -167,6 +206,7 @@ AwardWindow::AwardWindow(const Frame& frame, QWidget* parent)
     // Wide enough for the columns, tall enough for a page of rows.
     resize(width + Spread1->verticalScrollBar()->sizeHint().width() + 2 * Spread1->frameWidth() + 4, 420);
     connect(Spread1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { gridDoubleClick(i.row()); });
+    ui::onEnter(Spread1, [this](const QModelIndex& i) { gridDoubleClick(i.row()); });
 }
 
 AwardWindow::~AwardWindow() = default;
@@ -214,9 +254,30 @@ void AwardWindow::load()
     model_->setRows(std::move(grid.rows));
     setWindowTitle(frame_.caption + " " + QString::number(confirmed_) + frame_.confirmedOf + " " +
                    QString::number(worked_));
+    fitWidth();
     if (!error_.isEmpty())
         ui::msgBox(QStringLiteral("Impossibile applicare la selezione:\n") + error_, ui::Buttons::Ok,
                    ui::Icon::Critical);
+}
+
+void AwardWindow::fitWidth()
+{
+    // Each text column as wide as its longest text, never narrower than designed.
+    int columns = 0;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (Spread1->isColumnHidden(c)) continue;
+        if (c != model_->flagColumn()) {
+            const int designed = frame_.widths.value(c, -1);
+            const int least = designed > 0 ? designed : Spread1->horizontalHeader()->defaultSectionSize();
+            Spread1->setColumnWidth(c, std::max(least, static_cast<QAbstractItemView*>(Spread1)->sizeHintForColumn(c)));
+        }
+        columns += Spread1->columnWidth(c);
+    }
+    const int grid = columns + Spread1->verticalScrollBar()->sizeHint().width() + 2 * Spread1->frameWidth() + 4;
+    const int menu = menuBar->isVisibleTo(this) ? stats::menuBarWidth(menuBar) : 0;
+    int width = std::max({grid, menu, stats::captionWidth(windowTitle(), this)});
+    if (const QScreen* s = screen()) width = std::min(width, s->availableGeometry().width());
+    resize(width, height());
 }
 
 QString AwardWindow::groupedQuery() const

@@ -62,6 +62,11 @@ QVector<GroupedRow> groupEntities(const QVector<GroupedRow>& rows);
 AwardGrid plainGrid(const QVector<GroupedRow>& entities, const QString& confirmedText,
                     const std::function<QStringList(const GroupedRow&)>& extra = {});
 
+// The width a menu bar needs to show every command, none behind its "»".
+int menuBarWidth(const QMenuBar* bar);
+// The width a window needs for its whole caption in the title bar.
+int captionWidth(const QString& caption, const QWidget* window);
+
 // The grid of an award window: row 0 holds the header texts, the rows after
 // it the entities; confirmed rows green. On a red grid (the full lists) the
 // rows never worked stay red and the worked ones are white.
@@ -163,6 +168,9 @@ protected:
     void step(const std::function<void()>& work);
 
 private:
+    // Wide enough for the caption, the menu bar and every text of the grid.
+    void fitWidth();
+
     Frame frame_;
     stats::AwardModel* model_;
     int worked_ = 0;

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QToolButton>
 
 namespace vesk {
 
@@ -56,6 +57,14 @@ StatSel::StatSel(QWidget* parent) : QWidget(parent, Qt::Dialog), ui(new Ui::Stat
     for (const auto& k : keys) {
         k.action->setIcon(style()->standardIcon(k.icon));
         connect(k.action, &QAction::triggered, this, [this, a = k.action] { buttonClick(a->objectName()); });
+    }
+    // The keys take the focus by Tab after the fields.
+    QWidget* previous = ui->Elenca;
+    for (const auto& k : keys) {
+        QWidget* button = ui->Toolbar1->widgetForAction(k.action);
+        button->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(previous, button);
+        previous = button;
     }
     auto* orientation = new QActionGroup(this);
     orientation->addAction(ui->cmVerticale);
@@ -139,6 +148,24 @@ void StatSel::activate()
         SelectListItem(ui->Modo, QStringLiteral("SSB"), 10);
         ui->Propagazione->selectAll();
     }
+}
+
+void StatSel::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the fields leave unused: Enter presses the key that has the
+    // focus, otherwise confirms; Escape cancels.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        auto* key = qobject_cast<QToolButton*>(focusWidget());
+        if (key && key->parentWidget() == ui->Toolbar1) key->click();
+        else buttonClick(QStringLiteral("cmStat"));
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Escape) {
+        buttonClick(QStringLiteral("cmExit"));
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void StatSel::buttonClick(const QString& key)

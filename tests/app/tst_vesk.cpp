@@ -3,15 +3,18 @@
 #include "app/Vesk.h"
 #include "common/WindowKinds.h"
 #include "common/SharedState.h"
+#include "log/LogForm.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
+#include "stats/worked/WorkedGrids.h"
 #include "support/Seams.h"
 #include "ui_Vesk.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -293,6 +296,36 @@ private slots:
         PickedPrefisso = "LOG";
         w.runMenu("cmPrefissi");
         QCOMPARE(PickedPrefisso, QString());
+    }
+
+    // A first start, no settings: the log window opens below the main
+    // window's menu bar and the two worked grids apart from each other,
+    // every one inside the screen's free area.
+    void firstStartPlacesWindowsBelowTheMenuBar()
+    {
+        registerLogWindows();
+        registerWorkedGrids();
+        Vesk w;
+        QVERIFY(w.load(folder->path()));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto& reg = ui::WindowRegistry::instance();
+        QWidget* log = reg.showShared(kinds::Log);
+        QWidget* band = reg.showShared(kinds::Hrd);
+        QWidget* mode = reg.showShared(kinds::HrdMode);
+        QVERIFY(log && band && mode);
+        // Below the menu bar, with room for a title bar like the main window's.
+        const int below = w.menuBar()->mapToGlobal(QPoint(0, w.menuBar()->height())).y() +
+                          (w.geometry().top() - w.frameGeometry().top());
+        QCOMPARE(log->y(), below);
+        QVERIFY(band->pos() != mode->pos());
+        QVERIFY(band->pos() != log->pos());
+        const QRect area = w.screen()->availableGeometry();
+        for (QWidget* opened : {log, band, mode}) {
+            QVERIFY2(opened->y() >= below, qPrintable(opened->objectName()));
+            QVERIFY2(area.contains(opened->pos()), qPrintable(opened->objectName()));
+        }
+        reg.closeAll({&w});
     }
 
     void mapAreaFillsTheClientArea()

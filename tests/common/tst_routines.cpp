@@ -1,4 +1,5 @@
 // Shared routines: blanks, field text, dates, settings, placement, fillers, keys, lists.
+#include "common/Placement.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "platform/settings/Settings.h"
@@ -10,6 +11,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
 #include <QtTest>
 
 using namespace vesk;
@@ -155,6 +159,127 @@ private slots:
             SaveWindowPos(&s, "OldQso");
             QCOMPARE(settings::get("OldQso", "X"), QString("-60"));
         }
+    }
+
+    // The first place of a window with no kept placement.
+    void cascade_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<bool>("hasPrevious");
+        QTest::addColumn<QPoint>("previous");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QPoint>("at");
+        const QRect screen(0, 0, 1000, 700);
+        const int step = placement::kCascadeStep;
+        QTest::newRow("first") << screen << QPoint(10, 40) << false << QPoint() << QSize(300, 200) << QPoint(10, 40);
+        QTest::newRow("next") << screen << QPoint(10, 40) << true << QPoint(10, 40) << QSize(300, 200)
+                              << QPoint(10 + step, 40 + step);
+        QTest::newRow("next to one moved since") << screen << QPoint(10, 40) << true << QPoint(400, 300)
+                                                 << QSize(300, 200) << QPoint(400 + step, 300 + step);
+        QTest::newRow("past the bottom: again from the top")
+            << screen << QPoint(10, 40) << true << QPoint(10, 700 - 200 - step + 1) << QSize(300, 200)
+            << QPoint(10, 40);
+        QTest::newRow("past the right edge: again from the top")
+            << screen << QPoint(10, 40) << true << QPoint(1000 - 300 - step + 1, 100) << QSize(300, 200)
+            << QPoint(10, 40);
+        QTest::newRow("no room for a whole step from the first place")
+            << screen << QPoint(10, 40) << true << QPoint(10, 40) << QSize(980, 400) << QPoint(20, 40 + step);
+        QTest::newRow("no room, the one before a frame's width off the first place")
+            << screen << QPoint(10, 40) << true << QPoint(12, 42) << QSize(980, 400) << QPoint(20, 42 + step);
+        QTest::newRow("origin near the right edge") << screen << QPoint(900, 40) << false << QPoint() << QSize(300, 200)
+                                                    << QPoint(700, 40);
+        QTest::newRow("larger than the screen") << screen << QPoint(10, 40) << false << QPoint() << QSize(1200, 900)
+                                                << QPoint(0, 0);
+        QTest::newRow("panel above the free area")
+            << QRect(0, 30, 1000, 670) << QPoint(0, 10) << false << QPoint() << QSize(300, 200) << QPoint(0, 30);
+        QTest::newRow("second screen") << QRect(1000, 0, 800, 600) << QPoint(1100, 40) << true << QPoint(1100, 40)
+                                       << QSize(300, 200) << QPoint(1100 + step, 40 + step);
+    }
+    void cascade()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QPoint, origin);
+        QFETCH(bool, hasPrevious);
+        QFETCH(QPoint, previous);
+        QFETCH(QSize, frame);
+        QFETCH(QPoint, at);
+        const QPoint got =
+            placement::cascade(available, origin, hasPrevious ? std::optional(previous) : std::nullopt, frame);
+        QCOMPARE(got, at);
+        QVERIFY(available.contains(QRect(got, frame.boundedTo(available.size()))));
+    }
+
+    // A kept rectangle on two screens side by side (the second one shorter):
+    // left where its title can be reached, otherwise moved whole onto the
+    // screen it is nearest to.
+    void keptRectangleOffTheScreens_data()
+    {
+        QTest::addColumn<QRect>("kept");
+        QTest::addColumn<QRect>("shown");
+        QTest::newRow("inside") << QRect(100, 100, 400, 300) << QRect(100, 100, 400, 300);
+        QTest::newRow("partly off the left edge") << QRect(-60, 20, 400, 300) << QRect(-60, 20, 400, 300);
+        QTest::newRow("title on the second screen") << QRect(1500, 500, 400, 300) << QRect(1500, 500, 400, 300);
+        QTest::newRow("far left") << QRect(-3000, 100, 400, 300) << QRect(0, 100, 400, 300);
+        QTest::newRow("above") << QRect(100, -400, 400, 300) << QRect(100, 0, 400, 300);
+        QTest::newRow("below the second screen") << QRect(1200, 650, 400, 300) << QRect(1200, 300, 400, 300);
+        QTest::newRow("a screen taken away") << QRect(2500, 100, 400, 300) << QRect(1400, 100, 400, 300);
+        QTest::newRow("larger than its screen") << QRect(-5000, 0, 1200, 900) << QRect(0, 0, 1000, 700);
+    }
+    void keptRectangleOffTheScreens()
+    {
+        QFETCH(QRect, kept);
+        QFETCH(QRect, shown);
+        const QList<QRect> screens{QRect(0, 0, 1000, 700), QRect(1000, 0, 800, 600)};
+        QRect got = kept;
+        if (placement::offEveryScreen(kept, screens))
+            got = placement::fitInside(kept, placement::nearestArea(kept, screens));
+        QCOMPARE(got, shown);
+    }
+
+    // LoadWindowPos on this screen: a window with no kept placement opens
+    // below the main window's menu bar, the next one cascaded from it, and
+    // one opened after both closed at the top again; a kept placement off
+    // the screen comes back onto it.
+    void placementOnTheScreen()
+    {
+        QMainWindow main;
+        main.menuBar()->addMenu(QStringLiteral("&File"));
+        main.setGeometry(20, 10, 600, 400);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        MainWindow = &main;
+        // Below the menu bar, with room for a title bar like the main window's.
+        const int below = main.menuBar()->mapToGlobal(QPoint(0, main.menuBar()->height())).y() +
+                          (main.geometry().top() - main.frameGeometry().top());
+        QVERIFY(below > main.y());
+        const QRect area = main.screen()->availableGeometry();
+
+        QWidget a, b;
+        a.resize(300, 200);
+        b.resize(300, 200);
+        LoadWindowPos(&a, "Log");
+        a.show();
+        LoadWindowPos(&b, "Hrd");
+        b.show();
+        QCOMPARE(a.pos(), QPoint(main.x(), below));
+        QVERIFY(b.x() >= a.x() + placement::kCascadeStep && b.y() >= a.y() + placement::kCascadeStep);
+        QCOMPARE(b.size(), QSize(300, 200));
+        b.close();
+        a.close();
+        QWidget c;
+        c.resize(300, 200);
+        LoadWindowPos(&c, "HrdMode");
+        QCOMPARE(c.pos(), QPoint(main.x(), below));
+
+        settings::save("HrdMode", "X", QString::number((area.right() + 2000) * kTwipsPerPixel));
+        settings::save("HrdMode", "Y", QString::number((area.bottom() + 500) * kTwipsPerPixel));
+        QWidget d;
+        d.resize(300, 200);
+        LoadWindowPos(&d, "HrdMode");
+        QCOMPARE(d.size(), QSize(300, 200));
+        QVERIFY(area.contains(d.geometry()));
+        MainWindow = nullptr;
     }
 
     void fillers()

@@ -1712,6 +1712,7 @@ private slots:
         SelectionFilter = "Select * from Log where Banda='  2 m'";
         w->Query->setCaption(FieldText(clock::now()));
         QCOMPARE(w->ui->QsoNr->text(), QString("2"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("2"));
         w->ui->cmVista->trigger();
         QCOMPARE(w->DataLog->rowCount(), 2);
 
@@ -1724,7 +1725,7 @@ private slots:
         QCOMPARE(w->DataLog->fieldValue(0, "QsoNr").toLongLong(), 3);
         QVERIFY(w->ui->cmSearch->isChecked());
 
-        // An empty set: cleared fields, the window stays usable.
+        // An empty set: cleared fields, a count of none, the window stays usable.
         SelectionFilter = "Select * from Log where QsoNr=99";
         clock::advance(1);
         w->Query->setCaption(FieldText(clock::now()));
@@ -1732,9 +1733,11 @@ private slots:
         w->ui->cmVista->trigger();
         QVERIFY(w->isNewEntry());
         QCOMPARE(w->ui->CallQso->text(), QString());
+        QCOMPARE(w->ui->QsoTotali->text(), QString("0"));
         QCOMPARE(recordButtonsEnabled(w), QStringList());
         w->ui->cmSearch->trigger();
         QCOMPARE(w->ui->QsoNr->text(), QString("4"));
+        QCOMPARE(w->ui->QsoTotali->text(), QString("4"));
         QVERIFY(messages->shown.isEmpty());
     }
 

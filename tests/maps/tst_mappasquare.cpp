@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -140,6 +141,40 @@ private slots:
         QVERIFY(!w->marks()[1].confirmed);
         QCOMPARE(edge(w->picture(), {100, 50}), kGreen);
         QCOMPARE(edge(w->picture(), {200, 80}), kRed);
+    }
+
+    // The full-size map: both scroll bars reach every edge of the picture,
+    // and the window opens no larger than the screen's free area.
+    void bothScrollBarsOverTheWholeMap_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("small window") << QSize(600, 400);
+        QTest::newRow("wide, short window") << QSize(1500, 300);
+    }
+    void bothScrollBarsOverTheWholeMap()
+    {
+        QFETCH(QSize, window);
+        QImage map(1320, 1300, QImage::Format_RGB32);
+        map.fill(Qt::white);
+        QVERIFY(map.save(seams.folder->file("Square.jpg"), "JPG"));
+        MappaSquare* w = open();
+        QVERIFY(w);
+        const QRect area = w->screen()->availableGeometry();
+        QVERIFY(w->width() <= area.width() && w->height() <= area.height());
+        w->resize(window);
+        const QWidget* inner = w->centralWidget();
+        QCOMPARE(w->HScroll->maximum(), std::max(0, 1320 - (inner->width() - w->VScroll->width())));
+        QCOMPARE(w->VScroll->maximum(), std::max(0, 1300 - (inner->height() - w->HScroll->height())));
+        // Each bar moves the picture along its own direction only.
+        w->VScroll->setValue(w->VScroll->maximum());
+        w->HScroll->setValue(w->HScroll->maximum());
+        QCOMPARE(w->PicBuf1->pos(), QPoint(-w->HScroll->maximum(), -w->VScroll->maximum()));
+        w->HScroll->setValue(0);
+        QCOMPARE(w->PicBuf1->pos(), QPoint(0, -w->VScroll->maximum()));
+        // The bars stand along the right and bottom edges without covering each other.
+        QVERIFY(!w->HScroll->geometry().intersects(w->VScroll->geometry()));
+        QCOMPARE(w->HScroll->geometry().bottom(), inner->height() - 1);
+        QCOMPARE(w->VScroll->geometry().right(), inner->width() - 1);
     }
 
     void onlySquareAndDoubleClick()

@@ -16,6 +16,7 @@
 #include "ui_StatSel.h"
 
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -510,6 +511,91 @@ private slots:
         w->gridDoubleClick(1);
         QVERIFY(SelectionFilter.endsWith(QStringLiteral(" AND Provincia<>'' And Provincia='") +
                                          w->model()->cellText(1, 0) + "'"));
+    }
+
+    // Each window opens wide enough for its whole caption, every command of
+    // its menu bar (none behind the bar's extension) and every text of its
+    // grid, on a log with long keys and references.
+    void widthsHoldTheirTexts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("fields") << kinds::SField << "";
+        QTest::newRow("squares") << kinds::SSQuare << "";
+        QTest::newRow("zones") << kinds::SZone << "";
+        QTest::newRow("prefixes") << kinds::SPrefissi << "";
+        QTest::newRow("continents") << kinds::SContinenti << "";
+        QTest::newRow("countries") << kinds::SCountry << "";
+        QTest::newRow("provinces") << kinds::SProvincie << "WHERE (Country='I' OR Country='IS0')";
+        QTest::newRow("notes") << kinds::SNote << "WHERE Note LIKE '*IOTA*'";
+    }
+    void widthsHoldTheirTexts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, selection);
+        MainDatabase->execute("INSERT INTO Country (Country,Descrizione) VALUES "
+                              "('ZZ9','Isole dell''Atlantico meridionale e del Mar Glaciale')");
+        for (int i = 0; i < 120; ++i)
+            qso("Locator,Country,Provincia,Prefisso,Continente,[Zona CQ],Note,QslRicevuta",
+                QStringLiteral("'%1','%2','%3','%4','EU',%5,'[IOTA/EU-%6/Isola di prova numero %6]',%7")
+                    .arg(QString("JN%1AA").arg(i % 90 + 10), i % 2 ? "I" : "ZZ9", i % 2 ? "BAT" : "MI",
+                         QString("IW%1").arg(i % 10))
+                    .arg(i % 40 + 1)
+                    .arg(i, 3, 10, QLatin1Char('0'))
+                    .arg(i % 3 ? 0 : -1));
+        AwardWindow* w = openKind(kind, selection);
+        QVERIFY(w);
+        QCoreApplication::processEvents();
+        QVERIFY(w->model()->entityCount() > 0);
+        QFont bold = w->font();
+        bold.setBold(true);
+        QVERIFY2(w->width() >= QFontMetrics(bold).horizontalAdvance(w->windowTitle()), qPrintable(w->windowTitle()));
+        if (w->menuBar->isVisible()) {
+            for (QAction* a : w->menuBar->actions())
+                QVERIFY2(w->menuBar->rect().contains(w->menuBar->actionGeometry(a)), qPrintable(a->text()));
+            const auto* extension = w->menuBar->findChild<QWidget*>("qt_menubar_ext_button");
+            QVERIFY(!extension || !extension->isVisible());
+        }
+        const auto* m = w->model();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (w->Spread1->isColumnHidden(c) || c == m->flagColumn()) continue;
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const QFontMetrics metrics(r == 0 ? bold : w->Spread1->font());
+                const QString text = m->cellText(r, c);
+                QVERIFY2(w->Spread1->columnWidth(c) > metrics.horizontalAdvance(text), qPrintable(text));
+            }
+        }
+        // The grid's columns show whole in the window.
+        int columns = 0;
+        for (int c = 0; c < m->columnCount(); ++c) columns += w->Spread1->columnWidth(c);
+        QVERIFY(w->Spread1->viewport()->width() >= columns);
+        QVERIFY(w->width() <= w->screen()->availableGeometry().width());
+    }
+
+    // Enter on a row does what a double click on it does.
+    void enterOnARowListsItsQsos_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("field") << kinds::SField << 2
+                               << "Select * from Log WHERE Locator<>'' And left(Locator,2)= 'JN'";
+        QTest::newRow("square") << kinds::SSQuare << 1
+                                << "Select * from Log WHERE Locator<>'' And left(Locator,4)= 'IO91'";
+        QTest::newRow("header row") << kinds::SField << 0 << "";
+    }
+    void enterOnARowListsItsQsos()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, row);
+        QFETCH(QString, sql);
+        insertQsos({{"JN45AA", -1}, {"IO91AA", 0}});
+        AwardWindow* w = openKind(kind);
+        w->Spread1->setFocus();
+        w->Spread1->setCurrentIndex(w->model()->index(row, 0));
+        QTest::keyClick(w->Spread1, Qt::Key_Return);
+        QCOMPARE(SelectionFilter, sql);
+        QCOMPARE(bool(LogWindow), !sql.isEmpty());
     }
 
     // "Genera HTML" of each window writes its page from the grid it shows.

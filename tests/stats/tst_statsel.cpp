@@ -223,6 +223,63 @@ private slots:
         });
     }
 
+    // By keyboard: Enter from a field confirms, Escape cancels, and a key
+    // needs no mouse. Neither changes what the fields build.
+    void keyboard_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("Enter in a date") << "DataQsoI" << int(Qt::Key_Return) << "%P";
+        QTest::newRow("keypad Enter in the band") << "Banda" << int(Qt::Key_Enter) << "%P";
+        QTest::newRow("Enter in a list") << "Modo" << int(Qt::Key_Return) << "%P";
+        QTest::newRow("Enter on a QSL box") << "QslRicevuta" << int(Qt::Key_Return) << "WHERE Banda='  2 m' AND QslRicevuta=True AND %M";
+        QTest::newRow("Escape in a date") << "DataQsoF" << int(Qt::Key_Escape) << "Cancel";
+        QTest::newRow("Escape in the note") << "Note" << int(Qt::Key_Escape) << "Cancel";
+    }
+    void keyboard()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(QString, selection);
+        const StatSelResult r = run("FIELD", [&](StatSel* w) {
+            if (field == "QslRicevuta") w->ui->QslRicevuta->setChecked(true);
+            auto* box = w->findChild<QWidget*>(field);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QVERIFY(!w->isVisible());
+        });
+        const QString modes = preselected().section(" AND ", 1);
+        QCOMPARE(r.selection, selection.replace("%P", "WHERE " + preselected()).replace("%M", modes));
+    }
+
+    // Tab goes from the last field to the keys, in the toolbar's order; Enter
+    // or Space presses the key that has the focus.
+    void tabReachesTheKeys_data()
+    {
+        QTest::addColumn<int>("tabs");  // after the note
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("Confirm by Space") << 1 << int(Qt::Key_Space) << "%P";
+        QTest::newRow("Cancel by Enter") << 2 << int(Qt::Key_Return) << "Cancel";
+    }
+    void tabReachesTheKeys()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(QString, selection);
+        const StatSelResult r = run("FIELD", [&](StatSel* w) {
+            QCOMPARE(QApplication::focusWidget(), w->ui->DataQsoI);
+            w->ui->Note->setFocus();  // "Elenca tutto" after it is disabled for this kind
+            for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const QList<QAction*> keys{w->ui->cmStat, w->ui->cmExit};
+            QCOMPARE(QApplication::focusWidget(), w->ui->Toolbar1->widgetForAction(keys[tabs - 1]));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QVERIFY(!w->isVisible());
+        });
+        QCOMPARE(r.selection, selection.replace("%P", "WHERE " + preselected()));
+    }
+
     void listAllAndOrientationHandedBack_data()
     {
         QTest::addColumn<bool>("elenca");

@@ -1,5 +1,6 @@
 #include "platform/ui/KeyFilters.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -30,6 +31,40 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
     QCoreApplication::sendEvent(watched, &replacement);
     watched->installEventFilter(this);
     return true;
+}
+
+namespace {
+
+class EnterFilter : public QObject {
+public:
+    EnterFilter(QAbstractItemView* view, std::function<void(const QModelIndex&)> open)
+        : QObject(view), view_(view), open_(std::move(open))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        const QModelIndex current = view_->currentIndex();
+        if (!current.isValid()) return false;
+        open_(current);
+        return true;
+    }
+
+private:
+    QAbstractItemView* view_;
+    std::function<void(const QModelIndex&)> open_;
+};
+
+}  // namespace
+
+void onEnter(QAbstractItemView* view, std::function<void(const QModelIndex&)> open)
+{
+    view->installEventFilter(new EnterFilter(view, std::move(open)));
 }
 
 }  // namespace vesk::ui

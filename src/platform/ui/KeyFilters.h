@@ -3,6 +3,8 @@
 #include <QObject>
 #include <functional>
 
+class QAbstractItemView;
+class QModelIndex;
 class QWidget;
 
 namespace vesk::ui {
@@ -23,5 +25,9 @@ protected:
 private:
     KeyRoutine routine_;
 };
+
+// Enter (or Return) on a grid with a current cell runs `open` on that cell,
+// as a double click on it does.
+void onEnter(QAbstractItemView* view, std::function<void(const QModelIndex&)> open);
 
 }  // namespace vesk::ui

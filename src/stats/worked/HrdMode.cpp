@@ -109,6 +109,7 @@ void HrdMode::Modon_Click()
 void HrdMode::Banda_Click()
 {
     settings::save(kSection, QStringLiteral("BandaUsata"), ui->Banda->currentText());
+    setCorner(ui->Banda->currentText());
     forgetSearch();
     cmSearch_Click();
 }

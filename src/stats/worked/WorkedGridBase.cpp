@@ -6,6 +6,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/diag/Diagnostics.h"
+#include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/RepaintPacer.h"
 #include "platform/ui/StatusHints.h"
@@ -81,6 +82,7 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     g->setColumnCount(2);
     g->setRowHeight(0, kHeaderHeight);
     connect(g, &QTableWidget::cellDoubleClicked, this, &WorkedGridBase::gridDoubleClick);
+    ui::onEnter(g, [this](const QModelIndex& i) { gridDoubleClick(i.row(), i.column()); });
     // Searches in a burst (spots from the cluster) paint the grid a few times a second.
     pacer_ = new ui::RepaintPacer(g, kRepaintMs);
 

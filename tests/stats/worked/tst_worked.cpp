@@ -550,32 +550,44 @@ private slots:
         QCOMPARE(seams.ended, 0);
     }
 
+    // A double click on a cell, or Enter on the current cell, lists its QSOs.
     void doubleClickListsQsos_data()
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("col");
         QTest::addColumn<QString>("modo");
+        QTest::addColumn<bool>("byEnter");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("cq zone") << int(RowZonaCQ) << 1 << "Misto"
+        QTest::newRow("cq zone") << int(RowZonaCQ) << 1 << "Misto" << false
                                  << "Select * from Log where [ZOna CQ]= 14 and Banda='  2 m'";
-        QTest::newRow("square") << int(RowSquare) << 1 << "Misto"
+        QTest::newRow("square") << int(RowSquare) << 1 << "Misto" << false
                                 << "Select * from Log where Locator like 'JN45*' and Banda='  2 m'";
-        QTest::newRow("call, mode") << int(RowCall) << 2 << "SSB"
+        QTest::newRow("call, mode") << int(RowCall) << 2 << "SSB" << false
                                     << "Select * from Log where Call='IK2ABC' and Banda=' 70cm' and Modo='SSB'";
-        QTest::newRow("country whole") << int(RowCountry) << 2 << "Misto"
+        QTest::newRow("country whole") << int(RowCountry) << 2 << "Misto" << false
                                        << "Select * from Log where Country='I' and Banda=' 70cm'";
+        QTest::newRow("cq zone, Enter") << int(RowZonaCQ) << 1 << "Misto" << true
+                                        << "Select * from Log where [ZOna CQ]= 14 and Banda='  2 m'";
+        QTest::newRow("call, mode, Enter") << int(RowCall) << 2 << "SSB" << true
+                                           << "Select * from Log where Call='IK2ABC' and Banda=' 70cm' and Modo='SSB'";
     }
     void doubleClickListsQsos()
     {
         QFETCH(int, row);
         QFETCH(int, col);
         QFETCH(QString, modo);
+        QFETCH(bool, byEnter);
         QFETCH(QString, sql);
         Hrd* w = openHrd();
         w->ui->Modo->setCurrentText(modo);
         search(w, "IK2ABC", "JN45AB");
         QVERIFY(!LogOpen);
-        w->gridDoubleClick(row, col);
+        if (byEnter) {
+            w->ui->Grid1->setCurrentCell(row, col);
+            QTest::keyClick(w->ui->Grid1, Qt::Key_Return);
+        } else {
+            w->gridDoubleClick(row, col);
+        }
         QVERIFY(LogOpen);
         QCOMPARE(SelectionFilter, sql);
         auto* query = LogWindow->findChild<ui::TriggerLabel*>("Query");
@@ -718,12 +730,12 @@ private slots:
         QCOMPARE(rows(w), (QStringList{"IK2ABC|C|", "JN45|C|", "I    Italia|C|", "Prefisso IK2|C|", "Zona CQ 14|C|W",
                                       "Zona ITU 28|C|W", "Continente EU|C|W"}));
 
-        // Another band: stored, recounted; the corner stays.
+        // Another band: stored, recounted, named in the corner.
         w->ui->Banda->setCurrentText(" 70cm");
         QCOMPARE(settings::get("HrdMode", "BandaUsata"), QString(" 70cm"));
         QCOMPARE(rows(w)[0], QString("IK2ABC|W|"));
         QCOMPARE(rows(w)[2], QString("I    Italia|C|"));
-        QCOMPARE(w->cellText(0, 0), QString("  2 m"));
+        QCOMPARE(w->cellText(0, 0), QString(" 70cm"));
 
         w->gridDoubleClick(RowPrefix, 1);
         QCOMPARE(SelectionFilter, QString("Select * from Log where Prefisso='IK2' and Banda=' 70cm' and Modo='SSB'"));
@@ -737,14 +749,14 @@ private slots:
         QVERIFY(!HrdModeOpen);
         w = openHrdMode();
         QCOMPARE(w->ui->Banda->currentText(), QString(" 70cm"));
-        QCOMPARE(header(w), (QStringList{"  2 m", "SSB", "CW"}));
+        QCOMPARE(header(w), (QStringList{" 70cm", "SSB", "CW"}));
         QVERIFY(modeItem(w, "SSB")->isChecked() && modeItem(w, "CW")->isChecked());
 
         // Every mode unchecked: column 0 alone.
         modeItem(w, "SSB")->trigger();
         modeItem(w, "CW")->trigger();
         QCOMPARE(settings::get("HrdMode", "ModiUsati"), QString());
-        QCOMPARE(header(w), QStringList{"  2 m"});
+        QCOMPARE(header(w), QStringList{" 70cm"});
     }
 
     void wholeModeEntries()
