@@ -25,6 +25,9 @@ using namespace vesk;
 using namespace vesk::contest;
 using fixture::Qso;
 
+// A table column of the multiplier flags.
+Q_DECLARE_METATYPE(vesk::contest::Multipliers)
+
 namespace {
 
 // A contest file as an organiser's reader sees it (REG1TEST: a header of
@@ -448,7 +451,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(vesk::contest::Multipliers)
 
 QTEST_MAIN(TestContestScoring)
 #include "tst_contestscoring.moc"
