@@ -1,6 +1,6 @@
 #include "BenchReport.h"
 
-#include <QtGlobal>
+#include <QByteArray>
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@ namespace vesk::bench {
 
 void useOffscreenUnlessSet()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
 }
 
 void Reporter::ReportRuns(const std::vector<Run>& runs)

@@ -24,10 +24,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QToolBar>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -531,6 +533,8 @@ private slots:
         QPointer<Contest> w = test::showNewActive<Contest>(kinds::Contest);
         QAction* action = w->findChild<QAction*>(key);
         QSignalSpy triggered(action, &QAction::triggered);
+        // Delete is answered No: the header stays for the next press.
+        for (int i = 0; i < 6; ++i) messages->answer(ui::Answer::No);
         const QList<QWidget*> fields = {w->CallContest, w->Note, w->DataContest, w->Banda, w->Fisso, w->Square};
         for (QWidget* field : fields) {
             if (!w || !w->isVisible()) break;
@@ -541,6 +545,18 @@ private slots:
         }
         if (key == "cmExit") QVERIFY(!w || !w->isVisible());
         ui::setModalHandler({});
+    }
+
+    // The shipped logo, found whatever the case of its name, is the picture
+    // the sheets print; without the file there is none.
+    void logoForTheSheets()
+    {
+        ProgramFolder = seams.folder->path();
+        QVERIFY(open()->Logo->pixmap().isNull());
+        QVERIFY(QFile::copy(VESK_RESOURCES_DIR "/Logo.bmp", seams.folder->file("LOGO.BMP")));
+        const QPixmap logo = open()->Logo->pixmap();
+        QCOMPARE(logo.size(), QSize(42, 100));
+        QCOMPARE(logo.toImage().pixelColor(0, 0), QColor(Qt::white));
     }
 
     void faceAndHints()

@@ -165,6 +165,26 @@ private slots:
         QCOMPARE(shown, menu);
     }
 
+    // The list by keyboard alone: Enter on a row opens it for update, the
+    // menu commands answer their Alt keys.
+    void keyboardOpensTheEntry()
+    {
+        insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}, {2, "I1BBB", 4, "SSB", ""}});
+        ContestQso* l = openList();
+        test::activate(l);
+        QStringList opened;
+        ui::setModalHandler([&](QWidget* w) {
+            auto* e = qobject_cast<ContestNewQso*>(w);
+            opened << e->Operation->text() + " " + e->CallQso->text();
+        });
+        l->QC->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(l->QC, Qt::Key_Up);
+        QTest::keyClick(l->QC, Qt::Key_Return);
+        QTest::keyClick(l->QC, Qt::Key_N, Qt::AltModifier);
+        ui::setModalHandler({});
+        QCOMPARE(opened, (QStringList{"U I1AAA", "I "}));
+    }
+
     void emptyListOpensNoUpdate()
     {
         ContestQso* l = openList();

@@ -1098,12 +1098,16 @@ private slots:
         QCOMPARE(w->ui->Qtr->text(), QString("07:05"));
         QCOMPARE(w->ui->Frequenza->text(), QString(".000"));
         QCOMPARE(w->ui->Potenza->text(), QString("12.5"));
-        QCOMPARE(w->ui->Country->currentText(), QString());
-        QCOMPARE(w->ui->Provincia->currentText(), QString());
-        QCOMPARE(w->LastCountryText, QString("I    Italy"));
-        QCOMPARE(w->ui->Banda->currentIndex(), -1);
+        // A band, country or province missing from its list is shown as stored
+        // and saved again unchanged.
+        QCOMPARE(w->ui->Country->currentText(), QString("ZZ"));
+        QCOMPARE(w->ui->Provincia->currentText(), QString("MI"));
+        QCOMPARE(w->LastCountryText, QString("ZZ"));
+        QCOMPARE(w->ui->Banda->currentText(), QString("  5 m"));
         w->buttonClick("cmUpdate");
-        QCOMPARE(stored(5, "Banda").toString(), QString());
+        QCOMPARE(stored(5, "Banda").toString(), QString("  5 m"));
+        QCOMPARE(stored(5, "Country").toString(), QString("ZZ"));
+        QCOMPARE(stored(5, "Provincia").toString(), QString("MI"));
         QCOMPARE(stored(5, "Potenza").toDouble(), 12.5);
 
         w->buttonClick("cmNext");
@@ -1111,7 +1115,7 @@ private slots:
         QCOMPARE(w->ui->Qtr->text(), QString("00:00"));
         QCOMPARE(w->ui->Frequenza->text(), QString("1296.123"));
         QCOMPARE(w->ui->Country->currentText(), QString("I    Italy"));
-        QCOMPARE(w->ui->Provincia->currentText(), QString());
+        QCOMPARE(w->ui->Provincia->currentText(), QString("XX"));
         // A midnight QSO is saved again as it is.
         w->buttonClick("cmUpdate");
         QCOMPARE(stored(6, "DataQso").toDateTime(), QDateTime(QDate(2024, 3, 2), QTime(0, 0)));

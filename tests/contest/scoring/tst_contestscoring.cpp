@@ -425,7 +425,6 @@ private slots:
         db::Statement rtx = MainDatabase->prepare("INSERT INTO UserRTX (Banda,Frequenza) VALUES (?1,?2)");
         rtx.bind(1, band).bind(2, frequency);
         rtx.exec();
-        fixture::addHeader(fixture::kDate, band);
         fixture::addQsos(fixture::workedExample(), fixture::kDate, band);
         HeaderValues h = fixture::exampleHeader();
         h.band = band;
