@@ -24,8 +24,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -200,7 +200,8 @@ void Contest::buildFace()
         {&cmUpdate, "cmUpdate", "Update qso", QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S)},
         {&cmDelete, "cmDelete", "Delete qso", QStyle::SP_TrashIcon, QKeySequence(Qt::CTRL | Qt::Key_D)},
         {&cmFirst, "cmFirst", "First qso", QStyle::SP_MediaSkipBackward, QKeySequence(Qt::ALT | Qt::Key_Home)},
-        {&cmPrevious, "cmPrevious", "Previous qso", QStyle::SP_MediaSeekBackward, QKeySequence(Qt::ALT | Qt::Key_PageUp)},
+        {&cmPrevious, "cmPrevious", "Previous qso", QStyle::SP_MediaSeekBackward,
+         QKeySequence(Qt::ALT | Qt::Key_PageUp)},
         {&cmNext, "cmNext", "Next qso", QStyle::SP_MediaSeekForward, QKeySequence(Qt::ALT | Qt::Key_PageDown)},
         {&cmLast, "cmLast", "Last qso", QStyle::SP_MediaSkipForward, QKeySequence(Qt::ALT | Qt::Key_End)},
         {&cmQso, "cmQso", "Qso details", QStyle::SP_FileDialogDetailedView, QKeySequence(Qt::CTRL | Qt::Key_L)},

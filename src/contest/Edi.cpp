@@ -88,11 +88,10 @@ QString reg1TestBand(double mhz)
         double from, to;
         const char* name;
     } bands[] = {
-        {50, 54, "50 MHz"},          {70, 71, "70 MHz"},           {144, 148, "144 MHz"},
-        {430, 440, "432 MHz"},       {1240, 1300, "1,3 GHz"},      {2300, 2450, "2,3 GHz"},
-        {3300, 3500, "3,4 GHz"},     {5650, 5850, "5,7 GHz"},      {10000, 10500, "10 GHz"},
-        {24000, 24250, "24 GHz"},    {47000, 47200, "47 GHz"},     {75500, 81000, "76 GHz"},
-        {119980, 123000, "120 GHz"}, {134000, 149000, "144 GHz"},  {241000, 250000, "248 GHz"},
+        {50, 54, "50 MHz"},          {70, 71, "70 MHz"},          {144, 148, "144 MHz"},       {430, 440, "432 MHz"},
+        {1240, 1300, "1,3 GHz"},     {2300, 2450, "2,3 GHz"},     {3300, 3500, "3,4 GHz"},     {5650, 5850, "5,7 GHz"},
+        {10000, 10500, "10 GHz"},    {24000, 24250, "24 GHz"},    {47000, 47200, "47 GHz"},    {75500, 81000, "76 GHz"},
+        {119980, 123000, "120 GHz"}, {134000, 149000, "144 GHz"}, {241000, 250000, "248 GHz"},
     };
     for (const auto& b : bands)
         if (mhz >= b.from && mhz <= b.to) return QLatin1String(b.name);
@@ -105,7 +104,7 @@ QString reg1TestModeCode(const QString& mode)
     static const struct {
         const char* mode;
         const char* code;
-    } codes[] = {{"SSB", "1"}, {"USB", "1"}, {"LSB", "1"}, {"CW", "2"},   {"AM", "5"},
+    } codes[] = {{"SSB", "1"}, {"USB", "1"},  {"LSB", "1"},  {"CW", "2"}, {"AM", "5"},
                  {"FM", "6"},  {"RTTY", "7"}, {"SSTV", "8"}, {"ATV", "9"}};
     const QString m = mode.trimmed();
     for (const auto& c : codes)
