@@ -536,7 +536,7 @@ void printSummary(const bench::Reporter& r, const vesk::bench::FirstCalls& first
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
     const bool firstCall = bench::isFirstCallChild(argc, argv);
     benchmark::Initialize(&argc, argv);

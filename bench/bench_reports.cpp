@@ -367,6 +367,7 @@ void registerCases()
 
 int main(int argc, char** argv)
 {
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

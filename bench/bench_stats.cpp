@@ -245,7 +245,7 @@ const std::vector<std::string> kFirstCalls = {"SCountry/Menu/Window", "SCountry/
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
     const bool firstCall = bench::isFirstCallChild(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -1,5 +1,7 @@
 #include "BenchReport.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -8,6 +10,11 @@
 #include <unistd.h>
 
 namespace vesk::bench {
+
+void useOffscreenUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+}
 
 void Reporter::ReportRuns(const std::vector<Run>& runs)
 {

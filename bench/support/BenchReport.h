@@ -30,6 +30,10 @@ public:
     std::optional<double> time(const std::string& name) const;
 };
 
+// Programs that open windows run without a display: the offscreen platform
+// unless QT_QPA_PLATFORM already names one. Call before the application.
+void useOffscreenUnlessSet();
+
 // "12.34 us", "5.60 ms", "3.210 s".
 std::string human(double seconds);
 

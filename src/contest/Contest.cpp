@@ -24,8 +24,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -73,8 +76,9 @@ Contest::Contest(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Contest"));
     buildFace();
 
-    // Load: placement, band list, the last header.
+    // Load: placement, the sheets' logo, band list, the last header.
     LoadWindowPos(this, kSection);
+    if (const QString logo = ProgramFile(QStringLiteral("Logo.bmp")); !logo.isEmpty()) Logo->setPixmap(QPixmap(logo));
     {
         const QSignalBlocker block(Banda);
         FillBande(Banda);
@@ -166,7 +170,10 @@ void Contest::buildFace()
     PanelNote = new QGroupBox(QStringLiteral(" Note"));
     PanelNote->setObjectName(QStringLiteral("PanelNote"));
     auto* noteForm = new QFormLayout(PanelNote);
-    Note = addBox(noteForm, QStringLiteral("Note"), QStringLiteral("Note"));
+    // Several lines of remarks; Tab goes on to the next control.
+    Note = addRow(noteForm, QStringLiteral("Note"), new QPlainTextEdit, QStringLiteral("Note"));
+    Note->setTabChangesFocus(true);
+    Note->setFixedHeight(Note->fontMetrics().lineSpacing() * 4 + 2 * Note->frameWidth() + 8);
     grid->addWidget(PanelNote, 2, 0, 1, 2);
 
     // Pictures the printed sheets use.
@@ -180,31 +187,36 @@ void Contest::buildFace()
     // Toolbar.
     Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    // Each key has a shortcut, shown in its tool tip: the toolbar takes no
+    // focus, and Tab keeps to the fields.
     const struct {
         QAction** action;
         const char* name;
         const char* tip;
         QStyle::StandardPixmap icon;
+        QKeySequence keys;
     } keys[] = {
-        {&cmInsert, "cmInsert", "Insert qso", QStyle::SP_FileDialogNewFolder},
-        {&cmUpdate, "cmUpdate", "Update qso", QStyle::SP_DialogSaveButton},
-        {&cmDelete, "cmDelete", "Delete qso", QStyle::SP_TrashIcon},
-        {&cmFirst, "cmFirst", "First qso", QStyle::SP_MediaSkipBackward},
-        {&cmPrevious, "cmPrevious", "Previous qso", QStyle::SP_MediaSeekBackward},
-        {&cmNext, "cmNext", "Next qso", QStyle::SP_MediaSeekForward},
-        {&cmLast, "cmLast", "Last qso", QStyle::SP_MediaSkipForward},
-        {&cmQso, "cmQso", "Qso details", QStyle::SP_FileDialogDetailedView},
-        {&cmSearch, "cmSearch", "Search", QStyle::SP_FileDialogContentsView},
-        {&cmClear, "cmClear", "Clear fields", QStyle::SP_DialogResetButton},
-        {&cmExport, "cmExport", "Export log in STD format", QStyle::SP_DriveFDIcon},
-        {&cmPrint, "cmPrint", "Print log", QStyle::SP_FileIcon},
-        {&cmHelp, "cmHelp", "Help", QStyle::SP_DialogHelpButton},
-        {&cmExit, "cmExit", "Exit", QStyle::SP_DialogCloseButton},
+        {&cmInsert, "cmInsert", "Insert qso", QStyle::SP_FileDialogNewFolder, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {&cmUpdate, "cmUpdate", "Update qso", QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {&cmDelete, "cmDelete", "Delete qso", QStyle::SP_TrashIcon, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {&cmFirst, "cmFirst", "First qso", QStyle::SP_MediaSkipBackward, QKeySequence(Qt::ALT | Qt::Key_Home)},
+        {&cmPrevious, "cmPrevious", "Previous qso", QStyle::SP_MediaSeekBackward,
+         QKeySequence(Qt::ALT | Qt::Key_PageUp)},
+        {&cmNext, "cmNext", "Next qso", QStyle::SP_MediaSeekForward, QKeySequence(Qt::ALT | Qt::Key_PageDown)},
+        {&cmLast, "cmLast", "Last qso", QStyle::SP_MediaSkipForward, QKeySequence(Qt::ALT | Qt::Key_End)},
+        {&cmQso, "cmQso", "Qso details", QStyle::SP_FileDialogDetailedView, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {&cmSearch, "cmSearch", "Search", QStyle::SP_FileDialogContentsView, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {&cmClear, "cmClear", "Clear fields", QStyle::SP_DialogResetButton, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {&cmExport, "cmExport", "Export log in STD format", QStyle::SP_DriveFDIcon, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {&cmPrint, "cmPrint", "Print log", QStyle::SP_FileIcon, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {&cmHelp, "cmHelp", "Help", QStyle::SP_DialogHelpButton, QKeySequence(Qt::Key_F1)},
+        {&cmExit, "cmExit", "Exit", QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_W)},
     };
     for (const auto& k : keys) {
         auto* a = Toolbar1->addAction(style()->standardIcon(k.icon), QLatin1String(k.tip));
         a->setObjectName(QLatin1String(k.name));
-        a->setToolTip(QLatin1String(k.tip));
+        a->setShortcut(k.keys);
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(QLatin1String(k.tip), k.keys.toString(QKeySequence::NativeText)));
         *k.action = a;
         const QString key = QLatin1String(k.name);
         connect(a, &QAction::triggered, this, [this, key] { guarded([this, key] { buttonClick(key); }); });
@@ -284,7 +296,7 @@ contest::HeaderFields Contest::fields() const
     f.rtx = RTX->text();
     f.antenna = Antenna->text();
     f.potenza = Potenza->text();
-    f.note = Note->text();
+    f.note = Note->toPlainText();
     f.moltSquare = Square->isChecked();
     f.moltCountry = Country->isChecked();
     f.moltExch = Exch->isChecked();
@@ -316,7 +328,7 @@ void Contest::showFields(const contest::HeaderFields& f)
     RTX->setText(f.rtx);
     Antenna->setText(f.antenna);
     Potenza->setText(f.potenza);
-    Note->setText(f.note);
+    Note->setPlainText(f.note);
     Square->setChecked(f.moltSquare);
     Country->setChecked(f.moltCountry);
     Exch->setChecked(f.moltExch);
@@ -357,7 +369,7 @@ void Contest::ClearFields()
     Altezza->setText(QStringLiteral("0"));
     for (QLineEdit* box : {Locator, RTX, Antenna}) box->setText(QString());
     Potenza->setText(QStringLiteral("0"));
-    Note->setText(QString());
+    Note->setPlainText(QString());
     showing_ = false;
     setRecordKeys(false);
 }

@@ -11,6 +11,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QRadioButton;
 class QStatusBar;
 class QToolBar;
@@ -47,7 +48,7 @@ public:
     QCheckBox *Square, *Country, *Exch;
     QLineEdit *CallContest, *Qra, *Qth, *Indirizzo, *Provincia;
     QLineEdit *SQTH, *SProvincia, *Altezza, *Locator, *RTX, *Antenna, *Potenza;
-    QLineEdit* Note;
+    QPlainTextEdit* Note;
     QGroupBox* PanelNote;
     QToolBar* Toolbar1;
     QStatusBar* StatusBar1;

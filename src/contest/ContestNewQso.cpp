@@ -224,7 +224,7 @@ void ContestNewQso::activateEntry()
 bool ContestNewQso::InsertQso()
 {
     const contest::QsoEntry e = entry();
-    const QString refusal = contest::entryRefusal(e);
+    const QString refusal = contest::entryRefusal(e, contest::contestDateFromText(date_));
     if (!refusal.isEmpty()) {
         ui::msgBox(refusal, ui::Buttons::Ok, ui::Icon::Critical);
         return false;

@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
@@ -122,6 +123,8 @@ ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
     connect(QC->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) { UpdateQso(row); });
     connect(QC->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int) { UpdateQso(currentRow()); });
     connect(QC, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { UpdateQso(i.row()); });
+    // Enter on a row opens it for update, as a double click does.
+    QC->installEventFilter(this);
 
     resize(9000 / kTwipsPerPixel, 4500 / kTwipsPerPixel);
     LoadWindowPos(this, kSection);
@@ -218,6 +221,18 @@ void ContestQso::Statistiche()
     ContestMoltCountry = moltCountry_;
     ContestMoltExch = moltExch_;
     if (contestHooks().statistics) contestHooks().statistics(*this);
+}
+
+bool ContestQso::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QC && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            UpdateQso(currentRow());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ContestQso::closeEvent(QCloseEvent* event)

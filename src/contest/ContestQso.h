@@ -56,6 +56,7 @@ public:
     ui::StatusHints* hints;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "common/Geography.h"
 #include "common/Routines.h"
 #include "contest/ContestCondition.h"
+#include "contest/Scoring.h"
 
 #include <QRegularExpression>
 
@@ -44,11 +45,13 @@ QString qtrDigits(const QString& text)
     return digits;
 }
 
-QString entryRefusal(const QsoEntry& e)
+QString entryRefusal(const QsoEntry& e, const QDate& contestStart)
 {
     if (IsBlank(e.giorno)) return QStringLiteral("Giorno obbligatorio");
     const auto day = wholeNumber(e.giorno);
     if (!day || *day < 1 || *day > 31) return QStringLiteral("Giorno errato");
+    // The day must exist in the month it falls in (the next one for a day before the start).
+    if (contestStart.isValid() && !qsoDate(contestStart, int(*day)).isValid()) return QStringLiteral("Giorno errato");
     const QString qtr = qtrDigits(e.qtr);
     if (qtr.isEmpty()) return QStringLiteral("Qtr obbligatorio");
     if (qtr.size() != 4 || qtr.left(2).toInt() > 23 || qtr.mid(2).toInt() > 59) return QStringLiteral("Qtr errato");

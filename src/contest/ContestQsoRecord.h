@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -17,8 +18,10 @@ struct QsoEntry {
     bool inLog = false, qsl = false;
 };
 
-// The message that refuses the entry, "" when it can be stored.
-QString entryRefusal(const QsoEntry& e);
+// The message that refuses the entry, "" when it can be stored. With the
+// contest's date, a day its month (or the next, for a day before the start)
+// does not have is refused too.
+QString entryRefusal(const QsoEntry& e, const QDate& contestStart = QDate());
 
 // A whole number typed in a digit box; nothing when the text is not one.
 std::optional<qint64> wholeNumber(const QString& text);

@@ -38,6 +38,24 @@ QString field(const QString& value)
     return v;
 }
 
+// A value on a header line: a line break would start a line of its own.
+QString oneLine(const QString& value)
+{
+    QString v = value;
+    v.replace(u'\r', u' ');
+    v.replace(u'\n', u' ');
+    return v;
+}
+
+// A remark line never starts a section: its leading "[" becomes "(".
+QString remarkLine(const QString& line)
+{
+    QString l = line;
+    const qsizetype first = l.indexOf(QRegularExpression(QStringLiteral("\\S")));
+    if (first >= 0 && l.at(first) == u'[') l[first] = u'(';
+    return l;
+}
+
 QString serial(const QVariant& v) { return v.isNull() ? QString() : QString::number(v.toLongLong()).rightJustified(4, u'0'); }
 
 QString qtrDigits(const QString& qtr)
@@ -63,6 +81,36 @@ QString countedLine(const char* key, qint64 count, bool counts)
 }
 
 }  // namespace
+
+QString reg1TestBand(double mhz)
+{
+    static const struct {
+        double from, to;
+        const char* name;
+    } bands[] = {
+        {50, 54, "50 MHz"},          {70, 71, "70 MHz"},          {144, 148, "144 MHz"},       {430, 440, "432 MHz"},
+        {1240, 1300, "1,3 GHz"},     {2300, 2450, "2,3 GHz"},     {3300, 3500, "3,4 GHz"},     {5650, 5850, "5,7 GHz"},
+        {10000, 10500, "10 GHz"},    {24000, 24250, "24 GHz"},    {47000, 47200, "47 GHz"},    {75500, 81000, "76 GHz"},
+        {119980, 123000, "120 GHz"}, {134000, 149000, "144 GHz"}, {241000, 250000, "248 GHz"},
+    };
+    for (const auto& b : bands)
+        if (mhz >= b.from && mhz <= b.to) return QLatin1String(b.name);
+    // Outside the contest bands: the whole megahertz.
+    return QString::number(qint64(std::floor(mhz))) + QStringLiteral(" MHz");
+}
+
+QString reg1TestModeCode(const QString& mode)
+{
+    static const struct {
+        const char* mode;
+        const char* code;
+    } codes[] = {{"SSB", "1"}, {"USB", "1"},  {"LSB", "1"},  {"CW", "2"}, {"AM", "5"},
+                 {"FM", "6"},  {"RTTY", "7"}, {"SSTV", "8"}, {"ATV", "9"}};
+    const QString m = mode.trimmed();
+    for (const auto& c : codes)
+        if (m.compare(QLatin1String(c.mode), Qt::CaseInsensitive) == 0) return QLatin1String(c.code);
+    return QStringLiteral("0");
+}
 
 QString ediFileName(const QString& call)
 {
@@ -103,23 +151,24 @@ QStringList ediLines(db::Database& db, const HeaderValues& h, const QString& pos
     {
         db::Statement rtx = db.prepare(QStringLiteral("SELECT Frequenza FROM UserRTX WHERE Banda=?1"));
         rtx.bind(1, h.band);
-        if (rtx.step() && !rtx.isNull(0))
-            band = QString::number(qint64(std::floor(rtx.real(0)))) + QStringLiteral(" MHz");
+        if (rtx.step() && !rtx.isNull(0)) band = reg1TestBand(rtx.real(0));
     }
 
     QStringList l;
-    l << QStringLiteral("[REG1TEST;1]") << QStringLiteral("TName=") + h.name
+    const QString call = oneLine(h.call), rtxName = oneLine(h.rtx);
+    l << QStringLiteral("[REG1TEST;1]") << QStringLiteral("TName=") + oneLine(h.name)
       << QStringLiteral("TDate=") + h.date.toString(QStringLiteral("yyyyMMdd")) + u';' +
              dayText(h.date, qsos.back().giorno, "yyyyMMdd")
-      << QStringLiteral("PCall=") + h.call << QStringLiteral("PWWLo=") + h.locator << QStringLiteral("PExch=")
-      << QStringLiteral("PAdr1=") + h.stationQth + QStringLiteral(" (") + h.stationProvince + u')'
-      << QStringLiteral("PAdr2=") << QStringLiteral("PSect=") + h.category << QStringLiteral("PBand=") + band
-      << QStringLiteral("PClub=") << QStringLiteral("RName=") + h.call << QStringLiteral("RAdr1=") + h.address
-      << QStringLiteral("RAdr2=") << QStringLiteral("RPoCo=") + postalCode << QStringLiteral("RCity=") + h.qth
-      << QStringLiteral("RCoun=Italy") << QStringLiteral("RPhon=") << QStringLiteral("RHBBS=")
-      << QStringLiteral("MOpe1=") << QStringLiteral("MOpe2=") << QStringLiteral("STXEq=") + h.rtx
-      << QStringLiteral("SPowe=") + typedNumber(h.power) << QStringLiteral("SRXEq=") + h.rtx
-      << QStringLiteral("SAnte=") + h.antenna << QStringLiteral("SAntH=") + typedNumber(h.height);
+      << QStringLiteral("PCall=") + call << QStringLiteral("PWWLo=") + oneLine(h.locator) << QStringLiteral("PExch=")
+      << QStringLiteral("PAdr1=") + oneLine(h.stationQth) + QStringLiteral(" (") + oneLine(h.stationProvince) + u')'
+      << QStringLiteral("PAdr2=") << QStringLiteral("PSect=") + oneLine(h.category) << QStringLiteral("PBand=") + band
+      << QStringLiteral("PClub=") << QStringLiteral("RName=") + call << QStringLiteral("RAdr1=") + oneLine(h.address)
+      << QStringLiteral("RAdr2=") << QStringLiteral("RPoCo=") + oneLine(postalCode)
+      << QStringLiteral("RCity=") + oneLine(h.qth) << QStringLiteral("RCoun=Italy") << QStringLiteral("RPhon=")
+      << QStringLiteral("RHBBS=") << QStringLiteral("MOpe1=") << QStringLiteral("MOpe2=")
+      << QStringLiteral("STXEq=") + rtxName << QStringLiteral("SPowe=") + typedNumber(h.power)
+      << QStringLiteral("SRXEq=") + rtxName << QStringLiteral("SAnte=") + oneLine(h.antenna)
+      << QStringLiteral("SAntH=") + typedNumber(h.height);
 
     const ContestScore s = scoreQsos(db, qsos, Multipliers{h.moltSquare, h.moltCountry, h.moltExch});
     l << QStringLiteral("CQSOs=%1;1").arg(s.QsoValidi) << QStringLiteral("CQSOP=") + plainNumber(s.PuntiTotali)
@@ -133,7 +182,7 @@ QStringList ediLines(db::Database& db, const HeaderValues& h, const QString& pos
     QString note = h.note;
     while (note.startsWith(u' ')) note.remove(0, 1);
     while (note.endsWith(u' ')) note.chop(1);
-    l << note.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (const QString& line : note.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) l << remarkLine(line);
     l << QStringLiteral("[QSORecords;%1]").arg(s.TotaleQso);
 
     // The flags "N": first record of its exchange, square, country. The work
@@ -151,7 +200,7 @@ QStringList ediLines(db::Database& db, const HeaderValues& h, const QString& pos
         const QStringList record = {dayText(h.date, q.giorno, "yyMMdd"),
                                     qtrDigits(q.qtr),
                                     field(q.call),
-                                    QString(),
+                                    reg1TestModeCode(q.modo),
                                     FieldText(q.qrkDato),
                                     serial(q.progrDato),
                                     FieldText(q.qrkRicevuto),

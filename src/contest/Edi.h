@@ -27,6 +27,14 @@ struct EdiOutcome {
 // becomes "_" ("IK5ABC/P" gives "IK5ABC_P.txt").
 QString ediFileName(const QString& call);
 
+// The REG1TEST name of the band of a frequency in MHz ("144 MHz", "1,3 GHz");
+// outside the contest bands, the whole megahertz and " MHz".
+QString reg1TestBand(double mhz);
+
+// The REG1TEST mode code of a QSO's mode: 1 SSB (USB, LSB), 2 CW, 5 AM, 6 FM,
+// 7 RTTY, 8 SSTV, 9 ATV, 0 any other.
+QString reg1TestModeCode(const QString& mode);
+
 // The text in Windows-1252; a character it lacks becomes "?".
 QByteArray toWindows1252(const QString& text);
 

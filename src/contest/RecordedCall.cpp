@@ -1,11 +1,8 @@
 #include "contest/RecordedCall.h"
 
-#include "common/Routines.h"
-#include "common/SharedState.h"
 #include "platform/db/JetText.h"
 #include "platform/sound/Sound.h"
 
-#include <QDir>
 #include <cmath>
 
 namespace vesk::contest {
@@ -22,14 +19,9 @@ RecordedCall::RecordedCall(const QString& file, int intervalMs, sound::Player* p
     if (player_) connect(player_, &sound::Player::finished, this, &RecordedCall::ended);
 }
 
-RecordedCall* RecordedCall::forStation(QObject* parent)
+RecordedCall* RecordedCall::withOwnPlayer(const QString& file, int intervalMs, QObject* parent)
 {
-    QString file, interval;
-    if (UserTable && !UserTable->eof()) {
-        file = FieldText(UserTable->value(QStringLiteral("CallFile")));
-        interval = FieldText(UserTable->value(QStringLiteral("CallInterval")));
-    }
-    auto* call = new RecordedCall(QDir(ProgramFolder).filePath(file), intervalMs(interval), nullptr, parent);
+    auto* call = new RecordedCall(file, intervalMs, nullptr, parent);
     call->player_ = sound::newPlayer(call);
     connect(call->player_, &sound::Player::finished, call, &RecordedCall::ended);
     return call;

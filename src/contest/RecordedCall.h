@@ -24,9 +24,8 @@ public:
     // file: the wave file; intervalMs: the pause, 0 for none (one playback
     // per start). The player is not owned.
     RecordedCall(const QString& file, int intervalMs, sound::Player* player, QObject* parent = nullptr);
-    // The station's call: ProgramFolder/User.CallFile every User.CallInterval
-    // seconds, on a player of its own.
-    static RecordedCall* forStation(QObject* parent);
+    // A call on a player of its own (each QSO list has one).
+    static RecordedCall* withOwnPlayer(const QString& file, int intervalMs, QObject* parent);
 
     // CallInterval in whole milliseconds: its leading number of seconds
     // times 1000, to the nearest (ties to even), at most 65,535; 0 when

@@ -33,6 +33,14 @@ QString describe(const ContestQso& q)
 
 }  // namespace
 
+QString logMode(const QString& mode, const QStringList& modi)
+{
+    const QString m = mode.trimmed();
+    for (const QString& known : modi)
+        if (!m.isEmpty() && known.trimmed().compare(m, Qt::CaseInsensitive) == 0) return known;
+    return QStringLiteral("SSB");
+}
+
 QString logReport(const QVariant& report, const QVariant& serial)
 {
     const QString r = (FieldText(report) + QStringLiteral("   ")).left(3);
@@ -53,6 +61,10 @@ TransferOutcome transferMarked(db::Database& db, const QString& dateText, const 
         throw TransferError{QStringLiteral("il contest del %1 sulla banda %2 non è più in archivio")
                                 .arg(dateText, band.trimmed())};
     const QVariant frequenza = header.value(0), potenza = header.value(1);
+
+    QStringList modi;
+    for (db::Statement m = db.prepare(QStringLiteral("SELECT Modo FROM Modi ORDER BY Codice")); m.step();)
+        modi << FieldText(m.value(0));
 
     db::Transaction transaction(db);
     db::Statement known = db.prepare(
@@ -104,7 +116,7 @@ TransferOutcome transferMarked(db::Database& db, const QString& dateText, const 
         insert.bind(1, dataQso).bind(2, q.call).bind(3, qra).bind(4, qth).bind(5, provincia);
         insert.bind(6, country).bind(7, prefisso).bind(8, zonaCq).bind(9, zonaItu).bind(10, continente);
         insert.bind(11, q.locator).bind(12, q.qrb).bind(13, q.banda).bind(14, frequenza).bind(15, potenza);
-        insert.bind(16, IsBlank(q.modo) ? QStringLiteral("SSB") : q.modo);
+        insert.bind(16, logMode(q.modo, modi));
         insert.bind(17, logReport(q.qrkDato, q.progrDato)).bind(18, logReport(q.qrkRicevuto, q.progrRicevuto));
         insert.bind(19, q.qsl ? -1 : 0).bind(20, name);
         insert.exec();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vesk::db {
 class Database;
@@ -31,6 +32,10 @@ TransferOutcome transferMarked(db::Database& db, const QString& dateText, const 
 // copy them and does so on Yes. A failure shows one message; the window
 // closes anyway.
 TransferOutcome TransferContestQso(const QString& dateText, const QString& band, const QString& name);
+
+// The log's mode for a contest QSO's mode: the entry of `modi` (the Modi
+// table) that matches it without letter case, else "SSB" (USB and LSB too).
+QString logMode(const QString& mode, const QStringList& modi);
 
 // The log's report field: the report padded to three characters, then the
 // serial with at least three digits.

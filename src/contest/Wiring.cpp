@@ -56,7 +56,8 @@ void wireContestHooks()
     hooks.autoCall = [](vesk::ContestQso& list) {
         auto* call = list.findChild<RecordedCall*>();
         if (!call) {
-            call = RecordedCall::forStation(&list);
+            // The file and interval the list took when it loaded.
+            call = RecordedCall::withOwnPlayer(list.callFile(), RecordedCall::intervalMs(list.callInterval()), &list);
             QAction* action = list.cmAutoCall;
             QObject::connect(call, &RecordedCall::captionChanged, action, &QAction::setText);
         }

@@ -87,6 +87,31 @@ void fillEntries(QComboBox* combo, const QStringList& entries)
     fillQuietly(combo, [&] { combo->addItems(entries); });
 }
 
+// Marks the entry that holds a stored value missing from its list.
+constexpr int kKeptRole = Qt::UserRole + 1;
+
+void dropKeptEntry(QComboBox* list)
+{
+    const int last = list->count() - 1;
+    if (last < 0 || !list->itemData(last, kKeptRole).toBool()) return;
+    const QSignalBlocker block(list);
+    if (list->currentIndex() == last) list->setCurrentIndex(-1);
+    list->removeItem(last);
+}
+
+// Selects the entry of a stored value; a value the list lacks gets an entry
+// of its own until the next QSO is shown, so that it is written back as it
+// is unless the operator picks another.
+void showListValue(QComboBox* list, const QString& value, int width)
+{
+    dropKeptEntry(list);
+    SelectListItem(list, value, width);
+    if (list->currentIndex() >= 0 || value.isEmpty()) return;
+    list->addItem(value);
+    list->setItemData(list->count() - 1, true, kKeptRole);
+    list->setCurrentIndex(list->count() - 1);
+}
+
 // Runs an action on a double click of a control, in place of the control's own.
 class DoubleClickAction : public QObject {
 public:
@@ -356,7 +381,7 @@ void LogForm::showFields(const qso::QsoFields& f)
     ui->DataQso->setDate(f.date.isValid() ? f.date : clock::today());
     ui->Qtr->setText(f.qtr);
     LastBandText = f.banda;
-    SelectListItem(ui->Banda, f.banda, 5);
+    showListValue(ui->Banda, f.banda, 5);
     LastCallText = f.call;
     ui->CallQso->setText(f.call);
     ui->Manager->setText(f.manager);
@@ -368,22 +393,21 @@ void LogForm::showFields(const qso::QsoFields& f)
     ui->Continente->setText(f.continente);
     ui->Prefisso->setText(
         qso::checkedPrefix(ui->Prefisso->text(), ui->ZonaCQ->text(), ui->ZonaITU->text(), ui->Continente->text()));
+    // A country or province missing from its table is shown as stored.
     const qso::CountryBoxes boxes = qso::countryBoxes(f.country, f.provincia);
-    if (boxes.countryFound) {
-        setCountryText(boxes.country);
-        LastCountryText = boxes.country;
-        setProvinceText(boxes.provincia);
-    } else {
-        setCountryText(QString());
-        setProvinceText(QString());
-    }
+    keptCountry_ = boxes.countryFound ? QString() : f.country;
+    keptProvince_ = boxes.provincia.isEmpty() ? f.provincia : QString();
+    const QString countryText = boxes.countryFound ? boxes.country : f.country;
+    setCountryText(countryText);
+    LastCountryText = countryText;
+    setProvinceText(boxes.provincia.isEmpty() ? f.provincia : boxes.provincia);
     LastLocatorText = f.locator;
     ui->Locator->setText(f.locator);
     ui->Qrb->setText(f.qrb);
     ui->Frequenza->setText(f.frequenza);
     ui->Potenza->setText(f.potenza);
-    SelectListItem(ui->Modo, f.modo, 10);
-    SelectListItem(ui->Propagazione, f.propagazione, 15);
+    showListValue(ui->Modo, f.modo, 10);
+    showListValue(ui->Propagazione, f.propagazione, 15);
     ui->QrkDato->setText(f.qrkDato);
     ui->QrkRicevuto->setText(f.qrkRicevuto);
     ui->QslDaInviare->setChecked(f.qslDaInviare);
@@ -483,6 +507,8 @@ void LogForm::ClearQsoFields()
     setCountryText(QString());
     LastCountryText.clear();
     setProvinceText(QString());
+    keptCountry_.clear();
+    keptProvince_.clear();
     ui->Locator->setText(QString());
     LastLocatorText.clear();
     ui->Qrb->setText(QStringLiteral("0"));
@@ -492,6 +518,7 @@ void LogForm::ClearQsoFields()
     ui->Potenza->setText(QStringLiteral("0"));
     ui->Modo->setCurrentIndex(-1);
     ui->Propagazione->setCurrentIndex(-1);
+    for (QComboBox* list : {ui->Banda, ui->Modo, ui->Propagazione}) dropKeptEntry(list);
     ui->QrkDato->setText(QString());
     ui->QrkRicevuto->setText(QString());
     for (QCheckBox* c : {ui->QslDaInviare, ui->QslRicevuta, ui->QslInviata}) c->setChecked(false);
@@ -853,6 +880,7 @@ void LogForm::countryChanged()
 
 void LogForm::countryLeft()
 {
+    if (!keptCountry_.isEmpty() && ui->Country->currentText() == keptCountry_) return;
     setCountryText(lookups::countryEntry(ui->Country->currentText()).value_or(QString()));
     if (ui->Country->currentText() != LastCountryText) {
         setProvinceText(QString());
@@ -862,6 +890,7 @@ void LogForm::countryLeft()
 
 void LogForm::provinceLeft()
 {
+    if (!keptProvince_.isEmpty() && ui->Provincia->currentText() == keptProvince_) return;
     try {
         setProvinceText(lookups::provinceEntry(ui->Country->currentText(), ui->Provincia->currentText()).value_or(QString()));
     } catch (const db::DbError&) {

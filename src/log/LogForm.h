@@ -126,6 +126,9 @@ private:
     std::unique_ptr<db::Recordset> QsoRecordset;
     QLabel* panels_[4] = {};
     bool newEntry_ = false;
+    // A stored country or province missing from its table, shown as stored:
+    // leaving its box keeps it.
+    QString keptCountry_, keptProvince_;
 };
 
 // Registers the log window and the previous-QSO windows with the window registry.

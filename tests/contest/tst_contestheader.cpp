@@ -24,13 +24,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QToolBar>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace vesk;
@@ -381,9 +385,9 @@ private slots:
         a->buttonClick("cmFirst");
         Contest* b = open();
         QCOMPARE(b->NomeContest->text(), QStringLiteral("Field Day"));
-        a->Note->setText("note of A");
+        a->Note->setPlainText("note of A");
         a->buttonClick("cmUpdate");
-        b->Note->setText("note of B");
+        b->Note->setPlainText("note of B");
         b->buttonClick("cmUpdate");
         a->buttonClick("cmNext");
         QCOMPARE(a->NomeContest->text(), QStringLiteral("Marconi UHF"));
@@ -497,15 +501,82 @@ private slots:
         QCOMPARE(called, (QStringList{"export Field Day", "print Field Day"}));
     }
 
+    // Every toolbar key from the keyboard, whichever kind of field has the
+    // focus: no field may swallow a key's shortcut.
+    void toolbarKeysFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("cmInsert") << "cmInsert" << QKeySequence(Qt::CTRL | Qt::Key_I);
+        QTest::newRow("cmUpdate") << "cmUpdate" << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("cmDelete") << "cmDelete" << QKeySequence(Qt::CTRL | Qt::Key_D);
+        QTest::newRow("cmFirst") << "cmFirst" << QKeySequence(Qt::ALT | Qt::Key_Home);
+        QTest::newRow("cmPrevious") << "cmPrevious" << QKeySequence(Qt::ALT | Qt::Key_PageUp);
+        QTest::newRow("cmNext") << "cmNext" << QKeySequence(Qt::ALT | Qt::Key_PageDown);
+        QTest::newRow("cmLast") << "cmLast" << QKeySequence(Qt::ALT | Qt::Key_End);
+        QTest::newRow("cmQso") << "cmQso" << QKeySequence(Qt::CTRL | Qt::Key_L);
+        QTest::newRow("cmSearch") << "cmSearch" << QKeySequence(Qt::CTRL | Qt::Key_F);
+        QTest::newRow("cmClear") << "cmClear" << QKeySequence(Qt::CTRL | Qt::Key_N);
+        QTest::newRow("cmExport") << "cmExport" << QKeySequence(Qt::CTRL | Qt::Key_E);
+        QTest::newRow("cmPrint") << "cmPrint" << QKeySequence(Qt::CTRL | Qt::Key_P);
+        QTest::newRow("cmHelp") << "cmHelp" << QKeySequence(Qt::Key_F1);
+        QTest::newRow("cmExit") << "cmExit" << QKeySequence(Qt::CTRL | Qt::Key_W);
+    }
+    void toolbarKeysFromTheKeyboard()
+    {
+        QFETCH(QString, key);
+        QFETCH(QKeySequence, keys);
+        insertContests();
+        contestHooks().exportEdi = [](Contest&) {};
+        contestHooks().print = [](Contest&) {};
+        ui::setModalHandler([](QWidget* win) { win->close(); });
+        QPointer<Contest> w = test::showNewActive<Contest>(kinds::Contest);
+        QAction* action = w->findChild<QAction*>(key);
+        QSignalSpy triggered(action, &QAction::triggered);
+        // Delete is answered No: the header stays for the next press.
+        for (int i = 0; i < 6; ++i) messages->answer(ui::Answer::No);
+        const QList<QWidget*> fields = {w->CallContest, w->Note, w->DataContest, w->Banda, w->Fisso, w->Square};
+        for (QWidget* field : fields) {
+            if (!w || !w->isVisible()) break;
+            test::activate(w);
+            field->setFocus(Qt::TabFocusReason);
+            QTest::keySequence(field, keys);
+            QVERIFY2(triggered.count() == fields.indexOf(field) + 1, qPrintable(field->objectName()));
+        }
+        if (key == "cmExit") QVERIFY(!w || !w->isVisible());
+        ui::setModalHandler({});
+    }
+
+    // The shipped logo, found whatever the case of its name, is the picture
+    // the sheets print; without the file there is none.
+    void logoForTheSheets()
+    {
+        ProgramFolder = seams.folder->path();
+        QVERIFY(open()->Logo->pixmap().isNull());
+        QVERIFY(QFile::copy(VESK_RESOURCES_DIR "/Logo.bmp", seams.folder->file("LOGO.BMP")));
+        const QPixmap logo = open()->Logo->pixmap();
+        QCOMPARE(logo.size(), QSize(42, 100));
+        QCOMPARE(logo.toImage().pixelColor(0, 0), QColor(Qt::white));
+    }
+
     void faceAndHints()
     {
         Contest* w = open();
-        const QMap<QString, QString> tips = {
-            {"cmInsert", "Insert qso"}, {"cmUpdate", "Update qso"},   {"cmDelete", "Delete qso"},
-            {"cmFirst", "First qso"},   {"cmPrevious", "Previous qso"}, {"cmNext", "Next qso"},
-            {"cmLast", "Last qso"},     {"cmQso", "Qso details"},     {"cmSearch", "Search"},
-            {"cmClear", "Clear fields"}, {"cmExport", "Export log in STD format"}, {"cmPrint", "Print log"},
-            {"cmHelp", "Help"},         {"cmExit", "Exit"}};
+        // The tool tip names the key's shortcut.
+        const QMap<QString, QString> tips = {{"cmInsert", "Insert qso (Ctrl+I)"},
+                                             {"cmUpdate", "Update qso (Ctrl+S)"},
+                                             {"cmDelete", "Delete qso (Ctrl+D)"},
+                                             {"cmFirst", "First qso (Alt+Home)"},
+                                             {"cmPrevious", "Previous qso (Alt+PgUp)"},
+                                             {"cmNext", "Next qso (Alt+PgDown)"},
+                                             {"cmLast", "Last qso (Alt+End)"},
+                                             {"cmQso", "Qso details (Ctrl+L)"},
+                                             {"cmSearch", "Search (Ctrl+F)"},
+                                             {"cmClear", "Clear fields (Ctrl+N)"},
+                                             {"cmExport", "Export log in STD format (Ctrl+E)"},
+                                             {"cmPrint", "Print log (Ctrl+P)"},
+                                             {"cmHelp", "Help (F1)"},
+                                             {"cmExit", "Exit (Ctrl+W)"}};
         QCOMPARE(w->Toolbar1->actions().size(), tips.size());
         for (auto t = tips.begin(); t != tips.end(); ++t) QCOMPARE(w->findChild<QAction*>(t.key())->toolTip(), t.value());
         QCOMPARE(w->hints->hintFor(w->Exch),

@@ -103,6 +103,31 @@ private slots:
         QCOMPARE(entryRefusal(e), message);
     }
 
+    // A contest may cross a month end: a day before the start day falls in
+    // the next month.
+    void dayMustExistInItsMonth_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QString>("giorno");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("31 June") << QDate(2024, 6, 1) << "31" << "Giorno errato";
+        QTest::newRow("31 June, contest from 30 June") << QDate(2024, 6, 30) << "31" << "Giorno errato";
+        QTest::newRow("1 July, contest from 30 June") << QDate(2024, 6, 30) << "1" << "";
+        QTest::newRow("31 May") << QDate(2024, 5, 31) << "31" << "";
+        QTest::newRow("29 February, leap year") << QDate(2024, 2, 28) << "29" << "";
+        QTest::newRow("29 February") << QDate(2023, 2, 28) << "29" << "Giorno errato";
+        QTest::newRow("31 December into January") << QDate(2024, 12, 31) << "1" << "";
+    }
+    void dayMustExistInItsMonth()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QString, giorno);
+        QFETCH(QString, message);
+        QsoEntry e = goodEntry();
+        e.giorno = giorno;
+        QCOMPARE(entryRefusal(e, start), message);
+    }
+
     void emptyEntryNamesTheDayFirst()
     {
         QCOMPARE(entryRefusal(QsoEntry{}), QStringLiteral("Giorno obbligatorio"));

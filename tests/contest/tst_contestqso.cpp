@@ -10,6 +10,7 @@
 #include "contest/ContestNewQso.h"
 #include "contest/ContestQso.h"
 #include "contest/ContestQsoModel.h"
+#include "contest/RecordedCall.h"
 #include "contest/Registration.h"
 #include "platform/clock/Clock.h"
 #include "platform/sound/Sound.h"
@@ -23,6 +24,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -161,6 +163,26 @@ private slots:
         QStringList shown;
         for (QAction* a : l->menuBar()->actions()) shown << a->text();
         QCOMPARE(shown, menu);
+    }
+
+    // The list by keyboard alone: Enter on a row opens it for update, the
+    // menu commands answer their Alt keys.
+    void keyboardOpensTheEntry()
+    {
+        insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}, {2, "I1BBB", 4, "SSB", ""}});
+        ContestQso* l = openList();
+        test::activate(l);
+        QStringList opened;
+        ui::setModalHandler([&](QWidget* w) {
+            auto* e = qobject_cast<ContestNewQso*>(w);
+            opened << e->Operation->text() + " " + e->CallQso->text();
+        });
+        l->QC->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(l->QC, Qt::Key_Up);
+        QTest::keyClick(l->QC, Qt::Key_Return);
+        QTest::keyClick(l->QC, Qt::Key_N, Qt::AltModifier);
+        ui::setModalHandler({});
+        QCOMPARE(opened, (QStringList{"U I1AAA", "I "}));
     }
 
     void emptyListOpensNoUpdate()
@@ -575,10 +597,20 @@ private slots:
             players << new sound::FakePlayer(parent);
             return players.last();
         });
+        auto setCall = [](const QString& file, const QString& interval) {
+            UserTable->edit();
+            UserTable->setValue(QStringLiteral("CallFile"), file);
+            UserTable->setValue(QStringLiteral("CallInterval"), interval);
+            UserTable->update();
+        };
+        setCall("cq.wav", "5");
         ContestQso* l = openList(k2m);
+        // The list took the file and interval as it loaded.
+        setCall("other.wav", "9");
         l->cmAutoCall->trigger();
         QCOMPARE(players.size(), 1);
-        QCOMPARE(players[0]->played.size(), 1);
+        QCOMPARE(players[0]->played, QStringList{QDir(ProgramFolder).filePath("cq.wav")});
+        QCOMPARE(l->findChild<contest::RecordedCall*>()->interval(), 5000);
         QCOMPARE(l->cmAutoCall->text(), QStringLiteral("Stop call"));
         l->cmAutoCall->trigger();
         QCOMPARE(l->cmAutoCall->text(), QStringLiteral("Start call"));

@@ -929,6 +929,54 @@ private slots:
         QVERIFY(messages->shown.isEmpty());
     }
 
+    // Stored values that the lists lack (a contest QSO's "USB", a band or a
+    // country no longer in its table) are shown and written back as they are.
+    void valuesMissingFromTheListsSurviveAnUpdate()
+    {
+        MainDatabase->execute("UPDATE Log SET Modo='USB',Banda='2m',Propagazione='XYZ',Country='ZZZ',Provincia='QQ' "
+                              "WHERE QsoNr=1",
+                              true);
+        MainDatabase->execute("UPDATE Log SET Provincia='ZZ' WHERE QsoNr=2", true);
+        LogForm* w = openLog();
+        const int modes = w->ui->Modo->count();
+        w->buttonClick("cmFirst");
+        QCOMPARE((QStringList{w->ui->Modo->currentText(), w->ui->Banda->currentText(), w->ui->Propagazione->currentText(),
+                              w->ui->Country->currentText(), w->ui->Provincia->currentText()}),
+                 (QStringList{"USB", "2m", "XYZ", "ZZZ", "QQ"}));
+        // Passing through the boxes changes nothing.
+        leave(w->ui->Country, w->ui->Provincia);
+        leave(w->ui->Provincia, w->ui->Locator);
+        w->ui->Qra->setText("LUIGI");
+        w->buttonClick("cmUpdate");
+        QVERIFY(messages->shown.isEmpty());
+        const QStringList fields{"Qra", "Modo", "Banda", "Propagazione", "Country", "Provincia"};
+        auto storedFields = [&](long nr) {
+            QStringList out;
+            for (const QString& field : fields) out << stored(nr, field).toString();
+            return out;
+        };
+        QCOMPARE(storedFields(1), (QStringList{"LUIGI", "USB", "2m", "XYZ", "ZZZ", "QQ"}));
+
+        // A known country with a province its table lacks.
+        w->buttonClick("cmNext");
+        QCOMPARE(w->ui->Modo->count(), modes);
+        QCOMPARE(w->ui->Modo->currentText(), QString("SSB"));
+        QCOMPARE(w->ui->Provincia->currentText(), QString("ZZ"));
+        leave(w->ui->Provincia, w->ui->Locator);
+        w->buttonClick("cmUpdate");
+        QCOMPARE(stored(2, "Provincia").toString(), QString("ZZ"));
+        QCOMPARE(stored(2, "Country").toString(), QString("I"));
+
+        // The operator's choice replaces the stored value.
+        w->buttonClick("cmFirst");
+        w->ui->Modo->setCurrentIndex(w->ui->Modo->findText("CW"));
+        w->buttonClick("cmUpdate");
+        QCOMPARE(stored(1, "Modo").toString(), QString("CW"));
+        w->buttonClick("cmClear");
+        QCOMPARE(w->ui->Modo->count(), modes);
+        QCOMPARE(w->ui->Banda->currentIndex(), -1);
+    }
+
     void deleteAsksFirst()
     {
         LogForm* w = openLog();
@@ -1050,12 +1098,16 @@ private slots:
         QCOMPARE(w->ui->Qtr->text(), QString("07:05"));
         QCOMPARE(w->ui->Frequenza->text(), QString(".000"));
         QCOMPARE(w->ui->Potenza->text(), QString("12.5"));
-        QCOMPARE(w->ui->Country->currentText(), QString());
-        QCOMPARE(w->ui->Provincia->currentText(), QString());
-        QCOMPARE(w->LastCountryText, QString("I    Italy"));
-        QCOMPARE(w->ui->Banda->currentIndex(), -1);
+        // A band, country or province missing from its list is shown as stored
+        // and saved again unchanged.
+        QCOMPARE(w->ui->Country->currentText(), QString("ZZ"));
+        QCOMPARE(w->ui->Provincia->currentText(), QString("MI"));
+        QCOMPARE(w->LastCountryText, QString("ZZ"));
+        QCOMPARE(w->ui->Banda->currentText(), QString("  5 m"));
         w->buttonClick("cmUpdate");
-        QCOMPARE(stored(5, "Banda").toString(), QString());
+        QCOMPARE(stored(5, "Banda").toString(), QString("  5 m"));
+        QCOMPARE(stored(5, "Country").toString(), QString("ZZ"));
+        QCOMPARE(stored(5, "Provincia").toString(), QString("MI"));
         QCOMPARE(stored(5, "Potenza").toDouble(), 12.5);
 
         w->buttonClick("cmNext");
@@ -1063,7 +1115,7 @@ private slots:
         QCOMPARE(w->ui->Qtr->text(), QString("00:00"));
         QCOMPARE(w->ui->Frequenza->text(), QString("1296.123"));
         QCOMPARE(w->ui->Country->currentText(), QString("I    Italy"));
-        QCOMPARE(w->ui->Provincia->currentText(), QString());
+        QCOMPARE(w->ui->Provincia->currentText(), QString("XX"));
         // A midnight QSO is saved again as it is.
         w->buttonClick("cmUpdate");
         QCOMPARE(stored(6, "DataQso").toDateTime(), QDateTime(QDate(2024, 3, 2), QTime(0, 0)));

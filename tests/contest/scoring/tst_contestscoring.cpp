@@ -27,6 +27,9 @@ using namespace vesk;
 using namespace vesk::contest;
 using fixture::Qso;
 
+// A table column of the multiplier flags.
+Q_DECLARE_METATYPE(vesk::contest::Multipliers)
+
 namespace {
 
 // A contest file as an organiser's reader sees it (REG1TEST: a header of
@@ -79,11 +82,11 @@ const QStringList kGolden = {
     "STXEq=FT-736R", "SPowe=50", "SRXEq=FT-736R", "SAnte=2X9 EL", "SAntH=950", "CQSOs=4;1", "CQSOP=885",
     "CWWLs=4;0;4", "CWWLB=0", "CExcs=2;0;1", "CExcB=0", "CDXCs=3;0;3", "CDXCB=0", "CToSc=6195",
     "CODXC=S51AB;JN76AA;471", "[Remarks]", "tnx", "[QSORecords;5]",
-    "080504;1005;IK0AAA;;59;0001;59;0005;RM;JN62AA;36;N;N;N;",
-    "080504;1020;9A2AA;;59;0002;59;0012;;JN75AB;370;;N;N;",
-    "080504;1100;S51AB;;59;0003;57;0003;VT;JN76AA;471;N;N;N;",
-    "080504;2350;IZ0XYZ;;59;0004;59;0040;;JN61GX;8;;N;;",
-    "080505;0015;IK0AAA;;59;0005;59;0009;RM;JN62AA;0;;;;D",
+    "080504;1005;IK0AAA;1;59;0001;59;0005;RM;JN62AA;36;N;N;N;",
+    "080504;1020;9A2AA;1;59;0002;59;0012;;JN75AB;370;;N;N;",
+    "080504;1100;S51AB;1;59;0003;57;0003;VT;JN76AA;471;N;N;N;",
+    "080504;2350;IZ0XYZ;1;59;0004;59;0040;;JN61GX;8;;N;;",
+    "080505;0015;IK0AAA;1;59;0005;59;0009;RM;JN62AA;0;;;;D",
 };
 
 QStringList column(const QString& sql)
@@ -398,6 +401,91 @@ private slots:
         QCOMPARE(f.records[9].mid(11), QStringList({"", "", "", "D"}));
     }
 
+    // Contest robots read PBand by its REG1TEST name.
+    void bandNames_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<QString>("pband");
+        QTest::newRow("6 m") << "  6 m" << 50.15 << "50 MHz";
+        QTest::newRow("4 m") << "  4 m" << 70.2 << "70 MHz";
+        QTest::newRow("2 m") << "  2 m" << 144.3 << "144 MHz";
+        QTest::newRow("70 cm") << " 70cm" << 432.2 << "432 MHz";
+        QTest::newRow("23 cm") << " 23cm" << 1296.2 << "1,3 GHz";
+        QTest::newRow("13 cm") << " 13cm" << 2320.2 << "2,3 GHz";
+        QTest::newRow("9 cm") << "  9cm" << 3400.1 << "3,4 GHz";
+        QTest::newRow("6 cm") << "  6cm" << 5760.1 << "5,7 GHz";
+        QTest::newRow("3 cm") << "  3cm" << 10368.1 << "10 GHz";
+        QTest::newRow("1.2 cm") << "1.2cm" << 24048.1 << "24 GHz";
+        QTest::newRow("outside the contest bands") << " 10 m" << 28.5 << "28 MHz";
+    }
+    void bandNames()
+    {
+        QFETCH(QString, band);
+        QFETCH(double, frequency);
+        QFETCH(QString, pband);
+        MainDatabase->execute("DELETE FROM UserRTX");
+        db::Statement rtx = MainDatabase->prepare("INSERT INTO UserRTX (Banda,Frequenza) VALUES (?1,?2)");
+        rtx.bind(1, band).bind(2, frequency);
+        rtx.exec();
+        fixture::addQsos(fixture::workedExample(), fixture::kDate, band);
+        HeaderValues h = fixture::exampleHeader();
+        h.band = band;
+        const Reg1Test f = readReg1Test(fileBytes(ExportContest(h).path));
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        QCOMPARE(f.header.value("PBand"), pband);
+        QCOMPARE(f.records.size(), 5);
+    }
+
+    // Each record's mode code comes from its QSO's mode.
+    void modeCodes()
+    {
+        const QList<QPair<QString, QString>> modes = {
+            {"SSB", "1"}, {"USB", "1"}, {"lsb", "1"}, {"CW", "2"},  {"AM", "5"},   {"FM", "6"},
+            {"RTTY", "7"}, {"SSTV", "8"}, {"ATV", "9"}, {"FT8", "0"}, {"", "0"},
+        };
+        std::vector<Qso> qsos;
+        for (int i = 0; i < modes.size(); ++i) {
+            Qso q{i + 1, 4, QStringLiteral("10:%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("IK0AA%1").arg(i), 59, 59,
+                  i + 1, "JN62AA", "", 36, 36};
+            q.modo = modes[i].first;
+            qsos.push_back(q);
+        }
+        fixture::addQsos(qsos);
+        const Reg1Test f = readReg1Test(fileBytes(ExportContest(fixture::exampleHeader()).path));
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        QStringList written, expected;
+        for (const QStringList& r : f.records) written << r[2] + ':' + r[3];
+        for (int i = 0; i < modes.size(); ++i) expected << QStringLiteral("IK0AA%1:").arg(i) + modes[i].second;
+        QCOMPARE(written, expected);
+    }
+
+    // Pasted line breaks and remarks that look like section heads: the file
+    // keeps its three sections, whatever the header holds.
+    void headerTextCannotStartASection()
+    {
+        fixture::addQsos(fixture::workedExample());
+        HeaderValues h = fixture::exampleHeader();
+        h.name = QStringLiteral("Marconi 2024\r\n[QSORecords;1]\r\n");
+        h.qth = QStringLiteral("ROMA\n[Remarks]");
+        h.stationQth = QStringLiteral("MONTE\rCAVO");
+        h.category = QStringLiteral("SINGLE\n");
+        h.note = QStringLiteral("[QSORecords;7]\n  [Remarks]\nriga [tre]");
+        const QByteArray bytes = fileBytes(ExportContest(h).path);
+        const Reg1Test f = readReg1Test(bytes);
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        QCOMPARE(f.header.value("TName"), QStringLiteral("Marconi 2024  [QSORecords;1]  "));
+        QCOMPARE(f.header.value("RCity"), QStringLiteral("ROMA [Remarks]"));
+        QCOMPARE(f.header.value("PAdr1"), QStringLiteral("MONTE CAVO (RM)"));
+        QCOMPARE(f.header.value("PSect"), QStringLiteral("SINGLE "));
+        QCOMPARE(f.remarks, QStringList({"(QSORecords;7]", "  (Remarks]", "riga [tre]"}));
+        QCOMPARE(f.declared, 5);
+        QStringList sections;
+        for (const QString& line : QString::fromLatin1(bytes).split("\r\n"))
+            if (line.trimmed().startsWith(u'[')) sections << line;
+        QCOMPARE(sections, QStringList({"[REG1TEST;1]", "[Remarks]", "[QSORecords;5]"}));
+    }
+
     void fileNameKeepsInsideTheFolder_data()
     {
         QTest::addColumn<QString>("call");
@@ -500,7 +588,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(vesk::contest::Multipliers)
 
 QTEST_MAIN(TestContestScoring)
 #include "tst_contestscoring.moc"

@@ -109,6 +109,33 @@ private slots:
         QCOMPARE(transfer().status, TransferOutcome::NothingMarked);
     }
 
+    // The log window's Modo list is table Modi: a mode it lacks would be
+    // lost on the QSO's first edit in the log.
+    void modesComeFromModi_data()
+    {
+        QTest::addColumn<QString>("contestMode");
+        QTest::addColumn<QString>("logMode");
+        QTest::newRow("USB") << "USB" << "SSB";
+        QTest::newRow("LSB") << "LSB" << "SSB";
+        QTest::newRow("CW") << "CW" << "CW";
+        QTest::newRow("FM") << "FM" << "FM";
+        QTest::newRow("lower case") << "rtty" << "RTTY";
+        QTest::newRow("blanks around") << " FT8 " << "FT8";
+        QTest::newRow("not in Modi") << "Q65" << "SSB";
+        QTest::newRow("empty") << "" << "SSB";
+    }
+    void modesComeFromModi()
+    {
+        QFETCH(QString, contestMode);
+        QFETCH(QString, logMode);
+        Qso q = marked({1, 4, "10:05", "IK0AAA", 59, 59, 5, "JN62AA", "", 36, 36});
+        q.modo = contestMode;
+        fixture::addQso(q);
+        QCOMPARE(transfer().status, TransferOutcome::Done);
+        QCOMPARE(rows("SELECT Modo FROM Log"), QStringList{logMode});
+        QCOMPARE(rows("SELECT count(*) FROM Modi WHERE Modo='" + logMode + "'"), QStringList{"1"});
+    }
+
     void crossesTheMonthEnd()
     {
         const QDate start(2008, 5, 31);

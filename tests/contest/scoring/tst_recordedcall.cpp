@@ -131,8 +131,8 @@ private slots:
             return p;
         });
         QObject owner;
-        RecordedCall* a = RecordedCall::forStation(&owner);
-        RecordedCall* b = RecordedCall::forStation(&owner);
+        RecordedCall* a = RecordedCall::withOwnPlayer("cq.wav", 5000, &owner);
+        RecordedCall* b = RecordedCall::withOwnPlayer("cq.wav", 5000, &owner);
         sound::setPlayerFactory(nullptr);
         a->toggle();
         b->toggle();
