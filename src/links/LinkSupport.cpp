@@ -25,6 +25,11 @@ QString stationField(const QString& field)
 QString menuCaption(const QString& caption)
 {
     QString t = caption;
+    if (t.size() > kMaxCaption) {
+        qsizetype n = kMaxCaption - 1;
+        if (t.at(n - 1).isHighSurrogate()) --n;
+        t = t.left(n).trimmed() + QChar(0x2026);
+    }
     t.replace(u'&', QLatin1String("&&"));
     return t;
 }
