@@ -194,6 +194,8 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     Frequenza->setAlignment(Qt::AlignRight);
     Frequenza->setFont(DFrequenza->font());
     Frequenza->hide();
+    Frequenza->setToolTip(QStringLiteral("kHz con il punto decimale; bande della radio: 144-146, 430-440, 1240-1300 MHz, "
+                                         "e 50-54, 220-225 MHz con i moduli opzionali"));
     InstallNumericKey(Frequenza);
     Frequenza->installEventFilter(this);
     LabelKhz = displayLabel(panel, "LabelKhz", kKhz, 12, Qt::AlignLeft | Qt::AlignVCenter);
@@ -308,8 +310,7 @@ void FT736::typingDone()
     typing_ = true;
     Frequenza->hide();
     if (!control_->typed(Frequenza->text()))
-        notice(QStringLiteral("Frequenza non valida: scrivere i kHz, come 144300.5, in una banda della radio "
-                              "(144-146, 430-440, 1240-1300 MHz; 50-54 e 220-225 MHz con i moduli opzionali)"));
+        notice(QStringLiteral("Frequenza non valida: scrivere i kHz, es. 144300.5, in 144-146, 430-440 o 1240-1300 MHz"));
     else
         statusBar()->clearMessage();
     typing_ = false;

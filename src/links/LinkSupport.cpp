@@ -47,8 +47,10 @@ void fillCommandItems(const cluster::CommandMenu& menu, QMenu* into, QVector<QAc
             QObject::connect(a, &QAction::triggered, a, [click, i] { click(i); });
             items << a;
         }
-        a->setSeparator(e.caption == QLatin1String("-"));
-        a->setText(menuCaption(e.caption));
+        const bool separator = e.caption == QLatin1String("-");
+        a->setSeparator(separator);
+        // A separator line shows no text beside it.
+        a->setText(separator ? QString() : menuCaption(e.caption));
     }
 }
 

@@ -32,7 +32,9 @@ SerialLink::SerialLink(QObject* parent) : Link(parent), port_(new QSerialPort(th
     });
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e == QSerialPort::NoError) return;
-        qCInfo(lcLinks) << "serial port" << port_->portName() << e << port_->errorString();
+        // A failing line repeats its error at every read: said once.
+        if (e != lastError_) qCInfo(lcLinks) << "serial port" << port_->portName() << e << port_->errorString();
+        lastError_ = e;
         if (e == QSerialPort::ResourceError && port_->isOpen()) {
             port_->close();
             emit closed();
@@ -50,6 +52,7 @@ bool SerialLink::open(const QString& portName, const SerialSettings& s)
         qCInfo(lcLinks) << "no serial device for" << portName;
         return false;
     }
+    lastError_ = 0;
     port_->setPortName(device);
     port_->setBaudRate(s.baud);
     port_->setDataBits(static_cast<QSerialPort::DataBits>(qBound(5, s.dataBits, 8)));

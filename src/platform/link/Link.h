@@ -56,6 +56,7 @@ public:
 
 private:
     QSerialPort* port_;
+    int lastError_ = 0;
 };
 
 // ---- TCP ----
