@@ -12,6 +12,7 @@
 #include "platform/ui/Registry.h"
 #include "support/Seams.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -409,6 +410,28 @@ private slots:
             QTRY_VERIFY(server.got.endsWith("\r\n"));
             QCOMPARE(server.got.count('\n'), 1);
         }
+    }
+
+    // By keyboard alone: the input line by its label, the menus by their letters.
+    void keyboardAlone()
+    {
+        Server server;
+        WWConv* w = openConnected(server);
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_I, Qt::AltModifier);  // &Invia
+        QCOMPARE(QApplication::focusWidget(), w->Sended);
+        QTest::keyClick(w->Sended, Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(w->CMO->isVisible());
+        QTest::keyClick(w->CMO, Qt::Key_M);  // &Messaggi personali
+        QTRY_VERIFY(!w->cmMessaggiPersonali->isChecked());
+        QVERIFY(!w->ReceivedPersonal->isVisible());
+        QTRY_VERIFY(!w->CMO->isVisible());
+        QTest::keyClick(w->Sended, Qt::Key_M, Qt::AltModifier);
+        QTRY_VERIFY(w->cmCM->isVisible());
+        QTest::keyClick(w->cmCM, Qt::Key_Return);  // the first command
+        QTRY_COMPARE(server.got, QByteArray("/who\r\n"));
     }
 
     void personalPaneToggle()
