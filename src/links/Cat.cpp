@@ -1,5 +1,7 @@
 #include "links/Cat.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace vesk::cat {
@@ -61,35 +63,58 @@ QString modeText(Mode m)
     return m == Mode::USB ? QStringLiteral("USB") : m == Mode::LSB ? QStringLiteral("LSB") : QStringLiteral("FM");
 }
 
-QString frequencyText(qint64 position, const QLocale& locale)
+QString frequencyText(qint64 position)
 {
-    const qint64 whole = position / 10;
-    const int tenth = int(qAbs(position % 10));
-    QString s = whole == 0 ? QString() : locale.toString(whole);
-    if (position < 0 && whole == 0) s = locale.negativeSign();
-    return s + locale.decimalPoint() + QString::number(tenth);
+    const qint64 whole = qAbs(position) / 10;
+    QString digits = QString::number(whole);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
+    const QString sign = position < 0 ? QStringLiteral("-") : QString();
+    return sign + digits + u'.' + QString::number(qAbs(position % 10));
 }
 
 std::optional<double> typedKhz(const QString& text)
 {
+    const QString t = text.trimmed();
     qsizetype i = 0;
-    while (i < text.size() && text.at(i) == u' ') ++i;
     QString number;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) number += text.at(i++);
-    bool digits = false, point = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+    // The whole kHz: plain digits, or groups of three after the first comma.
+    int run = 0;
+    bool grouped = false;
+    for (; i < t.size() && t.at(i) != u'.'; ++i) {
+        const QChar c = t.at(i);
         if (c >= u'0' && c <= u'9') {
-            digits = true;
-        } else if (c == u'.' && !point) {
-            point = true;
+            number += c;
+            ++run;
+            if (grouped && run > 3) return std::nullopt;
+        } else if (c == u',') {
+            if (run == 0 || (grouped && run != 3) || (!grouped && run > 3)) return std::nullopt;
+            grouped = true;
+            run = 0;
         } else {
-            break;
+            return std::nullopt;
         }
-        number += c;
     }
-    if (!digits) return std::nullopt;
-    return QLocale::c().toDouble(number);
+    if (grouped && run != 3) return std::nullopt;
+    QString decimals;
+    if (i < t.size()) {
+        for (++i; i < t.size(); ++i) {
+            const QChar c = t.at(i);
+            if (c < u'0' || c > u'9') return std::nullopt;
+            decimals += c;
+        }
+    }
+    if (number.isEmpty() && decimals.isEmpty()) return std::nullopt;
+    return QLocale::c().toDouble((number.isEmpty() ? QStringLiteral("0") : number) + u'.' +
+                                 (decimals.isEmpty() ? QStringLiteral("0") : decimals));
+}
+
+bool inRadioBands(double khz)
+{
+    static const double bands[][2] = {{50000, 54000}, {144000, 146000}, {220000, 225000}, {430000, 440000}};
+    for (const auto& b : bands)
+        if (khz >= b[0] && khz <= b[1]) return true;
+    // 1300 MHz itself has no 23 cm frame: its 100 MHz digit would not fit beside the 0xC.
+    return khz >= 1240000 && khz < 1300000;
 }
 
 qint64 roundHalfEven(double v) { return qint64(std::nearbyint(v)); }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -17,8 +16,10 @@ QByteArray setMode(Mode m);
 QByteArray readSMeter();
 // The frequency f in units of 100 Hz as eight packed BCD digits, 100 MHz
 // down to 10 Hz. From 1000 MHz on the frame holds the lower eight digits
-// with 0xC in the first nibble, as the radio reads its 23 cm band.
-// A negative f is sent as 0.
+// with 0xC in the first nibble: that is how the radio reads its 23 cm band
+// (1296.2 MHz goes out as C9 62 00 00 01, as Hamlib's FT-736 backend sends
+// it), not the plain leading digits 12 96 20 00, which the radio would take
+// for a 100 MHz digit of 12. A negative f is sent as 0.
 QByteArray setFrequency(qint64 f);
 
 // The reading of an S-meter reply: the bytes waiting, accepted when there
@@ -29,14 +30,20 @@ std::optional<int> sMeterReading(const QByteArray& waiting);
 std::optional<Mode> modeOf(const QString& text);
 QString modeText(Mode m);
 
-// The frequency display: position (100 Hz units) in kHz, thousands grouped,
-// one decimal ("###,###.0").
-QString frequencyText(qint64 position, const QLocale& locale = QLocale());
+// The frequency display: position (100 Hz units) in kHz, thousands grouped
+// with "," and one decimal after ".", whatever the locale ("50,110.0").
+QString frequencyText(qint64 position);
 
-// The number of kHz a typed text begins with: digits with "." as the
-// decimal point, an optional sign before them; a "," ends the number.
-// nullopt when the text begins with no number.
+// The kHz of a typed frequency, in the display's own form: digits, optionally
+// grouped by "," in threes, and "." before the decimals ("144300.5",
+// "144,300.5"). Blanks around it are ignored. nullopt for any other text
+// (a sign, a "," in another place, a second ".", letters, nothing).
 std::optional<double> typedKhz(const QString& text);
+
+// The FT-736R tunes 144-146, 430-440 and 1240-1300 MHz (1300 itself left
+// out), and 50-54 and 220-225 MHz with its optional modules: whether khz
+// lies in one of them.
+bool inRadioBands(double khz);
 
 // Nearest whole number, halves to even.
 qint64 roundHalfEven(double v);

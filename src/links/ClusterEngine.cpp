@@ -22,6 +22,9 @@ bool showable(QChar c)
 ClusterEngine::ClusterEngine(Kind kind, ClusterPane* pane, ClusterHost* host, QObject* parent)
     : QObject(parent), kind_(kind), pane_(pane), host_(host)
 {
+    partialTimer_.setSingleShot(true);
+    partialTimer_.setInterval(kPartialMs);
+    connect(&partialTimer_, &QTimer::timeout, this, &ClusterEngine::showPartialLine);
     watchdog_.setSingleShot(true);
     watchdog_.setInterval(kPlaybackTimeoutMs);
     connect(&watchdog_, &QTimer::timeout, this, [this] {
@@ -47,6 +50,25 @@ void ClusterEngine::receive(const QByteArray& bytes)
 {
     pending_.append(bytes);
     pump();
+    if (kind_ == Kind::Telnet && !line_.isEmpty()) partialTimer_.start();
+}
+
+void ClusterEngine::showPartialLine()
+{
+    if (kind_ != Kind::Telnet || line_.isEmpty() || busy() || pendingBytes() > 0) return;
+    removePartialLine();
+    const int before = pane_->length();
+    pane_->append(line_);
+    partialShown_ = pane_->length() - before;
+}
+
+// The shown part of a line always lies at the end: only completed lines are
+// added after it, and it goes before they are.
+void ClusterEngine::removePartialLine()
+{
+    if (partialShown_ == 0) return;
+    pane_->removeRange(pane_->length() - partialShown_, partialShown_);
+    partialShown_ = 0;
 }
 
 void ClusterEngine::pump()
@@ -159,6 +181,8 @@ void ClusterEngine::completeSerial()
 
 void ClusterEngine::completeTelnet()
 {
+    partialTimer_.stop();
+    removePartialLine();
     limit();
     const QString display = line_ + u'\n';
     const QString U = line_.toUpper();

@@ -44,6 +44,8 @@ public:
     enum class Kind { Serial, Telnet };
     enum class Monitor { DX, Announce, Tutto };
     static constexpr int kMaxLine = 2000;  // longer received lines are cut
+    // Telnet: a line without its line feed (a prompt) shows after this pause.
+    static constexpr int kPartialMs = 300;
 
     ClusterEngine(Kind kind, ClusterPane* pane, ClusterHost* host, QObject* parent = nullptr);
     ~ClusterEngine() override;
@@ -53,6 +55,10 @@ public:
 
     void receive(const QByteArray& bytes);
     const QString& lineBuffer() const { return line_; }
+    // Telnet: shows the line received so far at the end of the pane (in
+    // place of what an earlier call showed); the completed line takes its
+    // place. Runs by itself when no byte comes for kPartialMs.
+    void showPartialLine();
     // Sounds or a check wait to run; received bytes wait for them.
     bool busy() const { return !steps_.empty(); }
     int pendingBytes() const { return int(pending_.size() - pendingPos_); }
@@ -91,6 +97,7 @@ private:
     bool bandPasses(const QString& banda) const;
     void announce(const BandRow& row, const Spot& spot);
     void limit();
+    void removePartialLine();
     void runSteps();
     void playbackEnded();
 
@@ -104,6 +111,8 @@ private:
     bool pumping_ = false;
     QString line_;
     int lineStart_ = -1;  // where the echoed part of the line begins in the pane
+    QTimer partialTimer_;
+    int partialShown_ = 0;  // characters of the line shown at the end of the pane
 
     QStringList bands_;
     QList<bool> bandChecks_;

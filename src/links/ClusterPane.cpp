@@ -87,6 +87,14 @@ void ClusterPane::applyLimit()
     if (length() > kLimit) removeRange(1, kTrim);
 }
 
+int ClusterPane::trimToLimit()
+{
+    if (length() <= kLimit) return 0;
+    const int n = (length() - kLimit + kTrim - 1) / kTrim * kTrim;
+    removeRange(1, n);
+    return n;
+}
+
 void ClusterPane::clear()
 {
     doc_->clear();

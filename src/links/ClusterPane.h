@@ -34,6 +34,9 @@ public:
     bool contains(const QString& needle) const { return indexOfNoCase(needle) >= 0; }
     // Over the limit: the characters after the first are removed (kTrim of them).
     void applyLimit();
+    // Over the limit: as many kTrim runs after the first character as bring
+    // the pane back within it. The number of characters removed.
+    int trimToLimit();
     void clear();
 
 private:

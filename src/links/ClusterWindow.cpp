@@ -79,6 +79,8 @@ ClusterWindow::ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& c
     Received->setObjectName(QStringLiteral("Received"));
     Received->setAccessibleName(QStringLiteral("Testo ricevuto"));
     Received->setReadOnly(true);
+    // A call or locator can be selected with the keys too, for the checks.
+    Received->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Received->setUndoRedoEnabled(false);
     Received->setDocument(pane_->document());
     Received->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -349,7 +351,18 @@ TNC::TNC(QWidget* parent)
     setLink(serial_);
     link::SerialSettings s;
     s.baud = stationField(QStringLiteral("TNCBaud")).trimmed().toInt();
-    if (!serial_->open(stationField(QStringLiteral("TNCPort")), s)) return;
+    const QString port = stationField(QStringLiteral("TNCPort")).trimmed();
+    // Without its port the window still offers its menus; the status bar says why nothing comes.
+    if (!serial_->open(port, s)) {
+        const QString device = link::serialDevice(port);
+        if (port.isEmpty())
+            showHint(QStringLiteral("Porta del TNC non indicata nella tabella Utente"));
+        else if (s.baud <= 0)
+            showHint(QStringLiteral("Velocità del TNC non valida nella tabella Utente: porta %1 non aperta").arg(port));
+        else
+            showHint(QStringLiteral("Porta %1 (%2) non disponibile: il TNC non riceve e non invia nulla")
+                         .arg(port, device.isEmpty() ? QStringLiteral("?") : device));
+    }
     loadMenus();
 }
 
@@ -373,6 +386,7 @@ TNCtelnet::TNCtelnet(QWidget* parent)
             close();
         });
     });
+    connect(tcp_, &link::TcpLink::failed, this, [this](const QString& text) { statusBar()->showMessage(text); });
     if (!tcp_->connectTo(link::parseHostPort(stationField(QStringLiteral("TelnetCluster"))))) return;
     loadMenus();
 }

@@ -55,6 +55,7 @@ protected:
     bool loadMenus();
     void setLink(link::Link* l);
     virtual QString lineEnd() const = 0;
+    void showHint(const QString& text);
 
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,7 +75,6 @@ private:
     void spotDialog();
     void manualCheckCall();
     void manualCheckLocator();
-    void showHint(const QString& text);
 
     cluster::ClusterPane* pane_;
     cluster::ClusterEngine* engine_;

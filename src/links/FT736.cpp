@@ -4,6 +4,7 @@
 #include "common/WindowKinds.h"
 #include "platform/link/Link.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -185,7 +186,7 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     DVFO = displayLabel(panel, "DVFO", kVfo, 15, Qt::AlignLeft | Qt::AlignVCenter);
     DModo = displayLabel(panel, "DModo", kMode, 15, Qt::AlignRight | Qt::AlignVCenter);
     DFrequenza = displayLabel(panel, "DFrequenza", kFreq, 30, Qt::AlignRight | Qt::AlignVCenter);
-    DFrequenza->setToolTip(QStringLiteral("Doppio clic per scrivere la frequenza"));
+    DFrequenza->setToolTip(QStringLiteral("Doppio clic o F2 per scrivere la frequenza"));
     DFrequenza->installEventFilter(this);
     Frequenza = new QLineEdit(panel);
     Frequenza->setObjectName(QStringLiteral("Frequenza"));
@@ -193,6 +194,8 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     Frequenza->setAlignment(Qt::AlignRight);
     Frequenza->setFont(DFrequenza->font());
     Frequenza->hide();
+    Frequenza->setToolTip(QStringLiteral("kHz con il punto decimale; bande della radio: 144-146, 430-440, 1240-1300 MHz, "
+                                         "e 50-54, 220-225 MHz con i moduli opzionali"));
     InstallNumericKey(Frequenza);
     Frequenza->installEventFilter(this);
     LabelKhz = displayLabel(panel, "LabelKhz", kKhz, 12, Qt::AlignLeft | Qt::AlignVCenter);
@@ -230,7 +233,16 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     connect(serial_, &link::Link::received, this, [this](const QByteArray& bytes) {
         waiting_ += bytes.left(kInputBuffer - waiting_.size());
     });
+    auto* typeKey = new QAction(this);
+    typeKey->setShortcut(Qt::Key_F2);
+    addAction(typeKey);
+    connect(typeKey, &QAction::triggered, this, &FT736::startTyping);
     connect(control_, &cat::RadioControl::changed, this, &FT736::sync);
+    // A port that vanishes (an unplugged adapter) leaves no radio to drive.
+    connect(serial_, &link::Link::closed, this, [this] {
+        control_->linkLost();
+        notice(QStringLiteral("Porta %1 non più disponibile: la radio è data per spenta").arg(portText()));
+    });
     sync();
     // Connected after the first position is set: loading tunes nothing.
     connect(SliderFrequenza, &QSlider::valueChanged, control_, &cat::RadioControl::sliderMoved);
@@ -239,16 +251,19 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     link::SerialSettings s;
     s.baud = 4800;
     s.stopBits = 2;
-    if (serial_->open(QStringLiteral("COM1"), s)) {
+    if (serial_->open(QStringLiteral("COM1"), s))
         serial_->port()->setReadBufferSize(kInputBuffer);
-    } else {
-        const QString device = link::serialDevice(QStringLiteral("COM1"));
-        notice(QStringLiteral("Porta COM1 (%1) non disponibile: i comandi non raggiungono la radio")
-                   .arg(device.isEmpty() ? QStringLiteral("?") : device));
-    }
+    else
+        notice(QStringLiteral("Porta %1 non disponibile: i comandi non raggiungono la radio").arg(portText()));
 }
 
 void FT736::notice(const QString& text) { statusBar()->showMessage(text); }
+
+QString FT736::portText() const
+{
+    const QString device = link::serialDevice(QStringLiteral("COM1"));
+    return QStringLiteral("COM1 (%1)").arg(device.isEmpty() ? QStringLiteral("?") : device);
+}
 
 void FT736::sync()
 {
@@ -280,13 +295,22 @@ void FT736::pollTick()
     control_->pollReply(bytes);
 }
 
+// The typed-frequency box over the display, which shows only while the radio is on.
+void FT736::startTyping()
+{
+    if (!DFrequenza->isVisible()) return;
+    Frequenza->show();
+    Frequenza->raise();
+    Frequenza->setFocus();
+}
+
 void FT736::typingDone()
 {
     if (typing_) return;
     typing_ = true;
     Frequenza->hide();
     if (!control_->typed(Frequenza->text()))
-        notice(QStringLiteral("Frequenza non valida: scrivere i kHz, per esempio 144300 o 50110.5"));
+        notice(QStringLiteral("Frequenza non valida: scrivere i kHz, es. 144300.5, in 144-146, 430-440 o 1240-1300 MHz"));
     else
         statusBar()->clearMessage();
     typing_ = false;
@@ -295,9 +319,7 @@ void FT736::typingDone()
 bool FT736::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DFrequenza && event->type() == QEvent::MouseButtonDblClick) {
-        Frequenza->show();
-        Frequenza->raise();
-        Frequenza->setFocus();
+        startTyping();
         return true;
     }
     if (watched == Frequenza) {

@@ -57,7 +57,9 @@ protected:
 
 private:
     void notice(const QString& text);
+    QString portText() const;
     void sync();
+    void startTyping();
     void typingDone();
 
     cat::RadioControl* control_;

@@ -25,6 +25,11 @@ QString stationField(const QString& field)
 QString menuCaption(const QString& caption)
 {
     QString t = caption;
+    if (t.size() > kMaxCaption) {
+        qsizetype n = kMaxCaption - 1;
+        if (t.at(n - 1).isHighSurrogate()) --n;
+        t = t.left(n).trimmed() + QChar(0x2026);
+    }
     t.replace(u'&', QLatin1String("&&"));
     return t;
 }
@@ -42,8 +47,10 @@ void fillCommandItems(const cluster::CommandMenu& menu, QMenu* into, QVector<QAc
             QObject::connect(a, &QAction::triggered, a, [click, i] { click(i); });
             items << a;
         }
-        a->setSeparator(e.caption == QLatin1String("-"));
-        a->setText(menuCaption(e.caption));
+        const bool separator = e.caption == QLatin1String("-");
+        a->setSeparator(separator);
+        // A separator line shows no text beside it.
+        a->setText(separator ? QString() : menuCaption(e.caption));
     }
 }
 

@@ -17,7 +17,10 @@ namespace vesk::links {
 // A field of the station record as text ("" when there is none).
 QString stationField(const QString& field);
 
-// A caption as a menu shows it: "&" is not a mnemonic here.
+// A caption as a menu shows it: "&" is not a mnemonic here, and a caption
+// longer than kMaxCaption characters is cut, with "…" at the end, so that
+// the menu fits on the screen.
+constexpr int kMaxCaption = 60;
 QString menuCaption(const QString& caption);
 
 // Puts the entries of a command-menu file on the items CMI0, CMI1 ... of the

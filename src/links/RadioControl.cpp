@@ -2,11 +2,6 @@
 
 namespace vesk::cat {
 
-namespace {
-// The highest frequency a frame carries: 9,999,999.9 kHz.
-constexpr double kMaxKhz = 9999999.9;
-}  // namespace
-
 RadioControl::RadioControl(Sink sink, QObject* parent) : QObject(parent), sink_(std::move(sink)) {}
 
 void RadioControl::power()
@@ -24,6 +19,15 @@ void RadioControl::power()
         vfo_.clear();
         mode_.clear();
     }
+    emit changed();
+}
+
+void RadioControl::linkLost()
+{
+    if (!on_) return;
+    on_ = false;
+    vfo_.clear();
+    mode_.clear();
     emit changed();
 }
 
@@ -55,7 +59,7 @@ void RadioControl::sliderMoved(int position)
 bool RadioControl::typed(const QString& text)
 {
     const auto khz = typedKhz(text);
-    if (!khz || *khz <= 0 || *khz > kMaxKhz) return false;
+    if (!khz || !inRadioBands(*khz)) return false;
     current().freq = *khz * 10;
     recentre();
     positionOn(current().freq);

@@ -37,6 +37,8 @@ public:
     int sMeter() const { return sMeter_; }
 
     void power();
+    // The port went away: the radio is shown off, with nothing sent.
+    void linkLost();
     void mode(Mode m);
     void vfoA() { selectVfo(true); }
     void vfoB() { selectVfo(false); }
@@ -45,7 +47,7 @@ public:
     // The slider took the focus.
     void sliderFocused() { recentre(); }
     // A typed frequency in kHz; false (and nothing changed) when the text
-    // holds no frequency the radio can be tuned to.
+    // holds no frequency or one outside the radio's bands.
     bool typed(const QString& text);
     // A poll tick: the S-meter request goes out, then the bytes waiting are
     // read as the reply to the tick before.

@@ -102,6 +102,11 @@ WWConv::WWConv(QWidget* parent) : QMainWindow(parent)
 
     tcp_ = new link::TcpLink(this);
     connect(tcp_, &link::Link::received, this, &WWConv::receive);
+    partialTimer_ = new QTimer(this);
+    partialTimer_->setSingleShot(true);
+    partialTimer_->setInterval(kPartialMs);
+    connect(partialTimer_, &QTimer::timeout, this, &WWConv::showPartialLine);
+    connect(tcp_, &link::TcpLink::failed, this, [this](const QString& text) { statusBar()->showMessage(text); });
     // The server hung up: the window goes too.
     connect(tcp_, &link::Link::closed, this, [this] { QTimer::singleShot(0, this, &QWidget::close); });
 
@@ -137,6 +142,7 @@ void WWConv::send(const QString& text)
     }
     tcp_->write(link::toAnsi(text));
     channel_->append(text);
+    trimChannel();
     Received->ensureCursorVisible();
 }
 
@@ -153,19 +159,46 @@ void WWConv::commandItem(int i)
 
 void WWConv::receive(const QByteArray& bytes)
 {
-    channel_->applyLimit();
-    for (const convers::Line& l : lines_.take(bytes)) {
-        cluster::ClusterPane* pane = l.personal ? personal_ : channel_;
-        const int start = pane->length();
-        pane->append(l.text);
-        if (l.header > 0) {
-            const int header = int(cluster::plainText(l.text.left(l.header)).size());
-            pane->colour(start, header, kHeader);
-            pane->colour(start + header, pane->length() - start - header, kText);
-        }
-        (l.personal ? ReceivedPersonal : Received)->ensureCursorVisible();
-    }
+    trimChannel();
+    for (const convers::Line& l : lines_.take(bytes)) show(l, true);
+    if (lines_.pending().isEmpty()) partialTimer_->stop();
+    else partialTimer_->start();
 }
+
+void WWConv::showPartialLine()
+{
+    if (!lines_.pending().isEmpty()) show(convers::route(link::fromAnsi(lines_.pending())), false);
+}
+
+// Adds what the pane does not show yet of the line: a line shown in part
+// goes on from there, and its header is coloured whole while nothing came
+// between its parts.
+void WWConv::show(const convers::Line& l, bool complete)
+{
+    cluster::ClusterPane* pane = l.personal ? personal_ : channel_;
+    if (shownPane_ != pane) shownChars_ = 0;
+    const bool joined = shownChars_ > 0 && pane->length() == shownEnd_;
+    const QString text = cluster::plainText(l.text);
+    const int start = pane->length();
+    pane->append(text.mid(shownChars_));
+    const int added = pane->length() - start;
+    if (l.header > 0) {
+        const int from = joined ? start - shownChars_ : start;
+        const int offset = joined ? 0 : shownChars_;  // of `from` in the line
+        const int len = pane->length() - from;
+        const int header = qBound(0, int(cluster::plainText(l.text.left(l.header)).size()) - offset, len);
+        pane->colour(from, header, kHeader);
+        pane->colour(from + header, len - header, kText);
+    }
+    shownPane_ = complete ? nullptr : pane;
+    shownChars_ = complete ? 0 : shownChars_ + added;
+    if (pane == channel_) trimChannel();
+    shownEnd_ = pane->length();
+    (l.personal ? ReceivedPersonal : Received)->ensureCursorVisible();
+}
+
+// The channel pane stays within its limit; the personal pane is not trimmed.
+int WWConv::trimChannel() { return channel_->trimToLimit(); }
 
 void WWConv::relayout()
 {

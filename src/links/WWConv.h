@@ -10,6 +10,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QTextEdit;
+class QTimer;
 
 namespace vesk {
 
@@ -36,6 +37,10 @@ public:
     QStringList commands() const { return commands_; }
     // The panes and the input line, in twips.
     const convers::Layout& paneLayout() const { return layout_; }
+    // A line without its line feed (a prompt) shows after this pause.
+    static constexpr int kPartialMs = 300;
+    // Shows the line received so far; the rest follows it when it comes.
+    void showPartialLine();
 
     QTextEdit *Received, *ReceivedPersonal;
     QLineEdit* Sended;
@@ -51,6 +56,8 @@ private:
     void loadMenu();
     void commandItem(int i);
     void receive(const QByteArray& bytes);
+    void show(const convers::Line& l, bool complete);
+    int trimChannel();
     void relayout();
     void applyLayout();
 
@@ -60,6 +67,11 @@ private:
     QWidget* inputRow_;
     QStringList commands_;
     convers::LineSplitter lines_;
+    QTimer* partialTimer_;
+    // The pane and the number of characters of the pending line already shown.
+    cluster::ClusterPane* shownPane_ = nullptr;
+    int shownChars_ = 0;
+    int shownEnd_ = 0;  // the pane's length after the last part shown
     convers::Layout layout_;
     int lastY_ = 0;
 };

@@ -1,4 +1,6 @@
 vesk_test(tst_clusterspots links/tst_clusterspots.cpp)
 vesk_test(tst_clusterwindows links/tst_clusterwindows.cpp)
+target_compile_definitions(tst_clusterwindows PRIVATE VESK_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
 vesk_test(tst_convers links/tst_convers.cpp)
+target_compile_definitions(tst_convers PRIVATE VESK_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
 vesk_test(tst_ft736 links/tst_ft736.cpp)

@@ -16,6 +16,8 @@
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -214,6 +216,72 @@ private slots:
         QVERIFY(t.elapsed() < 1000);
     }
 
+    // A prompt without its line feed shows after a pause; the rest of the
+    // line completes it in place.
+    void promptWithoutLineFeed()
+    {
+        Server server;
+        TNCtelnet* w = openTelnet(server);
+        QVERIFY(w);
+        QElapsedTimer t;
+        t.start();
+        server.send("Welcome\r\nlogin: ");
+        QTRY_VERIFY(w->pane()->text().startsWith(QLatin1String("Welcome\n")));
+        QCOMPARE(w->pane()->text(), QStringLiteral("Welcome\n"));
+        QTRY_COMPARE(w->pane()->text(), QStringLiteral("Welcome\nlogin: "));
+        QVERIFY(t.elapsed() >= cluster::ClusterEngine::kPartialMs - 20);
+        server.send("\r\nPassword");
+        QTRY_COMPARE(w->pane()->text(), QStringLiteral("Welcome\nlogin: \nPassword"));
+        server.send(": ");
+        QTRY_COMPARE(w->pane()->text(), QStringLiteral("Welcome\nlogin: \nPassword: "));
+        server.send("\r\n");
+        QTRY_COMPARE(w->pane()->text(), QStringLiteral("Welcome\nlogin: \nPassword: \n"));
+
+        // A spot that pauses midway shows in part, then goes as a whole when its band is filtered out.
+        QVERIFY(w->Banda[1]->data().toString() != QLatin1String(" 20 m"));
+        w->Banda[1]->trigger();
+        server.send(kSpot.left(30));
+        QTRY_COMPARE(w->pane()->text(), QStringLiteral("Welcome\nlogin: \nPassword: \n") +
+                                            QString::fromLatin1(kSpot.left(30)));
+        server.send(kSpot.mid(30) + "bye\r\n");
+        QTRY_COMPARE(w->pane()->text(), QStringLiteral("Welcome\nlogin: \nPassword: \nbye\n"));
+        QVERIFY(player.played.isEmpty());
+    }
+
+    // The shipped menu file sends whole commands: no Enter needed after them.
+    void shippedMenuFile()
+    {
+        QFile::remove(seams.folder->file(QStringLiteral("TNC.MNU")));
+        QVERIFY(QFile::copy(QStringLiteral(VESK_RESOURCES_DIR "/tnc.mnu"), seams.folder->file(QStringLiteral("tnc.mnu"))));
+        Server server;
+        TNCtelnet* w = openTelnet(server);
+        QVERIFY(w);
+        QCOMPARE(captions(w->CMI).first(), QStringLiteral("Show DX"));
+        w->CMI[0]->trigger();
+        QTRY_COMPARE(server.got, QByteArray("sh/dx\r\n"));
+        for (int i = 1; i < w->CMI.size(); ++i) {
+            if (w->CMI[i]->isSeparator()) continue;
+            server.got.clear();
+            w->CMI[i]->trigger();
+            QTRY_VERIFY(server.got.endsWith("\r\n"));
+            QCOMPARE(server.got.count('\n'), 1);
+            QVERIFY2(server.got.size() > 2, qPrintable(w->CMI[i]->text()));
+        }
+    }
+
+    // A node whose name does not resolve: the window says so.
+    void hostNotFound()
+    {
+        station(QStringLiteral("TelnetCluster"), QStringLiteral("dxcluster.invalid:7300"));
+        auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        QVERIFY(w);
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusBar()->currentMessage(), QStringLiteral("Host non trovato: dxcluster.invalid"),
+                                  20000);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->Banda.size(), 19);
+        QVERIFY(seams.messages->shown.isEmpty());
+    }
+
     // The pane shows the lines as they come, unless the operator scrolled back.
     void paneFollowsItsEnd()
     {
@@ -255,6 +323,9 @@ private slots:
         }
         QTest::newRow("twelve entries") << twelve << eleven << 19;
         QTest::newRow("ampersand") << QByteArray("\"R&R\",\"x\"") << QStringList{"R&&R"} << 19;
+        QTest::newRow("caption wider than a screen")
+            << "\"" + QByteArray(59, 'a') + QByteArray(400, 'b') + "\",\"x\"" << QStringList{QString(59, u'a') + u'\u2026'}
+            << 19;
     }
 
     void menuFiles()
@@ -268,6 +339,7 @@ private slots:
         auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
         QVERIFY(w);
         QCOMPARE(captions(w->CMI), items);
+        QVERIFY(w->cmCM->sizeHint().width() < 800);
         QCOMPARE(w->Banda.size(), bands);
         QCOMPARE(w->Banda[0]->text(), QStringLiteral("Tutte"));
         QVERIFY(w->Banda[0]->isChecked());
@@ -436,6 +508,36 @@ private slots:
         QCOMPARE(hrd()->searches, QStringList{written});
     }
 
+    // By keyboard alone: Tab between the pane and the input line, a call
+    // selected with the arrow keys, the menus by their letters.
+    void keyboardAlone()
+    {
+        station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:1"));
+        auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        QVERIFY(w);
+        test::activate(w);
+        w->pane()->append(QStringLiteral("hello JA1XYZ end\n"));
+        w->Sended->setFocus();
+        QTest::keyClick(w->Sended, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->Received);
+        QTest::keyClick(w->Received, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 6; ++i) QTest::keyClick(w->Received, Qt::Key_Right);
+        for (int i = 0; i < 6; ++i) QTest::keyClick(w->Received, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(w->Received->textCursor().selectedText(), QStringLiteral("JA1XYZ"));
+        QTest::keyClick(w->Received, Qt::Key_T, Qt::AltModifier);
+        QTRY_VERIFY(w->S70->isVisible());
+        QTest::keyClick(w->S70, Qt::Key_A);  // Check C&all
+        QTRY_VERIFY(HrdOpen);
+        QCOMPARE(hrd()->CallQso->text(), QStringLiteral("JA1XYZ"));
+        test::activate(w);
+        QTest::keyClick(w, Qt::Key_I, Qt::AltModifier);  // &Invia
+        QCOMPARE(QApplication::focusWidget(), w->Sended);
+        QTest::keyClick(w->Sended, Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(w->S54->isVisible());
+        QTest::keyClick(w->S54, Qt::Key_S);  // &Spelling Call
+        QTRY_VERIFY(w->cmAutoSpelling->isChecked());
+    }
+
     // ---- serial ----
 
     void serialPort()
@@ -496,6 +598,7 @@ private slots:
         QVERIFY(!settings::get(QStringLiteral("TNC"), QStringLiteral("X")).isEmpty());
     }
 
+    // A port that cannot be opened: the window says which and still offers its menus.
     void serialPortMissing()
     {
         settings::save(QStringLiteral("Porte"), QStringLiteral("COM4"), QStringLiteral("/nonexistent/ttyX"));
@@ -504,10 +607,13 @@ private slots:
         QVERIFY(w);
         QVERIFY(w->isVisible());
         QVERIFY(!w->link()->isOpen());
-        QCOMPARE(captions(w->Banda), QStringList{"Tutte"});
-        QCOMPARE(captions(w->CMI), QStringList{"-"});
+        QCOMPARE(w->statusBar()->currentMessage(),
+                 QStringLiteral("Porta COM4 (/nonexistent/ttyX) non disponibile: il TNC non riceve e non invia nulla"));
+        QCOMPARE(w->Banda.size(), 19);
+        QCOMPARE(captions(w->CMI), (QStringList{"Show DX", "-", "Who"}));
         w->cmConnect->trigger();
         w->cmCommandMode->trigger();
+        w->CMI[0]->trigger();
         QVERIFY(seams.messages->shown.isEmpty());
     }
 

@@ -12,6 +12,8 @@
 #include "platform/ui/Registry.h"
 #include "support/Seams.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -325,6 +327,111 @@ private slots:
         QTRY_VERIFY(w->channel()->text().endsWith(QLatin1String("*** Y\n")));
         QCOMPARE(w->channel()->length(), 32002 - 2000 + 6);
         QCOMPARE(w->channel()->text().left(3), QStringLiteral("Acc"));
+    }
+
+    // One chunk of many lines: the channel pane is trimmed back within its
+    // limit, keeping its first character and the newest lines.
+    void channelPaneAfterABurst()
+    {
+        Server server;
+        WWConv* w = openConnected(server);
+        QVERIFY(w);
+        QByteArray burst;
+        for (int i = 0; i < 1500; ++i)
+            burst += "<IK0ABC>: line " + QByteArray::number(i) + " of a long burst of chat text on the channel, as a busy evening brings\r\n";
+        QVERIFY(burst.size() > 3 * cluster::ClusterPane::kLimit);
+        server.send("*** first\r\n");
+        QTRY_COMPARE(w->channel()->text(), QStringLiteral("*** first\n"));
+        server.send(burst);
+        QTRY_VERIFY(w->channel()->text().endsWith(QLatin1String("line 1499 of a long burst of chat text on the channel, as a busy evening brings\n")));
+        QVERIFY2(w->channel()->length() <= cluster::ClusterPane::kLimit, qPrintable(QString::number(w->channel()->length())));
+        QVERIFY(w->channel()->length() > cluster::ClusterPane::kLimit - 2 * cluster::ClusterPane::kTrim);
+        QCOMPARE(w->channel()->text().at(0), u'*');
+        QCOMPARE(w->Received->document()->characterCount() - 1, w->channel()->length());
+        // The echo of what is sent keeps the pane within it too.
+        for (int i = 0; i < 40; ++i) w->send(QString(100, u'x') + QStringLiteral("\r\n"));
+        QVERIFY(w->channel()->length() <= cluster::ClusterPane::kLimit);
+    }
+
+    // A line without its line feed (a prompt) shows after a pause and is
+    // completed where it stands when the rest comes.
+    void promptWithoutLineFeed()
+    {
+        Server server;
+        WWConv* w = openConnected(server);
+        QVERIFY(w);
+        QElapsedTimer t;
+        t.start();
+        server.send("*** Welcome\r\nlogin: ");
+        QTRY_VERIFY(!w->channel()->text().isEmpty());
+        QCOMPARE(w->channel()->text(), QStringLiteral("*** Welcome\n"));
+        QTRY_COMPARE(w->channel()->text(), QStringLiteral("*** Welcome\nlogin: "));
+        QVERIFY(t.elapsed() >= WWConv::kPartialMs - 20);
+        server.send("\r\n<IK0AB");
+        QTRY_COMPARE(w->channel()->text(), QStringLiteral("*** Welcome\nlogin: \n<IK0AB"));
+        server.send("C>: hel");
+        QTRY_COMPARE(marked(w->channel()), QStringLiteral("*** Welcome\nlogin: \n{<IK0ABC>}: hel"));
+        server.send("lo\r\n<*IK0ABC*>: psst");
+        QTRY_COMPARE(marked(w->personal()), QStringLiteral("{<*IK0ABC*>}: psst"));
+        QCOMPARE(marked(w->channel()), QStringLiteral("*** Welcome\nlogin: \n{<IK0ABC>}: hello\n"));
+        server.send("\r\n");
+        QTRY_COMPARE(marked(w->personal()), QStringLiteral("{<*IK0ABC*>}: psst\n"));
+    }
+
+    // A server whose name does not resolve: the window says so.
+    void hostNotFound()
+    {
+        station(QStringLiteral("TelnetWWConv"), QStringLiteral("convers.invalid:3600"));
+        WWConv* w = openConv();
+        QVERIFY(w);
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusBar()->currentMessage(), QStringLiteral("Host non trovato: convers.invalid"),
+                                  20000);
+        QVERIFY(w->isVisible());
+        QVERIFY(seams.messages->shown.isEmpty());
+    }
+
+    // The shipped menu file: every command goes out whole, or waits in the input line for its "#".
+    void shippedMenuFile()
+    {
+        QFile::remove(seams.folder->file(QStringLiteral("WWConv.mnu")));
+        QVERIFY(QFile::copy(QStringLiteral(VESK_RESOURCES_DIR "/wwconv.mnu"), seams.folder->file(QStringLiteral("wwconv.mnu"))));
+        Server server;
+        WWConv* w = openConnected(server);
+        QVERIFY(w);
+        QVERIFY(w->CMI.size() > 1);
+        for (QAction* item : w->CMI) {
+            server.got.clear();
+            w->Sended->clear();
+            item->trigger();
+            if (!w->Sended->text().isEmpty()) {
+                QVERIFY(w->Sended->text().contains(u'#'));
+                continue;
+            }
+            QTRY_VERIFY(server.got.endsWith("\r\n"));
+            QCOMPARE(server.got.count('\n'), 1);
+        }
+    }
+
+    // By keyboard alone: the input line by its label, the menus by their letters.
+    void keyboardAlone()
+    {
+        Server server;
+        WWConv* w = openConnected(server);
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_I, Qt::AltModifier);  // &Invia
+        QCOMPARE(QApplication::focusWidget(), w->Sended);
+        QTest::keyClick(w->Sended, Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(w->CMO->isVisible());
+        QTest::keyClick(w->CMO, Qt::Key_M);  // &Messaggi personali
+        QTRY_VERIFY(!w->cmMessaggiPersonali->isChecked());
+        QVERIFY(!w->ReceivedPersonal->isVisible());
+        QTRY_VERIFY(!w->CMO->isVisible());
+        QTest::keyClick(w->Sended, Qt::Key_M, Qt::AltModifier);
+        QTRY_VERIFY(w->cmCM->isVisible());
+        QTest::keyClick(w->cmCM, Qt::Key_Return);  // the first command
+        QTRY_COMPARE(server.got, QByteArray("/who\r\n"));
     }
 
     void personalPaneToggle()

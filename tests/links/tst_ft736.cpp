@@ -14,6 +14,7 @@
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -22,6 +23,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
 
 using namespace vesk;
 
@@ -116,7 +118,8 @@ private slots:
         ProgramFolder = seams.folder->path();
         registerLinks(ui::Registry::instance());
         FT736::setAutoPoll(false);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // The display and the typed frequency keep one form whatever the locale.
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     }
 
     void cleanup()
@@ -162,38 +165,44 @@ private slots:
     void frequencyText_data()
     {
         QTest::addColumn<qint64>("position");
-        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
-        QTest::newRow("en") << qint64(501100) << "en_US" << "50,110.0";
-        QTest::newRow("it") << qint64(501100) << "it_IT" << "50.110,0";
-        QTest::newRow("tenths") << qint64(500001) << "en_US" << "50,000.1";
-        QTest::newRow("23 cm") << qint64(12962000) << "en_US" << "1,296,200.0";
-        QTest::newRow("no thousands") << qint64(1450) << "en_US" << "145.0";
-        QTest::newRow("below 1 kHz") << qint64(5) << "it_IT" << ",5";
+        QTest::newRow("6 m") << qint64(501100) << "50,110.0";
+        QTest::newRow("tenths") << qint64(500001) << "50,000.1";
+        QTest::newRow("23 cm") << qint64(12962000) << "1,296,200.0";
+        QTest::newRow("no thousands") << qint64(1450) << "145.0";
+        QTest::newRow("below 1 kHz") << qint64(5) << "0.5";
     }
 
     void frequencyText()
     {
         QFETCH(qint64, position);
-        QFETCH(QString, locale);
         QFETCH(QString, text);
-        QCOMPARE(cat::frequencyText(position, QLocale(locale)), text);
+        QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
+        QCOMPARE(cat::frequencyText(position), text);
     }
 
     void typedKhz_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<double>("khz");  // -1: no number
+        QTest::addColumn<double>("khz");  // -1: refused
         QTest::newRow("decimal point") << "50110.5" << 50110.5;
-        QTest::newRow("comma ends the number") << "145,5" << 145.0;
         QTest::newRow("whole") << "145500" << 145500.0;
-        QTest::newRow("second point ends it") << "1.2.3" << 1.2;
-        QTest::newRow("minus inside ends it") << "12-3" << 12.0;
+        QTest::newRow("as displayed") << "144,300.5" << 144300.5;
+        QTest::newRow("grouped twice") << "1,296,200.0" << 1296200.0;
+        QTest::newRow("blanks around") << " 432100 " << 432100.0;
+        QTest::newRow("trailing point") << "144300." << 144300.0;
         QTest::newRow("leading point") << ".5" << 0.5;
-        QTest::newRow("negative") << "-5" << -5.0;
+        QTest::newRow("italian display") << "144.300,5" << -1.0;
+        QTest::newRow("decimal comma") << "145,5" << -1.0;
+        QTest::newRow("group of two") << "144,30" << -1.0;
+        QTest::newRow("group of four") << "1,2960" << -1.0;
+        QTest::newRow("long first group") << "1443,000" << -1.0;
+        QTest::newRow("second point") << "1.2.3" << -1.0;
+        QTest::newRow("negative") << "-5" << -1.0;
+        QTest::newRow("minus inside") << "12-3" << -1.0;
+        QTest::newRow("comma first") << ",500" << -1.0;
+        QTest::newRow("point alone") << "." << -1.0;
         QTest::newRow("empty") << "" << -1.0;
-        QTest::newRow("minus alone") << "-" << -1.0;
-        QTest::newRow("comma first") << ",5" << -1.0;
     }
 
     void typedKhz()
@@ -201,8 +210,34 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, khz);
         const auto v = cat::typedKhz(typed);
-        if (khz == -1.0) QVERIFY(!v);
+        if (khz == -1.0) QVERIFY2(!v, qPrintable(QString::number(v.value_or(0))));
         else QCOMPARE(v.value_or(-99), khz);
+    }
+
+    void radioBands_data()
+    {
+        QTest::addColumn<double>("khz");
+        QTest::addColumn<bool>("in");
+        QTest::newRow("below 6 m") << 49999.9 << false;
+        QTest::newRow("6 m edge") << 50000.0 << true;
+        QTest::newRow("6 m top") << 54000.0 << true;
+        QTest::newRow("above 6 m") << 54000.1 << false;
+        QTest::newRow("2 m") << 144300.5 << true;
+        QTest::newRow("above 2 m") << 146000.1 << false;
+        QTest::newRow("1.25 m") << 222100.0 << true;
+        QTest::newRow("70 cm") << 432100.0 << true;
+        QTest::newRow("below 70 cm") << 429999.0 << false;
+        QTest::newRow("23 cm") << 1296200.0 << true;
+        QTest::newRow("23 cm top") << 1299999.9 << true;
+        QTest::newRow("1300 MHz") << 1300000.0 << false;
+        QTest::newRow("HF") << 14025.0 << false;
+    }
+
+    void radioBands()
+    {
+        QFETCH(double, khz);
+        QFETCH(bool, in);
+        QCOMPARE(cat::inRadioBands(khz), in);
     }
 
     // ---- the window ----
@@ -287,9 +322,10 @@ private slots:
         QCOMPARE(radio.take(1), QStringList{"05 01 10 50 01"});
         QCOMPARE(c->memoryA().freq, 501105.0);
         QCOMPARE(w->DFrequenza->text(), QStringLiteral("50,110.5"));
-        type(w, QStringLiteral("145,5"));  // 145 kHz
-        QCOMPARE(radio.take(1), QStringList{"00 01 45 00 01"});
-        QCOMPARE(range(w->SliderFrequenza), QStringLiteral("450..2450 @1450"));
+        type(w, QStringLiteral("1,296,200.0"));  // as the display writes it
+        QCOMPARE(radio.take(1), QStringList{"C9 62 00 00 01"});
+        QCOMPARE(range(w->SliderFrequenza), QStringLiteral("12961000..12963000 @12962000"));
+        QCOMPARE(w->DFrequenza->text(), QStringLiteral("1,296,200.0"));
         type(w, QStringLiteral("50110.55"));  // halves go to even
         QCOMPARE(radio.take(1), QStringList{"05 01 10 60 01"});
         QCOMPARE(c->memoryA().freq, 501106.0);
@@ -367,19 +403,34 @@ private slots:
         QCOMPARE(radio.take(1), QStringList{kLSB});
     }
 
-    void badTypedFrequency_data()
+    // Typed frequencies under an Italian locale: the frame sent, or none.
+    void typedFrequency_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("empty") << "";
-        QTest::newRow("negative") << "-145";
-        QTest::newRow("zero") << "0";
-        QTest::newRow("beyond what a frame holds") << "99999999";
-        QTest::newRow("letters filtered out") << "abc";
+        QTest::addColumn<QString>("frame");  // empty: refused
+        QTest::newRow("2 m") << "144300.5" << "14 43 00 50 01";
+        QTest::newRow("as displayed") << "144,300.5" << "14 43 00 50 01";
+        QTest::newRow("70 cm") << "432,100" << "43 21 00 00 01";
+        QTest::newRow("23 cm") << "1296200" << "C9 62 00 00 01";
+        QTest::newRow("23 cm top") << "1,299,999.9" << "C9 99 99 90 01";
+        QTest::newRow("1300 MHz, which no 23 cm frame holds") << "1300000" << "";
+        QTest::newRow("1.25 m module") << "220500" << "22 05 00 00 01";
+        QTest::newRow("6 m bottom") << "50000" << "05 00 00 00 01";
+        QTest::newRow("italian form") << "144.300,5" << "";
+        QTest::newRow("decimal comma") << "144300,5" << "";
+        QTest::newRow("outside the bands") << "146500" << "";
+        QTest::newRow("HF") << "14025" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("negative") << "-145" << "";
+        QTest::newRow("zero") << "0" << "";
+        QTest::newRow("beyond what a frame holds") << "99999999" << "";
+        QTest::newRow("letters filtered out") << "abc" << "";
     }
 
-    void badTypedFrequency()
+    void typedFrequency()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, frame);
         Radio radio;
         FT736* w = open(radio);
         QVERIFY(w);
@@ -387,6 +438,11 @@ private slots:
         radio.take(3);
         type(w, typed);
         QCOMPARE(w->Frequenza->text(), typed.startsWith(u'a') ? QString() : typed);
+        if (!frame.isEmpty()) {
+            QCOMPARE(radio.take(1), QStringList{frame});
+            QCOMPARE(w->statusBar()->currentMessage(), QString());
+            return;
+        }
         QVERIFY(w->statusBar()->currentMessage().startsWith(QStringLiteral("Frequenza non valida")));
         QCOMPARE(radio.take(), QStringList());
         QCOMPARE(w->control()->memoryA().freq, 501100.0);
@@ -467,6 +523,69 @@ private slots:
         QCOMPARE(w->DFrequenza->text(), QStringLiteral("50,110.0"));
         QCOMPARE(w->DVFO->text(), QStringLiteral("VFO-B"));
         click(w->Accensione);
+        QPointer<QWidget> guard(w);
+        QVERIFY(w->close());
+        QTRY_VERIFY(!guard);
+        QVERIFY(seams.messages->shown.isEmpty());
+    }
+
+    // The panel by keyboard alone: Tab walks its keys and the slider, Space
+    // presses a key, F2 opens the typed frequency and Tab leaves it.
+    void keyboard()
+    {
+        Radio radio;
+        FT736* w = open(radio);
+        QVERIFY(w);
+        w->Accensione->setFocus();
+        QStringList order;
+        for (int i = 0; i < 9; ++i) {
+            order << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(order, (QStringList{"Accensione", "cmUSB", "cmLSB", "cmFM", "cmVFOA", "cmVFOB", "cmBand",
+                                     "SliderFrequenza", "Accensione"}));
+        QTest::keyClick(w->Accensione, Qt::Key_F2);  // nothing to type while the radio is off
+        QVERIFY(!w->Frequenza->isVisible());
+        QTest::keyClick(w->Accensione, Qt::Key_Space);
+        QCOMPARE(radio.take(3), (QStringList{kOn, "05 01 10 00 01", kUSB}));
+        w->cmLSB->setFocus();
+        QTest::keyClick(w->cmLSB, Qt::Key_Space);
+        QCOMPARE(radio.take(1), QStringList{kLSB});
+        QTest::keyClick(w->cmLSB, Qt::Key_F2);
+        QVERIFY(w->Frequenza->isVisible() && w->Frequenza->hasFocus());
+        w->Frequenza->selectAll();
+        QTest::keyClicks(w->Frequenza, QStringLiteral("432100"));
+        QTest::keyClick(w->Frequenza, Qt::Key_Tab);
+        QVERIFY(!w->Frequenza->isVisible());
+        QCOMPARE(radio.take(1), QStringList{"43 21 00 00 01"});
+        QVERIFY(w->DFrequenza->toolTip().contains(QLatin1String("F2")));
+        QCOMPARE(QApplication::focusWidget(), w->SliderFrequenza);
+        QTest::keyClick(w->SliderFrequenza, Qt::Key_Right);
+        QCOMPARE(radio.take(1), QStringList{"43 21 00 10 01"});
+    }
+
+    // The port goes away while the radio is polled (an unplugged adapter):
+    // the window says so and shows the radio off, and can then be closed.
+    void portVanishes()
+    {
+        auto radio = std::make_unique<Radio>();
+        FT736* w = open(*radio);
+        QVERIFY(w);
+        click(w->Accensione);
+        radio->take(3);
+        w->pollTick();
+        QCOMPARE(radio->take(1), QStringList{kPoll});
+        const QString device = radio->pty.slaveName;
+        radio.reset();
+        QTRY_VERIFY_WITH_TIMEOUT((w->pollTick(), !w->control()->isOn()), 5000);
+        QCOMPARE(w->statusBar()->currentMessage(),
+                 QStringLiteral("Porta COM1 (%1) non più disponibile: la radio è data per spenta").arg(device));
+        QVERIFY(!w->DFrequenza->isVisible() && !w->SMeter->isVisible());
+        QCOMPARE(w->DVFO->text(), QString());
+        QCOMPARE(w->Accensione->toolTip(), QStringLiteral("ON"));
+        QVERIFY(!w->Timer1->isActive());
+        QVERIFY(!w->serial()->isOpen());
+        click(w->cmUSB);  // writes into nothing
         QPointer<QWidget> guard(w);
         QVERIFY(w->close());
         QTRY_VERIFY(!guard);

@@ -32,7 +32,9 @@ SerialLink::SerialLink(QObject* parent) : Link(parent), port_(new QSerialPort(th
     });
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e == QSerialPort::NoError) return;
-        qCInfo(lcLinks) << "serial port" << port_->portName() << e << port_->errorString();
+        // A failing line repeats its error at every read: said once.
+        if (e != lastError_) qCInfo(lcLinks) << "serial port" << port_->portName() << e << port_->errorString();
+        lastError_ = e;
         if (e == QSerialPort::ResourceError && port_->isOpen()) {
             port_->close();
             emit closed();
@@ -50,6 +52,7 @@ bool SerialLink::open(const QString& portName, const SerialSettings& s)
         qCInfo(lcLinks) << "no serial device for" << portName;
         return false;
     }
+    lastError_ = 0;
     port_->setPortName(device);
     port_->setBaudRate(s.baud);
     port_->setDataBits(static_cast<QSerialPort::DataBits>(qBound(5, s.dataBits, 8)));
@@ -113,12 +116,24 @@ TcpLink::TcpLink(QObject* parent) : Link(parent), socket_(new QTcpSocket(this))
         const QByteArray bytes = socket_->readAll();
         if (!bytes.isEmpty()) emit received(bytes);
     });
-    connect(socket_, &QTcpSocket::connected, this, &Link::opened);
+    connect(socket_, &QTcpSocket::connected, this, [this] {
+        connecting_ = false;
+        emit opened();
+    });
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         if (!closing_) emit closed();
     });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         qCInfo(lcLinks) << "socket" << socket_->peerName() << socket_->peerPort() << e << socket_->errorString();
+        if (!connecting_) return;
+        connecting_ = false;
+        const QString where = to_.host + u':' + QString::number(to_.port);
+        if (e == QAbstractSocket::HostNotFoundError)
+            emit failed(QStringLiteral("Host non trovato: ") + to_.host);
+        else if (e == QAbstractSocket::ConnectionRefusedError)
+            emit failed(QStringLiteral("Collegamento rifiutato da ") + where);
+        else
+            emit failed(QStringLiteral("Collegamento con %1 non riuscito").arg(where));
     });
 }
 
@@ -132,7 +147,10 @@ bool TcpLink::connectTo(const HostPort& to)
 {
     if (to.host.isEmpty()) return false;
     closing_ = false;
+    connecting_ = false;
     socket_->abort();
+    to_ = to;
+    connecting_ = true;
     socket_->connectToHost(to.host, to.port);
     return true;
 }
@@ -148,6 +166,7 @@ qint64 TcpLink::write(const QByteArray& bytes)
 void TcpLink::close(int waitMs)
 {
     closing_ = true;
+    connecting_ = false;
     if (isOpen()) {
         QElapsedTimer t;
         t.start();

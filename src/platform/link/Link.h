@@ -56,6 +56,7 @@ public:
 
 private:
     QSerialPort* port_;
+    int lastError_ = 0;
 };
 
 // ---- TCP ----
@@ -76,16 +77,23 @@ public:
     explicit TcpLink(QObject* parent = nullptr);
     ~TcpLink() override;
     // Starts connecting; false when the address cannot even be tried (empty
-    // host, port 0). A later failure is only logged.
+    // host). A connection that cannot be made emits failed().
     bool connectTo(const HostPort& to);
     bool isOpen() const override;
     qint64 write(const QByteArray& bytes) override;
     void close(int waitMs = 0) override;
     QTcpSocket* socket() const { return socket_; }
 
+signals:
+    // The connection could not be made; text says why, in Italian
+    // ("Host non trovato: ...").
+    void failed(const QString& text);
+
 private:
     QTcpSocket* socket_;
+    HostPort to_;
     bool closing_ = false;
+    bool connecting_ = false;
 };
 
 }  // namespace vesk::link

@@ -21,7 +21,14 @@ public:
     bool play(const QString& path) override
     {
         stop();
-        if (QMediaDevices::audioOutputs().isEmpty() || !QFileInfo(path).isFile()) {
+        if (QMediaDevices::audioOutputs().isEmpty()) {
+            // Said once a run: a spot can ask for dozens of files.
+            static bool told = false;
+            if (!told) qCInfo(lcUi) << "sound not played: no audio output device";
+            told = true;
+            return false;
+        }
+        if (!QFileInfo(path).isFile()) {
             qCInfo(lcUi) << "sound not played:" << path;
             return false;
         }
