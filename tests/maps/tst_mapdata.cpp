@@ -26,6 +26,16 @@ bool isLand(const QImage& image, double x, double y)
     return c.red() > 225 && c.blue() < 232;
 }
 
+// Land around a point that carries a mark of its own (a country's dot, a zone
+// boundary): most of the 11x11 square about it.
+bool landAround(const QImage& image, int x, int y)
+{
+    int land = 0;
+    for (int dy = -5; dy <= 5; ++dy)
+        for (int dx = -5; dx <= 5; ++dx) land += isLand(image, x + dx, y + dy);
+    return land > 121 / 2;
+}
+
 }  // namespace
 
 class TestMapData : public QObject {
@@ -133,8 +143,8 @@ private slots:
         }
         // Zone 14 (western Europe) and zone 15 (central Europe) on land.
         const QImage waz(programFile(QStringLiteral("wazmap.jpg")));
-        QVERIFY(isLand(waz, zones[13].second.x() + 30, zones[13].second.y()));
-        QVERIFY(isLand(waz, zones[14].second.x() + 30, zones[14].second.y()));
+        QVERIFY(landAround(waz, zones[13].second.x() + 30, zones[13].second.y()));
+        QVERIFY(landAround(waz, zones[14].second.x() + 30, zones[14].second.y()));
     }
 
     void provincesCoverTheTableAndDoNotTouch()
@@ -195,7 +205,7 @@ private slots:
         // Italy's pointer on land of the map of Europe.
         auto rs = db->openSnapshot(QStringLiteral("SELECT Mappa,Pointer_X,Pointer_Y FROM Country WHERE Country='I'"));
         const QImage eu(programFile(rs->value(0).toString()));
-        QVERIFY(isLand(eu, rs->value(1).toInt(), rs->value(2).toInt()));
+        QVERIFY(landAround(eu, rs->value(1).toInt(), rs->value(2).toInt()));
     }
 };
 
