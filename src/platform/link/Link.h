@@ -81,7 +81,6 @@ public:
     bool isOpen() const override;
     qint64 write(const QByteArray& bytes) override;
     void close(int waitMs = 0) override;
-    QTcpSocket* socket() const { return socket_; }
 
 private:
     QTcpSocket* socket_;
