@@ -64,7 +64,7 @@ void TableEditor::buttonClick(const QString& key)
 
 void TableEditor::showDuplicate() { ui::msgBox(texts_.duplicate, ui::Buttons::Ok, ui::Icon::Critical); }
 
-bool TableEditor::guarded(const QString& title, const std::function<void()>& op)
+bool TableEditor::guardedSave(const QString& title, const std::function<void()>& op)
 {
     try {
         op();
@@ -81,12 +81,12 @@ bool TableEditor::guarded(const QString& title, const std::function<void()>& op)
 
 bool TableEditor::guardedInsert(const std::function<void()>& op)
 {
-    return guarded(texts_.insertTitle, op);
+    return guardedSave(texts_.insertTitle, op);
 }
 
 bool TableEditor::guardedUpdate(const std::function<void()>& op)
 {
-    return guarded(texts_.updateTitle, op);
+    return guardedSave(texts_.updateTitle, op);
 }
 
 }  // namespace vesk
