@@ -79,14 +79,8 @@ bool TableEditor::guardedSave(const QString& title, const std::function<void()>&
     }
 }
 
-bool TableEditor::guardedInsert(const std::function<void()>& op)
-{
-    return guardedSave(texts_.insertTitle, op);
-}
+bool TableEditor::guardedInsert(const std::function<void()>& op) { return guardedSave(texts_.insertTitle, op); }
 
-bool TableEditor::guardedUpdate(const std::function<void()>& op)
-{
-    return guardedSave(texts_.updateTitle, op);
-}
+bool TableEditor::guardedUpdate(const std::function<void()>& op) { return guardedSave(texts_.updateTitle, op); }
 
 }  // namespace vesk

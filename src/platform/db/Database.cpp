@@ -837,7 +837,9 @@ std::unique_ptr<Recordset> Database::openTable(const QString& table)
 {
     if (!conn_ || !conn_->db) throw Cursor::invalidObject();
     if (!hasTable(table))
-        throw DbError(err::NoSuchTable, QStringLiteral("Il motore di database non trova la tabella o la query di input '%1'.").arg(table));
+        throw DbError(
+            err::NoSuchTable,
+            QStringLiteral("Il motore di database non trova la tabella o la query di input '%1'.").arg(table));
     return std::unique_ptr<Recordset>(new Recordset(openTableCursor(conn_, table)));
 }
 
@@ -851,7 +853,8 @@ std::unique_ptr<Cursor> openQuery(const std::shared_ptr<Connection>& conn, const
     if (type == RecordsetType::ForwardOnly) return openForwardCursor(conn, sql, translated, std::move(params));
     // Dynasets over one table keep row ids; snapshots and everything else keep rows.
     const dialect::SelectShape shape = dialect::analyzeSelect(translated);
-    if (shape.singleTable && type == RecordsetType::Dynaset) return openKeysetCursor(conn, sql, shape, std::move(params));
+    if (shape.singleTable && type == RecordsetType::Dynaset)
+        return openKeysetCursor(conn, sql, shape, std::move(params));
     return openSnapshotCursor(conn, type, sql, translated, std::move(params));
 }
 

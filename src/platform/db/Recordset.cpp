@@ -11,10 +11,7 @@ struct Recordset::Impl {
 
 // ---- construction ----------------------------------------------------------
 
-Recordset::Recordset(std::unique_ptr<Cursor> cursor) : d(std::make_unique<Impl>())
-{
-    d->cursor = std::move(cursor);
-}
+Recordset::Recordset(std::unique_ptr<Cursor> cursor) : d(std::make_unique<Impl>()) { d->cursor = std::move(cursor); }
 Recordset::~Recordset() = default;
 
 // ---- public surface ----------------------------------------------------------
