@@ -46,7 +46,6 @@ QString FieldText(const QVariant& v)
 }
 
 QString GetFieldStr(db::Recordset& rs, const QString& field) { return FieldText(rs.value(field)); }
-QString GetFieldText(db::Recordset& rs, const QString& field) { return GetFieldStr(rs, field); }
 
 bool CheckDate(const QString& text)
 {

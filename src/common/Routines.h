@@ -18,7 +18,6 @@ bool IsBlank(const QString& text);
 
 // A field of the current row as text ("" for Null), in the regional form.
 QString GetFieldStr(db::Recordset& rs, const QString& field);
-QString GetFieldText(db::Recordset& rs, const QString& field);
 // A value as GetFieldStr writes it.
 QString FieldText(const QVariant& v);
 

@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "contest/ContestKinds.h"
 #include "contest/ContestQsoRecord.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -79,13 +80,7 @@ CheckCallContest::CheckCallContest(QWidget* parent) : QWidget(parent, Qt::Tool |
     hints->add(Panel3D1, QString());
     Panel3D1->installEventFilter(this);
 
-    connect(cmCheck, &QPushButton::clicked, this, [this] {
-        try {
-            Check();
-        } catch (const db::DbError& e) {
-            ShowDbError(e);
-        }
-    });
+    connect(cmCheck, &QPushButton::clicked, this, [this] { ui::guarded([this] { Check(); }); });
     connect(CallContest, &QLineEdit::returnPressed, cmCheck, &QPushButton::click);
     connect(cmOk, &QPushButton::clicked, this, &QWidget::close);
     connect(cmCancel, &QPushButton::clicked, this, &QWidget::close);

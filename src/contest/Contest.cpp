@@ -11,6 +11,7 @@
 #include "platform/db/EditGuard.h"
 #include "platform/db/JetText.h"
 #include "platform/help/Help.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/WindowRegistry.h"
@@ -56,16 +57,6 @@ template <class W> W* addRow(QFormLayout* form, const QString& caption, W* field
 QLineEdit* addBox(QFormLayout* form, const QString& caption, const QString& name)
 {
     return addRow(form, caption, new QLineEdit, name);
-}
-
-// Runs a handler; a database error it does not handle itself is shown.
-template <class Handler> void guarded(Handler handler)
-{
-    try {
-        handler();
-    } catch (const db::DbError& e) {
-        ShowDbError(e);
-    }
 }
 
 }  // namespace
@@ -219,7 +210,7 @@ void Contest::buildFace()
         a->setToolTip(QStringLiteral("%1 (%2)").arg(QLatin1String(k.tip), k.keys.toString(QKeySequence::NativeText)));
         *k.action = a;
         const QString key = QLatin1String(k.name);
-        connect(a, &QAction::triggered, this, [this, key] { guarded([this, key] { buttonClick(key); }); });
+        connect(a, &QAction::triggered, this, [this, key] { ui::guarded([this, key] { buttonClick(key); }); });
     }
 
     StatusBar1 = statusBar();
@@ -228,7 +219,7 @@ void Contest::buildFace()
     // Keys, band choice, hints.
     InstallUpperKey(CallContest);
     InstallUpperKey(Locator);
-    connect(Banda, &QComboBox::activated, this, [this] { guarded([this] { bandChosen(); }); });
+    connect(Banda, &QComboBox::activated, this, [this] { ui::guarded([this] { bandChosen(); }); });
     hints = new ui::StatusHints(this, [this](const QString& h) {
         if (h.isEmpty()) StatusBar1->clearMessage();
         else StatusBar1->showMessage(h);

@@ -9,6 +9,7 @@
 #include "contest/ContestQsoModel.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/EditGuard.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -264,11 +265,7 @@ void ContestNewQso::insertAndStay()
 {
     if (!InsertQso()) return;
     Operation->setText(QStringLiteral("I"));
-    try {
-        activateEntry();
-    } catch (const db::DbError& e) {
-        ShowDbError(e);
-    }
+    ui::guarded([this] { activateEntry(); });
 }
 
 // Leaving the call box: a call already worked in the contest is confirmed or emptied.
@@ -296,12 +293,10 @@ bool ContestNewQso::eventFilter(QObject* watched, QEvent* event)
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
             return false;
-        try {
+        ui::guarded([this, watched] {
             if (watched == CallQso) callLeft();
             else if (watched == Locator) locatorLeft();
-        } catch (const db::DbError& e) {
-            ShowDbError(e);
-        }
+        });
     } else if (event->type() == QEvent::FocusIn && watched == ProgrR && IsBlank(CallQso->text())) {
         CallQso->setFocus();
     }

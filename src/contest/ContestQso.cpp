@@ -9,6 +9,7 @@
 #include "contest/ContestNewQso.h"
 #include "contest/ContestQsoModel.h"
 #include "platform/diag/Diagnostics.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/WindowRegistry.h"
@@ -180,12 +181,10 @@ void ContestQso::openEntry(const QString& operation, int row)
     entry->Data1 = this;
     entry->Operation->setText(operation);
     entry->setRow(row);
-    try {
+    ui::guarded([&entry] {
         entry->activateEntry();
         ui::showModal(entry);
-    } catch (const db::DbError& e) {
-        ShowDbError(e);
-    }
+    });
     // The entry is unloaded when it ends: the next one reads the serial afresh.
     if (entry) {
         entry->close();

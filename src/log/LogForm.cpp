@@ -14,6 +14,7 @@
 #include "platform/db/EditGuard.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/StatusHints.h"
@@ -43,18 +44,6 @@ constexpr int kFormWidth = 7755 / kTwipsPerPixel;
 constexpr int kFormHeight = 6345 / kTwipsPerPixel;
 // Status panels 2 to 4 take 4500 twips of the window width.
 constexpr int kStatusPanelsWidth = 4500 / kTwipsPerPixel;
-
-
-// A lookup that fails on a database error says so and leaves the fields as
-// they are; typing goes on.
-template <class Handler> void guarded(Handler handler)
-{
-    try {
-        handler();
-    } catch (const db::DbError& e) {
-        ShowDbError(e);
-    }
-}
 
 QList<QsoGridModel::Column> listColumns()
 {
@@ -180,7 +169,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     for (QAction* a : ui->Toolbar1->actions()) {
         if (a->objectName().isEmpty()) continue;
         const QString key = a->objectName();
-        connect(a, &QAction::triggered, this, [this, key] { guarded([this, key] { buttonClick(key); }); });
+        connect(a, &QAction::triggered, this, [this, key] { ui::guarded([this, key] { buttonClick(key); }); });
     }
 
     // Panels 2 to 4 fit their longest status; panel 1 takes the rest.
@@ -201,7 +190,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     Query = new ui::TriggerLabel(this);
     Query->setObjectName(QStringLiteral("Query"));
     Query->hide();
-    connect(Query, &ui::TriggerLabel::changed, this, [this] { guarded([this] { Query_Change(); }); });
+    connect(Query, &ui::TriggerLabel::changed, this, [this] { ui::guarded([this] { Query_Change(); }); });
 
     DataLog = new QsoGridModel(listColumns(), this);
     DataLog->setObjectName(QStringLiteral("DataLog"));
@@ -224,15 +213,15 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     }
 
     // Change handlers run for typed and for code-set texts alike.
-    connect(ui->CallQso, &QLineEdit::textChanged, this, [this] { guarded([this] { callChanged(); }); });
-    connect(ui->Locator, &QLineEdit::textChanged, this, [this] { guarded([this] { locatorChanged(); }); });
-    connect(ui->Country, &QComboBox::editTextChanged, this, [this] { guarded([this] { countryChanged(); }); });
-    connect(ui->Banda, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { bandPicked(); }); });
+    connect(ui->CallQso, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { callChanged(); }); });
+    connect(ui->Locator, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { locatorChanged(); }); });
+    connect(ui->Country, &QComboBox::editTextChanged, this, [this] { ui::guarded([this] { countryChanged(); }); });
+    connect(ui->Banda, &QComboBox::currentIndexChanged, this, [this] { ui::guarded([this] { bandPicked(); }); });
 
     // Pickers, time button and hints.
-    new DoubleClickAction(ui->Note->viewport(), [this] { guarded([this] { NotePicker(); }); });
-    new DoubleClickAction(ui->Prefisso, [this] { guarded([this] { PrefixPicker(); }); });
-    new DoubleClickAction(ui->Country->lineEdit(), [this] { guarded([this] { ShowCountryTable(); }); });
+    new DoubleClickAction(ui->Note->viewport(), [this] { ui::guarded([this] { NotePicker(); }); });
+    new DoubleClickAction(ui->Prefisso, [this] { ui::guarded([this] { PrefixPicker(); }); });
+    new DoubleClickAction(ui->Country->lineEdit(), [this] { ui::guarded([this] { ShowCountryTable(); }); });
     connect(ui->cmQtr, &QPushButton::clicked, this, [this] { SetCurrentQtr(); });
     hints = new ui::StatusHints(this, [this](const QString& h) { setPanel(1, h); });
     hints->add(ui->cmQtr, QStringLiteral("Imposta l'ora attuale"));
@@ -771,8 +760,8 @@ bool LogForm::eventFilter(QObject* watched, QEvent* event)
         // Switching windows or opening a popup is no leaving of the field.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
-        if (watched == ui->CallQso) guarded([this] { callLeft(); });
-        else if (watched == ui->Country) guarded([this] { countryLeft(); });
+        if (watched == ui->CallQso) ui::guarded([this] { callLeft(); });
+        else if (watched == ui->Country) ui::guarded([this] { countryLeft(); });
         else if (watched == ui->Provincia) provinceLeft();
         break;
     }

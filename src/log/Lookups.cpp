@@ -24,13 +24,6 @@ QString bandTail(const QString& band, const QString& qsoNr)
     return tail + u'\'';
 }
 
-QString rtrimmed(const QString& s)
-{
-    int end = int(s.size());
-    while (end > 0 && s[end - 1] == u' ') --end;
-    return s.left(end);
-}
-
 bool anyRow(const QString& sql) { return !MainDatabase->openForwardOnly(sql)->eof(); }
 
 QString status(const QString& confirmedSql, const QString& workedSql, const char* what)
@@ -97,7 +90,7 @@ QString provinceListSql(const QString& countryText)
 {
     // Trailing blanks of a code do not count.
     return QStringLiteral("Select Provincia,Descrizione from Provincie where Country='") +
-           SqlQuote(rtrimmed(countryText.left(5))) + u'\'';
+           SqlQuote(db::withoutTrailingBlanks(countryText.left(5))) + u'\'';
 }
 
 namespace {

@@ -157,8 +157,6 @@ Refusal checkFields(const QsoFields& f)
     return Refusal::None;
 }
 
-bool validate(const QsoFields& f) { return checkFields(f) == Refusal::None; }
-
 QString refusalText(Refusal r)
 {
     switch (r) {

@@ -77,7 +77,6 @@ enum class Refusal { None, Date, Time, Call, Locator };
 // Checks before a save, in order: date ("Data errata"), time (no message),
 // call (no message), locator ("Locator non valido"); the first that fails.
 Refusal checkFields(const QsoFields& f);
-bool validate(const QsoFields& f);
 // A refusal in a few words for the status bar ("" for none).
 QString refusalText(Refusal r);
 

@@ -2,17 +2,11 @@
 
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "platform/db/JetText.h"
 
 namespace vesk::logsearch {
 
 namespace {
-
-QString rtrimmed(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace()) --n;
-    return s.left(n);
-}
 
 QString flag(Qsl q) { return q == Qsl::Ticked ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -54,10 +48,10 @@ QString searchStatement(const SearchFields& f)
                  QLatin1String("')");
     }
     if (!IsBlank(f.callQso)) quoted(" AND Call LIKE '", f.callQso, "'");
-    if (!IsBlank(f.country)) quoted(" AND Country='", rtrimmed(f.country.left(5)), "'");
-    if (!IsBlank(f.provincia)) quoted(" AND Provincia='", rtrimmed(f.provincia.left(3)), "'");
+    if (!IsBlank(f.country)) quoted(" AND Country='", db::withoutTrailingWhiteSpace(f.country.left(5)), "'");
+    if (!IsBlank(f.provincia)) quoted(" AND Provincia='", db::withoutTrailingWhiteSpace(f.provincia.left(3)), "'");
     if (!IsBlank(f.locator)) quoted(" AND Locator LIKE '", f.locator, "'");
-    if (!IsBlank(f.banda)) quoted(" AND Banda='", rtrimmed(f.banda.left(5)), "'");
+    if (!IsBlank(f.banda)) quoted(" AND Banda='", db::withoutTrailingWhiteSpace(f.banda.left(5)), "'");
     if (f.qslDaInviare != Qsl::Grayed) where += QLatin1String(" AND QsldaInviare=") + flag(f.qslDaInviare);
     if (f.qslRicevuta != Qsl::Grayed) where += QLatin1String(" AND QslRicevuta=") + flag(f.qslRicevuta);
     if (f.qslInviata != Qsl::Grayed) where += QLatin1String(" AND QslInviata=") + flag(f.qslInviata);

@@ -92,7 +92,7 @@ void closing(MapView& view, bool refresh = true)
 }
 
 // Runs an overlay; a refused statement ends it as drawn so far.
-void guarded(const char* name, const std::function<void()>& body)
+void runOverlay(const char* name, const std::function<void()>& body)
 {
     if (!MainDatabase) return;
     try {
@@ -106,7 +106,7 @@ void guarded(const char* name, const std::function<void()>& body)
 
 void displayField(MapView& view)
 {
-    guarded("field", [&view] {
+    runOverlay("field", [&view] {
         view.setFillStyle(Fill::Opaque);
         walk(fieldSql(SelectionFilter), [&view](const QVariant& key, bool confirmed) {
             const auto box = fieldBox(key.toString(), view.zoom(), view.scrollX(), view.scrollY());
@@ -122,7 +122,7 @@ void displayField(MapView& view)
 
 void displaySquare(MapView& view)
 {
-    guarded("square", [&view] {
+    runOverlay("square", [&view] {
         view.setScrollX(0);
         view.setScrollY(0);
         FieldGrid grid;
@@ -176,7 +176,7 @@ void displaySquare(MapView& view)
 
 void displayZone(MapView& view)
 {
-    guarded("zone", [&view] {
+    runOverlay("zone", [&view] {
         walk(zoneSql(SelectionFilter), [&view](const QVariant& key, bool confirmed) {
             if (key.isNull()) return false;
             const int n = key.toInt();
@@ -199,7 +199,7 @@ void displayZone(MapView& view)
 
 void displayItalia(MapView& view)
 {
-    guarded("italia", [&view] {
+    runOverlay("italia", [&view] {
         walk(italiaSql(SelectionFilter), [&view](const QVariant& key, bool confirmed) {
             const QString p = key.toString();
             view.setKind(Kind::FilledBox);

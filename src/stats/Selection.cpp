@@ -1,6 +1,7 @@
 #include "stats/Selection.h"
 
 #include "common/Routines.h"
+#include "platform/db/JetText.h"
 
 namespace vesk::stats {
 
@@ -12,14 +13,6 @@ QString quotedList(const QStringList& entries)
     quoted.reserve(entries.size());
     for (const QString& e : entries) quoted << QLatin1Char('\'') + SqlQuote(e) + QLatin1Char('\'');
     return quoted.join(QLatin1Char(','));
-}
-
-QString withoutTrailingBlanks(QString text)
-{
-    int n = int(text.size());
-    while (n > 0 && text.at(n - 1).isSpace()) --n;
-    text.truncate(n);
-    return text;
 }
 
 }  // namespace
@@ -45,7 +38,8 @@ QString buildSelection(const SelectionInput& in)
         else
             sql += QStringLiteral(" AND Country='%1'").arg(code);
     }
-    if (!IsBlank(in.banda)) sql += QStringLiteral(" AND Banda='%1'").arg(SqlQuote(withoutTrailingBlanks(in.banda)));
+    if (!IsBlank(in.banda))
+        sql += QStringLiteral(" AND Banda='%1'").arg(SqlQuote(db::withoutTrailingWhiteSpace(in.banda)));
     if (in.qslDaInviare) sql += QStringLiteral(" AND QsldaInviare=True");
     if (in.qslRicevuta) sql += QStringLiteral(" AND QslRicevuta=True");
     if (in.qslInviata) sql += QStringLiteral(" AND QslInviata=True");

@@ -7,6 +7,7 @@
 #include "platform/db/EditGuard.h"
 #include "platform/db/JetText.h"
 #include "platform/db/Recordset.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "ui_TabellaCountry.h"
@@ -104,11 +105,6 @@ namespace {
 const QString kSection = QStringLiteral("Country");
 const QString kFileHint = QStringLiteral("File disponibili. Trascinarli su Mappa o Flag");
 
-void reportDbError(const db::DbError& e)
-{
-    ShowDbError(e);
-}
-
 }  // namespace
 
 TabellaCountry::TabellaCountry(QWidget* parent)
@@ -199,13 +195,11 @@ void TabellaCountry::ShowRecord(int row)
     if (row < 0 || row >= ui->LBCountry->count()) return;
     const QString code = country::codeOfEntry(ui->LBCountry->item(row)->text());
     ui->Codice->setText(code);
-    try {
+    ui::guarded([&] {
         CountryTable->seek(QStringLiteral("="), {code});
         if (CountryTable->noMatch()) return;
         setFields(country::readRow(*CountryTable));
-    } catch (const db::DbError& e) {
-        reportDbError(e);
-    }
+    });
 }
 
 bool TabellaCountry::CheckFields()

@@ -4,6 +4,7 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "platform/db/EditGuard.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "tables/Help.h"
@@ -57,14 +58,12 @@ void TabellaNote::ShowRecord()
     const int row = SelectedRow(ui->LBNote);
     if (quiet_ || row < 0) return;
     const QString entry = ui->LBNote->item(row)->text();
-    try {
+    ui::guarded([&] {
         NoteHelpTable->seek(QStringLiteral("="), {NoteEntryType(entry), NoteEntryText(entry)});
         if (NoteHelpTable->noMatch()) return;
         ui->Codice->setText(GetFieldStr(*NoteHelpTable, QStringLiteral("TipoNota")));
         ui->Nota->setText(GetFieldStr(*NoteHelpTable, QStringLiteral("Nota")));
-    } catch (const db::DbError& e) {
-        ShowDbError(e);
-    }
+    });
 }
 
 void TabellaNote::addEntry(const QString& type, const QString& text)

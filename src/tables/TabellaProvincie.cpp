@@ -3,6 +3,7 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "platform/db/EditGuard.h"
+#include "platform/ui/Guard.h"
 #include "tables/TabellaNote.h"
 #include "ui_TabellaProvincie.h"
 
@@ -71,14 +72,12 @@ void TabellaProvincie::ShowRecord()
     const int row = SelectedRow(ui->LBProv);
     if (quiet_ || row < 0) return;
     ui->Codice->setText(ui->LBProv->item(row)->text().left(4).trimmed());
-    try {
+    ui::guarded([&] {
         ProvincieTable->seek(QStringLiteral("="), {countryCode(), ui->Codice->text()});
         if (ProvincieTable->noMatch()) return;
         ui->Codice->setText(GetFieldStr(*ProvincieTable, QStringLiteral("Provincia")));
         ui->Descrizione->setText(GetFieldStr(*ProvincieTable, QStringLiteral("Descrizione")));
-    } catch (const db::DbError& e) {
-        ShowDbError(e);
-    }
+    });
 }
 
 void TabellaProvincie::addEntry(const QString& code, const QString& description)

@@ -64,7 +64,7 @@ void TableEditor::buttonClick(const QString& key)
 
 void TableEditor::showDuplicate() { ui::msgBox(texts_.duplicate, ui::Buttons::Ok, ui::Icon::Critical); }
 
-bool TableEditor::guarded(const QString& title, const std::function<void()>& op)
+bool TableEditor::guardedSave(const QString& title, const std::function<void()>& op)
 {
     try {
         op();
@@ -79,14 +79,8 @@ bool TableEditor::guarded(const QString& title, const std::function<void()>& op)
     }
 }
 
-bool TableEditor::guardedInsert(const std::function<void()>& op)
-{
-    return guarded(texts_.insertTitle, op);
-}
+bool TableEditor::guardedInsert(const std::function<void()>& op) { return guardedSave(texts_.insertTitle, op); }
 
-bool TableEditor::guardedUpdate(const std::function<void()>& op)
-{
-    return guarded(texts_.updateTitle, op);
-}
+bool TableEditor::guardedUpdate(const std::function<void()>& op) { return guardedSave(texts_.updateTitle, op); }
 
 }  // namespace vesk

@@ -58,7 +58,7 @@ protected:
     void showDuplicate();
 
 private:
-    bool guarded(const QString& title, const std::function<void()>& op);
+    bool guardedSave(const QString& title, const std::function<void()>& op);
 
     Texts texts_;
     QWidget* body_;

@@ -4,6 +4,7 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "platform/db/EditGuard.h"
+#include "platform/ui/Guard.h"
 #include "platform/db/JetText.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/DataGrid.h"
@@ -290,11 +291,7 @@ void User::Update()
 {
     const StationInput in = typed();
     if (!CheckStation(in)) return;
-    try {
-        SaveStation(in);
-    } catch (const db::DbError& e) {
-        ShowSaveError(e);
-    }
+    ui::guarded([&in] { SaveStation(in); });
 }
 
 // Item drags carry this format; the box takes the list's selected entry, not the dragged data.

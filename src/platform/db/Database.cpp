@@ -4,6 +4,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/JetText.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/cursors/Cursor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,7 +125,6 @@ DbError DbError::fromSqlite(int rc, const QString& message)
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_ROWID)
         return DbError(err::Duplicate);
     DbError e = (rc & 0xff) == SQLITE_CANTOPEN ? DbError(err::FileNotFound) : DbError(rc, italianSqliteText(message));
-    e.sqliteCode_ = rc;
     e.writeFailure_ = writeFailureOf(rc);
     return e;
 }
@@ -706,16 +706,6 @@ Database::DataStamp Database::dataStamp() const
     return stamp;
 }
 
-QStringList Database::tableNames() const
-{
-    requireOpen(conn_);
-    Stmt st(conn_->db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
-    QStringList names;
-    while (sqlite3_step(st.get()) == SQLITE_ROW)
-        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
-    return names;
-}
-
 bool Database::hasTable(const QString& table) const
 {
     requireOpen(conn_);
@@ -839,6 +829,50 @@ void Transaction::commit()
 {
     db_.commitTrans();
     done_ = true;
+}
+
+// ---- record sets -----------------------------------------------------------
+
+std::unique_ptr<Recordset> Database::openTable(const QString& table)
+{
+    if (!conn_ || !conn_->db) throw Cursor::invalidObject();
+    if (!hasTable(table))
+        throw DbError(
+            err::NoSuchTable,
+            QStringLiteral("Il motore di database non trova la tabella o la query di input '%1'.").arg(table));
+    return std::unique_ptr<Recordset>(new Recordset(openTableCursor(conn_, table)));
+}
+
+namespace {
+
+std::unique_ptr<Cursor> openQuery(const std::shared_ptr<Connection>& conn, const QString& sql, RecordsetType type)
+{
+    if (!conn || !conn->db) throw Cursor::invalidObject();
+    QVariantList params;
+    const QString translated = dialect::translate(sql, {}, &params);
+    if (type == RecordsetType::ForwardOnly) return openForwardCursor(conn, sql, translated, std::move(params));
+    // Dynasets over one table keep row ids; snapshots and everything else keep rows.
+    const dialect::SelectShape shape = dialect::analyzeSelect(translated);
+    if (shape.singleTable && type == RecordsetType::Dynaset)
+        return openKeysetCursor(conn, sql, shape, std::move(params));
+    return openSnapshotCursor(conn, type, sql, translated, std::move(params));
+}
+
+}  // namespace
+
+std::unique_ptr<Recordset> Database::openDynaset(const QString& sql)
+{
+    return std::unique_ptr<Recordset>(new Recordset(openQuery(conn_, sql, RecordsetType::Dynaset)));
+}
+
+std::unique_ptr<Recordset> Database::openSnapshot(const QString& sql)
+{
+    return std::unique_ptr<Recordset>(new Recordset(openQuery(conn_, sql, RecordsetType::Snapshot)));
+}
+
+std::unique_ptr<Recordset> Database::openForwardOnly(const QString& sql)
+{
+    return std::unique_ptr<Recordset>(new Recordset(openQuery(conn_, sql, RecordsetType::ForwardOnly)));
 }
 
 }  // namespace vesk::db

@@ -74,7 +74,6 @@ public:
     };
     DataStamp dataStamp() const;
 
-    QStringList tableNames() const;
     bool hasTable(const QString& table) const;
     // Named index of a table ("PrimaryKey", "Call"): its fields, in order.
     QStringList indexFields(const QString& table, const QString& index) const;

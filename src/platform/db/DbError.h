@@ -61,8 +61,6 @@ public:
     const QString& text() const { return text_; }
     const char* what() const noexcept override { return what_.c_str(); }
 
-    // SQLite's extended result code (0 for errors of the layer itself).
-    int sqliteCode() const { return sqliteCode_; }
     WriteFailure writeFailure() const { return writeFailure_; }
     bool isWriteFailure() const { return writeFailure_ != WriteFailure::None; }
     // The database file the error came from ("" when not known).
@@ -83,7 +81,6 @@ private:
     int number_;
     QString text_;
     std::string what_;
-    int sqliteCode_ = 0;
     WriteFailure writeFailure_ = WriteFailure::None;
     QString file_;
 };

@@ -165,13 +165,6 @@ bool isAnyWord(const Token& t, std::initializer_list<const char*> words)
     return false;
 }
 
-QString rtrimmed(const QString& s)
-{
-    int end = s.size();
-    while (end > 0 && s[end - 1] == u' ') --end;
-    return s.left(end);
-}
-
 // "col LIKE 'JN45*'" keeps its meaning but gets a range on the literal head of
 // the pattern, so that an index on col can serve it.
 bool rewriteLike(Toks& t, int likeIdx)
@@ -378,9 +371,9 @@ QString translate(const QString& sql, const Options& opt, QVariantList* params)
             const bool closed = tok.text.size() >= 2 && tok.text.endsWith(u'\'');
             if (bind && closed) {
                 const QString value = unquoteString(tok.text);
-                tok.text = parameter(equality ? rtrimmed(value) : value);
+                tok.text = parameter(equality ? withoutTrailingBlanks(value) : value);
             } else if (equality) {
-                tok.text = quoteString(rtrimmed(unquoteString(tok.text)));
+                tok.text = quoteString(withoutTrailingBlanks(unquoteString(tok.text)));
             }
             tok.text += QLatin1String(" COLLATE NOCASE");
         }

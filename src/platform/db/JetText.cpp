@@ -157,6 +157,20 @@ bool LikePattern::matches(const QString& value) const
     return pi == items_.size();
 }
 
+QString withoutTrailingBlanks(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ') --end;
+    return text.left(end);
+}
+
+QString withoutTrailingWhiteSpace(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace()) --end;
+    return text.left(end);
+}
+
 double valOf(const QString& text)
 {
     QString s;

@@ -38,6 +38,11 @@ private:
     bool valid_ = true;
 };
 
+// Text without its trailing blanks (spaces only): the engine compares text so.
+QString withoutTrailingBlanks(const QString& text);
+// Text without trailing white space of any kind (tabs and line ends too).
+QString withoutTrailingWhiteSpace(const QString& text);
+
 // Val(): the number a text begins with, blanks skipped; 0 when none.
 double valOf(const QString& text);
 // Str(): a number as text, with a leading blank when not negative.

@@ -1,7 +1,5 @@
 #include "platform/db/Recordset.h"
 
-#include "platform/db/Database.h"
-#include "platform/db/Dialect.h"
 #include "platform/db/cursors/Cursor.h"
 
 namespace vesk::db {
@@ -11,57 +9,10 @@ struct Recordset::Impl {
     std::unique_ptr<Cursor> cursor;
 };
 
-// ---- opening ---------------------------------------------------------------
+// ---- construction ----------------------------------------------------------
 
-Recordset::Recordset(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Recordset::Recordset(std::unique_ptr<Cursor> cursor) : d(std::make_unique<Impl>()) { d->cursor = std::move(cursor); }
 Recordset::~Recordset() = default;
-
-std::unique_ptr<Recordset> Database::openTable(const QString& table)
-{
-    if (!conn_ || !conn_->db) throw Cursor::invalidObject();
-    if (!hasTable(table))
-        throw DbError(err::NoSuchTable, QStringLiteral("Il motore di database non trova la tabella o la query di input '%1'.").arg(table));
-    auto d = std::make_unique<Recordset::Impl>();
-    d->cursor = openTableCursor(conn_, table);
-    return std::unique_ptr<Recordset>(new Recordset(std::move(d)));
-}
-
-namespace {
-
-std::unique_ptr<Cursor> openQuery(const std::shared_ptr<Connection>& conn, const QString& sql, RecordsetType type)
-{
-    if (!conn || !conn->db) throw Cursor::invalidObject();
-    QVariantList params;
-    const QString translated = dialect::translate(sql, {}, &params);
-    if (type == RecordsetType::ForwardOnly) return openForwardCursor(conn, sql, translated, std::move(params));
-    // Dynasets over one table keep row ids; snapshots and everything else keep rows.
-    const dialect::SelectShape shape = dialect::analyzeSelect(translated);
-    if (shape.singleTable && type == RecordsetType::Dynaset) return openKeysetCursor(conn, sql, shape, std::move(params));
-    return openSnapshotCursor(conn, type, sql, translated, std::move(params));
-}
-
-}  // namespace
-
-std::unique_ptr<Recordset> Database::openDynaset(const QString& sql)
-{
-    auto d = std::make_unique<Recordset::Impl>();
-    d->cursor = openQuery(conn_, sql, RecordsetType::Dynaset);
-    return std::unique_ptr<Recordset>(new Recordset(std::move(d)));
-}
-
-std::unique_ptr<Recordset> Database::openSnapshot(const QString& sql)
-{
-    auto d = std::make_unique<Recordset::Impl>();
-    d->cursor = openQuery(conn_, sql, RecordsetType::Snapshot);
-    return std::unique_ptr<Recordset>(new Recordset(std::move(d)));
-}
-
-std::unique_ptr<Recordset> Database::openForwardOnly(const QString& sql)
-{
-    auto d = std::make_unique<Recordset::Impl>();
-    d->cursor = openQuery(conn_, sql, RecordsetType::ForwardOnly);
-    return std::unique_ptr<Recordset>(new Recordset(std::move(d)));
-}
 
 // ---- public surface ----------------------------------------------------------
 

@@ -11,6 +11,7 @@
 namespace vesk::db {
 
 struct Connection;
+class Cursor;
 
 enum class RecordsetType { Table, Dynaset, Snapshot, ForwardOnly };
 enum class EditMode { None, Edit, AddNew };
@@ -91,7 +92,7 @@ public:
 
 private:
     friend class Database;
-    explicit Recordset(std::unique_ptr<Impl> impl);
+    explicit Recordset(std::unique_ptr<Cursor> cursor);
     std::unique_ptr<Impl> d;
 };
 

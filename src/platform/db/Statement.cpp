@@ -117,12 +117,6 @@ void Statement::reset()
     d_->rewind();
 }
 
-void Statement::clearBindings()
-{
-    d_->rewind();
-    sqlite3_clear_bindings(d_->live());
-}
-
 int Statement::columnCount() const { return sqlite3_column_count(d_->live()); }
 
 QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(d_->live(), i)); }
@@ -167,9 +161,9 @@ QVariant Statement::value(int i) const
 // ---- functions -------------------------------------------------------------
 
 struct FunctionTrampoline {
-    static void call(sqlite3_context* c, int argc, sqlite3_value** argv)
+    static void call(sqlite3_context* c, int, sqlite3_value** argv)
     {
-        FunctionCall call(c, argc, argv);
+        FunctionCall call(c, argv);
         try {
             (*static_cast<FunctionBody*>(sqlite3_user_data(c)))(call);
         } catch (const std::exception& e) {

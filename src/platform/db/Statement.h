@@ -49,7 +49,6 @@ public:
     int exec();
     // Ready to run again from the start; the bindings stay.
     void reset();
-    void clearBindings();
 
     int columnCount() const;
     QString columnName(int i) const;
@@ -82,7 +81,6 @@ private:
 // arguments and its result (Null unless set).
 class FunctionCall {
 public:
-    int argumentCount() const { return argc_; }
     ValueType type(int i) const;
     qint64 integer(int i) const;
     double real(int i) const;
@@ -97,9 +95,8 @@ public:
 
 private:
     friend struct FunctionTrampoline;
-    FunctionCall(sqlite3_context* c, int argc, sqlite3_value** argv) : c_(c), argc_(argc), argv_(argv) {}
+    FunctionCall(sqlite3_context* c, sqlite3_value** argv) : c_(c), argv_(argv) {}
     sqlite3_context* c_;
-    int argc_;
     sqlite3_value** argv_;
 };
 

@@ -82,7 +82,6 @@ public:
     bool isOpen() const override;
     qint64 write(const QByteArray& bytes) override;
     void close(int waitMs = 0) override;
-    QTcpSocket* socket() const { return socket_; }
 
 signals:
     // The connection could not be made; text says why, in Italian

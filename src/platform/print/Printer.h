@@ -62,7 +62,6 @@ public:
     void setPos(double x, double y);
     QPointF pos() const { return pos_; }
     void setTextAlign(TextAlign align) { align_ = align; }
-    TextAlign textAlign() const { return align_; }
     void printText(const QString& text);
     // The same at a given position.
     void printTextAt(double x, double y, const QString& text);

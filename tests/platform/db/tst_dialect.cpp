@@ -345,6 +345,31 @@ private slots:
         QCOMPARE(db::LikePattern(pattern).matches(value), match);
     }
 
+    // Blanks only for the engine's comparisons; any white space for typed
+    // search fields.
+    void trailingTrims_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("blanks");
+        QTest::addColumn<QString>("whiteSpace");
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("only blanks") << "   " << "" << "";
+        QTest::newRow("trailing blanks") << "I  " << "I" << "I";
+        QTest::newRow("leading and inner kept") << " 2 m " << " 2 m" << " 2 m";
+        QTest::newRow("tab and line end") << "20M\t\r\n" << "20M\t\r\n" << "20M";
+        QTest::newRow("blank before tab") << "I \t" << "I \t" << "I";
+        QTest::newRow("tab before blank") << "I\t " << "I\t" << "I";
+    }
+
+    void trailingTrims()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, blanks);
+        QFETCH(QString, whiteSpace);
+        QCOMPARE(db::withoutTrailingBlanks(text), blanks);
+        QCOMPARE(db::withoutTrailingWhiteSpace(text), whiteSpace);
+    }
+
     void dateText_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,19 +1,13 @@
 #include "platform/db/cursors/Cursor.h"
 
 #include "platform/db/Dialect.h"
+#include "platform/db/JetText.h"
 
 namespace vesk::db {
 
 namespace {
 
 QString q(const QString& ident) { return dialect::quoteIdent(ident); }
-
-QString rtrimmed(const QString& s)
-{
-    int end = s.size();
-    while (end > 0 && s[end - 1] == u' ') --end;
-    return s.left(end);
-}
 
 // A table walked in the order of its current index (storage order without
 // one), each move a point query from the current key: other writers' changes
@@ -216,7 +210,7 @@ void TableCursor::seek(const QString& op, const QVariantList& keyValues)
         QVariant v = keyValues[k];
         const ColType t = types[indexPos[k]];
         if (v.typeId() == QMetaType::QString) {
-            const QString s = rtrimmed(v.toString());
+            const QString s = withoutTrailingBlanks(v.toString());
             if (t == ColType::Integer || t == ColType::Real) {
                 bool ok = false;
                 const double d = s.trimmed().toDouble(&ok);
