@@ -10,120 +10,72 @@ namespace {
 
 int px(int twips) { return twips / kTwipsPerPixel; }
 
-const QString kConfermato = QStringLiteral("Confermato");
-const QString kConfermata = QStringLiteral("Confermata");
-const QString kConfermatiSu = QStringLiteral(" confermati su");
-const QString kConfermateSu = QStringLiteral(" confermate su");
-const QString kQsl = QStringLiteral("Qsl");
+// An award grouped by `key` on Log, listing its entity's QSOs by `keyTest`.
+Award award(const QString& kind, const QStringList& header, const QList<int>& widths, const QString& caption,
+            bool feminine, const QString& condition, const QString& key, const QString& keyTest)
+{
+    Award a;
+    a.kind = kind;
+    a.header = header;
+    a.widths = widths;
+    a.caption = caption;
+    a.confirmedOf = feminine ? QStringLiteral(" confermate su") : QStringLiteral(" confermati su");
+    a.confirmedText = feminine ? QStringLiteral("Confermata") : QStringLiteral("Confermato");
+    a.condition = condition;
+    a.key = key;
+    a.keyTest = keyTest;
+    return a;
+}
 
 QVector<Award> makeAwards()
 {
-    QVector<Award> all;
-
-    Award field;
-    field.kind = kinds::SField;
-    field.header = QStringList{QStringLiteral("Square"), kQsl};
-    field.widths = {-1, px(2000)};
-    field.caption = QStringLiteral("Fields -");
-    field.confirmedOf = kConfermatiSu;
-    field.confirmedText = kConfermato;
-    field.condition = QStringLiteral("Locator<>''");
-    field.key = QStringLiteral("Left(Locator,2)");
+    const QString qsl = QStringLiteral("Qsl");
+    Award field = award(kinds::SField, {QStringLiteral("Square"), qsl}, {-1, px(2000)}, QStringLiteral("Fields -"),
+                        false, QStringLiteral("Locator<>''"), QStringLiteral("Left(Locator,2)"),
+                        QStringLiteral(" And left(Locator,2)= '"));
     field.columns = QStringLiteral("Left(Locator,2) as Field,QslRicevuta");
-    field.keyTest = QStringLiteral(" And left(Locator,2)= '");
-    all << field;
 
-    Award note;
-    note.kind = kinds::SNote;
-    note.header = QStringList{QString(), QString(), kQsl};
-    note.widths = {px(750), px(3000), px(1200)};
-    note.caption = QStringLiteral("Custom -");
-    note.confirmedOf = kConfermatiSu;
-    note.confirmedText = kConfermato;
-    note.key = QStringLiteral("Note");
+    Award note = award(kinds::SNote, {QString(), QString(), qsl}, {px(750), px(3000), px(1200)},
+                       QStringLiteral("Custom -"), false, {}, QStringLiteral("Note"), {});
     note.scratch = QStringLiteral("SNote");
     note.match = KeyMatch::None;
-    all << note;
 
-    Award provinces;
-    provinces.kind = kinds::SProvincie;
-    provinces.header = QStringList{QStringLiteral("Provincie"), QString(), kQsl};
-    provinces.widths = {px(900), px(3000), px(1200)};
-    provinces.caption = QStringLiteral("Provincie -");
-    provinces.confirmedOf = kConfermateSu;
-    provinces.confirmedText = kConfermata;
-    provinces.condition = QStringLiteral("Provincia<>''");
-    provinces.key = QStringLiteral("Provincia");
+    Award provinces =
+        award(kinds::SProvincie, {QStringLiteral("Provincie"), QString(), qsl}, {px(900), px(3000), px(1200)},
+              QStringLiteral("Provincie -"), true, QStringLiteral("Provincia<>''"), QStringLiteral("Provincia"),
+              QStringLiteral(" And Provincia='"));
     provinces.columns = provinces.groupBy = QStringLiteral("Country,Provincia,QslRicevuta");
-    provinces.keyTest = QStringLiteral(" And Provincia='");
     provinces.keyColumn = 1;
     provinces.qslColumn = 2;
-    all << provinces;
 
-    Award continents;
-    continents.kind = kinds::SContinenti;
-    continents.header = QStringList{QStringLiteral("Continente"), kQsl};
-    continents.widths = {px(1000), px(1200)};
-    continents.caption = QStringLiteral("Continenti -");
-    continents.confirmedOf = kConfermatiSu;
-    continents.confirmedText = kConfermato;
-    continents.condition = QStringLiteral("Continente<>''");
-    continents.key = QStringLiteral("Continente");
-    continents.keyTest = QStringLiteral(" And Continente='");
-    all << continents;
-
-    Award squares;
-    squares.kind = kinds::SSQuare;
-    squares.header = QStringList{QStringLiteral("Square"), kQsl};
-    squares.widths = {px(700), px(1200)};
-    squares.caption = QStringLiteral("Square -");
-    squares.confirmedOf = kConfermatiSu;
-    squares.confirmedText = kConfermato;
-    squares.condition = QStringLiteral("Locator<>''");
-    squares.key = QStringLiteral("Left(Locator,4)");
+    Award squares = award(kinds::SSQuare, {QStringLiteral("Square"), qsl}, {px(700), px(1200)},
+                          QStringLiteral("Square -"), false, QStringLiteral("Locator<>''"),
+                          QStringLiteral("Left(Locator,4)"), QStringLiteral(" And left(Locator,4)= '"));
     squares.columns = QStringLiteral("Left(Locator,4) as Square,QslRicevuta");
-    squares.keyTest = QStringLiteral(" And left(Locator,4)= '");
-    all << squares;
 
-    Award zones;
-    zones.kind = kinds::SZone;
-    zones.header = QStringList{QStringLiteral("Zona"), kQsl};
-    zones.widths = {px(700), px(1200)};
-    zones.caption = QStringLiteral("Zone -");
-    zones.confirmedOf = kConfermateSu;
-    zones.confirmedText = kConfermata;
-    zones.condition = QStringLiteral("[Zona CQ]<>0");
-    zones.key = QStringLiteral("[Zona CQ]");
-    zones.keyTest = QStringLiteral(" And [Zona CQ]= ");
+    Award zones =
+        award(kinds::SZone, {QStringLiteral("Zona"), qsl}, {px(700), px(1200)}, QStringLiteral("Zone -"), true,
+              QStringLiteral("[Zona CQ]<>0"), QStringLiteral("[Zona CQ]"), QStringLiteral(" And [Zona CQ]= "));
     zones.match = KeyMatch::Number;
-    all << zones;
 
-    Award prefixes;
-    prefixes.kind = kinds::SPrefissi;
-    prefixes.header = QStringList{QStringLiteral("Prefisso"), QStringLiteral("Country"), kQsl};
-    prefixes.widths = {px(700), px(3000), px(1200)};
-    prefixes.caption = QStringLiteral("Prefissi -");
-    prefixes.confirmedOf = kConfermatiSu;
-    prefixes.confirmedText = kConfermato;
-    prefixes.condition = QStringLiteral("Prefisso<>''");
-    prefixes.key = QStringLiteral("Prefisso");
+    Award prefixes =
+        award(kinds::SPrefissi, {QStringLiteral("Prefisso"), QStringLiteral("Country"), qsl},
+              {px(700), px(3000), px(1200)}, QStringLiteral("Prefissi -"), false, QStringLiteral("Prefisso<>''"),
+              QStringLiteral("Prefisso"), QStringLiteral(" And Prefisso='"));
     prefixes.columns = prefixes.groupBy = QStringLiteral("Prefisso,QslRicevuta,Country");
-    prefixes.keyTest = QStringLiteral(" And Prefisso='");
-    all << prefixes;
 
-    Award countries;
-    countries.kind = kinds::SCountry;
-    countries.header = QStringList{QStringLiteral("Country"), QString(), kQsl, QString(), QString()};
-    countries.widths = {px(750), px(3000), px(1200), px(600), 0};
-    countries.caption = QStringLiteral("Country -");
-    countries.confirmedOf = kConfermatiSu;
-    countries.confirmedText = kConfermato;
-    countries.condition = QStringLiteral("Country<>''");
-    countries.key = QStringLiteral("Country");
-    countries.keyTest = QStringLiteral(" And Country='");
-    all << countries;
-
-    return all;
+    return {field,
+            note,
+            provinces,
+            award(kinds::SContinenti, {QStringLiteral("Continente"), qsl}, {px(1000), px(1200)},
+                  QStringLiteral("Continenti -"), false, QStringLiteral("Continente<>''"), QStringLiteral("Continente"),
+                  QStringLiteral(" And Continente='")),
+            squares,
+            zones,
+            prefixes,
+            award(kinds::SCountry, {QStringLiteral("Country"), QString(), qsl, QString(), QString()},
+                  {px(750), px(3000), px(1200), px(600), 0}, QStringLiteral("Country -"), false,
+                  QStringLiteral("Country<>''"), QStringLiteral("Country"), QStringLiteral(" And Country='"))};
 }
 
 }  // namespace
