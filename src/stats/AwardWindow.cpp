@@ -6,23 +6,22 @@
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "platform/clock/Clock.h"
-#include "platform/db/DbError.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Statement.h"
+#include "platform/diag/Diagnostics.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Triggers.h"
-#include "platform/diag/Diagnostics.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QMap>
+#include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionMenuItem>
-#include <QPainter>
-#include <QRegularExpression>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <QBrush>
@@ -131,9 +130,6 @@ public:
     }
 };
 
-const QString kConfermato = QStringLiteral("Confermato");
-const QString kConfermata = QStringLiteral("Confermata");
-
 int px(int twips) { return twips / kTwipsPerPixel; }
 
 }  // namespace
@@ -169,18 +165,10 @@ int captionWidth(const QString& caption, const QWidget* window)
 
 }  // namespace stats
 
-namespace {
-
-QString fromLog(const QString& filtro, const QString& condition)
+AwardWindow::AwardWindow(const QString& kind, QWidget* parent)
+    : QWidget(parent), award_(*stats::findAward(kind)), model_(new stats::AwardModel(award_.header, this))
 {
-    return QStringLiteral("Select * from Log ") + filtro + condition;
-}
-
-}  // namespace
-
-AwardWindow::AwardWindow(const Frame& frame, QWidget* parent)
-    : QWidget(parent), frame_(frame), model_(new stats::AwardModel(frame.header, this))
-{
+    setObjectName(kind);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -188,7 +176,7 @@ AwardWindow::AwardWindow(const Frame& frame, QWidget* parent)
     layout->setMenuBar(menuBar);
     Spread1 = new QTableView(this);
     Spread1->setObjectName(QStringLiteral("Spread1"));
-    Spread1->setAccessibleName(frame_.caption.chopped(2));
+    Spread1->setAccessibleName(award_.caption.chopped(2));
     Spread1->setModel(model_);
     Spread1->horizontalHeader()->hide();
     Spread1->verticalHeader()->hide();
@@ -196,8 +184,8 @@ AwardWindow::AwardWindow(const Frame& frame, QWidget* parent)
     Spread1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Spread1->setSelectionMode(QAbstractItemView::SingleSelection);
     int width = 0;
-    for (int c = 0; c < frame_.header.size(); ++c) {
-        const int w = frame_.widths.value(c, -1);
+    for (int c = 0; c < award_.header.size(); ++c) {
+        const int w = award_.widths.value(c, -1);
         if (w == 0) Spread1->setColumnHidden(c, true);
         else if (w > 0) Spread1->setColumnWidth(c, w);
         width += Spread1->isColumnHidden(c) ? 0 : Spread1->columnWidth(c);
@@ -210,12 +198,6 @@ AwardWindow::AwardWindow(const Frame& frame, QWidget* parent)
 }
 
 AwardWindow::~AwardWindow() = default;
-
-QString AwardWindow::filterFor(const QString& selection) const
-{
-    if (selection.isEmpty()) return QStringLiteral("WHERE ") + frame_.condition;
-    return selection + QStringLiteral(" AND ") + frame_.condition;
-}
 
 void AwardWindow::step(const std::function<void()>& work)
 {
@@ -232,12 +214,12 @@ void AwardWindow::load()
 {
     worked_ = confirmed_ = 0;
     error_.clear();
-    Filtro = filterFor(SelectionFilter);
+    Filtro = stats::awardFilter(award_, SelectionFilter);
     step([this] { prepare(); });
     QVector<stats::GroupedRow> rows;
     step([&] {
-        const int key = frame_.keyColumn, qsl = frame_.qslColumn;
-        for (auto rs = MainDatabase->openForwardOnly(groupedQuery()); !rs->eof(); rs->moveNext()) {
+        const int key = award_.keyColumn, qsl = award_.qslColumn;
+        for (auto rs = MainDatabase->openForwardOnly(stats::groupedQuery(award_, Filtro)); !rs->eof(); rs->moveNext()) {
             stats::GroupedRow row;
             row.key = rs->value(key).toString();
             for (int i = 0, n = rs->fieldCount(); i < n; ++i)
@@ -252,8 +234,7 @@ void AwardWindow::load()
     worked_ = grid.worked;
     confirmed_ = grid.confirmed;
     model_->setRows(std::move(grid.rows));
-    setWindowTitle(frame_.caption + " " + QString::number(confirmed_) + frame_.confirmedOf + " " +
-                   QString::number(worked_));
+    setWindowTitle(stats::awardCaption(award_, confirmed_, worked_));
     fitWidth();
     if (!error_.isEmpty())
         ui::msgBox(QStringLiteral("Impossibile applicare la selezione:\n") + error_, ui::Buttons::Ok,
@@ -267,7 +248,7 @@ void AwardWindow::fitWidth()
     for (int c = 0; c < model_->columnCount(); ++c) {
         if (Spread1->isColumnHidden(c)) continue;
         if (c != model_->flagColumn()) {
-            const int designed = frame_.widths.value(c, -1);
+            const int designed = award_.widths.value(c, -1);
             const int least = designed > 0 ? designed : Spread1->horizontalHeader()->defaultSectionSize();
             Spread1->setColumnWidth(c, std::max(least, static_cast<QAbstractItemView*>(Spread1)->sizeHintForColumn(c)));
         }
@@ -280,29 +261,15 @@ void AwardWindow::fitWidth()
     resize(width, height());
 }
 
-QString AwardWindow::groupedQuery() const
-{
-    const QString select = frame_.select.isEmpty() ? frame_.key : frame_.select;
-    return QStringLiteral("SELECT ") + select + QStringLiteral(",QslRicevuta FROM Log ") + Filtro +
-           QStringLiteral(" GROUP BY ") + frame_.key + QStringLiteral(",QslRicevuta ORDER BY ") + frame_.key +
-           QStringLiteral(",QslRicevuta");
-}
-
 stats::AwardGrid AwardWindow::gridFor(const QVector<stats::GroupedRow>& entities)
 {
-    return stats::plainGrid(entities, frame_.confirmedText);
-}
-
-QString AwardWindow::logQuery(const stats::AwardRow& row) const
-{
-    if (frame_.keyTest.isEmpty()) return {};
-    return fromLog(Filtro, frame_.keyTest + SqlQuote(row.cells.value(0)) + QLatin1Char('\''));
+    return stats::plainGrid(entities, award_.confirmedText);
 }
 
 void AwardWindow::gridDoubleClick(int row)
 {
     if (row < 1 || row > model_->entityCount()) return;
-    const QString sql = logQuery(model_->entity(row));
+    const QString sql = stats::showQsosQuery(award_, Filtro, model_->entity(row).cells.value(0));
     if (sql.isEmpty()) return;
     if (!LogOpen) ui::WindowRegistry::instance().showShared(kinds::Log);
     if (!LogWindow) return;
@@ -329,8 +296,7 @@ void AwardWindow::addHtmlMenu(const QString& name, const QList<PageItem>& items)
     }
 }
 
-QAction* AwardWindow::addMapCommand(const QString& text, const QString& image, const QString& code,
-                                    const QString& name)
+QAction* AwardWindow::addMapCommand(const QString& text, const QString& image, const QString& code, const QString& name)
 {
     QAction* action = menuBar->addAction(text);
     action->setObjectName(name);
@@ -348,54 +314,19 @@ void AwardWindow::sendMapRequest(const QString& image, const QString& code)
 
 // ---- SField ----
 
-SField::SField(QWidget* parent)
-    : AwardWindow({{QStringLiteral("Square"), QStringLiteral("Qsl")},
-                   {-1, px(2000)},
-                   QStringLiteral("Fields -"),
-                   QStringLiteral(" confermati su"),
-                   QStringLiteral("Locator<>''"),
-                   QStringLiteral("Left(Locator,2)"),
-                   QStringLiteral("Left(Locator,2) as Field"),
-                   QStringLiteral(" And left(Locator,2)= '"),
-                   kConfermato},
-                  parent)
+SField::SField(QWidget* parent) : AwardWindow(kinds::SField, parent)
 {
-    setObjectName(QStringLiteral("SField"));
     cmMappa = addMapCommand(QStringLiteral("Mappa del mondo"), QStringLiteral("fieldmap.jpg"), QStringLiteral("FIELD"));
 }
 
 // ---- SContinenti ----
 
-SContinenti::SContinenti(QWidget* parent)
-    : AwardWindow({{QStringLiteral("Continente"), QStringLiteral("Qsl")},
-                   {px(1000), px(1200)},
-                   QStringLiteral("Continenti -"),
-                   QStringLiteral(" confermati su"),
-                   QStringLiteral("Continente<>''"),
-                   QStringLiteral("Continente"),
-                   {},
-                   QStringLiteral(" And Continente='"),
-                   kConfermato},
-                  parent)
-{
-    setObjectName(QStringLiteral("SContinenti"));
-}
+SContinenti::SContinenti(QWidget* parent) : AwardWindow(kinds::SContinenti, parent) {}
 
 // ---- SSQuare ----
 
-SSQuare::SSQuare(QWidget* parent)
-    : AwardWindow({{QStringLiteral("Square"), QStringLiteral("Qsl")},
-                   {px(700), px(1200)},
-                   QStringLiteral("Square -"),
-                   QStringLiteral(" confermati su"),
-                   QStringLiteral("Locator<>''"),
-                   QStringLiteral("Left(Locator,4)"),
-                   QStringLiteral("Left(Locator,4) as Square"),
-                   QStringLiteral(" And left(Locator,4)= '"),
-                   kConfermato},
-                  parent)
+SSQuare::SSQuare(QWidget* parent) : AwardWindow(kinds::SSQuare, parent)
 {
-    setObjectName(QStringLiteral("SSQuare"));
     addHtmlMenu(QStringLiteral("cmGeneraHtml"),
                 {{QStringLiteral("cmByDate"), QStringLiteral("By Date"),
                   [this] { stats::writeSquarePage(*model(), Filtro, stats::PageOrder::ByDate); }},
@@ -413,84 +344,35 @@ SSQuare::SSQuare(QWidget* parent)
 
 // ---- SZone ----
 
-SZone::SZone(QWidget* parent)
-    : AwardWindow({{QStringLiteral("Zona"), QStringLiteral("Qsl")},
-                   {px(700), px(1200)},
-                   QStringLiteral("Zone -"),
-                   QStringLiteral(" confermate su"),
-                   QStringLiteral("[Zona CQ]<>0"),
-                   QStringLiteral("[Zona CQ]"),
-                   {},
-                   {},
-                   kConfermata},
-                  parent)
+SZone::SZone(QWidget* parent) : AwardWindow(kinds::SZone, parent)
 {
-    setObjectName(QStringLiteral("SZone"));
     addHtmlMenu(QStringLiteral("cmGeneraHTML"), {{{}, {}, [this] { stats::writeZonePage(*model(), Filtro); }}});
     cmMappa = addMapCommand(QStringLiteral("Mappa Zone CQ"), QStringLiteral("wazmap.jpg"), QStringLiteral("WAZ"));
 }
 
-QString SZone::logQuery(const stats::AwardRow& row) const
-{
-    bool ok = false;
-    const int zone = row.cells.value(0).trimmed().toInt(&ok);
-    if (!ok) return {};
-    return fromLog(Filtro, QStringLiteral(" And [Zona CQ]= ") + QString::number(zone));
-}
-
 // ---- SPrefissi ----
 
-SPrefissi::SPrefissi(QWidget* parent)
-    : AwardWindow({{QStringLiteral("Prefisso"), QStringLiteral("Country"), QStringLiteral("Qsl")},
-                   {px(700), px(3000), px(1200)},
-                   QStringLiteral("Prefissi -"),
-                   QStringLiteral(" confermati su"),
-                   QStringLiteral("Prefisso<>''"),
-                   {},
-                   {},
-                   QStringLiteral(" And Prefisso='"),
-                   kConfermato},
-                  parent)
-{
-    setObjectName(QStringLiteral("SPrefissi"));
-}
+SPrefissi::SPrefissi(QWidget* parent) : AwardWindow(kinds::SPrefissi, parent) {}
 
 void SPrefissi::prepare()
 {
     descriptions_.clear();
-    for (auto rs = MainDatabase->openForwardOnly(QStringLiteral("SELECT Country,Descrizione FROM Country"));
-         !rs->eof(); rs->moveNext())
+    for (auto rs = MainDatabase->openForwardOnly(QStringLiteral("SELECT Country,Descrizione FROM Country")); !rs->eof();
+         rs->moveNext())
         descriptions_.insert(rs->value(0).toString().toUpper(), rs->value(1).toString());
-}
-
-QString SPrefissi::groupedQuery() const
-{
-    return QStringLiteral("SELECT Prefisso,QslRicevuta,Country FROM Log ") + Filtro +
-           QStringLiteral(" GROUP BY Prefisso,QslRicevuta,Country ORDER BY Prefisso,QslRicevuta");
 }
 
 stats::AwardGrid SPrefissi::gridFor(const QVector<stats::GroupedRow>& entities)
 {
-    return stats::plainGrid(entities, kConfermato, [this](const stats::GroupedRow& e) {
+    return stats::plainGrid(entities, award().confirmedText, [this](const stats::GroupedRow& e) {
         return QStringList{descriptions_.value(e.extra.value(0).trimmed().toUpper())};
     });
 }
 
 // ---- SCountry ----
 
-SCountry::SCountry(QWidget* parent)
-    : AwardWindow({{QStringLiteral("Country"), QString(), QStringLiteral("Qsl"), QString(), QString()},
-                   {px(750), px(3000), px(1200), px(600), 0},
-                   QStringLiteral("Country -"),
-                   QStringLiteral(" confermati su"),
-                   QStringLiteral("Country<>''"),
-                   QStringLiteral("Country"),
-                   {},
-                   QStringLiteral(" And Country='"),
-                   kConfermato},
-                  parent)
+SCountry::SCountry(QWidget* parent) : AwardWindow(kinds::SCountry, parent)
 {
-    setObjectName(QStringLiteral("SCountry"));
     addHtmlMenu(QStringLiteral("cmGeneraHtml"),
                 {{QStringLiteral("cmByCountry"), QStringLiteral("By Country"),
                   [this] { stats::writeCountryPage(*model(), Filtro, stats::PageOrder::Grid); }},
@@ -540,14 +422,15 @@ stats::AwardGrid SCountry::gridFor(const QVector<stats::GroupedRow>& entities)
             stats::AwardRow& row = grid.rows[*it];
             row.worked = true;
             row.confirmed = e.confirmed;
-            row.cells[2] = e.confirmed ? kConfermato : QString();
+            row.cells[2] = e.confirmed ? award().confirmedText : QString();
             if (e.confirmed) ++grid.confirmed;
             putFlag(row, e.key);
         }
         return grid;
     }
     for (const auto& e : entities) {
-        stats::AwardRow row{{e.key, {}, e.confirmed ? kConfermato : QString(), {}, {}}, e.confirmed, true, {}};
+        stats::AwardRow row{
+            {e.key, {}, e.confirmed ? award().confirmedText : QString(), {}, {}}, e.confirmed, true, {}};
         row.cells[1] = countries_.value(e.key.trimmed().toUpper()).description;
         putFlag(row, e.key);
         grid.rows.append(std::move(row));
@@ -559,41 +442,16 @@ stats::AwardGrid SCountry::gridFor(const QVector<stats::GroupedRow>& entities)
 
 // ---- SProvincie ----
 
-SProvincie::SProvincie(QWidget* parent)
-    : AwardWindow({{QStringLiteral("Provincie"), QString(), QStringLiteral("Qsl")},
-                   {px(900), px(3000), px(1200)},
-                   QStringLiteral("Provincie -"),
-                   QStringLiteral(" confermate su"),
-                   QStringLiteral("Provincia<>''"),
-                   {},
-                   {},
-                   QStringLiteral(" And Provincia='"),
-                   kConfermata,
-                   2,
-                   1},
-                  parent)
+SProvincie::SProvincie(QWidget* parent) : AwardWindow(kinds::SProvincie, parent)
 {
-    setObjectName(QStringLiteral("SProvincie"));
     addHtmlMenu(QStringLiteral("cmGeneraHtml"),
                 {{QStringLiteral("cmByDate"), QStringLiteral("By date"),
                   [this] { stats::writeProvincePage(*model(), Filtro, stats::PageOrder::ByDate); }},
                  {QStringLiteral("cmByProvince"), QStringLiteral("By Province"),
                   [this] { stats::writeProvincePage(*model(), Filtro, stats::PageOrder::Grid); }}});
     model()->setRedGrid(true);
-    cmMappa = addMapCommand(QStringLiteral("Mappa dell' Italia"), QStringLiteral("italia.jpg"),
-                            QStringLiteral("ITALIA"));
-}
-
-QStringList SProvincie::selectionCountries(const QString& selection)
-{
-    static const QRegularExpression country(QStringLiteral("Country='((?:[^']|'')*)'"));
-    QStringList out;
-    for (auto it = country.globalMatch(selection); it.hasNext();) {
-        QString code = it.next().captured(1);
-        code.replace(QStringLiteral("''"), QStringLiteral("'"));
-        if (!out.contains(code)) out << code;
-    }
-    return out;
+    cmMappa =
+        addMapCommand(QStringLiteral("Mappa dell' Italia"), QStringLiteral("italia.jpg"), QStringLiteral("ITALIA"));
 }
 
 void SProvincie::prepare()
@@ -609,7 +467,7 @@ void SProvincie::prepare()
     // Every province of the selected countries (Italy's selection takes I
     // and IS0), each code once, in code order.
     QMap<QString, QString> provinces;
-    for (const QString& code : selectionCountries(SelectionFilter)) {
+    for (const QString& code : stats::selectionCountries(SelectionFilter)) {
         for (auto rs = MainDatabase->openForwardOnly(QStringLiteral("SELECT Provincia,Descrizione FROM Provincie "
                                                                     "WHERE Country='") +
                                                      SqlQuote(code) + QStringLiteral("' ORDER BY Provincia"));
@@ -618,12 +476,6 @@ void SProvincie::prepare()
                 provinces.insert(rs->value(0).toString(), rs->value(1).toString());
     }
     for (auto it = provinces.cbegin(); it != provinces.cend(); ++it) list_.append({it.key(), it.value()});
-}
-
-QString SProvincie::groupedQuery() const
-{
-    return QStringLiteral("SELECT Country,Provincia,QslRicevuta FROM Log ") + Filtro +
-           QStringLiteral(" GROUP BY Country,Provincia,QslRicevuta ORDER BY Provincia,QslRicevuta");
 }
 
 stats::AwardGrid SProvincie::gridFor(const QVector<stats::GroupedRow>& entities)
@@ -643,35 +495,19 @@ stats::AwardGrid SProvincie::gridFor(const QVector<stats::GroupedRow>& entities)
             stats::AwardRow& row = grid.rows[*it];
             row.worked = true;
             row.confirmed = e.confirmed;
-            row.cells[2] = e.confirmed ? kConfermata : QString();
+            row.cells[2] = e.confirmed ? award().confirmedText : QString();
             if (e.confirmed) ++grid.confirmed;
         }
         return grid;
     }
-    return stats::plainGrid(entities, kConfermata, [this](const stats::GroupedRow& e) {
+    return stats::plainGrid(entities, award().confirmedText, [this](const stats::GroupedRow& e) {
         return QStringList{descriptions_.value(e.extra.value(0).toUpper() + '|' + e.key.toUpper())};
     });
 }
 
 // ---- SNote ----
 
-SNote::SNote(QWidget* parent)
-    : AwardWindow({{QString(), QString(), QStringLiteral("Qsl")},
-                   {px(750), px(3000), px(1200)},
-                   QStringLiteral("Custom -"),
-                   QStringLiteral(" confermati su"),
-                   {},
-                   {},
-                   {},
-                   {},
-                   kConfermato},
-                  parent)
-{
-    setObjectName(QStringLiteral("SNote"));
-    menuBar->hide();
-}
-
-QString SNote::filterFor(const QString& selection) const { return selection; }
+SNote::SNote(QWidget* parent) : AwardWindow(kinds::SNote, parent) { menuBar->hide(); }
 
 void SNote::prepare()
 {
@@ -695,17 +531,12 @@ void SNote::prepare()
     transaction.commit();
 }
 
-QString SNote::groupedQuery() const
-{
-    return QStringLiteral("SELECT Note,QslRicevuta FROM SNote GROUP BY Note,QslRicevuta ORDER BY Note,QslRicevuta");
-}
-
 stats::AwardGrid SNote::gridFor(const QVector<stats::GroupedRow>& entities)
 {
     stats::AwardGrid grid;
     for (const auto& e : entities) {
         const auto [code, name] = stats::splitReference(e.key);
-        grid.rows.append({{code, name, e.confirmed ? kConfermato : QString()}, e.confirmed, true, {}});
+        grid.rows.append({{code, name, e.confirmed ? award().confirmedText : QString()}, e.confirmed, true, {}});
         ++grid.worked;
         if (e.confirmed) ++grid.confirmed;
     }

@@ -8,22 +8,13 @@
 #include <QVector>
 #include <QWidget>
 
+#include "stats/Awards.h"
+
 class QAction;
 class QMenuBar;
 class QTableView;
 
 namespace vesk {
-
-namespace kinds {
-inline const QString SField = QStringLiteral("SField");
-inline const QString SNote = QStringLiteral("SNote");
-inline const QString SProvincie = QStringLiteral("SProvincie");
-inline const QString SContinenti = QStringLiteral("SContinenti");
-inline const QString SSQuare = QStringLiteral("SSQuare");
-inline const QString SZone = QStringLiteral("SZone");
-inline const QString SPrefissi = QStringLiteral("SPrefissi");
-inline const QString SCountry = QStringLiteral("SCountry");
-}  // namespace kinds
 
 namespace stats {
 
@@ -127,31 +118,14 @@ public:
     void gridDoubleClick(int row);
 
 protected:
-    struct Frame {
-        QStringList header;
-        QList<int> widths;    // pixels, -1 keeps the default
-        QString caption;      // "Fields -"
-        QString confirmedOf;  // " confermati su"
-        QString condition;    // added to the selection: "Locator<>''"
-        QString key;          // the grouping key: "Left(Locator,2)"
-        QString select;       // the key as selected, "" for key itself
-        QString keyTest;      // before the quoted key in the show-QSOs statement
-        QString confirmedText;
-        int qslColumn = 1;    // the QslRicevuta column of the grouped query
-        int keyColumn = 0;
-    };
-    AwardWindow(const Frame& frame, QWidget* parent = nullptr);
+    // The window of an award; `kind` names one of stats::awards().
+    AwardWindow(const QString& kind, QWidget* parent = nullptr);
+    const stats::Award& award() const { return award_; }
 
-    // The selection and the window's key condition.
-    virtual QString filterFor(const QString& selection) const;
     // Work before the grouped query (scratch tables, lookup tables).
     virtual void prepare() {}
-    // The grouped query on Log of the frame's key.
-    virtual QString groupedQuery() const;
-    // One row per entity with the frame's confirmation text.
+    // One row per entity with the award's confirmation text.
     virtual stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities);
-    // The statement that lists the QSOs of the entity of a grid row ("" for none).
-    virtual QString logQuery(const stats::AwardRow& row) const;
 
     // "Genera HTML": a submenu of (object name, text, page) items, or with
     // one item, a command of its own.
@@ -171,7 +145,7 @@ private:
     // Wide enough for the caption, the menu bar and every text of the grid.
     void fitWidth();
 
-    Frame frame_;
+    const stats::Award& award_;
     stats::AwardModel* model_;
     int worked_ = 0;
     int confirmed_ = 0;
@@ -205,9 +179,6 @@ class SZone : public AwardWindow {
     Q_OBJECT
 public:
     explicit SZone(QWidget* parent = nullptr);
-
-protected:
-    QString logQuery(const stats::AwardRow& row) const override;
 };
 
 // WPX prefixes, with the country of each.
@@ -218,7 +189,6 @@ public:
 
 protected:
     void prepare() override;
-    QString groupedQuery() const override;
     stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
 
 private:
@@ -252,16 +222,12 @@ class SProvincie : public AwardWindow {
 public:
     explicit SProvincie(QWidget* parent = nullptr);
 
-    // The countries a selection names (Country='..'), in order.
-    static QStringList selectionCountries(const QString& selection);
-
 protected:
     void prepare() override;
-    QString groupedQuery() const override;
     stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
 
 private:
-    QHash<QString, QString> descriptions_;  // "COUNTRY|PROV" -> Descrizione
+    QHash<QString, QString> descriptions_;   // "COUNTRY|PROV" -> Descrizione
     QVector<QPair<QString, QString>> list_;  // the full list: code, description
     bool listAll_ = false;
 };
@@ -273,9 +239,7 @@ public:
     explicit SNote(QWidget* parent = nullptr);
 
 protected:
-    QString filterFor(const QString& selection) const override;
     void prepare() override;
-    QString groupedQuery() const override;
     stats::AwardGrid gridFor(const QVector<stats::GroupedRow>& entities) override;
 };
 

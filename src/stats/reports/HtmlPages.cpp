@@ -6,6 +6,7 @@
 #include "platform/file/WholeFile.h"
 #include "platform/ui/Messages.h"
 #include "stats/AwardWindow.h"
+#include "stats/Awards.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -377,8 +378,9 @@ bool writeProvincePage(const AwardModel& grid, const QString& filtro, PageOrder 
     k.outputName = QStringLiteral("OUT_Provincie.html");
     k.descriptionColumn = 1;
     k.qslColumn = 2;
-    k.confirmedText = QStringLiteral("Confermata");
-    k.keyExpr = QStringLiteral("Provincia");
+    const Award& award = *findAward(kinds::SProvincie);
+    k.confirmedText = award.confirmedText;
+    k.keyExpr = award.key;
     k.slogKey = QStringLiteral("Provincia");
     k.placeholders = provincePlaceholders;
     return writePage(grid, filtro, order, k);
@@ -390,8 +392,9 @@ bool writeSquarePage(const AwardModel& grid, const QString& filtro, PageOrder or
     k.templateName = QStringLiteral("Square.html");
     k.outputName = QStringLiteral("OUT_Square.html");
     k.qslColumn = 1;
-    k.confirmedText = QStringLiteral("Confermato");
-    k.keyExpr = QStringLiteral("left(Locator,4)");
+    const Award& award = *findAward(kinds::SSQuare);
+    k.confirmedText = award.confirmedText;
+    k.keyExpr = award.key;
     k.slogKey = QStringLiteral("Locator");
     k.latestInGrid = true;
     k.placeholders = squarePlaceholders;
@@ -406,8 +409,9 @@ bool writeCountryPage(const AwardModel& grid, const QString& filtro, PageOrder o
     k.descriptionColumn = 1;
     k.qslColumn = 2;
     k.flagColumn = 4;
-    k.confirmedText = QStringLiteral("Confermato");
-    k.keyExpr = QStringLiteral("Country");
+    const Award& award = *findAward(kinds::SCountry);
+    k.confirmedText = award.confirmedText;
+    k.keyExpr = award.key;
     k.slogKey = QStringLiteral("Country");
     k.placeholders = countryPlaceholders;
     return writePage(grid, filtro, order, k);
@@ -419,8 +423,9 @@ bool writeZonePage(const AwardModel& grid, const QString& filtro)
     k.templateName = QStringLiteral("Zone.html");
     k.outputName = QStringLiteral("OUT_Zone.html");
     k.qslColumn = 1;
-    k.confirmedText = QStringLiteral("Confermata");
-    k.keyExpr = QStringLiteral("[Zona CQ]");
+    const Award& award = *findAward(kinds::SZone);
+    k.confirmedText = award.confirmedText;
+    k.keyExpr = award.key;
     k.slogKey = QStringLiteral("Zona CQ");
     k.numericKey = true;
     k.latestInGrid = true;
