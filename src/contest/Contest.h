@@ -34,7 +34,6 @@ public:
 
     // The contest the window shows (its key when it was last shown or stored).
     bool isShowing() const { return showing_; }
-    contest::ContestKey shownKey() const { return shown_; }
     // The fields on screen.
     contest::HeaderFields fields() const;
     // The band whose station data were filled in last, or of the contest shown.

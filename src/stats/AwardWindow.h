@@ -112,7 +112,6 @@ public:
     QAction* cmMappa = nullptr;
     stats::AwardModel* model() const { return model_; }
     int workedCount() const { return worked_; }
-    int confirmedCount() const { return confirmed_; }
 
     // Lists the QSOs of the entity of grid row `row` in the log window.
     void gridDoubleClick(int row);
