@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 using vesk::db::Database;
 
@@ -64,10 +64,7 @@ long statusKb(const char* key)
 }
 
 // Resets the peak resident size, so that VmHWM shows the peak of what follows.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 long long lineCount(const QString& path)
 {
@@ -96,9 +93,11 @@ void item(std::string& out, const char* name, sqlite3_stmt* s, int col)
 void bareExport(const std::string& file)
 {
     sqlite3_stmt* s = nullptr;
-    const char* sql = "SELECT Call, DataQso, Banda, Modo, QrkDato, QrkRicevuto, QslInviata, QslRicevuta, Qra, Frequenza, "
-                      "Manager FROM Log ORDER BY DataQso,QsoNr";
-    if (sqlite3_prepare_v2(env.bare, sql, -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(env.bare));
+    const char* sql =
+        "SELECT Call, DataQso, Banda, Modo, QrkDato, QrkRicevuto, QslInviata, QslRicevuta, Qra, Frequenza, "
+        "Manager FROM Log ORDER BY DataQso,QsoNr";
+    if (sqlite3_prepare_v2(env.bare, sql, -1, &s, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(env.bare));
     FILE* f = std::fopen(file.c_str(), "ab");
     std::string out;
     out.reserve(1 << 18);
@@ -107,8 +106,8 @@ void bareExport(const std::string& file)
         const char* d = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));  // yyyy-MM-dd HH:mm:ss
         if (!d || std::strlen(d) < 16) continue;
         char head[64];
-        out.append(head, std::size_t(std::snprintf(head, sizeof head, "<qso_date:8:d>%.4s%.2s%.2s <time_on:4>%.2s%.2s ", d,
-                                                    d + 5, d + 8, d + 11, d + 14)));
+        out.append(head, std::size_t(std::snprintf(head, sizeof head, "<qso_date:8:d>%.4s%.2s%.2s <time_on:4>%.2s%.2s ",
+                                                   d, d + 5, d + 8, d + 11, d + 14)));
         item(out, "band", s, 2);
         item(out, "mode", s, 3);
         item(out, "rst_sent", s, 4);
@@ -117,7 +116,8 @@ void bareExport(const std::string& file)
         out.append(sqlite3_column_int(s, 7) ? "<qsl_rcvd:1>Y " : "<qsl_rcvd:1>N ");
         item(out, "comment", s, 8);
         char freq[64] = "";
-        if (sqlite3_column_type(s, 9) != SQLITE_NULL) std::snprintf(freq, sizeof freq, "%.3f", sqlite3_column_double(s, 9));
+        if (sqlite3_column_type(s, 9) != SQLITE_NULL)
+            std::snprintf(freq, sizeof freq, "%.3f", sqlite3_column_double(s, 9));
         const char* fv = std::strncmp(freq, "0.", 2) == 0 ? freq + 1 : freq;
         char ftag[96];
         out.append(ftag, std::size_t(std::snprintf(ftag, sizeof ftag, "<freq:%zu>%s ", std::strlen(fv), fv)));
@@ -159,7 +159,8 @@ void run(benchmark::State& state, const char* name, const std::function<long lon
         }
         const long long lines = lineCount(env.adi);
         if (lines != rows) {
-            state.SkipWithError(("wrote " + std::to_string(lines) + " lines for " + std::to_string(rows) + " QSOs").c_str());
+            state.SkipWithError(
+                ("wrote " + std::to_string(lines) + " lines for " + std::to_string(rows) + " QSOs").c_str());
             return;
         }
         state.SetItemsProcessed(state.iterations() * rows);
@@ -173,33 +174,46 @@ void run(benchmark::State& state, const char* name, const std::function<long lon
 
 void registerCases()
 {
-    benchmark::RegisterBenchmark("ExportAll/Layer", [](benchmark::State& state) {
-        // The window has its record set open on the last QSO.
-        auto rs = env.db->openDynaset(QString::fromLatin1(kLogSql));
-        rs->moveLast();
-        run(state, "ExportAll/Layer", [&rs] {
-            vesk::ExportAllQsoAdif(*rs);
-            return env.qsos;
-        });
-    })->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("ExportAll/Layer",
+                                 [](benchmark::State& state) {
+                                     // The window has its record set open on the last QSO.
+                                     auto rs = env.db->openDynaset(QString::fromLatin1(kLogSql));
+                                     rs->moveLast();
+                                     run(state, "ExportAll/Layer", [&rs] {
+                                         vesk::ExportAllQsoAdif(*rs);
+                                         return env.qsos;
+                                     });
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     // A tenth of the log: the memory growth must not depend on the size.
-    benchmark::RegisterBenchmark("ExportTenth/Layer", [](benchmark::State& state) {
-        const long long last = env.db->openSnapshot(QStringLiteral("SELECT max(QsoNr) AS m FROM Log"))->value(0).toLongLong();
-        const QString where = QStringLiteral(" FROM Log WHERE QsoNr <= %1").arg(last / 10);
-        const long long n = env.db->openSnapshot(QStringLiteral("SELECT count(*) AS n") + where)->value(0).toLongLong();
-        auto rs = env.db->openDynaset(QStringLiteral("SELECT *") + where + QStringLiteral(" ORDER BY DataQso,QsoNr"));
-        rs->moveLast();
-        run(state, "ExportTenth/Layer", [&rs, n] {
-            vesk::ExportAllQsoAdif(*rs);
-            return n;
-        });
-    })->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("ExportAll/BareSqlite", [](benchmark::State& state) {
-        run(state, "ExportAll/BareSqlite", [] {
-            bareExport(env.adi.toStdString());
-            return env.qsos;
-        });
-    })->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark(
+        "ExportTenth/Layer",
+        [](benchmark::State& state) {
+            const long long last =
+                env.db->openSnapshot(QStringLiteral("SELECT max(QsoNr) AS m FROM Log"))->value(0).toLongLong();
+            const QString where = QStringLiteral(" FROM Log WHERE QsoNr <= %1").arg(last / 10);
+            const long long n =
+                env.db->openSnapshot(QStringLiteral("SELECT count(*) AS n") + where)->value(0).toLongLong();
+            auto rs =
+                env.db->openDynaset(QStringLiteral("SELECT *") + where + QStringLiteral(" ORDER BY DataQso,QsoNr"));
+            rs->moveLast();
+            run(state, "ExportTenth/Layer", [&rs, n] {
+                vesk::ExportAllQsoAdif(*rs);
+                return n;
+            });
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("ExportAll/BareSqlite",
+                                 [](benchmark::State& state) {
+                                     run(state, "ExportAll/BareSqlite", [] {
+                                         bareExport(env.adi.toStdString());
+                                         return env.qsos;
+                                     });
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
 
 }  // namespace

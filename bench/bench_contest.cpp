@@ -67,7 +67,8 @@ void addContest()
     db::Transaction t(*MainDatabase);
     auto st = MainDatabase->prepare(QStringLiteral(
         "INSERT INTO \"Contest Qso\" (DataContest,Banda,ProgrDato,Qtr,Call,Giorno,QrkDato,QrkRicevuto,ProgrRicevuto,"
-        "Locator,Modo,Note,Qrb,Punti,Qsl,InLog) VALUES (?1,?2,?3,'10:00',?4,4,59,59,?3,'JN45LL','USB','',484,484,0,0)"));
+        "Locator,Modo,Note,Qrb,Punti,Qsl,InLog) VALUES "
+        "(?1,?2,?3,'10:00',?4,4,59,59,?3,'JN45LL','USB','',484,484,0,0)"));
     const QStringList bands = {QStringLiteral("  2 m"), QStringLiteral(" 70cm"), QStringLiteral(" 23cm")};
     for (int day = 3; day <= 5; ++day)
         for (const QString& band : bands)
@@ -88,7 +89,8 @@ void registerCases()
         int i = 0;
         for (auto _ : state) {
             const QString call = QStringLiteral("I%1AB%2").arg(i % 10).arg(i % kContestQsos, 4, 10, QLatin1Char('0'));
-            benchmark::DoNotOptimize(contest::duplicateSerial(*MainDatabase, kDate, kBand, call, qint64(kContestQsos + 1)));
+            benchmark::DoNotOptimize(
+                contest::duplicateSerial(*MainDatabase, kDate, kBand, call, qint64(kContestQsos + 1)));
             ++i;
         }
     });
@@ -111,7 +113,8 @@ void registerCases()
             e.progrD = QString::number(++serial);
             e.call = QStringLiteral("IZ%1").arg(serial);
             db::Recordset& rs = *list->Data1->recordset();
-            const contest::QsoOutcome out = contest::qsoOutcome(*MainDatabase, ContestDate, ContestBanda, ContestLocator, e);
+            const contest::QsoOutcome out =
+                contest::qsoOutcome(*MainDatabase, ContestDate, ContestBanda, ContestLocator, e);
             db::Transaction t(*MainDatabase);
             rs.addNew();
             contest::storeQso(rs, ContestDate, ContestBanda, e, out);

@@ -45,18 +45,21 @@ QTemporaryDir* folder = nullptr;
 void addContest()
 {
     db::Transaction t(*MainDatabase);
-    MainDatabase->execute(QStringLiteral("INSERT INTO Contest (DataContest,Banda,Nome,Frequenza,Potenza) VALUES "
-                                         "('2008-05-04 00:00:00','  2 m','Bench',144.3,50)"));
+    MainDatabase->execute(
+        QStringLiteral("INSERT INTO Contest (DataContest,Banda,Nome,Frequenza,Potenza) VALUES "
+                       "('2008-05-04 00:00:00','  2 m','Bench',144.3,50)"));
     db::Statement s = MainDatabase->prepare(QStringLiteral(
         "INSERT INTO \"Contest Qso\" (DataContest,Banda,ProgrDato,Qtr,Call,Giorno,QrkDato,QrkRicevuto,ProgrRicevuto,"
-        "Locator,Modo,Note,Qrb,Punti,InLog) VALUES ('2008-05-04 00:00:00','  2 m',?1,?2,?3,?4,59,59,?5,?6,'SSB',?7,?8,?9,-1)"));
+        "Locator,Modo,Note,Qrb,Punti,InLog) VALUES ('2008-05-04 00:00:00','  2 "
+        "m',?1,?2,?3,?4,59,59,?5,?6,'SSB',?7,?8,?9,-1)"));
     const char* prefixes[] = {"IK", "IZ", "S5", "9A", "OE", "DL", "F", "HB9"};
     for (int i = 1; i <= kContestQsos; ++i) {
         const QString call = QString::fromLatin1(prefixes[i % 8]) + QString::number(i % 10) + QStringLiteral("A") +
                              QString(QChar(u'A' + i % 26)) + QString(QChar(u'A' + (i / 26) % 26));
         const QString locator = QStringLiteral("JN%1%2AA").arg(40 + i % 50).arg(i % 10);
         s.reset();
-        s.bind(1, i).bind(2, QStringLiteral("%1:%2").arg(i / 60 % 24, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0')));
+        s.bind(1, i).bind(2,
+                          QStringLiteral("%1:%2").arg(i / 60 % 24, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0')));
         s.bind(3, call).bind(4, 4 + i / 1440).bind(5, i);
         s.bind(6, locator).bind(7, i % 7 == 0 ? QStringLiteral("[Exc=P%1]").arg(i % 90) : QString());
         s.bind(8, 100 + i % 700).bind(9, 100 + i % 700);

@@ -16,14 +16,15 @@
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "platform/db/Database.h"
-#include "platform/db/Recordset.h"
 #include "platform/db/RawHandle.h"
+#include "platform/db/Recordset.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QString>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using vesk::db::Database;
@@ -110,8 +110,8 @@ QString workedSql(const WorkedProbe& p, bool confirmed)
 }
 std::string bareWorkedSql(const WorkedProbe& p, bool confirmed)
 {
-    return "select Call from Log where Call='" + p.call + "'" + (confirmed ? " and QslRicevuta=-1" : "") + " and Banda='" +
-           p.band + "' and QsoNr<>" + std::to_string(p.qsoNr);
+    return "select Call from Log where Call='" + p.call + "'" + (confirmed ? " and QslRicevuta=-1" : "") +
+           " and Banda='" + p.band + "' and QsoNr<>" + std::to_string(p.qsoNr);
 }
 QString squareSql(const SquareProbe& p)
 {
@@ -121,17 +121,22 @@ std::string bareSquareSql(const SquareProbe& p)
 {
     std::string next = p.square;
     ++next.back();
-    return "select Call from Log where Locator >= '" + p.square + "' AND Locator < '" + next + "' and Banda='" + p.band + "'";
+    return "select Call from Log where Locator >= '" + p.square + "' AND Locator < '" + next + "' and Banda='" +
+           p.band + "'";
 }
 const char* const kSeekSql = R"(SELECT rowid,* FROM "Log" WHERE "Call"=? ORDER BY "Call","DataQso",rowid LIMIT 1)";
 constexpr int kQraColumn = 5;  // rowid, QsoNr, DataQso, Call, Manager, Qra
 const char* const kWorkedBound =
     "select Call from Log where Call=?1 COLLATE NOCASE and QslRicevuta=(-1) and Banda=?2 COLLATE NOCASE and QsoNr<>?3";
-const char* const kWorkedAnyBound = "select Call from Log where Call=?1 COLLATE NOCASE and Banda=?2 COLLATE NOCASE and QsoNr<>?3";
+const char* const kWorkedAnyBound =
+    "select Call from Log where Call=?1 COLLATE NOCASE and Banda=?2 COLLATE NOCASE and QsoNr<>?3";
 const char* const kSquareBound = "select Call from Log where Locator >= ? AND Locator < ? and Banda=?";
 const char* const kLogSql = "SELECT * FROM Log ORDER BY DataQso,QsoNr";
 
-void bindText(sqlite3_stmt* s, int i, const std::string& v) { sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_STATIC); }
+void bindText(sqlite3_stmt* s, int i, const std::string& v)
+{
+    sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_STATIC);
+}
 
 // Keys spread over the whole log; every other probe asks for another band, so
 // that worked and new calls and squares alternate.
@@ -147,8 +152,9 @@ void loadProbes()
         StmtPtr s(b.prepare("SELECT Banda FROM UserRTX ORDER BY Frequenza"), sqlite3_finalize);
         while (sqlite3_step(s.get()) == SQLITE_ROW) bands.push_back(text(s.get(), 0));
     }
-    StmtPtr s(b.prepare("SELECT Call, Banda, QsoNr, substr(Locator, 1, 4) FROM Log WHERE QsoNr >= ? ORDER BY QsoNr LIMIT 1"),
-              sqlite3_finalize);
+    StmtPtr s(
+        b.prepare("SELECT Call, Banda, QsoNr, substr(Locator, 1, 4) FROM Log WHERE QsoNr >= ? ORDER BY QsoNr LIMIT 1"),
+        sqlite3_finalize);
     for (int i = 0; i < 500; ++i) {
         sqlite3_reset(s.get());
         sqlite3_bind_int64(s.get(), 1, (i + 1) * step);
@@ -184,9 +190,11 @@ void checkLayer()
             const bool found = sqlite3_step(s.get()) == SQLITE_ROW;
             t->seek("=", {q(c)});
             if (t->noMatch() == found)
-                fault("SeekCall", "seek \"=\" Call " + c + ": noMatch " + (found ? "true, the call is in the log" : "false, the call is not in the log"));
+                fault("SeekCall", "seek \"=\" Call " + c + ": noMatch " +
+                                      (found ? "true, the call is in the log" : "false, the call is not in the log"));
             else if (found && t->value("Qra").toString().toStdString() != text(s.get(), kQraColumn))
-                fault("SeekCall", "seek \"=\" Call " + c + ": Qra " + t->value("Qra").toString().toStdString() + ", expected " + text(s.get(), kQraColumn));
+                fault("SeekCall", "seek \"=\" Call " + c + ": Qra " + t->value("Qra").toString().toStdString() +
+                                      ", expected " + text(s.get(), kQraColumn));
         }
     } catch (const std::exception& e) {
         fault("SeekCall", e.what());
@@ -196,7 +204,8 @@ void checkLayer()
             for (bool confirmed : {true, false}) {
                 const bool expected = b.any(bareWorkedSql(p, confirmed));
                 if (db.openSnapshot(workedSql(p, confirmed))->eof() == expected)
-                    fault("WorkedConfirmed", workedSql(p, confirmed).toStdString() + ": eof " + (expected ? "true, expected false" : "false, expected true"));
+                    fault("WorkedConfirmed", workedSql(p, confirmed).toStdString() + ": eof " +
+                                                 (expected ? "true, expected false" : "false, expected true"));
             }
     } catch (const std::exception& e) {
         fault("WorkedConfirmed", e.what());
@@ -205,7 +214,8 @@ void checkLayer()
         for (const auto& p : env.squares) {
             const bool expected = b.any(bareSquareSql(p));
             if (db.openSnapshot(squareSql(p))->eof() == expected)
-                fault("SquareLike", squareSql(p).toStdString() + ": eof " + (expected ? "true, expected false" : "false, expected true"));
+                fault("SquareLike", squareSql(p).toStdString() + ": eof " +
+                                        (expected ? "true, expected false" : "false, expected true"));
         }
     } catch (const std::exception& e) {
         fault("SquareLike", e.what());
@@ -215,10 +225,12 @@ void checkLayer()
         sqlite3_step(s.get());
         auto rs = db.openDynaset(kLogSql);
         if (rs->value("Call").toString().toStdString() != text(s.get(), 2))
-            fault("OpenLogDynaset", std::string("first row of ") + kLogSql + ": Call " + rs->value("Call").toString().toStdString() + ", expected " + text(s.get(), 2));
+            fault("OpenLogDynaset", std::string("first row of ") + kLogSql + ": Call " +
+                                        rs->value("Call").toString().toStdString() + ", expected " + text(s.get(), 2));
         rs->moveLast();
         if (rs->recordCount() != env.qsos)
-            fault("LogDynasetLast", "recordCount after moveLast " + std::to_string(rs->recordCount()) + ", expected " + std::to_string(env.qsos));
+            fault("LogDynasetLast", "recordCount after moveLast " + std::to_string(rs->recordCount()) + ", expected " +
+                                        std::to_string(env.qsos));
     } catch (const std::exception& e) {
         fault("OpenLogDynaset", e.what());
         fault("LogDynasetLast", e.what());
@@ -311,7 +323,8 @@ void registerCases()
         }
     });
     add("WorkedConfirmed", "BareSqlitePrepared", kMicrosecond, [](benchmark::State& state) {
-        StmtPtr conf(env.bare.prepare(kWorkedBound), sqlite3_finalize), any(env.bare.prepare(kWorkedAnyBound), sqlite3_finalize);
+        StmtPtr conf(env.bare.prepare(kWorkedBound), sqlite3_finalize),
+            any(env.bare.prepare(kWorkedAnyBound), sqlite3_finalize);
         std::size_t i = 0;
         for (auto _ : state) {
             const auto& p = env.worked[i++ % env.worked.size()];
@@ -347,11 +360,13 @@ void registerCases()
 
     add("SquareLike", "Layer", kMicrosecond, [](benchmark::State& state) {
         std::size_t i = 0;
-        for (auto _ : state) benchmark::DoNotOptimize(env.db->openSnapshot(squareSql(env.squares[i++ % env.squares.size()]))->eof());
+        for (auto _ : state)
+            benchmark::DoNotOptimize(env.db->openSnapshot(squareSql(env.squares[i++ % env.squares.size()]))->eof());
     });
     add("SquareLike", "BareSqlite", kMicrosecond, [](benchmark::State& state) {
         std::size_t i = 0;
-        for (auto _ : state) benchmark::DoNotOptimize(env.bare.any(bareSquareSql(env.squares[i++ % env.squares.size()])));
+        for (auto _ : state)
+            benchmark::DoNotOptimize(env.bare.any(bareSquareSql(env.squares[i++ % env.squares.size()])));
     });
     add("SquareLike", "BareSqlitePrepared", kMicrosecond, [](benchmark::State& state) {
         StmtPtr s(env.bare.prepare(kSquareBound), sqlite3_finalize);
@@ -373,9 +388,9 @@ void registerCases()
 // ---- Summary ----------------------------------------------------------------------
 
 // Cases timed again as the first call in a fresh process.
-const std::vector<std::string> kFirstCalls = {"SeekCall/Layer", "SeekCall/BareSqlite", "WorkedConfirmed/Layer",
-                                              "WorkedConfirmed/BareSqlitePrepared", "LogDynasetLast/Layer",
-                                              "LogDynasetLast/BareSqlite"};
+const std::vector<std::string> kFirstCalls = {"SeekCall/Layer",        "SeekCall/BareSqlite",
+                                              "WorkedConfirmed/Layer", "WorkedConfirmed/BareSqlitePrepared",
+                                              "LogDynasetLast/Layer",  "LogDynasetLast/BareSqlite"};
 
 void printSummary(const vesk::bench::Reporter& r, const vesk::bench::FirstCalls& firstCalls)
 {
@@ -422,7 +437,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_db: %s\n", e.what());
         return 1;
     }
-    for (const auto& [name, what] : env.faults) std::fprintf(stderr, "layer fault in %s: %s\n", name.c_str(), what.c_str());
+    for (const auto& [name, what] : env.faults)
+        std::fprintf(stderr, "layer fault in %s: %s\n", name.c_str(), what.c_str());
 
     registerCases();
     vesk::bench::Reporter reporter(true);

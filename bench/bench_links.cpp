@@ -69,9 +69,9 @@ struct Env {
     long long qsos = 0;
     int spots = 10000;
     QByteArray burst;
-    QStringList checked;  // the calls of the spots the band filter lets through
+    QStringList checked;           // the calls of the spots the band filter lets through
     long long checkedCounted = 0;  // the calls the last burst checked, counted in the worked window
-    int filtered = 0;     // spots the filter holds back
+    int filtered = 0;              // spots the filter holds back
     sound::FakePlayer player;
     TNCtelnet* window = nullptr;
 } env;
@@ -163,45 +163,55 @@ void touchFile(benchmark::State& state)
 
 void registerCases()
 {
-    benchmark::RegisterBenchmark("Burst/Window", [](benchmark::State& state) {
-        setAutoCheck(true);
-        QLineEdit* call = hrdBox(QStringLiteral("CallQso"));
-        if (!call) {
-            state.SkipWithError("no worked-by-band window");
-            return;
-        }
-        // Each check writes its call into the worked window's call box: the
-        // calls checked are counted there (a call spotted twice in a row is
-        // one change of the box).
-        long long changes = 0;
-        const QMetaObject::Connection counting =
-            QObject::connect(call, &QLineEdit::textChanged, [&changes] { ++changes; });
-        for (auto _ : state) {
-            touchFile(state);
-            state.PauseTiming();
-            call->clear();
-            changes = 0;
-            state.ResumeTiming();
-            feed(env.burst);
-        }
-        QObject::disconnect(counting);
-        env.checkedCounted = changes;
-        if (call->text() != env.checked.last()) state.SkipWithError("the last call was not checked");
-        state.counters["checked"] = double(changes);
-        state.counters["lines"] = env.spots;
-    })->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("BurstNoCheck/Window", [](benchmark::State& state) {
-        setAutoCheck(false);
-        for (auto _ : state) feed(env.burst);
-        state.counters["lines"] = env.spots;
-    })->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("Checks/Window", [](benchmark::State& state) {
-        for (auto _ : state) {
-            touchFile(state);
-            for (const QString& call : env.checked) ClusterWindow::checkCallInHrd(call);
-        }
-        state.counters["calls"] = double(env.checked.size());
-    })->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("Burst/Window",
+                                 [](benchmark::State& state) {
+                                     setAutoCheck(true);
+                                     QLineEdit* call = hrdBox(QStringLiteral("CallQso"));
+                                     if (!call) {
+                                         state.SkipWithError("no worked-by-band window");
+                                         return;
+                                     }
+                                     // Each check writes its call into the worked window's call box: the
+                                     // calls checked are counted there (a call spotted twice in a row is
+                                     // one change of the box).
+                                     long long changes = 0;
+                                     const QMetaObject::Connection counting =
+                                         QObject::connect(call, &QLineEdit::textChanged, [&changes] { ++changes; });
+                                     for (auto _ : state) {
+                                         touchFile(state);
+                                         state.PauseTiming();
+                                         call->clear();
+                                         changes = 0;
+                                         state.ResumeTiming();
+                                         feed(env.burst);
+                                     }
+                                     QObject::disconnect(counting);
+                                     env.checkedCounted = changes;
+                                     if (call->text() != env.checked.last())
+                                         state.SkipWithError("the last call was not checked");
+                                     state.counters["checked"] = double(changes);
+                                     state.counters["lines"] = env.spots;
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BurstNoCheck/Window",
+                                 [](benchmark::State& state) {
+                                     setAutoCheck(false);
+                                     for (auto _ : state) feed(env.burst);
+                                     state.counters["lines"] = env.spots;
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("Checks/Window",
+                                 [](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         touchFile(state);
+                                         for (const QString& call : env.checked) ClusterWindow::checkCallInHrd(call);
+                                     }
+                                     state.counters["calls"] = double(env.checked.size());
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
 
 }  // namespace
@@ -251,7 +261,8 @@ int main(int argc, char** argv)
     env.window->Banda[0]->trigger();
     const QStringList bands = env.window->engine()->bands();
     for (int i = 0; i < bands.size(); ++i)
-        if (bands[i] != QStringLiteral("  2 m") && bands[i] != QStringLiteral(" 70cm")) env.window->Banda[i + 1]->trigger();
+        if (bands[i] != QStringLiteral("  2 m") && bands[i] != QStringLiteral(" 70cm"))
+            env.window->Banda[i + 1]->trigger();
     // The worked-by-band window is up, as while working the cluster.
     windows.showShared(kinds::Hrd);
     QCoreApplication::processEvents();
@@ -261,10 +272,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%d spot lines (%lld bytes; %d held back by the band filter, %lld let through, %lld checked "
-                "in the last burst) on %lld QSOs, CPU time per burst; wall clock in brackets\n",
-                env.spots, static_cast<long long>(env.burst.size()), env.filtered,
-                static_cast<long long>(env.checked.size()), env.checkedCounted, env.qsos);
+    std::printf(
+        "\n%d spot lines (%lld bytes; %d held back by the band filter, %lld let through, %lld checked "
+        "in the last burst) on %lld QSOs, CPU time per burst; wall clock in brackets\n",
+        env.spots, static_cast<long long>(env.burst.size()), env.filtered, static_cast<long long>(env.checked.size()),
+        env.checkedCounted, env.qsos);
     bench::printComparisons(reporter, {{"Burst", "Window", "BareSqlite", 0, 2.0},
                                        {"BurstNoCheck", "Window", "BareSqlite", 0, 0},
                                        {"Checks", "Window", "BareSqlite", 0, 0}});

@@ -94,8 +94,8 @@ struct Probe {
 struct Env {
     QTemporaryDir folder;
     long long qsos = 0;
-    std::vector<Probe> probes;  // some calls not in the log
-    Probe unworkedSquare;       // the busiest square left unworked on one band
+    std::vector<Probe> probes;      // some calls not in the log
+    Probe unworkedSquare;           // the busiest square left unworked on one band
     std::vector<long long> middle;  // bookmarks in the middle of the log
 };
 Env* env = nullptr;
@@ -108,9 +108,10 @@ void addManagers()
     count.step();
     if (sqlite3_column_int64(count.s, 0) > 0) return;
     // Two managers for one call in twenty, the second from 2015.
-    sqlite3_exec(bare, "INSERT INTO qmgr (call,mgr,active) SELECT Call,'MGR'||substr(Call,1,3),2000 FROM Log "
-                       "WHERE QsoNr % 20 = 0 GROUP BY Call;"
-                       "INSERT INTO qmgr (call,mgr,active) SELECT call,'NEW'||substr(call,1,3),2015 FROM qmgr;",
+    sqlite3_exec(bare,
+                 "INSERT INTO qmgr (call,mgr,active) SELECT Call,'MGR'||substr(Call,1,3),2000 FROM Log "
+                 "WHERE QsoNr % 20 = 0 GROUP BY Call;"
+                 "INSERT INTO qmgr (call,mgr,active) SELECT call,'NEW'||substr(call,1,3),2015 FROM qmgr;",
                  nullptr, nullptr, nullptr);
 }
 
@@ -142,8 +143,9 @@ void findUnworkedSquare()
         Stmt b("SELECT Banda FROM UserRTX ORDER BY Banda");
         while (b.step()) bands.push_back(text(b.s, 0));
     }
-    Stmt squares("SELECT substr(Locator,1,4) COLLATE NOCASE AS s, count(*) AS n FROM Log WHERE Locator<>'' "
-                 "GROUP BY s ORDER BY n DESC LIMIT 100");
+    Stmt squares(
+        "SELECT substr(Locator,1,4) COLLATE NOCASE AS s, count(*) AS n FROM Log WHERE Locator<>'' "
+        "GROUP BY s ORDER BY n DESC LIMIT 100");
     Stmt any("SELECT 1 FROM Log WHERE substr(Locator,1,4)=?1 COLLATE NOCASE AND Banda=?2 COLLATE NOCASE LIMIT 1");
     while (squares.step()) {
         const std::string sq = text(squares.s, 0);
@@ -216,9 +218,11 @@ void add(const std::string& name, benchmark::TimeUnit unit, Body body)
 // compared values into parameters), prepared once or each time.
 const char* const kConfirmedSql =
     "select Call from Log where Call=?1 COLLATE NOCASE and QslRicevuta=(-1) and Banda=?2 COLLATE NOCASE and QsoNr<>?3";
-const char* const kWorkedSql = "select Call from Log where Call=?1 COLLATE NOCASE and Banda=?2 COLLATE NOCASE and QsoNr<>?3";
-const char* const kManagerSql = "select mgr from qmgr where call=?1 COLLATE NOCASE and active=(select max(active) from qmgr "
-                                "where call=?2 COLLATE NOCASE and active<=?3)";
+const char* const kWorkedSql =
+    "select Call from Log where Call=?1 COLLATE NOCASE and Banda=?2 COLLATE NOCASE and QsoNr<>?3";
+const char* const kManagerSql =
+    "select mgr from qmgr where call=?1 COLLATE NOCASE and active=(select max(active) from qmgr "
+    "where call=?2 COLLATE NOCASE and active<=?3)";
 const char* const kPreviousKeysSql =
     R"(SELECT "Log".rowid FROM "Log" where Call=?1 COLLATE NOCASE ORDER By DataQso DESC,QsoNr,"Log".rowid)";
 const char* const kPreviousRowSql = R"(SELECT * FROM "Log" WHERE "Log".rowid=?)";
@@ -349,7 +353,9 @@ void registerCases()
     // The parts of a keystroke, through the layer.
     const std::pair<const char*, std::function<void(const Probe&)>> parts[] = {
         {"KeystrokePart/Status",
-         [](const Probe& p) { benchmark::DoNotOptimize(lookups::callStatus(q(p.call), q(p.band), QString::number(p.qsoNr))); }},
+         [](const Probe& p) {
+             benchmark::DoNotOptimize(lookups::callStatus(q(p.call), q(p.band), QString::number(p.qsoNr)));
+         }},
         {"KeystrokePart/Manager", [](const Probe& p) { benchmark::DoNotOptimize(lookups::manager(q(p.call), 2024)); }},
         {"KeystrokePart/PreviousQsos",
          [](const Probe& p) {
@@ -425,8 +431,8 @@ void registerCases()
         BareStatus bareStatus;
         const Probe& p = env->unworkedSquare;
         for (auto _ : state)
-            benchmark::DoNotOptimize(bareStatus.status(lookups::squareStatusSql, q(p.locator).left(4), q(p.band),
-                                                       QString::number(p.qsoNr)));
+            benchmark::DoNotOptimize(
+                bareStatus.status(lookups::squareStatusSql, q(p.locator).left(4), q(p.band), QString::number(p.qsoNr)));
     });
 
     add("MoveNextPrevious/Layer", kMicrosecond, [](benchmark::State& state) {
@@ -509,7 +515,7 @@ void registerCases()
 // ---- Summary ----------------------------------------------------------------------
 
 // Cases timed again as the first call in a fresh process.
-const std::vector<std::string> kFirstCalls = {"CallKeystroke/Layer", "CallKeystroke/BareSqlitePrepared",
+const std::vector<std::string> kFirstCalls = {"CallKeystroke/Layer",  "CallKeystroke/BareSqlitePrepared",
                                               "SquareUnworked/Layer", "SquareUnworked/BareSqlitePrepared",
                                               "OpenLogDynaset/Layer", "OpenLogDynaset/BareSqlite",
                                               "OpenLogWindow/Window"};
@@ -552,10 +558,12 @@ int main(int argc, char** argv)
         const QString path = QDir(programFolder).filePath("VESK.MDB");
         const char* given = std::getenv("VESK_BENCH_DB");
         if (!firstCall && given && *given) {
-            if (!QFile::copy(QString::fromLocal8Bit(given), path)) throw std::runtime_error(std::string("cannot copy ") + given);
+            if (!QFile::copy(QString::fromLocal8Bit(given), path))
+                throw std::runtime_error(std::string("cannot copy ") + given);
         } else if (!firstCall) {
             const char* n = std::getenv("VESK_BENCH_N");
-            const auto r = genlog::generate(VESK_STARTER_DB, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1, genlog::benchShape());
+            const auto r = genlog::generate(VESK_STARTER_DB, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1,
+                                            genlog::benchShape());
             std::printf("Generated %lld QSOs in %.1f s\n", r.count, r.seconds);
         }
         auto openBare = [&] {

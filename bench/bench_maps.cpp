@@ -21,8 +21,8 @@
 //                        reads it (one key per square)
 //   SquareQuery/BareSqlite  the same statement, translated, with bare SQLite
 
-#include "BenchLog.h"
 #include "BareStmt.h"
+#include "BenchLog.h"
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "common/SharedState.h"
@@ -136,23 +136,29 @@ void paint()
 void registerCases()
 {
     using benchmark::kMillisecond;
-    benchmark::RegisterBenchmark("SquareMap/Window", [](benchmark::State& state) {
-        for (auto _ : state) {
-            CurrentMapPath.clear();  // the picture is loaded as on a first request
-            env.map->request(nextRequest());
-            paint();
-        }
-        if (env.view->pictureWidth() <= 0) state.SkipWithError("no picture shown");
-        state.counters["annotations"] = env.view->annotationCount();
-    })->Unit(kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("SquareMap/Window",
+                                 [](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         CurrentMapPath.clear();  // the picture is loaded as on a first request
+                                         env.map->request(nextRequest());
+                                         paint();
+                                     }
+                                     if (env.view->pictureWidth() <= 0) state.SkipWithError("no picture shown");
+                                     state.counters["annotations"] = env.view->annotationCount();
+                                 })
+        ->Unit(kMillisecond)
+        ->Iterations(3);
     // The picture alone: what the request spends before its overlay.
-    benchmark::RegisterBenchmark("PictureLoad/Window", [](benchmark::State& state) {
-        const QString file = env.folder.filePath(QStringLiteral("wm.jpg"));
-        for (auto _ : state)
-            if (!env.view->showPicture(file)) state.SkipWithError("wm.jpg not shown");
-        state.counters["width"] = env.view->pictureWidth();
-        CurrentMapPath.clear();
-    })->Unit(kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("PictureLoad/Window",
+                                 [](benchmark::State& state) {
+                                     const QString file = env.folder.filePath(QStringLiteral("wm.jpg"));
+                                     for (auto _ : state)
+                                         if (!env.view->showPicture(file)) state.SkipWithError("wm.jpg not shown");
+                                     state.counters["width"] = env.view->pictureWidth();
+                                     CurrentMapPath.clear();
+                                 })
+        ->Unit(kMillisecond)
+        ->Iterations(3);
     benchmark::RegisterBenchmark("ZoomStep/Window", [](benchmark::State& state) {
         CurrentMapPath.clear();
         env.map->request(nextRequest());
@@ -169,19 +175,25 @@ void registerCases()
         if (env.view->annotationCount() != drawn || drawn == 0) state.SkipWithError("the picture was loaded again");
         state.counters["annotations"] = drawn;
     })->Unit(kMillisecond);
-    benchmark::RegisterBenchmark("SquareQuery/Layer", [](benchmark::State& state) {
-        int keys = 0;
-        for (auto _ : state) keys = layerSquares();
-        state.counters["squares"] = keys;
-    })->Unit(kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("SquareQuery/BareSqlite", [](benchmark::State& state) {
-        int keys = 0;
-        for (auto _ : state) {
-            Stmt s(db::dialect::translate(maps::squareSql(QString())));
-            keys = bareSquares(s);
-        }
-        state.counters["squares"] = keys;
-    })->Unit(kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("SquareQuery/Layer",
+                                 [](benchmark::State& state) {
+                                     int keys = 0;
+                                     for (auto _ : state) keys = layerSquares();
+                                     state.counters["squares"] = keys;
+                                 })
+        ->Unit(kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("SquareQuery/BareSqlite",
+                                 [](benchmark::State& state) {
+                                     int keys = 0;
+                                     for (auto _ : state) {
+                                         Stmt s(db::dialect::translate(maps::squareSql(QString())));
+                                         keys = bareSquares(s);
+                                     }
+                                     state.counters["squares"] = keys;
+                                 })
+        ->Unit(kMillisecond)
+        ->Iterations(3);
 }
 
 // The program folder's map files beside the starter database of the build.

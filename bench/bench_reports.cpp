@@ -45,6 +45,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,6 @@
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -184,7 +184,8 @@ void bareSLog(const BareReport& r, bool walk)
     b.exec("BEGIN");
     b.exec("DELETE FROM SLog");
     if (walk || r.kept.empty()) {
-        b.exec("INSERT INTO SLog SELECT * FROM Log " + r.where + " ORDER BY " + r.order + (r.keyed.empty() ? "" : ",QsoNr"));
+        b.exec("INSERT INTO SLog SELECT * FROM Log " + r.where + " ORDER BY " + r.order +
+               (r.keyed.empty() ? "" : ",QsoNr"));
     } else {
         b.exec("INSERT INTO SLog SELECT * FROM Log WHERE QsoNr IN (" + r.kept + ") ORDER BY " + r.order + ",QsoNr");
     }
@@ -219,8 +220,10 @@ void bareSLog(const BareReport& r, bool walk)
     }
     if (!r.keyed.empty() && (walk || r.notes)) {
         if (walk) bareReduce(b, r.keyed);
-        else b.exec("DELETE FROM SLog WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() OVER (PARTITION BY "
-                    "Note ORDER BY QslRicevuta,rowid) = 1 AS Keep FROM SLog) WHERE NOT Keep)");
+        else
+            b.exec(
+                "DELETE FROM SLog WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() OVER (PARTITION BY "
+                "Note ORDER BY QslRicevuta,rowid) = 1 AS Keep FROM SLog) WHERE NOT Keep)");
     }
     b.exec("COMMIT");
 }
@@ -235,7 +238,8 @@ std::map<std::string, BareReport> bareReports()
                               " GROUP BY " + key};
     };
     BareReport square = field("Locator<>''", "Locator", "substr(Locator,1,4)");
-    square.kept = "SELECT CAST(substr(min(" + first + " || lower(Locator) || char(1) || printf('%015d',QsoNr)),-15) "
+    square.kept = "SELECT CAST(substr(min(" + first +
+                  " || lower(Locator) || char(1) || printf('%015d',QsoNr)),-15) "
                   "AS INTEGER) FROM Log NOT INDEXED WHERE Locator<>'' GROUP BY substr(Locator,1,4) COLLATE NOCASE";
     return {
         {"cmPLog", BareReport{"", "DataQso", "", false, ""}},
@@ -254,13 +258,14 @@ std::map<std::string, BareReport> bareReports()
 
 void add(const std::string& name, std::function<void(benchmark::State&)> body, int iterations = 3)
 {
-    benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) {
-        try {
-            body(state);
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-        }
-    })
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [body](benchmark::State& state) {
+                                     try {
+                                         body(state);
+                                     } catch (const std::exception& e) {
+                                         state.SkipWithError(e.what());
+                                     }
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(iterations);
@@ -308,26 +313,30 @@ void registerCases()
     }
 
     for (int rows : {2000, 10000, 40000}) {
-        add("Print/" + std::to_string(rows), [rows](benchmark::State& state) {
-            report::Layout layout;
-            QString error;
-            if (!report::loadLayout(QString::fromStdString((programFiles() / "logv.rpt").string()), &layout, &error))
-                throw std::runtime_error(error.toStdString());
-            MainDatabase->execute(QStringLiteral("DELETE FROM SLog"));
-            MainDatabase->execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log WHERE QsoNr<=%1").arg(rows));
-            int pages = 0;
-            const MemoryTaken memory;
-            for (auto _ : state) {
-                print::PdfPrinter printer(QString::fromStdString((env.folder / "print.pdf").string()),
-                                          QStringLiteral("print"));
-                report::PrinterSink sink(printer);
-                pages = report::printTable(*MainDatabase, QStringLiteral("SLog"), layout, sink, QDate(2024, 5, 10));
-                printer.endDoc();
-                if (!printer.ok()) throw std::runtime_error(printer.errorString().toStdString());
-            }
-            state.counters["pages"] = pages;
-            env.peakKb["Print/" + std::to_string(rows)] = memory.kb();
-        }, 1);
+        add(
+            "Print/" + std::to_string(rows),
+            [rows](benchmark::State& state) {
+                report::Layout layout;
+                QString error;
+                if (!report::loadLayout(QString::fromStdString((programFiles() / "logv.rpt").string()), &layout,
+                                        &error))
+                    throw std::runtime_error(error.toStdString());
+                MainDatabase->execute(QStringLiteral("DELETE FROM SLog"));
+                MainDatabase->execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log WHERE QsoNr<=%1").arg(rows));
+                int pages = 0;
+                const MemoryTaken memory;
+                for (auto _ : state) {
+                    print::PdfPrinter printer(QString::fromStdString((env.folder / "print.pdf").string()),
+                                              QStringLiteral("print"));
+                    report::PrinterSink sink(printer);
+                    pages = report::printTable(*MainDatabase, QStringLiteral("SLog"), layout, sink, QDate(2024, 5, 10));
+                    printer.endDoc();
+                    if (!printer.ok()) throw std::runtime_error(printer.errorString().toStdString());
+                }
+                state.counters["pages"] = pages;
+                env.peakKb["Print/" + std::to_string(rows)] = memory.kb();
+            },
+            1);
     }
 
     const QString fCountry = QStringLiteral("WHERE Country<>''");
@@ -349,8 +358,9 @@ void registerCases()
     using stats::PageOrder;
     html("ProvinceByProvince", "Provincia", "Confermata", 3, fProv,
          [](const stats::AwardModel& g, const QString& f) { return stats::writeProvincePage(g, f, PageOrder::Grid); });
-    html("ProvinceByDate", "Provincia", "Confermata", 3, fProv,
-         [](const stats::AwardModel& g, const QString& f) { return stats::writeProvincePage(g, f, PageOrder::ByDate); });
+    html("ProvinceByDate", "Provincia", "Confermata", 3, fProv, [](const stats::AwardModel& g, const QString& f) {
+        return stats::writeProvincePage(g, f, PageOrder::ByDate);
+    });
     html("SquareBySquare", "Left(Locator,4)", "Confermato", 2, fSquare,
          [](const stats::AwardModel& g, const QString& f) { return stats::writeSquarePage(g, f, PageOrder::Grid); });
     html("SquareByDate", "Left(Locator,4)", "Confermato", 2, fSquare,
@@ -408,7 +418,9 @@ int main(int argc, char** argv)
             std::printf("  %-28s %10s  (every QSO appended, then all but one per entity deleted)\n", name.c_str(),
                         bench::human(s).c_str());
     for (const auto& [name, s] : reporter.seconds) {
-        const double limit = name.rfind("Print/", 0) == 0 ? kPrintSeconds : name.rfind("Html/", 0) == 0 ? kHtmlSeconds : 0;
+        const double limit = name.rfind("Print/", 0) == 0  ? kPrintSeconds
+                             : name.rfind("Html/", 0) == 0 ? kHtmlSeconds
+                                                           : 0;
         if (limit == 0) continue;
         std::printf("  %-28s %10s  [< %.0f s: %s]", name.c_str(), bench::human(s).c_str(), limit,
                     s < limit ? "ok" : "MISSED");

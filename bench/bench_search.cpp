@@ -17,8 +17,8 @@
 #include "log/SearchSql.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
-#include "platform/db/Recordset.h"
 #include "platform/db/RawHandle.h"
+#include "platform/db/Recordset.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -26,6 +26,7 @@
 #include <QDate>
 #include <QString>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +35,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using vesk::logsearch::SearchFields;
@@ -110,11 +110,11 @@ void makeCases()
     if (env.qsos < 2000) throw std::runtime_error("the log is too small");
 
     // From the day of the 1,000th QSO from the end: about a thousand QSOs.
-    const std::string recent =
-        oneText("SELECT substr(DataQso,1,10) FROM Log ORDER BY DataQso DESC LIMIT 1 OFFSET 999");
+    const std::string recent = oneText("SELECT substr(DataQso,1,10) FROM Log ORDER BY DataQso DESC LIMIT 1 OFFSET 999");
     const std::string median =
         oneText("SELECT substr(DataQso,1,10) FROM Log ORDER BY DataQso LIMIT 1 OFFSET " + std::to_string(env.qsos / 2));
-    const std::string country = oneText("SELECT Country FROM Log GROUP BY Country ORDER BY count(*) DESC LIMIT 1 OFFSET 1");
+    const std::string country =
+        oneText("SELECT Country FROM Log GROUP BY Country ORDER BY count(*) DESC LIMIT 1 OFFSET 1");
     const std::string band = oneText("SELECT Banda FROM Log GROUP BY Banda ORDER BY count(*) DESC LIMIT 1");
     const std::string callStart =
         oneText("SELECT substr(Call,1,4) p FROM Log GROUP BY p ORDER BY abs(count(*)-1000) LIMIT 1");
@@ -170,18 +170,22 @@ void checkLayer()
     for (Case& k : env.cases) {
         try {
             const QString sql = vesk::logsearch::searchStatement(k.fields);
-            vesk::SearchRecordset = vesk::MainDatabase->openDynaset(QStringLiteral("SELECT * FROM Log ORDER BY DataQso,QsoNr"));
+            vesk::SearchRecordset =
+                vesk::MainDatabase->openDynaset(QStringLiteral("SELECT * FROM Log ORDER BY DataQso,QsoNr"));
             vesk::logsearch::applySearch(sql);
             long long last = 0;
             bareRows(k.bareSql, &last);
             auto& rs = *vesk::SearchRecordset;
             rs.moveLast();
             if (rs.recordCount() != k.rows)
-                env.faults[k.name] = "recordCount " + std::to_string(rs.recordCount()) + ", bare " + std::to_string(k.rows);
+                env.faults[k.name] =
+                    "recordCount " + std::to_string(rs.recordCount()) + ", bare " + std::to_string(k.rows);
             else if (k.rows > 0 && rs.value("QsoNr").toLongLong() != last)
-                env.faults[k.name] = "last QsoNr " + std::to_string(rs.value("QsoNr").toLongLong()) + ", bare " + std::to_string(last);
+                env.faults[k.name] =
+                    "last QsoNr " + std::to_string(rs.value("QsoNr").toLongLong()) + ", bare " + std::to_string(last);
             // SQLite's plan for the statement as the layer runs it.
-            const QString keys = QStringLiteral("SELECT rowid FROM Log ") + sql.mid(sql.indexOf(QStringLiteral("WHERE")));
+            const QString keys =
+                QStringLiteral("SELECT rowid FROM Log ") + sql.mid(sql.indexOf(QStringLiteral("WHERE")));
             StmtPtr plan = prepare(vesk::db::rawHandle(*vesk::MainDatabase),
                                    "EXPLAIN QUERY PLAN " + vesk::db::dialect::translate(keys).toStdString());
             while (sqlite3_step(plan.get()) == SQLITE_ROW) k.plan += (k.plan.empty() ? "" : "; ") + text(plan.get(), 3);
@@ -198,7 +202,8 @@ void registerCases()
         const QString sql = vesk::logsearch::searchStatement(k.fields);
         benchmark::RegisterBenchmark((k.name + "/Layer").c_str(), [k, sql](benchmark::State& state) {
             if (auto f = env.faults.find(k.name); f != env.faults.end()) return state.SkipWithError(f->second.c_str());
-            vesk::SearchRecordset = vesk::MainDatabase->openDynaset(QStringLiteral("SELECT * FROM Log ORDER BY DataQso,QsoNr"));
+            vesk::SearchRecordset =
+                vesk::MainDatabase->openDynaset(QStringLiteral("SELECT * FROM Log ORDER BY DataQso,QsoNr"));
             for (auto _ : state) {
                 vesk::logsearch::applySearch(sql);
                 vesk::SearchRecordset->moveLast();

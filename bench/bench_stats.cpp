@@ -19,8 +19,8 @@
 // call in a fresh process (the program runs itself again, three times), the
 // wait the operator has for the first award window after start-up.
 
-#include "BenchLog.h"
 #include "BareStmt.h"
+#include "BenchLog.h"
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "common/SharedState.h"
@@ -134,7 +134,8 @@ const std::vector<Window> kWindows = {
      }},
     {"SNote", [] { return new SNote; },
      [](const QString&) {
-         return QStringLiteral("SELECT Note,QslRicevuta FROM SNote GROUP BY Note,QslRicevuta ORDER BY Note,QslRicevuta");
+         return QStringLiteral(
+             "SELECT Note,QslRicevuta FROM SNote GROUP BY Note,QslRicevuta ORDER BY Note,QslRicevuta");
      }},
 };
 
@@ -145,7 +146,8 @@ QString selectionFor(const std::string& window, bool menu)
     if (menu) {
         in.banda = QStringLiteral("  2 m");
         in.modi = {QStringLiteral("SSB")};
-        for (auto rs = MainDatabase->openSnapshot(QStringLiteral("select Propagazione from Propagazione order by Codice"));
+        for (auto rs =
+                 MainDatabase->openSnapshot(QStringLiteral("select Propagazione from Propagazione order by Codice"));
              !rs->eof(); rs->moveNext())
             in.propagazioni << rs->value(0).toString();
     }
@@ -165,10 +167,10 @@ void bareNoteRefill(const QString& filtro)
     {
         Stmt rows(QStringLiteral("SELECT rowid,Note FROM SNote"));
         while (rows.step())
-            changes.emplace_back(sqlite3_column_int64(rows.s, 0),
-                                 stats::noteReference(QString::fromUtf8(reinterpret_cast<const char*>(
-                                                                            sqlite3_column_text(rows.s, 1))),
-                                                      word));
+            changes.emplace_back(
+                sqlite3_column_int64(rows.s, 0),
+                stats::noteReference(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows.s, 1))),
+                                     word));
     }
     Stmt update(QStringLiteral("UPDATE SNote SET Note=?1 WHERE rowid=?2"));
     Stmt remove(QStringLiteral("DELETE FROM SNote WHERE rowid=?1"));
@@ -206,8 +208,7 @@ void registerCases()
                     std::unique_ptr<AwardWindow> window(w.make());
                     window->load();
                     rows = window->model()->entityCount();
-                    if (!window->Filtro.startsWith(QStringLiteral("WHERE")))
-                        state.SkipWithError("no filter");
+                    if (!window->Filtro.startsWith(QStringLiteral("WHERE"))) state.SkipWithError("no filter");
                 }
                 state.counters["rows"] = rows;
             })->Unit(benchmark::kMillisecond);

@@ -19,6 +19,7 @@
 
 #include <QString>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +27,6 @@
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -93,8 +93,9 @@ void timed(benchmark::State& state, const std::function<void()>& prepare, const 
         state.PauseTiming();
         vesk::data::closeSharedTables();
         if (messages.shown.size() != 1) {
-            state.SkipWithError(messages.shown.isEmpty() ? "no confirmation asked"
-                                                         : ("message: " + messages.shown.last().text.toStdString()).c_str());
+            state.SkipWithError(messages.shown.isEmpty()
+                                    ? "no confirmation asked"
+                                    : ("message: " + messages.shown.last().text.toStdString()).c_str());
             state.ResumeTiming();
             break;
         }
@@ -109,13 +110,14 @@ void timed(benchmark::State& state, const std::function<void()>& prepare, const 
 
 void add(const char* name, std::function<void(benchmark::State&)> body)
 {
-    benchmark::RegisterBenchmark(name, [body](benchmark::State& state) {
-        try {
-            body(state);
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-        }
-    })
+    benchmark::RegisterBenchmark(name,
+                                 [body](benchmark::State& state) {
+                                     try {
+                                         body(state);
+                                     } catch (const std::exception& e) {
+                                         state.SkipWithError(e.what());
+                                     }
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);
@@ -134,15 +136,15 @@ void registerCases()
 {
     // The generated log already holds the right prefixes: a walk with few writes.
     add("AssegnaPrefissi/GeneratedLog", [](benchmark::State& state) {
-        timed(state, nullptr, vesk::AssegnaPrefissi, [] { return expectZero("QSOs with a wrong prefix", scalar(kWrongPrefix)); });
+        timed(state, nullptr, vesk::AssegnaPrefissi,
+              [] { return expectZero("QSOs with a wrong prefix", scalar(kWrongPrefix)); });
     });
     // Every QSO rewritten.
     add("AssegnaPrefissi/EveryRowRewritten", [](benchmark::State& state) {
         timed(
             state,
             [] { scalar(R"(UPDATE Log SET Prefisso = NULL, "Zona CQ" = NULL, "Zona ITU" = NULL, Continente = NULL)"); },
-            vesk::AssegnaPrefissi,
-            [] { return expectZero("QSOs with a wrong prefix", scalar(kWrongPrefix)); });
+            vesk::AssegnaPrefissi, [] { return expectZero("QSOs with a wrong prefix", scalar(kWrongPrefix)); });
     });
     add("AggiornaLogQsl", [](benchmark::State& state) {
         timed(state, nullptr, vesk::AggiornaLogQsl, [] {

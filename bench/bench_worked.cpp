@@ -14,8 +14,8 @@
 // Without VESK_BENCH_DB a log of VESK_BENCH_N QSOs (default 1000000) is
 // generated into a temporary program folder.
 
-#include "BenchLog.h"
 #include "BareStmt.h"
+#include "BenchLog.h"
 #include "BenchReport.h"
 #include "GenLog.h"
 #include "common/SharedState.h"
@@ -77,9 +77,10 @@ struct Env {
 // ---- the same statements with bare SQLite ----
 
 // The row conditions, in row order; the zones are integers.
-const char* const kRowCondition[] = {
-    "\"Call\"=?1",      "substr(\"Locator\", 1, 4)=?1 COLLATE NOCASE", "\"Country\"=?1",   "\"Prefisso\"=?1",
-    "\"Zona CQ\"=?1",   "\"Zona ITU\"=?1",                             "\"Continente\"=?1"};
+const char* const kRowCondition[] = {"\"Call\"=?1",      "substr(\"Locator\", 1, 4)=?1 COLLATE NOCASE",
+                                     "\"Country\"=?1",   "\"Prefisso\"=?1",
+                                     "\"Zona CQ\"=?1",   "\"Zona ITU\"=?1",
+                                     "\"Continente\"=?1"};
 
 struct BareGrid {
     std::vector<std::unique_ptr<Stmt>> confirmed, worked;
@@ -89,7 +90,8 @@ struct BareGrid {
     BareGrid()
     {
         for (const char* c : kRowCondition) {
-            const std::string head = std::string("SELECT EXISTS(SELECT 1 FROM \"Log\" WHERE ") + c + " AND \"Banda\"=?2";
+            const std::string head =
+                std::string("SELECT EXISTS(SELECT 1 FROM \"Log\" WHERE ") + c + " AND \"Banda\"=?2";
             confirmed.push_back(std::make_unique<Stmt>(head + " AND \"QslRicevuta\"=-1)"));
             worked.push_back(std::make_unique<Stmt>(head + ")"));
         }
@@ -250,8 +252,8 @@ void printSummary(const bench::Reporter& r)
 {
     std::printf("\nWorked grids on %lld QSOs, %zu bands; stations %s %s and %s %s (CPU time)\n", env.qsos,
                 env.bands.size(), env.a.call.c_str(), env.a.locator.c_str(), env.b.call.c_str(), env.b.locator.c_str());
-    bench::printComparisons(r, {{"FullSearch", "Layer", "BareSqlite", 2.0, 0.020},
-                                {"NewCall", "Layer", "BareSqlite", 2.0, 0.010}});
+    bench::printComparisons(
+        r, {{"FullSearch", "Layer", "BareSqlite", 2.0, 0.020}, {"NewCall", "Layer", "BareSqlite", 2.0, 0.010}});
     if (const auto t = r.time("LogKeystrokeBothGrids/Window"))
         std::printf("  LogKeystrokeBothGrids %10s  [< 30 ms: %s]\n", bench::human(*t).c_str(),
                     *t < 0.030 ? "ok" : "MISSED");

@@ -20,10 +20,12 @@ QString prepareLog(const QString& folder, const char* starterDb)
     const QString path = QDir(folder).filePath("VESK.MDB");
     const char* given = std::getenv("VESK_BENCH_DB");
     if (given && *given) {
-        if (!QFile::copy(QString::fromLocal8Bit(given), path)) throw std::runtime_error(std::string("cannot copy ") + given);
+        if (!QFile::copy(QString::fromLocal8Bit(given), path))
+            throw std::runtime_error(std::string("cannot copy ") + given);
     } else {
         const char* n = std::getenv("VESK_BENCH_N");
-        const auto r = genlog::generate(starterDb, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1, genlog::benchShape());
+        const auto r =
+            genlog::generate(starterDb, path.toStdString(), n && *n ? std::atoll(n) : 1000000, 1, genlog::benchShape());
         std::printf("Generated %lld QSOs in %.1f s\n", r.count, r.seconds);
     }
     return path;

@@ -38,10 +38,7 @@ bool confirmed(const QString& title)
 }
 
 // A refused write is told in words; the program goes on either way.
-void report(const db::DbError& e, const QString& title)
-{
-    ShowSaveError(e, title);
-}
+void report(const db::DbError& e, const QString& title) { ShowSaveError(e, title); }
 
 // Runs work in one transaction, under the hourglass when busy. A database
 // error rolls the transaction back and is reported under title.
@@ -120,7 +117,8 @@ struct BoundValue {
         const db::ValueType storage = st.type(i);
         if (storage == db::ValueType::Text && value.typeId() == QMetaType::QString) {
             const QByteArrayView stored = st.utf8(i);
-            if (stored.size() == text.size() && std::memcmp(stored.data(), text.constData(), size_t(stored.size())) == 0)
+            if (stored.size() == text.size() &&
+                std::memcmp(stored.data(), text.constData(), size_t(stored.size())) == 0)
                 return true;
         } else if (storage == db::ValueType::Integer && value.typeId() == QMetaType::LongLong) {
             return st.integer(i) == value.toLongLong();
@@ -193,8 +191,8 @@ public:
     DroppedIndexes(db::Database& db, const QString& table, const QStringList& columns) : db_(db)
     {
         {
-            db::Statement st = db_.prepare(
-                QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
+            db::Statement st = db_.prepare(QStringLiteral(
+                "SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
             st.bind(1, table);
             while (st.step()) {
                 const QString sql = st.text(1);
@@ -230,7 +228,8 @@ void assignPrefixes(db::Database& db)
     std::vector<std::pair<qint64, int>> changes;  // QsoNr, prefix
     qint64 logRows = 0;
     {
-        db::Statement log = db.prepare(QStringLiteral(R"(SELECT QsoNr, Call, Prefisso, "Zona CQ", "Zona ITU", Continente FROM "Log")"));
+        db::Statement log =
+            db.prepare(QStringLiteral(R"(SELECT QsoNr, Call, Prefisso, "Zona CQ", "Zona ITU", Continente FROM "Log")"));
         std::string key;
         while (log.step()) {
             ++logRows;
@@ -269,7 +268,8 @@ void assignPrefixes(db::Database& db)
             if (field < 0 || !found) c.setInteger(found ? 1 : 0);
             else prefixes[size_t(it->second)].fields[size_t(field)].result(c);
         });
-    db::Statement update = db.prepare(QStringLiteral(R"(UPDATE "Log" SET "Prefisso"=vesk_new_prefix(QsoNr,0), "Zona CQ"=vesk_new_prefix(QsoNr,1),
+    db::Statement update = db.prepare(
+        QStringLiteral(R"(UPDATE "Log" SET "Prefisso"=vesk_new_prefix(QsoNr,0), "Zona CQ"=vesk_new_prefix(QsoNr,1),
         "Zona ITU"=vesk_new_prefix(QsoNr,2), "Continente"=vesk_new_prefix(QsoNr,3)
         WHERE QsoNr BETWEEN ?1 AND ?2 AND vesk_new_prefix(QsoNr,-1))"));
     update.bind(1, changes.front().first).bind(2, changes.back().first);
@@ -335,7 +335,10 @@ void migratePropagation(db::Database& db)
 // File errors with the numbers the compaction reports.
 db::DbError fileNotFound() { return db::DbError(db::err::FileNotFound); }
 db::DbError fileExists() { return db::DbError(db::err::PathExists, QStringLiteral("Il file esiste già")); }
-db::DbError fileAccess() { return db::DbError(db::err::PathAccess, QStringLiteral("Errore di accesso al percorso o al file")); }
+db::DbError fileAccess()
+{
+    return db::DbError(db::err::PathAccess, QStringLiteral("Errore di accesso al percorso o al file"));
+}
 
 // Runs a step; a missing file (53) only skips it. True when the step ran through.
 bool skipMissing(const std::function<void()>& step)
@@ -500,12 +503,14 @@ QString recoverInterruptedCompaction(const QString& folder, CompactionFiles& fil
     try {
         files.rename(best, mdb);
     } catch (const db::DbError& e) {
-        return QStringLiteral("Manca il log VESK.MDB, ma %1 (%2) ne contiene una copia completa che non si è potuta "
-                              "rinominare (%3). Chiudere gli altri programmi e riavviare Vesk.")
+        return QStringLiteral(
+                   "Manca il log VESK.MDB, ma %1 (%2) ne contiene una copia completa che non si è potuta "
+                   "rinominare (%3). Chiudere gli altri programmi e riavviare Vesk.")
             .arg(name, QDir::toNativeSeparators(best), e.text());
     }
-    return QStringLiteral("Una compattazione del database era stata interrotta: il log è stato ripristinato da %1 "
-                          "(copia completa e verificata) come VESK.MDB (%2).")
+    return QStringLiteral(
+               "Una compattazione del database era stata interrotta: il log è stato ripristinato da %1 "
+               "(copia completa e verificata) come VESK.MDB (%2).")
         .arg(name, QDir::toNativeSeparators(mdb));
 }
 

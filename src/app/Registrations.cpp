@@ -15,7 +15,8 @@ namespace vesk {
 void registerAll(ui::Registry& registry)
 {
     using Subsystem = void (*)(ui::Registry&);
-    for (Subsystem s : {registerApp, registerTables, registerLog, registerStats, registerMaps, registerContest, registerLinks})
+    for (Subsystem s :
+         {registerApp, registerTables, registerLog, registerStats, registerMaps, registerContest, registerLinks})
         s(registry);
 }
 

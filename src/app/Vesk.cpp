@@ -68,7 +68,8 @@ Vesk::Vesk(QWidget* parent) : QMainWindow(parent), ui(new Ui::Vesk)
     auto* view = new imageview::ImageView(ui->centralwidget);
     view->setObjectName(QStringLiteral("PicBuf1"));
     PicBuf1 = view;
-    auto* map = new maps::MainMap(*view, [this](const QString& text) { statusBar()->showMessage(text); }, this);
+    auto* map = new maps::MainMap(
+        *view, [this](const QString& text) { statusBar()->showMessage(text); }, this);
     connect(view, &imageview::ImageView::clicked, map, &maps::MainMap::clicked);
     connect(view, &imageview::ImageView::selectionDrawn, map, &maps::MainMap::selectionDrawn);
     HDisplayMappa = new ui::TriggerBox(ui->centralwidget);

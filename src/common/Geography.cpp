@@ -100,12 +100,9 @@ qint32 CalcQrb(const QString& from, const QString& to)
 
     const double x = std::sin(lat1) * std::sin(lat2) + std::cos(lat1) * std::cos(lat2) * std::cos(lon2 - lon1);
     double angle;
-    if (x >= 1)
-        angle = 0;
-    else if (x <= -1)
-        angle = kPi;
-    else
-        angle = -std::atan(x / std::sqrt(1 - x * x)) + kPi / 2;
+    if (x >= 1) angle = 0;
+    else if (x <= -1) angle = kPi;
+    else angle = -std::atan(x / std::sqrt(1 - x * x)) + kPi / 2;
 
     const double kmPerRadian = kEarthCircumferenceKm / kFullTurn;
     return qint32(std::floor(angle * kmPerRadian + 0.5));

@@ -13,14 +13,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QListWidget>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
-#include <QStyle>
-#include <QListWidget>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -204,7 +204,8 @@ QString text(db::Recordset& rs, const char* field) { return FieldText(rs.value(Q
 
 void FillBande(ListRef list)
 {
-    fillFrom(list, QStringLiteral("Select Banda from UserRTX Order By Frequenza"), [](db::Recordset& rs) { return text(rs, "Banda"); });
+    fillFrom(list, QStringLiteral("Select Banda from UserRTX Order By Frequenza"),
+             [](db::Recordset& rs) { return text(rs, "Banda"); });
 }
 
 void FillBaud(ListRef list)
@@ -226,7 +227,8 @@ void FillCountry(ListRef list)
 
 void FillModi(ListRef list)
 {
-    fillFrom(list, QStringLiteral("select Modo from Modi order by Codice"), [](db::Recordset& rs) { return text(rs, "Modo"); });
+    fillFrom(list, QStringLiteral("select Modo from Modi order by Codice"),
+             [](db::Recordset& rs) { return text(rs, "Modo"); });
 }
 
 void FillPropagazione(ListRef list)
@@ -331,18 +333,21 @@ QString WriteFailureText(const db::DbError& e)
     const QString where = QDir::toNativeSeparators(path);
     switch (e.writeFailure()) {
     case db::WriteFailure::None: return QString();
-    case db::WriteFailure::ReadOnly:
-        return file::failureText(file::Failure::ReadOnly, path);
-    case db::WriteFailure::DiskFull:
-        return file::failureText(file::Failure::DiskFull, path);
-    case db::WriteFailure::IoError:
-        return file::failureText(file::Failure::IoError, path);
+    case db::WriteFailure::ReadOnly: return file::failureText(file::Failure::ReadOnly, path);
+    case db::WriteFailure::DiskFull: return file::failureText(file::Failure::DiskFull, path);
+    case db::WriteFailure::IoError: return file::failureText(file::Failure::IoError, path);
     case db::WriteFailure::Locked:
         return QStringLiteral("Il log è in uso da un altro programma (%1). Riprovare fra poco.").arg(where);
     case db::WriteFailure::Moved:
-        return QStringLiteral("Impossibile salvare: il file del log (%1) è stato spostato o sostituito da un altro programma. Chiudere Vesk e riavviarlo.").arg(where);
+        return QStringLiteral(
+                   "Impossibile salvare: il file del log (%1) è stato spostato o sostituito da un altro programma. "
+                   "Chiudere Vesk e riavviarlo.")
+            .arg(where);
     case db::WriteFailure::CantOpen:
-        return QStringLiteral("Impossibile salvare: non si può scrivere nella cartella del database (%1). Controllare i permessi della cartella e riprovare.").arg(where);
+        return QStringLiteral(
+                   "Impossibile salvare: non si può scrivere nella cartella del database (%1). Controllare i permessi "
+                   "della cartella e riprovare.")
+            .arg(where);
     }
     return QString();
 }

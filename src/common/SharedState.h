@@ -108,7 +108,7 @@ extern QString &PickedPrefisso, &PickedCountry, &PickedContinente;
 extern qint16 &PickedZonaCQ, &PickedZonaITU;
 extern QString &ContestLocator, &ContestDate, &ContestBanda, &ContestNome;
 extern bool &ContestMoltSquare, &ContestMoltCountry, &ContestMoltExch;
-extern QPointer<QWidget> &LogWindow, &OldQsoWindow, &OldQsoLocatorWindow;
+extern QPointer<QWidget>&LogWindow, &OldQsoWindow, &OldQsoLocatorWindow;
 extern QPointer<QLineEdit>& MapRequest;
 
 // Moves the prefix picker to a state and sets the text PickedPrefisso shows

@@ -36,8 +36,8 @@ inline const QString PrefixPicker = QStringLiteral("PrefixPicker");
 }  // namespace requests
 
 // Open flags, kept by the window registry.
-inline ui::OpenFlag LogOpen{"Log"}, OldQsoOpen{"OldQso"}, OldQsoLocatorOpen{"OldQsoLocator"},
-    ContestOpen{"Contest"}, HrdOpen{"Hrd"}, HrdModeOpen{"HrdMode"}, TNCOpen{"TNC"}, TNCtelnetOpen{"TNCtelnet"},
-    WWConvOpen{"WWConv"}, FT736Open{"FT736"};
+inline ui::OpenFlag LogOpen{"Log"}, OldQsoOpen{"OldQso"}, OldQsoLocatorOpen{"OldQsoLocator"}, ContestOpen{"Contest"},
+    HrdOpen{"Hrd"}, HrdModeOpen{"HrdMode"}, TNCOpen{"TNC"}, TNCtelnetOpen{"TNCtelnet"}, WWConvOpen{"WWConv"},
+    FT736Open{"FT736"};
 
 }  // namespace vesk

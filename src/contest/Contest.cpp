@@ -44,7 +44,8 @@ const QString kSection = QStringLiteral("Contest");
 constexpr int kHelpContext = 3;
 
 // A labelled box in a form, its label as its buddy.
-template <class W> W* addRow(QFormLayout* form, const QString& caption, W* field, const QString& name)
+template <class W>
+W* addRow(QFormLayout* form, const QString& caption, W* field, const QString& name)
 {
     field->setObjectName(name);
     auto* label = new QLabel(caption);
@@ -399,8 +400,7 @@ void Contest::UpdateContest()
     try {
         db::Transaction trans(*MainDatabase);
         db::EditGuard pending(*ContestTable);
-        if (!showing_ || !contest::seekHeader(*ContestTable, shown_))
-            throw db::DbError(db::err::RecordDeleted);
+        if (!showing_ || !contest::seekHeader(*ContestTable, shown_)) throw db::DbError(db::err::RecordDeleted);
         const contest::ContestKey from = contest::keyOf(*ContestTable);
         ContestTable->edit();
         contest::storeHeader(*ContestTable, f);
@@ -427,8 +427,7 @@ void Contest::DeleteContest()
         return;
     try {
         db::Transaction trans(*MainDatabase);
-        if (!showing_ || !contest::seekHeader(*ContestTable, shown_))
-            throw db::DbError(db::err::RecordDeleted);
+        if (!showing_ || !contest::seekHeader(*ContestTable, shown_)) throw db::DbError(db::err::RecordDeleted);
         // The stored date and band, whatever the boxes hold now.
         contest::deleteContestQsos(*MainDatabase, contest::keyOf(*ContestTable));
         ContestTable->deleteRecord();

@@ -14,8 +14,8 @@ QDate contestDateFromText(const QString& text)
 
 QString contestCondition(const QString& dateText, const QString& band)
 {
-    return QStringLiteral("DateValue(DataContest)=DateValue('") + SqlQuote(dateText) + QStringLiteral("') AND Banda='") +
-           SqlQuote(band) + QStringLiteral("'");
+    return QStringLiteral("DateValue(DataContest)=DateValue('") + SqlQuote(dateText) +
+           QStringLiteral("') AND Banda='") + SqlQuote(band) + QStringLiteral("'");
 }
 
 }  // namespace vesk::contest

@@ -141,7 +141,7 @@ void ContestNewQso::buildFace()
 
     // What the operator types in a contest comes first.
     const QList<QWidget*> order = {CallQso, ProgrR, Locator, Giorno, Qtr, QrkD, ProgrD, QrkR,
-                                   Modo,    Qsl,    InLog,   Note,   Qrb, Exc, cmQtr};
+                                   Modo,    Qsl,    InLog,   Note,   Qrb, Exc,  cmQtr};
     for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
     for (QLineEdit* b : {Giorno, QrkD, ProgrD, QrkR, ProgrR}) InstallOnlyDigitKey(b);

@@ -102,8 +102,8 @@ ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
     }
     QC->setModel(Data1);
     // Each column as wide as its longer heading line or a typical value.
-    const char* const samples[] = {"31", "00:00", "IK2XYZ/P", "599", "9999", "599", "9999",
-                                   "JN45LL", "9999", "9999", "USB", "Yes", "Yes", ""};
+    const char* const samples[] = {"31",     "00:00", "IK2XYZ/P", "599", "9999", "599", "9999",
+                                   "JN45LL", "9999",  "9999",     "USB", "Yes",  "Yes", ""};
     const QFontMetrics fm = QC->fontMetrics();
     for (int c = 0; c < Data1->columnCount(); ++c) {
         int width = fm.horizontalAdvance(QLatin1String(samples[c]));

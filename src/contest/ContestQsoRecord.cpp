@@ -121,8 +121,8 @@ std::optional<LastQso> lastQso(db::Database& database, const QString& dateText, 
     }
     LastQso last;
     last.serial = serial;
-    const auto row =
-        database.openForwardOnly(QStringLiteral("SELECT *") + where + QStringLiteral(" and ProgrDato=") + QString::number(serial));
+    const auto row = database.openForwardOnly(QStringLiteral("SELECT *") + where + QStringLiteral(" and ProgrDato=") +
+                                              QString::number(serial));
     if (!row->eof()) {
         last.giorno = numberOf(*row, "Giorno");
         last.modo = textOf(*row, "Modo");

@@ -56,10 +56,7 @@ void texts(print::Printer& p, std::initializer_list<Text> list)
     for (const Text& t : list) p.printTextAt(t.x, t.y, QLatin1String(t.text));
 }
 
-void box(print::Printer& p, double x1, double y1, double x2, double y2, bool filled)
-{
-    p.rect(x1, y1, x2, y2, filled);
-}
+void box(print::Printer& p, double x1, double y1, double x2, double y2, bool filled) { p.rect(x1, y1, x2, y2, filled); }
 
 // The form of every sheet. Returns Sign.bmp as drawn (null when absent).
 QImage drawForm(print::Printer& p, const HeaderValues& h, int sheet, const QString& folder)
@@ -250,7 +247,8 @@ SheetsOutcome PrintContest(const HeaderValues& header)
             out = printSheets(*MainDatabase, *printer, header, ProgramFolder);
         } catch (const db::DbError& e) {
             out.status = SheetsOutcome::Failed;
-            out.error = e.isWriteFailure() ? WriteFailureText(e) : QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
+            out.error = e.isWriteFailure() ? WriteFailureText(e)
+                                           : QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
         }
         if (out.status != SheetsOutcome::Printed) printer->endDoc();
         if (out.status == SheetsOutcome::Printed && !printer->ok()) {

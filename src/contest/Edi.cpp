@@ -6,8 +6,8 @@
 #include "contest/Scoring.h"
 #include "platform/db/Database.h"
 #include "platform/db/JetText.h"
-#include "platform/file/WholeFile.h"
 #include "platform/diag/Diagnostics.h"
+#include "platform/file/WholeFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 
@@ -56,7 +56,10 @@ QString remarkLine(const QString& line)
     return l;
 }
 
-QString serial(const QVariant& v) { return v.isNull() ? QString() : QString::number(v.toLongLong()).rightJustified(4, u'0'); }
+QString serial(const QVariant& v)
+{
+    return v.isNull() ? QString() : QString::number(v.toLongLong()).rightJustified(4, u'0');
+}
 
 QString qtrDigits(const QString& qtr)
 {
@@ -249,15 +252,16 @@ EdiOutcome ExportContest(const HeaderValues& header)
             out = writeEdi(*MainDatabase, header, ProgramFolder, ediPostalCode());
         } catch (const db::DbError& e) {
             out.status = EdiOutcome::Failed;
-            out.error = e.isWriteFailure() ? WriteFailureText(e) : QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
+            out.error = e.isWriteFailure() ? WriteFailureText(e)
+                                           : QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
         }
     }
     if (out.status == EdiOutcome::Failed) {
         qCWarning(lcContest) << "EDI file not written:" << out.path << out.error;
-        ui::msgBox(QStringLiteral("File del contest non scritto:\n%1\n%2")
-                       .arg(QDir::toNativeSeparators(out.path.isEmpty() ? ediFileName(header.call) : out.path),
-                            out.error),
-                   ui::Buttons::Ok, ui::Icon::Critical);
+        ui::msgBox(
+            QStringLiteral("File del contest non scritto:\n%1\n%2")
+                .arg(QDir::toNativeSeparators(out.path.isEmpty() ? ediFileName(header.call) : out.path), out.error),
+            ui::Buttons::Ok, ui::Icon::Critical);
     }
     return out;
 }

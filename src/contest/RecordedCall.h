@@ -17,9 +17,9 @@ namespace vesk::contest {
 class RecordedCall : public QObject {
     Q_OBJECT
 public:
-    static const QString kStartCaption;   // "&Start call", at load
-    static const QString kStopCaption;    // "Stop call", while running
-    static const QString kStoppedCaption; // "Start call", after a stop
+    static const QString kStartCaption;    // "&Start call", at load
+    static const QString kStopCaption;     // "Stop call", while running
+    static const QString kStoppedCaption;  // "Start call", after a stop
 
     // file: the wave file; intervalMs: the pause, 0 for none (one playback
     // per start). The player is not owned.

@@ -146,8 +146,8 @@ ContestScore scoreQsos(db::Database& db, const std::vector<ContestQso>& qsos, co
     r.NrExch = count("ContestExc");
     work.commit();
 
-    r.Moltiplicatore = (kinds.squares ? r.NrSquare : 0) + (kinds.countries ? r.NrCountry : 0) +
-                       (kinds.exchanges ? r.NrExch : 0);
+    r.Moltiplicatore =
+        (kinds.squares ? r.NrSquare : 0) + (kinds.countries ? r.NrCountry : 0) + (kinds.exchanges ? r.NrExch : 0);
     if (r.Moltiplicatore == 0) r.Moltiplicatore = 1;
     r.PunteggioTotale = r.PuntiTotali * double(r.Moltiplicatore);
     return r;

@@ -32,10 +32,10 @@ std::vector<ContestQso> readContestQsos(db::Database& db, const QString& dateTex
 qint64 countContestQsos(db::Database& db, const QString& dateText, const QString& band);
 
 // What the tally reads from one QSO.
-bool isDuplicate(const QString& note);       // the note holds "Qso doppio"
-QString exchangeOf(const QString& note);     // between "[Exc=" and the next "]"
-QString squareOf(const QString& locator);    // its first four characters
-QString countryOf(const QString& call);      // FindPrefisso; "" when unknown
+bool isDuplicate(const QString& note);     // the note holds "Qso doppio"
+QString exchangeOf(const QString& note);   // between "[Exc=" and the next "]"
+QString squareOf(const QString& locator);  // its first four characters
+QString countryOf(const QString& call);    // FindPrefisso; "" when unknown
 
 // The multiplier kinds a contest counts.
 struct Multipliers {

@@ -26,10 +26,7 @@ QTime parseQtr(const QString& qtr)
     return QTime();
 }
 
-QString describe(const ContestQso& q)
-{
-    return QStringLiteral("%1 (n. %2)").arg(q.call, FieldText(q.progrDato));
-}
+QString describe(const ContestQso& q) { return QStringLiteral("%1 (n. %2)").arg(q.call, FieldText(q.progrDato)); }
 
 }  // namespace
 
@@ -54,12 +51,12 @@ TransferOutcome transferMarked(db::Database& db, const QString& dateText, const 
     if (marked.empty()) return out;
 
     const QDate start = parseContestDate(dateText);
-    db::Statement header = db.prepare(
-        QStringLiteral("SELECT Frequenza,Potenza FROM Contest WHERE ") + contestCondition(dateText, band),
-        db::Sql::Dialect);
+    db::Statement header =
+        db.prepare(QStringLiteral("SELECT Frequenza,Potenza FROM Contest WHERE ") + contestCondition(dateText, band),
+                   db::Sql::Dialect);
     if (!start.isValid() || !header.step())
-        throw TransferError{QStringLiteral("il contest del %1 sulla banda %2 non è più in archivio")
-                                .arg(dateText, band.trimmed())};
+        throw TransferError{
+            QStringLiteral("il contest del %1 sulla banda %2 non è più in archivio").arg(dateText, band.trimmed())};
     const QVariant frequenza = header.value(0), potenza = header.value(1);
 
     QStringList modi;
@@ -136,9 +133,10 @@ TransferOutcome TransferContestQso(const QString& dateText, const QString& band,
     TransferOutcome out;
     if (!MainDatabase) return out;
     try {
-        db::Statement marked = MainDatabase->prepare(QStringLiteral("SELECT count(*) FROM [Contest Qso] WHERE ") +
-                                                         contestCondition(dateText, band) + QStringLiteral(" AND InLog"),
-                                                     db::Sql::Dialect);
+        db::Statement marked =
+            MainDatabase->prepare(QStringLiteral("SELECT count(*) FROM [Contest Qso] WHERE ") +
+                                      contestCondition(dateText, band) + QStringLiteral(" AND InLog"),
+                                  db::Sql::Dialect);
         if (!marked.step() || marked.integer(0) == 0) return out;
         if (ui::msgBox(QStringLiteral("Vuoi inserire i qso nel Log ?"), ui::Buttons::YesNo, ui::Icon::Question) !=
             ui::Answer::Yes) {
@@ -151,7 +149,8 @@ TransferOutcome TransferContestQso(const QString& dateText, const QString& band,
         out.error = e.text;
     } catch (const db::DbError& e) {
         out.status = TransferOutcome::Failed;
-        out.error = e.isWriteFailure() ? WriteFailureText(e) : QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
+        out.error =
+            e.isWriteFailure() ? WriteFailureText(e) : QStringLiteral("errore %1 - %2").arg(e.number()).arg(e.text());
     }
     if (out.status == TransferOutcome::Failed) {
         qCWarning(lcContest) << "contest transfer failed:" << out.error;

@@ -1,3 +1,4 @@
+#include "contest/Wiring.h"
 #include "contest/Contest.h"
 #include "contest/ContestHooks.h"
 #include "contest/ContestQso.h"
@@ -7,7 +8,6 @@
 #include "contest/RecordedCall.h"
 #include "contest/StatContest.h"
 #include "contest/Transfer.h"
-#include "contest/Wiring.h"
 
 #include <QAction>
 #include <QLabel>

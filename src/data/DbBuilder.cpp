@@ -77,7 +77,8 @@ namespace {
 void importCsv(db::Database& db, const QString& table, const QString& file)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) throw DbError(db::err::FileNotFound, QStringLiteral("File not found: %1").arg(file));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(db::err::FileNotFound, QStringLiteral("File not found: %1").arg(file));
     const auto rows = parseCsv(QString::fromUtf8(f.readAll()));
     if (rows.empty()) return;
     const QStringList header = rows.front();
@@ -105,8 +106,11 @@ void importCsv(db::Database& db, const QString& table, const QString& file)
     for (size_t r = 1; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
         if (row.size() != header.size())
-            throw DbError(db::err::InvalidArgument,
-                          QStringLiteral("%1 line %2: %3 fields, %4 expected").arg(file).arg(r + 1).arg(row.size()).arg(header.size()));
+            throw DbError(db::err::InvalidArgument, QStringLiteral("%1 line %2: %3 fields, %4 expected")
+                                                        .arg(file)
+                                                        .arg(r + 1)
+                                                        .arg(row.size())
+                                                        .arg(header.size()));
         for (int c = 0; c < row.size(); ++c) {
             // An empty field is '' in a text column, Null elsewhere.
             if (row[c].isEmpty()) st.bind(c + 1, isText[size_t(c)] ? QVariant(QStringLiteral("")) : QVariant());

@@ -105,18 +105,14 @@ void ClusterEngine::handleSerial(char b)
                 for (int n = 0; n < 2 && pendingPos_ < pending_.size(); ++n) ++pendingPos_;
         }
         return;
-    case '\a':
-        host_->beep();
-        return;
-    case '\r':
-        return;
+    case '\a': host_->beep(); return;
+    case '\r': return;
     case '\n':
         completeSerial();
         line_.clear();
         lineStart_ = -1;
         return;
-    default:
-        break;
+    default: break;
     }
     const QChar c = link::fromAnsi(b);
     if (!showable(c) || line_.size() >= kMaxLine) return;
@@ -229,8 +225,7 @@ void ClusterEngine::runSteps()
             sound::Player& p = sound::player();
             if (!path.isEmpty() && p.play(path)) {
                 waiting_ = true;
-                connect(&p, &sound::Player::finished, this, &ClusterEngine::playbackEnded,
-                        Qt::SingleShotConnection);
+                connect(&p, &sound::Player::finished, this, &ClusterEngine::playbackEnded, Qt::SingleShotConnection);
                 watchdog_.start();
                 return;
             }

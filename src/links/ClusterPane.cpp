@@ -13,8 +13,7 @@ QString plainText(const QString& received)
     out.reserve(received.size());
     for (QChar c : received) {
         const char16_t u = c.unicode();
-        if (u == u'\n' || (u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0) && u != 0x2028 && u != 0x2029))
-            out += c;
+        if (u == u'\n' || (u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0) && u != 0x2028 && u != 0x2029)) out += c;
     }
     return out;
 }

@@ -23,11 +23,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextDocument>
-#include <QPlainTextDocumentLayout>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -355,8 +355,7 @@ TNC::TNC(QWidget* parent)
     // Without its port the window still offers its menus; the status bar says why nothing comes.
     if (!serial_->open(port, s)) {
         const QString device = link::serialDevice(port);
-        if (port.isEmpty())
-            showHint(QStringLiteral("Porta del TNC non indicata nella tabella Utente"));
+        if (port.isEmpty()) showHint(QStringLiteral("Porta del TNC non indicata nella tabella Utente"));
         else if (s.baud <= 0)
             showHint(QStringLiteral("Velocità del TNC non valida nella tabella Utente: porta %1 non aperta").arg(port));
         else

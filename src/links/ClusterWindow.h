@@ -48,8 +48,7 @@ public:
     static void checkLocatorInHrd(const QString& locator);
 
 protected:
-    ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& caption, const QString& section,
-                  QWidget* parent);
+    ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& caption, const QString& section, QWidget* parent);
     // Reads the menu file and fills the band menu; false when the file is
     // missing or broken (the band menu then stays unfilled).
     bool loadMenus();

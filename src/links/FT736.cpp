@@ -40,12 +40,9 @@ struct Key {
     QRect r;
 };
 const Key kKeys[] = {
-    {"Accensione", "POWER", "ON", {18, 128, 66, 30}},
-    {"cmUSB", "USB", "USB", {436, 24, 54, 28}},
-    {"cmLSB", "LSB", "LSB", {498, 24, 54, 28}},
-    {"cmFM", "FM", "FM", {560, 24, 54, 28}},
-    {"cmVFOA", "VFO-A", "VFO-A", {436, 64, 54, 28}},
-    {"cmVFOB", "VFO-B", "VFO-B", {498, 64, 54, 28}},
+    {"Accensione", "POWER", "ON", {18, 128, 66, 30}}, {"cmUSB", "USB", "USB", {436, 24, 54, 28}},
+    {"cmLSB", "LSB", "LSB", {498, 24, 54, 28}},       {"cmFM", "FM", "FM", {560, 24, 54, 28}},
+    {"cmVFOA", "VFO-A", "VFO-A", {436, 64, 54, 28}},  {"cmVFOB", "VFO-B", "VFO-B", {498, 64, 54, 28}},
     {"cmBand", "BAND", "Banda", {560, 64, 54, 28}},
 };
 
@@ -194,8 +191,9 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     Frequenza->setAlignment(Qt::AlignRight);
     Frequenza->setFont(DFrequenza->font());
     Frequenza->hide();
-    Frequenza->setToolTip(QStringLiteral("kHz con il punto decimale; bande della radio: 144-146, 430-440, 1240-1300 MHz, "
-                                         "e 50-54, 220-225 MHz con i moduli opzionali"));
+    Frequenza->setToolTip(
+        QStringLiteral("kHz con il punto decimale; bande della radio: 144-146, 430-440, 1240-1300 MHz, "
+                       "e 50-54, 220-225 MHz con i moduli opzionali"));
     InstallNumericKey(Frequenza);
     Frequenza->installEventFilter(this);
     LabelKhz = displayLabel(panel, "LabelKhz", kKhz, 12, Qt::AlignLeft | Qt::AlignVCenter);
@@ -208,8 +206,9 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     SMeter->setGeometry(kBar);
     SMeter->setRange(cat::RadioControl::kBarMin, cat::RadioControl::kBarMax);
     SMeter->setTextVisible(false);
-    SMeter->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid rgb(60, 90, 66); background: rgb(24, 36, 28); }"
-                                         "QProgressBar::chunk { background: rgb(150, 255, 170); }"));
+    SMeter->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 1px solid rgb(60, 90, 66); background: rgb(24, 36, 28); }"
+                       "QProgressBar::chunk { background: rgb(150, 255, 170); }"));
 
     SliderFrequenza = new QSlider(Qt::Horizontal, panel);
     SliderFrequenza->setObjectName(QStringLiteral("SliderFrequenza"));
@@ -230,9 +229,8 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     });
 
     // The radio's bytes wait for the next tick, as in the port's input buffer.
-    connect(serial_, &link::Link::received, this, [this](const QByteArray& bytes) {
-        waiting_ += bytes.left(kInputBuffer - waiting_.size());
-    });
+    connect(serial_, &link::Link::received, this,
+            [this](const QByteArray& bytes) { waiting_ += bytes.left(kInputBuffer - waiting_.size()); });
     auto* typeKey = new QAction(this);
     typeKey->setShortcut(Qt::Key_F2);
     addAction(typeKey);
@@ -251,10 +249,8 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     link::SerialSettings s;
     s.baud = 4800;
     s.stopBits = 2;
-    if (serial_->open(QStringLiteral("COM1"), s))
-        serial_->port()->setReadBufferSize(kInputBuffer);
-    else
-        notice(QStringLiteral("Porta %1 non disponibile: i comandi non raggiungono la radio").arg(portText()));
+    if (serial_->open(QStringLiteral("COM1"), s)) serial_->port()->setReadBufferSize(kInputBuffer);
+    else notice(QStringLiteral("Porta %1 non disponibile: i comandi non raggiungono la radio").arg(portText()));
 }
 
 void FT736::notice(const QString& text) { statusBar()->showMessage(text); }
@@ -310,9 +306,9 @@ void FT736::typingDone()
     typing_ = true;
     Frequenza->hide();
     if (!control_->typed(Frequenza->text()))
-        notice(QStringLiteral("Frequenza non valida: scrivere i kHz, es. 144300.5, in 144-146, 430-440 o 1240-1300 MHz"));
-    else
-        statusBar()->clearMessage();
+        notice(
+            QStringLiteral("Frequenza non valida: scrivere i kHz, es. 144300.5, in 144-146, 430-440 o 1240-1300 MHz"));
+    else statusBar()->clearMessage();
     typing_ = false;
 }
 

@@ -116,7 +116,8 @@ int formatFrequency(char* buf, double v)
     // A value exactly halfway between two thousandths rounds away from zero.
     const double sixteenths = v * 16;
     if (std::isfinite(v) && sixteenths == std::floor(sixteenths) && std::fmod(sixteenths, 2) != 0)
-        v = std::nextafter(v, v > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
+        v = std::nextafter(v,
+                           v > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
     const auto r = std::to_chars(buf, buf + kFrequencyBuffer, v, std::chars_format::fixed, 3);
     int n = int(r.ptr - buf);
     const int zero = buf[0] == '-' ? 1 : 0;
@@ -145,9 +146,9 @@ struct Columns {
     template <typename IndexOf>
     static Columns of(IndexOf indexOf)  // indexOf throws DbError 3265 for a missing field
     {
-        return Columns{indexOf("Call"),       indexOf("DataQso"),     indexOf("Banda"), indexOf("Modo"),
-                       indexOf("QrkDato"),    indexOf("QrkRicevuto"), indexOf("QslInviata"),
-                       indexOf("QslRicevuta"), indexOf("Qra"),        indexOf("Frequenza"), indexOf("Manager")};
+        return Columns{indexOf("Call"),    indexOf("DataQso"),     indexOf("Banda"),      indexOf("Modo"),
+                       indexOf("QrkDato"), indexOf("QrkRicevuto"), indexOf("QslInviata"), indexOf("QslRicevuta"),
+                       indexOf("Qra"),     indexOf("Frequenza"),   indexOf("Manager")};
     }
 };
 
@@ -278,7 +279,8 @@ public:
     {
         QFile old(file_.path());
         const bool exists = old.open(QIODevice::ReadOnly);
-        const bool keep = exists && ui::msgBox(kQuestion, ui::Buttons::YesNo, ui::Icon::Question, title_) == ui::Answer::Yes;
+        const bool keep =
+            exists && ui::msgBox(kQuestion, ui::Buttons::YesNo, ui::Icon::Question, title_) == ui::Answer::Yes;
         if (!file_.open()) return failWrite();
         if (!keep) return true;
         QByteArray block;

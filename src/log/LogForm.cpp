@@ -2,14 +2,14 @@
 
 #include "log/Adif.h"
 
-#include "common/WindowKinds.h"
 #include "common/Geography.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
+#include "common/WorkedGrid.h"
 #include "log/LogSearchDialog.h"
 #include "log/Lookups.h"
 #include "log/OldQsoForm.h"
-#include "common/WorkedGrid.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/EditGuard.h"
 #include "platform/help/Help.h"
@@ -23,8 +23,8 @@
 #include "ui_LogForm.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -61,7 +61,8 @@ QList<QsoGridModel::Column> listColumns()
 }
 
 // Fills a combo from code without running its handlers; no entry selected.
-template <class Fill> void fillQuietly(QComboBox* combo, Fill fill)
+template <class Fill>
+void fillQuietly(QComboBox* combo, Fill fill)
 {
     const QSignalBlocker block(combo);
     const QString text = combo->isEditable() ? combo->currentText() : QString();
@@ -141,13 +142,20 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
         QAction* action;
         QStyle::StandardPixmap icon;
     } pictures[] = {
-        {ui->cmInsert, QStyle::SP_FileDialogNewFolder}, {ui->cmUpdate, QStyle::SP_DialogSaveButton},
-        {ui->cmDelete, QStyle::SP_TrashIcon},           {ui->cmFirst, QStyle::SP_MediaSkipBackward},
-        {ui->cmPrevious, QStyle::SP_MediaSeekBackward}, {ui->cmNext, QStyle::SP_MediaSeekForward},
-        {ui->cmLast, QStyle::SP_MediaSkipForward},      {ui->cmWorked, QStyle::SP_FileDialogContentsView},
-        {ui->cmVista, QStyle::SP_FileDialogDetailedView}, {ui->cmSearch, QStyle::SP_FileDialogStart},
-        {ui->cmClear, QStyle::SP_DialogResetButton},    {ui->cmMappa, QStyle::SP_DriveNetIcon},
-        {ui->cmHelp, QStyle::SP_DialogHelpButton},      {ui->cmExit, QStyle::SP_DialogCloseButton},
+        {ui->cmInsert, QStyle::SP_FileDialogNewFolder},
+        {ui->cmUpdate, QStyle::SP_DialogSaveButton},
+        {ui->cmDelete, QStyle::SP_TrashIcon},
+        {ui->cmFirst, QStyle::SP_MediaSkipBackward},
+        {ui->cmPrevious, QStyle::SP_MediaSeekBackward},
+        {ui->cmNext, QStyle::SP_MediaSeekForward},
+        {ui->cmLast, QStyle::SP_MediaSkipForward},
+        {ui->cmWorked, QStyle::SP_FileDialogContentsView},
+        {ui->cmVista, QStyle::SP_FileDialogDetailedView},
+        {ui->cmSearch, QStyle::SP_FileDialogStart},
+        {ui->cmClear, QStyle::SP_DialogResetButton},
+        {ui->cmMappa, QStyle::SP_DriveNetIcon},
+        {ui->cmHelp, QStyle::SP_DialogHelpButton},
+        {ui->cmExit, QStyle::SP_DialogCloseButton},
     };
     for (const auto& p : pictures) p.action->setIcon(style()->standardIcon(p.icon));
     cmKavo = new QToolButton(this);
@@ -228,7 +236,8 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     hints->add(ui->Note, QStringLiteral("Doppio Click per l' help note"));
     hints->add(ui->Prefisso, QStringLiteral("Doppio Click per la tabella prefissi"));
     hints->add(ui->Country, QStringLiteral("Doppio Click per tabella country"));
-    for (QWidget* panel : std::initializer_list<QWidget*>{ui->Panel3D1_0, ui->Panel3D1_1, ui->Panel3D1_2, ui->Panel3D1_3})
+    for (QWidget* panel :
+         std::initializer_list<QWidget*>{ui->Panel3D1_0, ui->Panel3D1_1, ui->Panel3D1_2, ui->Panel3D1_3})
         hints->add(panel, QString());
 
     // Load.
@@ -409,7 +418,9 @@ void LogForm::showFields(const qso::QsoFields& f)
 void LogForm::requireStoredQso()
 {
     const QVariant nr = QsoRecordset->value(QStringLiteral("QsoNr"));
-    if (MainDatabase->openForwardOnly(QStringLiteral("SELECT QsoNr FROM Log WHERE QsoNr=") + QString::number(nr.toLongLong()))->eof())
+    if (MainDatabase
+            ->openForwardOnly(QStringLiteral("SELECT QsoNr FROM Log WHERE QsoNr=") + QString::number(nr.toLongLong()))
+            ->eof())
         throw db::DbError(db::err::RecordDeleted);
 }
 
@@ -492,7 +503,8 @@ void LogForm::ClearQsoFields()
     ui->CallQso->setText(QString());
     ui->Manager->setText(QString());
     LastCallText.clear();
-    for (QLineEdit* box : {ui->Qra, ui->Qth, ui->Prefisso, ui->ZonaCQ, ui->ZonaITU, ui->Continente}) box->setText(QString());
+    for (QLineEdit* box : {ui->Qra, ui->Qth, ui->Prefisso, ui->ZonaCQ, ui->ZonaITU, ui->Continente})
+        box->setText(QString());
     setCountryText(QString());
     LastCountryText.clear();
     setProvinceText(QString());
@@ -753,8 +765,7 @@ bool LogForm::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FocusIn:
-        if (auto* box = qobject_cast<QLineEdit*>(watched))
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        if (auto* box = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, box, [box] { box->selectAll(); });
         break;
     case QEvent::FocusOut: {
         // Switching windows or opening a popup is no leaving of the field.
@@ -881,7 +892,8 @@ void LogForm::provinceLeft()
 {
     if (!keptProvince_.isEmpty() && ui->Provincia->currentText() == keptProvince_) return;
     try {
-        setProvinceText(lookups::provinceEntry(ui->Country->currentText(), ui->Provincia->currentText()).value_or(QString()));
+        setProvinceText(
+            lookups::provinceEntry(ui->Country->currentText(), ui->Provincia->currentText()).value_or(QString()));
     } catch (const db::DbError&) {
     }
 }

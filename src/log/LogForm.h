@@ -18,7 +18,7 @@ namespace vesk {
 namespace ui {
 class StatusHints;
 class TriggerLabel;
-}
+}  // namespace ui
 
 // The log window: the QSO entry fields over the window's own record set, the
 // lookups while typing, and a list view of the QSOs.

@@ -1,8 +1,8 @@
 #include "log/LogSearchDialog.h"
 
-#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "log/Lookups.h"
 #include "platform/help/Help.h"
 #include "platform/ui/Messages.h"
@@ -28,7 +28,8 @@ const QString kSection = QStringLiteral("LogSearch");
 constexpr int kHelpContext = 2;
 
 // Refills a combo without running its handlers; the typed text stays.
-template <class Fill> void refill(QComboBox* combo, Fill fill)
+template <class Fill>
+void refill(QComboBox* combo, Fill fill)
 {
     const QSignalBlocker block(combo);
     const QString text = combo->currentText();

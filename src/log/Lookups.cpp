@@ -68,14 +68,17 @@ QString countryStatusSql(const QString& code, const QString& band, const QString
 QString managerSql(const QString& call, int year)
 {
     const QString c = SqlQuote(call);
-    return QStringLiteral("select mgr from qmgr where call='%1' and active=(select max(active) from qmgr where call='%1' and active<=%2)")
+    return QStringLiteral(
+               "select mgr from qmgr where call='%1' and active=(select max(active) from qmgr where call='%1' and "
+               "active<=%2)")
         .arg(c)
         .arg(year);
 }
 
 QString oldQsoByCallSql(const QString& call)
 {
-    return QStringLiteral("SELECT * FROM Log where Call='") + SqlQuote(call) + QStringLiteral("' ORDER By DataQso DESC,QsoNr");
+    return QStringLiteral("SELECT * FROM Log where Call='") + SqlQuote(call) +
+           QStringLiteral("' ORDER By DataQso DESC,QsoNr");
 }
 
 QString oldQsoBySquareSql(const QString& sq, const QString& band)
@@ -164,7 +167,8 @@ std::optional<PrefixData> prefixData(const QString& callText)
     const QString code = text(*PrefissiTable, "Country");
     qso::useIndex(*CountryTable, kPrimaryKey);
     CountryTable->seek(QStringLiteral("="), {code});
-    if (!CountryTable->noMatch()) d.country = CodedEntry(text(*CountryTable, "Country"), text(*CountryTable, "Descrizione"), 5);
+    if (!CountryTable->noMatch())
+        d.country = CodedEntry(text(*CountryTable, "Country"), text(*CountryTable, "Descrizione"), 5);
     return d;
 }
 

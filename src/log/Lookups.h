@@ -57,7 +57,7 @@ std::optional<EarlierQso> earlierQso(const QString& callText);
 struct PrefixData {
     QString prefisso;  // padded to 5
     QString zonaCQ, zonaITU, continente;
-    QString country;   // code padded to 5 followed by its description
+    QString country;  // code padded to 5 followed by its description
 };
 std::optional<PrefixData> prefixData(const QString& callText);
 

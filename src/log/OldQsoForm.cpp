@@ -64,8 +64,7 @@ OldQsoForm::OldQsoForm(QWidget* parent)
 }
 
 OldQsoLocator::OldQsoLocator(QWidget* parent)
-    : PreviousQsoWindow({QStringLiteral("Old Qso with Locator"), QStringLiteral("OldQsoLocator"),
-                         &OldQsoLocatorWindow},
+    : PreviousQsoWindow({QStringLiteral("Old Qso with Locator"), QStringLiteral("OldQsoLocator"), &OldQsoLocatorWindow},
                         parent)
 {
     setObjectName(QStringLiteral("OldQsoLocator"));

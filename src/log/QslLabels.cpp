@@ -214,7 +214,8 @@ void LabelSheet::qsoLabel(int x, int y, const db::Recordset& qso)
     text(x + 650, y + 180, cell3, sat ? sat->mode : fieldText(qso, "Modo"));
     font(8, true);
     const QVariant received = qso.value(QStringLiteral("QslRicevuta"));
-    text(x + 10, y + 180, !isNull(received) && received.toBool() ? QStringLiteral("QSL Tnx") : QStringLiteral("QSL PSE"));
+    text(x + 10, y + 180,
+         !isNull(received) && received.toBool() ? QStringLiteral("QSL Tnx") : QStringLiteral("QSL PSE"));
 }
 
 void LabelSheet::print(db::Recordset& due)

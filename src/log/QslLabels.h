@@ -18,7 +18,8 @@ namespace vesk::qsl {
 
 inline const QString kSection = QStringLiteral("StampaQsl");
 // The QSOs whose card is due: to be sent, or received and not yet answered.
-inline const QString kDueSql = QStringLiteral("SELECT * FROM Log WHERE (QslDaInviare OR (QslRicevuta and not QslInviata))");
+inline const QString kDueSql =
+    QStringLiteral("SELECT * FROM Log WHERE (QslDaInviare OR (QslRicevuta and not QslInviata))");
 
 struct LayoutSetting {
     QString key;

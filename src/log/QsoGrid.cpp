@@ -10,10 +10,7 @@
 
 namespace vesk {
 
-QString gridFrequencyText(double mhz)
-{
-    return qso::frequencyText(mhz).replace(u'.', QLocale().decimalPoint());
-}
+QString gridFrequencyText(double mhz) { return qso::frequencyText(mhz).replace(u'.', QLocale().decimalPoint()); }
 
 void showRowSelectors(QTableView* grid, int dateColumn)
 {
@@ -28,7 +25,8 @@ void showRowSelectors(QTableView* grid, int dateColumn)
                      [grid, dateColumn, width] { grid->setColumnWidth(dateColumn, width); });
 }
 
-QsoGridModel::QsoGridModel(const QList<Column>& columns, QObject* parent) : ui::RecordsetModel(parent), columns_(columns)
+QsoGridModel::QsoGridModel(const QList<Column>& columns, QObject* parent)
+    : ui::RecordsetModel(parent), columns_(columns)
 {
     setReadOnly(true);
     connect(this, &QAbstractItemModel::modelReset, this, [this] { resolvedFor_ = nullptr; });
@@ -79,7 +77,8 @@ QVariant QsoGridModel::data(const QModelIndex& index, int role) const
 QVariant QsoGridModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (role != Qt::DisplayRole) return {};
-    if (o == Qt::Horizontal) return section >= 0 && section < columns_.size() ? QVariant(columns_[section].caption) : QVariant();
+    if (o == Qt::Horizontal)
+        return section >= 0 && section < columns_.size() ? QVariant(columns_[section].caption) : QVariant();
     return {};
 }
 

@@ -116,7 +116,8 @@ QsoFields shownFields(db::Recordset& rs)
     return f;
 }
 
-QString checkedPrefix(const QString& prefixBox, const QString& zonaCQ, const QString& zonaITU, const QString& continente)
+QString checkedPrefix(const QString& prefixBox, const QString& zonaCQ, const QString& zonaITU,
+                      const QString& continente)
 {
     // The zone boxes are texts; an empty one counts as zone 0.
     useIndex(*PrefissiTable, QStringLiteral("PrimaryKey"));

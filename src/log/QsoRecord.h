@@ -60,7 +60,8 @@ QsoFields shownFields(db::Recordset& rs);
 
 // The prefix box after the check against the prefix table: emptied when the
 // first entry at or after (prefix, zones, continent) has another prefix.
-QString checkedPrefix(const QString& prefixBox, const QString& zonaCQ, const QString& zonaITU, const QString& continente);
+QString checkedPrefix(const QString& prefixBox, const QString& zonaCQ, const QString& zonaITU,
+                      const QString& continente);
 
 // Country and province boxes for a stored country and province code: empty
 // texts when the country is not in Country (countryFound false), an empty

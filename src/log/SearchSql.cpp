@@ -42,8 +42,8 @@ QString searchStatement(const SearchFields& f)
     };
     if (f.dataQso != kNoDate) {
         // The comparison comes from the button, never from typed text.
-        const QString op = f.tipoData == QLatin1String(">=") || f.tipoData == QLatin1String("<=") ? f.tipoData
-                                                                                                  : QStringLiteral("=");
+        const QString op =
+            f.tipoData == QLatin1String(">=") || f.tipoData == QLatin1String("<=") ? f.tipoData : QStringLiteral("=");
         where += QLatin1String(" AND DateValue(DataQso)") + op + QLatin1String(" cvdate('") + SqlQuote(f.dataQso) +
                  QLatin1String("')");
     }

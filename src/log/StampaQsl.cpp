@@ -1,8 +1,8 @@
 #include "log/StampaQsl.h"
 
 #include "common/Routines.h"
-#include "common/WindowKinds.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
@@ -15,10 +15,14 @@ namespace vesk {
 StampaQsl::StampaQsl(QWidget* parent) : QWidget(parent), ui(new Ui::StampaQsl)
 {
     ui->setupUi(this);
-    ui->cmUpdate->setIcon(QIcon::fromTheme(QStringLiteral("document-save"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
-    ui->cmPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)));
-    ui->cmExit->setIcon(QIcon::fromTheme(QStringLiteral("application-exit"), style()->standardIcon(QStyle::SP_DialogCloseButton)));
-    ui->cmHelp->setIcon(QIcon::fromTheme(QStringLiteral("help-contents"), style()->standardIcon(QStyle::SP_DialogHelpButton)));
+    ui->cmUpdate->setIcon(
+        QIcon::fromTheme(QStringLiteral("document-save"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    ui->cmPrint->setIcon(
+        QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)));
+    ui->cmExit->setIcon(
+        QIcon::fromTheme(QStringLiteral("application-exit"), style()->standardIcon(QStyle::SP_DialogCloseButton)));
+    ui->cmHelp->setIcon(
+        QIcon::fromTheme(QStringLiteral("help-contents"), style()->standardIcon(QStyle::SP_DialogHelpButton)));
 
     for (int i = 0; i < 7; ++i) connect(slider(i), &QSlider::valueChanged, this, [this, i] { refreshValue(i); });
     connect(ui->cmUpdate, &QToolButton::clicked, this, &StampaQsl::SaveLabelLayout);

@@ -111,8 +111,8 @@ void MappaSquare::fitToPicture()
 {
     // The whole picture when the screen holds it, otherwise the screen's free area.
     if (picture_.isNull()) return;
-    QSize size = picture_.size() + QSize(VScroll->sizeHint().width(), HScroll->sizeHint().height() +
-                                                                          menuBar()->sizeHint().height());
+    QSize size = picture_.size() +
+                 QSize(VScroll->sizeHint().width(), HScroll->sizeHint().height() + menuBar()->sizeHint().height());
     if (const QScreen* s = screen()) {
         const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
         size = size.boundedTo(s->availableGeometry().size() - QSize(0, title));

@@ -39,7 +39,8 @@ QString zoneSql(const QString& filter)
 
 QString italiaSql(const QString& filter)
 {
-    const QString cond = filter.isEmpty() ? QStringLiteral("WHERE Provincia<>''") : QStringLiteral(" AND Provincia<>''");
+    const QString cond =
+        filter.isEmpty() ? QStringLiteral("WHERE Provincia<>''") : QStringLiteral(" AND Provincia<>''");
     return QStringLiteral("SELECT Provincia,QslRicevuta FROM Log ") + filter + cond +
            QStringLiteral(" GROUP BY Provincia,QslRicevuta ORDER BY Provincia,QslRicevuta");
 }

@@ -33,10 +33,8 @@ QString buildSelection(const SelectionInput& in)
         sql += QStringLiteral(" AND DateValue(DataQso)<=DateValue('%1')").arg(SqlQuote(in.dataQsoF));
     if (!IsBlank(in.country)) {
         const QString code = SqlQuote(in.country.left(5).trimmed());
-        if (code == QLatin1String("I"))
-            sql += QStringLiteral(" AND (Country='%1' OR Country='IS0')").arg(code);
-        else
-            sql += QStringLiteral(" AND Country='%1'").arg(code);
+        if (code == QLatin1String("I")) sql += QStringLiteral(" AND (Country='%1' OR Country='IS0')").arg(code);
+        else sql += QStringLiteral(" AND Country='%1'").arg(code);
     }
     if (!IsBlank(in.banda))
         sql += QStringLiteral(" AND Banda='%1'").arg(SqlQuote(db::withoutTrailingWhiteSpace(in.banda)));

@@ -3,8 +3,8 @@
 // The statistics selection: the WHERE clause on Log built from the selection
 // dialog's fields, and what each statistics kind enables and requires.
 
-#include <QString>
 #include <QPair>
+#include <QString>
 #include <QStringList>
 #include <optional>
 
@@ -37,7 +37,7 @@ QString noteLikeText(const QString& note);
 struct KindTraits {
     bool countryEnabled = true;  // box enabled and its list loaded
     bool elencaEnabled = false;
-    bool preselect = true;       // band "  2 m", "SSB" and every propagation kind
+    bool preselect = true;  // band "  2 m", "SSB" and every propagation kind
 };
 KindTraits kindTraits(const QString& kind);
 

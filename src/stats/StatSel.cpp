@@ -34,8 +34,8 @@ QStringList selectedEntries(const QListWidget* list)
 QStringList countryEntries()
 {
     QStringList entries;
-    for (auto rs = MainDatabase->openForwardOnly(QStringLiteral("select Country,Descrizione from Country"));
-         !rs->eof(); rs->moveNext())
+    for (auto rs = MainDatabase->openForwardOnly(QStringLiteral("select Country,Descrizione from Country")); !rs->eof();
+         rs->moveNext())
         entries << CodedEntry(FieldText(rs->value(0)), FieldText(rs->value(1)), 5);
     return entries;
 }
@@ -76,7 +76,8 @@ StatSel::StatSel(QWidget* parent) : QWidget(parent, Qt::Dialog), ui(new Ui::Stat
     connect(ui->cmSelezionaTutto, &QAction::triggered, this, [this] { selectAll(true); });
     connect(ui->cmDeselezionaTutto, &QAction::triggered, this, [this] { selectAll(false); });
     for (QListWidget* list : {ui->Modo, ui->Propagazione})
-        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) { showPopup(list, pos); });
+        connect(list, &QWidget::customContextMenuRequested, this,
+                [this, list](const QPoint& pos) { showPopup(list, pos); });
 
     ui->Country->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     for (QComboBox* c : {ui->Country, ui->Banda}) c->setCompleter(nullptr);
@@ -237,10 +238,12 @@ void StatSel::countryLeft()
     QString entry;
     if (!IsBlank(code)) {
         try {
-            if (CountryTable->index() != QLatin1String("PrimaryKey")) CountryTable->setIndex(QStringLiteral("PrimaryKey"));
+            if (CountryTable->index() != QLatin1String("PrimaryKey"))
+                CountryTable->setIndex(QStringLiteral("PrimaryKey"));
             CountryTable->seek(QStringLiteral("="), {code});
             if (!CountryTable->noMatch())
-                entry = CodedEntry(FieldText(CountryTable->value("Country")), FieldText(CountryTable->value("Descrizione")), 5);
+                entry = CodedEntry(FieldText(CountryTable->value("Country")),
+                                   FieldText(CountryTable->value("Descrizione")), 5);
         } catch (const db::DbError& e) {
             ShowDbError(e, windowTitle());
             return;

@@ -1,9 +1,9 @@
 #include "tables/TabellaCountry.h"
 
-#include "common/WindowKinds.h"
 #include "common/Geography.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "platform/db/EditGuard.h"
 #include "platform/db/JetText.h"
 #include "platform/db/Recordset.h"
@@ -65,8 +65,8 @@ QString codeOfEntry(const QString& entry) { return entry.left(5).trimmed(); }
 
 bool isBareFileName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/') &&
+           !name.contains(u'\\') && !name.contains(QChar(0));
 }
 
 Fields readRow(db::Recordset& rs)
@@ -137,7 +137,8 @@ TabellaCountry::TabellaCountry(QWidget* parent)
     ui->File1->viewport()->installEventFilter(this);
     runDrag = [](QDrag* drag) { drag->exec(Qt::CopyAction); };
 
-    hints->add(ui->LBCountry, QStringLiteral("Premi una lettera per ricercare o Click per richiamare i dati del country"));
+    hints->add(ui->LBCountry,
+               QStringLiteral("Premi una lettera per ricercare o Click per richiamare i dati del country"));
     hints->add(ui->File1, kFileHint);
     hints->add(ui->frDate, QStringLiteral("01/01/9999 indica nessuna data impostata"));
     hints->add(body(), QString());
@@ -229,13 +230,12 @@ void TabellaCountry::InsertRecord()
 {
     if (!CheckFields()) return;
     const country::Fields f = fields();
-    const bool saved = guardedInsert(
-        [&] {
-            db::EditGuard pending(*CountryTable);
-            CountryTable->addNew();
-            country::writeRow(*CountryTable, f);
-            CountryTable->update();
-        });
+    const bool saved = guardedInsert([&] {
+        db::EditGuard pending(*CountryTable);
+        CountryTable->addNew();
+        country::writeRow(*CountryTable, f);
+        CountryTable->update();
+    });
     if (saved) addAndSelect(f);
 }
 
@@ -247,17 +247,16 @@ void TabellaCountry::UpdateRecord()
     const QString shown = country::codeOfEntry(ui->LBCountry->item(row)->text());
     const country::Fields f = fields();
     bool found = false;
-    const bool saved = guardedUpdate(
-        [&] {
-            db::EditGuard pending(*CountryTable);
-            // The table is shared: position on the row shown before editing.
-            CountryTable->seek(QStringLiteral("="), {shown});
-            if (CountryTable->noMatch()) return;
-            found = true;
-            CountryTable->edit();
-            country::writeRow(*CountryTable, f);
-            CountryTable->update();
-        });
+    const bool saved = guardedUpdate([&] {
+        db::EditGuard pending(*CountryTable);
+        // The table is shared: position on the row shown before editing.
+        CountryTable->seek(QStringLiteral("="), {shown});
+        if (CountryTable->noMatch()) return;
+        found = true;
+        CountryTable->edit();
+        country::writeRow(*CountryTable, f);
+        CountryTable->update();
+    });
     if (!saved || !found) return;
     removeEntry(row);
     addAndSelect(f);

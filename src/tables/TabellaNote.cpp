@@ -1,8 +1,8 @@
 #include "tables/TabellaNote.h"
 
-#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "platform/db/EditGuard.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
@@ -86,14 +86,13 @@ void TabellaNote::InsertRecord()
     if (!CheckFields()) return;
     const QString type = ui->Codice->text(), text = ui->Nota->text();
     db::Recordset& t = *NoteHelpTable;
-    const bool ok = guardedInsert(
-        [&] {
-            db::EditGuard pending(t);
-            t.addNew();
-            t.setValue(QStringLiteral("TipoNota"), type);
-            t.setValue(QStringLiteral("Nota"), text);
-            t.update();
-        });
+    const bool ok = guardedInsert([&] {
+        db::EditGuard pending(t);
+        t.addNew();
+        t.setValue(QStringLiteral("TipoNota"), type);
+        t.setValue(QStringLiteral("Nota"), text);
+        t.update();
+    });
     if (ok) addEntry(type, text);
 }
 
@@ -106,18 +105,17 @@ void TabellaNote::UpdateRecord()
     const QString type = ui->Codice->text(), text = ui->Nota->text();
     db::Recordset& t = *NoteHelpTable;
     bool found = false;
-    const bool ok = guardedUpdate(
-        [&] {
-            db::EditGuard pending(t);
-            // The table is shared: position on the selected note's own row.
-            t.seek(QStringLiteral("="), {NoteEntryType(entry), NoteEntryText(entry)});
-            if (t.noMatch()) return;
-            found = true;
-            t.edit();
-            t.setValue(QStringLiteral("TipoNota"), type);
-            t.setValue(QStringLiteral("Nota"), text);
-            t.update();
-        });
+    const bool ok = guardedUpdate([&] {
+        db::EditGuard pending(t);
+        // The table is shared: position on the selected note's own row.
+        t.seek(QStringLiteral("="), {NoteEntryType(entry), NoteEntryText(entry)});
+        if (t.noMatch()) return;
+        found = true;
+        t.edit();
+        t.setValue(QStringLiteral("TipoNota"), type);
+        t.setValue(QStringLiteral("Nota"), text);
+        t.update();
+    });
     if (!ok || !found) return;
     removeEntry(row);
     addEntry(type, text);

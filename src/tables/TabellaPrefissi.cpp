@@ -1,8 +1,8 @@
 #include "tables/TabellaPrefissi.h"
 
-#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "platform/db/EditGuard.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
@@ -23,7 +23,6 @@ namespace {
 
 const QString kDuplicate = QStringLiteral("Prefisso gia' caricato");
 
-
 bool wholeNumber(const QString& text, qint64& out)
 {
     bool ok = false;
@@ -31,10 +30,7 @@ bool wholeNumber(const QString& text, qint64& out)
     return ok;
 }
 
-qint16 toInt16(const QVariant& v)
-{
-    return qint16(std::clamp<qlonglong>(v.toLongLong(), -32768, 32767));
-}
+qint16 toInt16(const QVariant& v) { return qint16(std::clamp<qlonglong>(v.toLongLong(), -32768, 32767)); }
 
 }  // namespace
 
@@ -56,7 +52,8 @@ bool prefixRowPresent(const PrefixRow& row)
 }
 
 TabellaPrefissi::TabellaPrefissi(QWidget* parent)
-    : TableEditor({kDuplicate, QStringLiteral("Inserimento prefisso"), QStringLiteral("Aggiornamento prefisso")}, parent),
+    : TableEditor({kDuplicate, QStringLiteral("Inserimento prefisso"), QStringLiteral("Aggiornamento prefisso")},
+                  parent),
       ui(new Ui::TabellaPrefissi)
 {
     setObjectName(QStringLiteral("TabellaPrefissi"));
@@ -90,9 +87,10 @@ TabellaPrefissi::TabellaPrefissi(QWidget* parent)
     ui->Country->setCurrentIndex(-1);
     pickerMode_ = pickers.prefixState == PickerState::Requested;
 
-    hints->add(Spread1, pickerMode() ? QStringLiteral("Doppio click ritornare il prefisso al Log, Click per richiamare i "
-                                                      "dati del prefisso")
-                                     : QStringLiteral("Click per richiamare i dati del prefisso"));
+    hints->add(Spread1, pickerMode()
+                            ? QStringLiteral("Doppio click ritornare il prefisso al Log, Click per richiamare i "
+                                             "dati del prefisso")
+                            : QStringLiteral("Click per richiamare i dati del prefisso"));
     hints->add(body(), QString());
 }
 
@@ -114,7 +112,8 @@ bool TabellaPrefissi::CheckFields()
     qint64 n = 0;
     // A zone pasted as something other than a whole number is refused like a blank one.
     return !IsBlank(ui->Codice->text()) && !IsBlank(ui->ZonaCQ->text()) && !IsBlank(ui->ZonaITU->text()) &&
-           !IsBlank(ui->Continente->text()) && wholeNumber(ui->ZonaCQ->text(), n) && wholeNumber(ui->ZonaITU->text(), n);
+           !IsBlank(ui->Continente->text()) && wholeNumber(ui->ZonaCQ->text(), n) &&
+           wholeNumber(ui->ZonaITU->text(), n);
 }
 
 bool TabellaPrefissi::toCurrentRow() const { return Data1->moveTo(Spread1->currentIndex().row()); }
@@ -128,17 +127,16 @@ void TabellaPrefissi::InsertRecord()
         return;
     }
     db::Recordset& rs = *Data1->recordset();
-    const bool ok = guardedInsert(
-        [&] {
-            db::EditGuard pending(rs);
-            rs.addNew();
-            rs.setValue(QStringLiteral("Prefisso"), r.prefisso);
-            rs.setValue(QStringLiteral("Country"), r.country);
-            rs.setValue(QStringLiteral("Zona CQ"), r.zonaCQ);
-            rs.setValue(QStringLiteral("Zona ITU"), r.zonaITU);
-            rs.setValue(QStringLiteral("Continente"), r.continente);
-            rs.update();
-        });
+    const bool ok = guardedInsert([&] {
+        db::EditGuard pending(rs);
+        rs.addNew();
+        rs.setValue(QStringLiteral("Prefisso"), r.prefisso);
+        rs.setValue(QStringLiteral("Country"), r.country);
+        rs.setValue(QStringLiteral("Zona CQ"), r.zonaCQ);
+        rs.setValue(QStringLiteral("Zona ITU"), r.zonaITU);
+        rs.setValue(QStringLiteral("Continente"), r.continente);
+        rs.update();
+    });
     if (ok) refreshGrid();
 }
 
@@ -153,24 +151,24 @@ void TabellaPrefissi::UpdateRecord()
     // Without a current row there is nothing to rewrite.
     if (!toCurrentRow()) return;
     db::Recordset& rs = *Data1->recordset();
-    guardedUpdate(
-        [&] {
-            db::EditGuard pending(rs);
-            rs.edit();
-            rs.setValue(QStringLiteral("Prefisso"), r.prefisso);
-            rs.setValue(QStringLiteral("Country"), r.country);
-            rs.setValue(QStringLiteral("Zona CQ"), r.zonaCQ);
-            rs.setValue(QStringLiteral("Zona ITU"), r.zonaITU);
-            rs.setValue(QStringLiteral("Continente"), r.continente);
-            rs.update();
-        });
+    guardedUpdate([&] {
+        db::EditGuard pending(rs);
+        rs.edit();
+        rs.setValue(QStringLiteral("Prefisso"), r.prefisso);
+        rs.setValue(QStringLiteral("Country"), r.country);
+        rs.setValue(QStringLiteral("Zona CQ"), r.zonaCQ);
+        rs.setValue(QStringLiteral("Zona ITU"), r.zonaITU);
+        rs.setValue(QStringLiteral("Continente"), r.continente);
+        rs.update();
+    });
     Spread1->viewport()->update();
 }
 
 void TabellaPrefissi::DeleteRecord()
 {
     const QString title = QStringLiteral("Cancellazione prefisso");
-    if (ui::msgBox(QStringLiteral("Confermi l'operazione ?"), ui::Buttons::YesNo, ui::Icon::Question, title) != ui::Answer::Yes)
+    if (ui::msgBox(QStringLiteral("Confermi l'operazione ?"), ui::Buttons::YesNo, ui::Icon::Question, title) !=
+        ui::Answer::Yes)
         return;
     const int row = Spread1->currentIndex().row();
     if (!Data1->moveTo(row)) return;

@@ -73,7 +73,7 @@ private:
 
     bool pickerMode_ = false;
     bool picked_ = false;
-    bool quiet_ = false;         // selection changes made by code show nothing
+    bool quiet_ = false;          // selection changes made by code show nothing
     bool headerPressed_ = false;  // a column heading is being clicked
     QSet<int> deletedRows_;
 };

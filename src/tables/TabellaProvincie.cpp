@@ -39,7 +39,8 @@ TabellaProvincie::TabellaProvincie(QWidget* parent)
     ui->LBProv->setFont(fixed);
     InstallUpperKey(ui->Codice);
     hints->add(ui->LBCountry, QStringLiteral("Premi una lettera per ricercare o Click per visualizzare le provincie"));
-    hints->add(ui->LBProv, QStringLiteral("Premi una lettera per ricercare o Click per richiamare i dati della provincia"));
+    hints->add(ui->LBProv,
+               QStringLiteral("Premi una lettera per ricercare o Click per richiamare i dati della provincia"));
     hints->add(body(), QString());
 
     FillCountry(ui->LBCountry);
@@ -100,15 +101,14 @@ void TabellaProvincie::InsertRecord()
     if (!CheckFields()) return;
     const QString country = countryCode(), code = ui->Codice->text(), description = ui->Descrizione->text();
     db::Recordset& t = *ProvincieTable;
-    const bool ok = guardedInsert(
-        [&] {
-            db::EditGuard pending(t);
-            t.addNew();
-            t.setValue(QStringLiteral("Country"), country);
-            t.setValue(QStringLiteral("Provincia"), code);
-            t.setValue(QStringLiteral("Descrizione"), description);
-            t.update();
-        });
+    const bool ok = guardedInsert([&] {
+        db::EditGuard pending(t);
+        t.addNew();
+        t.setValue(QStringLiteral("Country"), country);
+        t.setValue(QStringLiteral("Provincia"), code);
+        t.setValue(QStringLiteral("Descrizione"), description);
+        t.update();
+    });
     if (ok) addEntry(code, description);
 }
 
@@ -121,19 +121,18 @@ void TabellaProvincie::UpdateRecord()
     const QString country = countryCode(), code = ui->Codice->text(), description = ui->Descrizione->text();
     db::Recordset& t = *ProvincieTable;
     bool found = false;
-    const bool ok = guardedUpdate(
-        [&] {
-            db::EditGuard pending(t);
-            // The table is shared with the log window: position on the selected province's own row.
-            t.seek(QStringLiteral("="), {country, shown});
-            if (t.noMatch()) return;
-            found = true;
-            t.edit();
-            t.setValue(QStringLiteral("Country"), country);
-            t.setValue(QStringLiteral("Provincia"), code);
-            t.setValue(QStringLiteral("Descrizione"), description);
-            t.update();
-        });
+    const bool ok = guardedUpdate([&] {
+        db::EditGuard pending(t);
+        // The table is shared with the log window: position on the selected province's own row.
+        t.seek(QStringLiteral("="), {country, shown});
+        if (t.noMatch()) return;
+        found = true;
+        t.edit();
+        t.setValue(QStringLiteral("Country"), country);
+        t.setValue(QStringLiteral("Provincia"), code);
+        t.setValue(QStringLiteral("Descrizione"), description);
+        t.update();
+    });
     if (!ok || !found) return;
     removeEntry(row);
     addEntry(code, description);

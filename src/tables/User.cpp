@@ -4,10 +4,10 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "platform/db/EditGuard.h"
-#include "platform/ui/Guard.h"
 #include "platform/db/JetText.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "ui_User.h"
 
@@ -27,7 +27,6 @@
 namespace vesk {
 
 namespace {
-
 
 // Val() of a text as a whole number for a numeric field.
 qint64 wholeValue(const QString& text)

@@ -1,8 +1,8 @@
 // Open windows across "Compatta Database": their record sets, current QSOs and
 // typed text survive, and their next saves go to the compacted file.
 #include "app/DbUtilities.h"
-#include "common/WindowKinds.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
 #include "platform/clock/Clock.h"
@@ -16,8 +16,8 @@
 #include "ui_TabellaNote.h"
 #include "ui_TabellaPrefissi.h"
 
-#include <QtTest>
 #include <sqlite3.h>
+#include <QtTest>
 
 using namespace vesk;
 using test::clickItem;
@@ -31,7 +31,6 @@ const char* const kFixtureLog =
     "('2024-01-02 10:00:00','IK2BBB','  2 m','JN45MM','I','SSB','59','IK2',15,28,'EU'),"
     "('2024-01-03 10:00:00','IK2CCC',' 70cm','JN55AA','I','SSB','59','IK2',15,28,'EU'),"
     "('2024-01-04 10:00:00','IK2BBB',' 70cm','JN45LL','I','SSB','59','IK2',15,28,'EU')";
-
 
 void type(QWidget* box, const QString& keys)
 {
@@ -67,7 +66,8 @@ private slots:
         StationLocator = "JN61FW";
         MainDatabase->execute(kFixtureLog, true);
         MainDatabase->execute("DELETE FROM NoteHelp", true);
-        MainDatabase->execute("INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('IOTA','EU-001'),('SOTA','I/LO-001')", true);
+        MainDatabase->execute("INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('IOTA','EU-001'),('SOTA','I/LO-001')",
+                              true);
         registerLogWindows();
         registerNoteAndProvinceWindows();
     }

@@ -5,19 +5,19 @@
 #include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/db/Database.h"
+#include "platform/db/RawHandle.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "support/FaultyDisk.h"
 #include "support/Fixture.h"
-#include "platform/db/RawHandle.h"
 
+#include <sqlite3.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 #include <functional>
-#include <sqlite3.h>
 
 using namespace vesk;
 
@@ -81,7 +81,8 @@ QStringList everything()
 // A QSO with the given fields set (cols and values as in an INSERT).
 void addQso(int nr, const QString& call, const QString& cols = QString(), const QString& values = QString())
 {
-    exec(QStringLiteral("INSERT INTO Log (QsoNr, DataQso, Call, Banda%1) VALUES (%2, '2020-01-01 10:00:00', '%3', ' 20 m'%4)")
+    exec(QStringLiteral(
+             "INSERT INTO Log (QsoNr, DataQso, Call, Banda%1) VALUES (%2, '2020-01-01 10:00:00', '%3', ' 20 m'%4)")
              .arg(cols.isEmpty() ? QString() : u',' + cols)
              .arg(nr)
              .arg(call, values.isEmpty() ? QString() : u',' + values));
@@ -92,18 +93,21 @@ void fillFixture()
 {
     exec(QStringLiteral("BEGIN"));
     exec(QStringLiteral("DELETE FROM Log; DELETE FROM Contest; DELETE FROM \"Contest Qso\"; DELETE FROM Prefissi"));
-    exec(QStringLiteral("INSERT INTO Prefissi VALUES ('I1','I',15,28,'EU'), ('IK2','I',15,28,'EU'), "
-                        "('9A1234','9A',15,28,'EU'), ('RA123','UA',17,30,'AS'), ('UA9','UA',18,31,'AS'), "
-                        "('UA9','UA',17,30,'AS'), ('k6','K',3,6,'NA')"));
+    exec(
+        QStringLiteral("INSERT INTO Prefissi VALUES ('I1','I',15,28,'EU'), ('IK2','I',15,28,'EU'), "
+                       "('9A1234','9A',15,28,'EU'), ('RA123','UA',17,30,'AS'), ('UA9','UA',18,31,'AS'), "
+                       "('UA9','UA',17,30,'AS'), ('k6','K',3,6,'NA')"));
     addQso(1, "I1ABC");
     addQso(2, "IK2XYZ", "Prefisso, \"Zona CQ\", \"Zona ITU\", Continente, Country, Note",
            "'OLD', 1, 1, 'AF', 'I', '[F2] apertura'");
     addQso(3, "I1XYZ", "QslDaInviare, Note", "-1, '[M.S.]'");
     addQso(4, "UA9AA", "QslRicevuta, Note", "-1, 'x [E.S.]'");
     addQso(5, "I1ZZZ");
-    exec(QStringLiteral("INSERT INTO Contest (DataContest, Banda, Nome) VALUES ('2021-03-06 00:00:00', '  2 m', 'Marconi')"));
-    exec(QStringLiteral("INSERT INTO \"Contest Qso\" (DataContest, Banda, ProgrDato, Call) VALUES "
-                        "('2021-03-06 00:00:00', '  2 m', 1, 'I1AAA'), ('2021-03-06 00:00:00', '  2 m', 2, 'I1BBB')"));
+    exec(QStringLiteral(
+        "INSERT INTO Contest (DataContest, Banda, Nome) VALUES ('2021-03-06 00:00:00', '  2 m', 'Marconi')"));
+    exec(
+        QStringLiteral("INSERT INTO \"Contest Qso\" (DataContest, Banda, ProgrDato, Call) VALUES "
+                       "('2021-03-06 00:00:00', '  2 m', 1, 'I1AAA'), ('2021-03-06 00:00:00', '  2 m', 2, 'I1BBB')"));
     exec(QStringLiteral("COMMIT"));
 }
 
@@ -123,7 +127,7 @@ class FailingFiles : public CompactionFiles {
 public:
     QString failStep;  // "compact", "check", "remove:<file>", "rename:<file>"
     int number = 75;
-    bool kill = false;      // killed just before failStep
+    bool kill = false;         // killed just before failStep
     bool halfWritten = false;  // killed halfway through writing the new file
     void compact(const QString& src, const QString& dst) override
     {
@@ -227,18 +231,39 @@ private slots:
         QTest::addColumn<QString>("before");  // Prefisso, zones, continent, country
         QTest::addColumn<QString>("after");
 
-        QTest::newRow("fields empty, country typed by hand")
-            << "I1ABC" << "NULL|NULL|NULL|NULL|XX" << "I1|15|28|EU|XX";
-        QTest::newRow("wrong prefix and zones") << "IK2XYZ" << "OLD|1|1|AF|I" << "IK2|15|28|EU|I";
-        QTest::newRow("portable suffix") << "IK2XYZ/P" << "NULL|NULL|NULL|NULL|I" << "IK2|15|28|EU|I";
-        QTest::newRow("five characters stored whole") << "RA123XX" << "NULL|NULL|NULL|NULL|NULL" << "RA123|17|30|AS|NULL";
-        QTest::newRow("six characters cut to five") << "9A1234XY" << "NULL|NULL|NULL|NULL|NULL" << "9A123|15|28|EU|NULL";
-        QTest::newRow("first row of the prefix in key order") << "UA9XX" << "UA9|18|31|AS|UA" << "UA9|17|30|AS|UA";
-        QTest::newRow("prefix only in other letter case") << "K6AB" << "ZZ|9|9|OC|K" << "ZZ|9|9|OC|K";
-        QTest::newRow("prefix not in the table") << "W1AW" << "W|5|8|NA|K" << "W|5|8|NA|K";
-        QTest::newRow("call without digits") << "ABCDE" << "Q|1|2|EU|I" << "Q|1|2|EU|I";
-        QTest::newRow("call ending in its digits") << "IK2" << "Q|1|2|EU|I" << "Q|1|2|EU|I";
-        QTest::newRow("empty call") << "" << "Q|1|2|EU|I" << "Q|1|2|EU|I";
+        QTest::newRow("fields empty, country typed by hand") << "I1ABC"
+                                                             << "NULL|NULL|NULL|NULL|XX"
+                                                             << "I1|15|28|EU|XX";
+        QTest::newRow("wrong prefix and zones") << "IK2XYZ"
+                                                << "OLD|1|1|AF|I"
+                                                << "IK2|15|28|EU|I";
+        QTest::newRow("portable suffix") << "IK2XYZ/P"
+                                         << "NULL|NULL|NULL|NULL|I"
+                                         << "IK2|15|28|EU|I";
+        QTest::newRow("five characters stored whole") << "RA123XX"
+                                                      << "NULL|NULL|NULL|NULL|NULL"
+                                                      << "RA123|17|30|AS|NULL";
+        QTest::newRow("six characters cut to five") << "9A1234XY"
+                                                    << "NULL|NULL|NULL|NULL|NULL"
+                                                    << "9A123|15|28|EU|NULL";
+        QTest::newRow("first row of the prefix in key order") << "UA9XX"
+                                                              << "UA9|18|31|AS|UA"
+                                                              << "UA9|17|30|AS|UA";
+        QTest::newRow("prefix only in other letter case") << "K6AB"
+                                                          << "ZZ|9|9|OC|K"
+                                                          << "ZZ|9|9|OC|K";
+        QTest::newRow("prefix not in the table") << "W1AW"
+                                                 << "W|5|8|NA|K"
+                                                 << "W|5|8|NA|K";
+        QTest::newRow("call without digits") << "ABCDE"
+                                             << "Q|1|2|EU|I"
+                                             << "Q|1|2|EU|I";
+        QTest::newRow("call ending in its digits") << "IK2"
+                                                   << "Q|1|2|EU|I"
+                                                   << "Q|1|2|EU|I";
+        QTest::newRow("empty call") << ""
+                                    << "Q|1|2|EU|I"
+                                    << "Q|1|2|EU|I";
     }
     void prefixReassignment()
     {
@@ -282,12 +307,16 @@ private slots:
         QFETCH(int, unchanged);
         QFETCH(bool, fails);
         for (int i = 0; i < unchanged; ++i)
-            addQso(100 + i, QStringLiteral("IK2A%1").arg(i), QStringLiteral("Prefisso, \"Zona CQ\", \"Zona ITU\", Continente"),
+            addQso(100 + i, QStringLiteral("IK2A%1").arg(i),
+                   QStringLiteral("Prefisso, \"Zona CQ\", \"Zona ITU\", Continente"),
                    QStringLiteral("'IK2', 15, 28, 'EU'"));
-        const QString indexes = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE tbl_name='Log' ORDER BY name");
+        const QString indexes =
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE tbl_name='Log' ORDER BY name");
         const QStringList schema = dump(indexes);
         QVERIFY(schema.size() > 5);
-        if (fails) exec(QStringLiteral("CREATE TEMP TRIGGER failing AFTER UPDATE ON main.Log BEGIN SELECT RAISE(ABORT, 'x'); END"));
+        if (fails)
+            exec(QStringLiteral(
+                "CREATE TEMP TRIGGER failing AFTER UPDATE ON main.Log BEGIN SELECT RAISE(ABORT, 'x'); END"));
         const QStringList before = dump(QLatin1String(kLogFields));
 
         AssegnaPrefissi();
@@ -295,10 +324,12 @@ private slots:
         QCOMPARE(dump(indexes), schema);
         QCOMPARE(dump(QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
         if (fails) QCOMPARE(dump(QLatin1String(kLogFields)), before);
-        QCOMPARE(dump(QStringLiteral("SELECT QsoNr FROM Log INDEXED BY \"Log.PrefissoBanda\" WHERE Prefisso='I1' ORDER BY QsoNr")),
+        QCOMPARE(dump(QStringLiteral(
+                     "SELECT QsoNr FROM Log INDEXED BY \"Log.PrefissoBanda\" WHERE Prefisso='I1' ORDER BY QsoNr")),
                  fails ? QStringList{} : QStringList({"1", "3", "5"}));
-        QCOMPARE(dump(QStringLiteral("SELECT count(*) FROM Log INDEXED BY \"Log.ContinenteBanda\" WHERE Continente='EU'")),
-                 QStringList{QString::number(unchanged + (fails ? 0 : 4))});
+        QCOMPARE(
+            dump(QStringLiteral("SELECT count(*) FROM Log INDEXED BY \"Log.ContinenteBanda\" WHERE Continente='EU'")),
+            QStringList{QString::number(unchanged + (fails ? 0 : 4))});
     }
 
     // ---- the other utilities ----
@@ -334,15 +365,13 @@ private slots:
         // Every combination of due, received, sent.
         for (int i = 0; i < 8; ++i)
             addQso(i + 1, QStringLiteral("I1Q%1").arg(i), QStringLiteral("QslDaInviare, QslRicevuta, QslInviata"),
-                   QStringLiteral("%1, %2, %3")
-                       .arg(i & 1 ? -1 : 0)
-                       .arg(i & 2 ? -1 : 0)
-                       .arg(i & 4 ? -1 : 0));
+                   QStringLiteral("%1, %2, %3").arg(i & 1 ? -1 : 0).arg(i & 2 ? -1 : 0).arg(i & 4 ? -1 : 0));
         AggiornaLogQsl();
         verifyOneBox(kConfirm, ui::Buttons::YesNo, ui::Icon::Question, "Aggiornamento Log per Qsl");
-        QCOMPARE(dump("SELECT QsoNr, QslDaInviare, QslRicevuta, QslInviata, typeof(QslInviata) FROM Log ORDER BY QsoNr"),
-                 QStringList({"1|0|0|0|integer", "2|0|0|-1|integer", "3|0|-1|-1|integer", "4|0|-1|-1|integer",
-                              "5|0|0|-1|integer", "6|0|0|-1|integer", "7|0|-1|-1|integer", "8|0|-1|-1|integer"}));
+        QCOMPARE(
+            dump("SELECT QsoNr, QslDaInviare, QslRicevuta, QslInviata, typeof(QslInviata) FROM Log ORDER BY QsoNr"),
+            QStringList({"1|0|0|0|integer", "2|0|0|-1|integer", "3|0|-1|-1|integer", "4|0|-1|-1|integer",
+                         "5|0|0|-1|integer", "6|0|0|-1|integer", "7|0|-1|-1|integer", "8|0|-1|-1|integer"}));
     }
 
     void propagationMigration_data()
@@ -350,16 +379,36 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("noteAfter");
         QTest::addColumn<QString>("propagationAfter");
-        QTest::newRow("tag then comment") << "[F2] bella apertura" << "bella apertura" << "F2";
-        QTest::newRow("table order wins over position") << "[M.S.] e [F2]" << "[M.S.] e" << "F2";
-        QTest::newRow("tag inside, blanks trimmed") << "  prima [E.S.]  dopo " << "prima   dopo" << "E sporadico";
-        QTest::newRow("tag alone") << "[T.E.P.]" << "" << "TEP";
-        QTest::newRow("meteor scatter") << "ms [M.S.]" << "ms" << "Meteor Scatter";
-        QTest::newRow("first occurrence only") << "[F2] [F2]" << "[F2]" << "F2";
-        QTest::newRow("one tag per row") << "[E.S.][M.S.]" << "[M.S.]" << "E sporadico";
-        QTest::newRow("other letter case") << "[t.e.p.] x" << "[t.e.p.] x" << "Tropo";
-        QTest::newRow("no tag") << "nessun tag" << "nessun tag" << "Tropo";
-        QTest::newRow("empty note") << "" << "" << "Tropo";
+        QTest::newRow("tag then comment") << "[F2] bella apertura"
+                                          << "bella apertura"
+                                          << "F2";
+        QTest::newRow("table order wins over position") << "[M.S.] e [F2]"
+                                                        << "[M.S.] e"
+                                                        << "F2";
+        QTest::newRow("tag inside, blanks trimmed") << "  prima [E.S.]  dopo "
+                                                    << "prima   dopo"
+                                                    << "E sporadico";
+        QTest::newRow("tag alone") << "[T.E.P.]"
+                                   << ""
+                                   << "TEP";
+        QTest::newRow("meteor scatter") << "ms [M.S.]"
+                                        << "ms"
+                                        << "Meteor Scatter";
+        QTest::newRow("first occurrence only") << "[F2] [F2]"
+                                               << "[F2]"
+                                               << "F2";
+        QTest::newRow("one tag per row") << "[E.S.][M.S.]"
+                                         << "[M.S.]"
+                                         << "E sporadico";
+        QTest::newRow("other letter case") << "[t.e.p.] x"
+                                           << "[t.e.p.] x"
+                                           << "Tropo";
+        QTest::newRow("no tag") << "nessun tag"
+                                << "nessun tag"
+                                << "Tropo";
+        QTest::newRow("empty note") << ""
+                                    << ""
+                                    << "Tropo";
     }
     void propagationMigration()
     {
@@ -411,10 +460,11 @@ private slots:
                                                << "Azzeramento Contest";
         QTest::newRow("log, second row") << Utility(AzzeraLog) << "BEFORE DELETE ON main.Log WHEN OLD.QsoNr = 2"
                                          << "Azzeramento Log";
-        QTest::newRow("qsl, second statement") << Utility(AggiornaLogQsl)
-                                               << "AFTER UPDATE OF QslDaInviare ON main.Log" << "Aggiornamento Log per Qsl";
-        QTest::newRow("migration, second row") << Utility(MigraPropagazione)
-                                               << "AFTER UPDATE ON main.Log WHEN NEW.QsoNr = 3" << "Vesk";
+        QTest::newRow("qsl, second statement") << Utility(AggiornaLogQsl) << "AFTER UPDATE OF QslDaInviare ON main.Log"
+                                               << "Aggiornamento Log per Qsl";
+        QTest::newRow("migration, second row")
+            << Utility(MigraPropagazione) << "AFTER UPDATE ON main.Log WHEN NEW.QsoNr = 3"
+            << "Vesk";
     }
     void failureRollsBack()
     {
@@ -457,10 +507,9 @@ private slots:
             << Utility(AssegnaPrefissi) << int(F::ReadOnlyFile)
             << "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare."
             << "Assegnazione Prefissi";
-        QTest::newRow("contest, locked")
-            << Utility(AzzeraContest) << int(F::Locked)
-            << "Il log è in uso da un altro programma (%1). Riprovare fra poco."
-            << "Azzeramento Contest";
+        QTest::newRow("contest, locked") << Utility(AzzeraContest) << int(F::Locked)
+                                         << "Il log è in uso da un altro programma (%1). Riprovare fra poco."
+                                         << "Azzeramento Contest";
         QTest::newRow("log, disk full") << Utility(AzzeraLog) << int(F::DiskFull)
                                         << "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare."
                                         << "Azzeramento Log";
@@ -468,11 +517,11 @@ private slots:
             << Utility(AggiornaLogQsl) << int(F::IoError)
             << "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare."
             << "Aggiornamento Log per Qsl";
-        QTest::newRow("migration, no journal")
-            << Utility(MigraPropagazione) << int(F::CantCreate)
-            << "Impossibile salvare: non si può scrivere nella cartella del database (%1). Controllare i permessi della "
-               "cartella e riprovare."
-            << "Vesk";
+        QTest::newRow("migration, no journal") << Utility(MigraPropagazione) << int(F::CantCreate)
+                                               << "Impossibile salvare: non si può scrivere nella cartella del "
+                                                  "database (%1). Controllare i permessi della "
+                                                  "cartella e riprovare."
+                                               << "Vesk";
     }
     void refusedWriteRollsBack()
     {
@@ -517,7 +566,8 @@ private slots:
         QFETCH(Utility, utility);
         QFETCH(QString, trigger);
         QFETCH(bool, busy);
-        sqlite3_create_function(vesk::db::rawHandle(*MainDatabase), "probe", 0, SQLITE_UTF8, nullptr, probe, nullptr, nullptr);
+        sqlite3_create_function(vesk::db::rawHandle(*MainDatabase), "probe", 0, SQLITE_UTF8, nullptr, probe, nullptr,
+                                nullptr);
         exec(QStringLiteral("CREATE TEMP TRIGGER probing %1 BEGIN SELECT probe(); END").arg(trigger));
         utility();
         QVERIFY(!busySeen.isEmpty());
@@ -605,8 +655,8 @@ private slots:
         QTest::newRow("new file found damaged") << "check" << false << " 75 - injected";
         QTest::newRow("backup is a folder") << "" << true << " 75 - Errore di accesso al percorso o al file";
         QTest::newRow("move database") << "rename:VESK.MDB" << false << " 75 - injected";
-        QTest::newRow("move new file, after the database was moved") << "rename:VESKNEW.MDB" << false
-                                                                     << " 75 - injected";
+        QTest::newRow("move new file, after the database was moved")
+            << "rename:VESKNEW.MDB" << false << " 75 - injected";
     }
     void failureEndsProgramKeepingDatabase()
     {
@@ -702,14 +752,21 @@ private slots:
         QTest::addColumn<QString>("newFile");  // VESKNEW.MDB: "whole", "damaged" or "none"
         QTest::addColumn<QString>("bakFile");  // VESK.BAK: "whole", "damaged", "none"
         QTest::addColumn<bool>("bakNewer");
-        QTest::addColumn<QString>("source");   // "" when nothing is repaired
-        QTest::newRow("both whole, new file newer") << "whole" << "whole" << false << "VESKNEW.MDB";
-        QTest::newRow("both whole, backup newer") << "whole" << "whole" << true << "VESK.BAK";
-        QTest::newRow("new file damaged") << "damaged" << "whole" << false << "VESK.BAK";
-        QTest::newRow("backup only") << "none" << "whole" << false << "VESK.BAK";
-        QTest::newRow("new file only") << "whole" << "none" << false << "VESKNEW.MDB";
-        QTest::newRow("backup damaged") << "whole" << "damaged" << true << "VESKNEW.MDB";
-        QTest::newRow("both damaged") << "damaged" << "damaged" << false << "";
+        QTest::addColumn<QString>("source");  // "" when nothing is repaired
+        QTest::newRow("both whole, new file newer") << "whole"
+                                                    << "whole" << false << "VESKNEW.MDB";
+        QTest::newRow("both whole, backup newer") << "whole"
+                                                  << "whole" << true << "VESK.BAK";
+        QTest::newRow("new file damaged") << "damaged"
+                                          << "whole" << false << "VESK.BAK";
+        QTest::newRow("backup only") << "none"
+                                     << "whole" << false << "VESK.BAK";
+        QTest::newRow("new file only") << "whole"
+                                       << "none" << false << "VESKNEW.MDB";
+        QTest::newRow("backup damaged") << "whole"
+                                        << "damaged" << true << "VESKNEW.MDB";
+        QTest::newRow("both damaged") << "damaged"
+                                      << "damaged" << false << "";
     }
     void startRepairsAFolderWithoutLog()
     {
@@ -770,12 +827,18 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("title");
-        QTest::newRow("cmAssegnaPrefissi") << "cmAssegnaPrefissi" << "Assegnazione Prefissi";
-        QTest::newRow("cmAzzeraContest") << "cmAzzeraContest" << "Azzeramento Contest";
-        QTest::newRow("cmAzzeraLog") << "cmAzzeraLog" << "Azzeramento Log";
-        QTest::newRow("cmQslAggiorna") << "cmQslAggiorna" << "Aggiornamento Log per Qsl";
-        QTest::newRow("cmCompatta") << "cmCompatta" << "";
-        QTest::newRow("propagazione") << "propagazione" << "";
+        QTest::newRow("cmAssegnaPrefissi") << "cmAssegnaPrefissi"
+                                           << "Assegnazione Prefissi";
+        QTest::newRow("cmAzzeraContest") << "cmAzzeraContest"
+                                         << "Azzeramento Contest";
+        QTest::newRow("cmAzzeraLog") << "cmAzzeraLog"
+                                     << "Azzeramento Log";
+        QTest::newRow("cmQslAggiorna") << "cmQslAggiorna"
+                                       << "Aggiornamento Log per Qsl";
+        QTest::newRow("cmCompatta") << "cmCompatta"
+                                    << "";
+        QTest::newRow("propagazione") << "propagazione"
+                                      << "";
     }
     void menuCommands()
     {

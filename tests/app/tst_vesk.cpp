@@ -1,8 +1,8 @@
 // The main window: start-up, menus, shut-down, saved desktop.
 #include "app/Registrations.h"
 #include "app/Vesk.h"
-#include "common/WindowKinds.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "log/LogForm.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
@@ -12,11 +12,11 @@
 #include "support/Seams.h"
 #include "ui_Vesk.h"
 
+#include <sqlite3.h>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QtTest>
-#include <sqlite3.h>
 
 using namespace vesk;
 
@@ -117,11 +117,17 @@ private slots:
     {
         QTest::addColumn<QString>("breakage");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing database") << "rm" << " 53 - File non trovato: VESK.MDB non trovato nella cartella <folder>";
-        QTest::newRow("not a database") << "garble" << " 26 - Il file non è un database: VESK.MDB nella cartella <folder>";
-        QTest::newRow("missing table") << "DROP TABLE Square" << " 3078 - Il motore di database non trova la tabella o la query di input 'Square'.";
-        QTest::newRow("missing index") << "DROP INDEX \"Provincie.PrimaryKey\"" << " 3015 - 'PrimaryKey' non è un indice di questa tabella.";
-        QTest::newRow("empty User") << "DELETE FROM User" << " 3021 - Nessun record corrente.";
+        QTest::newRow("missing database") << "rm"
+                                          << " 53 - File non trovato: VESK.MDB non trovato nella cartella <folder>";
+        QTest::newRow("not a database") << "garble"
+                                        << " 26 - Il file non è un database: VESK.MDB nella cartella <folder>";
+        QTest::newRow("missing table")
+            << "DROP TABLE Square"
+            << " 3078 - Il motore di database non trova la tabella o la query di input 'Square'.";
+        QTest::newRow("missing index") << "DROP INDEX \"Provincie.PrimaryKey\""
+                                       << " 3015 - 'PrimaryKey' non è un indice di questa tabella.";
+        QTest::newRow("empty User") << "DELETE FROM User"
+                                    << " 3021 - Nessun record corrente.";
     }
 
     void startUpFailures()
@@ -138,7 +144,8 @@ private slots:
         } else {
             execSql(folder->dbPath(), breakage.toUtf8().constData());
         }
-        const QStringList before = QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList before =
+            QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         {
             Vesk w;
             QVERIFY(!w.load(folder->path()));
@@ -155,19 +162,22 @@ private slots:
     void menuBarAsDesigned()
     {
         Vesk w;
-        QCOMPARE(menuTexts(w.menuBar()->actions()),
-                 (QStringList{"&Log", "&Contest", "&Statistiche", "&Qsl", "Stam&pe", "FT-736R", "Comunication", "&Utility", "Mappa"}));
+        QCOMPARE(menuTexts(w.menuBar()->actions()), (QStringList{"&Log", "&Contest", "&Statistiche", "&Qsl", "Stam&pe",
+                                                                 "FT-736R", "Comunication", "&Utility", "Mappa"}));
         const QHash<QString, QStringList> subs = {
-            {"MS", {"&Field", "&Square", "Pre&fissi (WPX)", "Con&tinenti (WAC)", "&Zone CQ (WAZ)", "&Country (DXCC)",
-                    "&Provincie", "Personalizzata con &Note", "-", "Worked by Band", "Worked by Mode", "Old Qso",
-                    "Old Qso con Locator"}},
+            {"MS",
+             {"&Field", "&Square", "Pre&fissi (WPX)", "Con&tinenti (WAC)", "&Zone CQ (WAZ)", "&Country (DXCC)",
+              "&Provincie", "Personalizzata con &Note", "-", "Worked by Band", "Worked by Mode", "Old Qso",
+              "Old Qso con Locator"}},
             {"MQ", {"&Stampa", "&Aggiorna Log"}},
-            {"MP", {"&Log", "-", "Square", "Pre&fissi (WPX)", "Con&tinenti (WAC)", "&Zone (WAZ)", "&Country (DXCC)",
-                    "&Provincie", "Personalizzata con &Note"}},
+            {"MP",
+             {"&Log", "-", "Square", "Pre&fissi (WPX)", "Con&tinenti (WAC)", "&Zone (WAZ)", "&Country (DXCC)",
+              "&Provincie", "Personalizzata con &Note"}},
             {"cmComunication", {"DX cluster radio", "DX cluster telnet", "&WWConv telnet"}},
-            {"MU", {"propagazione", "&Load Desktop", "&Save Desktop", "-", "Tabella &Prefissi", "Tabella &Country",
-                    "Tabella &Provincie", "Tabella &Note", "-", "Tabella &Utente", "-", "Compatta Database",
-                    "Assegna Prefissi", "Azzera Log", "Azzera Contest"}},
+            {"MU",
+             {"propagazione", "&Load Desktop", "&Save Desktop", "-", "Tabella &Prefissi", "Tabella &Country",
+              "Tabella &Provincie", "Tabella &Note", "-", "Tabella &Utente", "-", "Compatta Database",
+              "Assegna Prefissi", "Azzera Log", "Azzera Contest"}},
             {"S55", {"Zoom +", "Zoom 1:1", "Zoom -", "Come finestra", "-", "Print", "-", "Leggi coordinate"}},
         };
         for (auto it = subs.begin(); it != subs.end(); ++it) {
@@ -216,8 +226,9 @@ private slots:
         QTest::addColumn<QString>("saved");
         QTest::newRow("fixed order") << QStringList{kinds::OldQso, kinds::Log, kinds::Hrd} << "LOG  HRD  OLDQS";
         QTest::newRow("none") << QStringList{} << "";
-        QTest::newRow("all") << QStringList{kinds::OldQsoLocator, kinds::OldQso, kinds::WWConv, kinds::TNCtelnet, kinds::TNC,
-                                            kinds::HrdMode, kinds::Hrd, kinds::FT736, kinds::Contest, kinds::Log}
+        QTest::newRow("all") << QStringList{kinds::OldQsoLocator, kinds::OldQso,  kinds::WWConv, kinds::TNCtelnet,
+                                            kinds::TNC,           kinds::HrdMode, kinds::Hrd,    kinds::FT736,
+                                            kinds::Contest,       kinds::Log}
                              << "LOG  CONTEFT736HRD  HRDMOTNC  TNCTEWWCONOLDQSOLQSL";
     }
 

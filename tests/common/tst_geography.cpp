@@ -17,18 +17,19 @@ class TestGeography : public QObject {
     {
         folder = std::make_unique<test::TempProgramFolder>(test::TempProgramFolder::EmptyTables);
         auto db = folder->openDb();
-        db->execute("INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
-                    // IK2: lowest CQ zone (9 below 10), then lowest ITU zone
-                    "('IK2','XB',15,28,'EU'),('IK2','XC',9,29,'EU'),('IK2','XA',10,27,'EU'),('IK2','XD',9,28,'EU'),"
-                    // EA8: same zones, the continent decides before the country
-                    "('EA8','XE',33,36,'EU'),('EA8','XF',33,36,'AF'),"
-                    "('VK9','XH',30,55,'OC'),('VK9','XG',30,55,'OC'),"
-                    "('JW5','',40,18,'EU'),"
-                    "('I','I',15,28,'EU'),('I10','XI',15,28,'EU'),('F','F',14,27,'EU'),"
-                    "('iz9','XJ',15,28,'EU'),"
-                    // the lower-case row comes first in the index
-                    "('ua9','XK',16,30,'AS'),('UA9','XL',17,30,'AS')",
-                    true);
+        db->execute(
+            "INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
+            // IK2: lowest CQ zone (9 below 10), then lowest ITU zone
+            "('IK2','XB',15,28,'EU'),('IK2','XC',9,29,'EU'),('IK2','XA',10,27,'EU'),('IK2','XD',9,28,'EU'),"
+            // EA8: same zones, the continent decides before the country
+            "('EA8','XE',33,36,'EU'),('EA8','XF',33,36,'AF'),"
+            "('VK9','XH',30,55,'OC'),('VK9','XG',30,55,'OC'),"
+            "('JW5','',40,18,'EU'),"
+            "('I','I',15,28,'EU'),('I10','XI',15,28,'EU'),('F','F',14,27,'EU'),"
+            "('iz9','XJ',15,28,'EU'),"
+            // the lower-case row comes first in the index
+            "('ua9','XK',16,30,'AS'),('UA9','XL',17,30,'AS')",
+            true);
         MainDatabase = std::move(db);
         PrefissiTable = MainDatabase->openTable("Prefissi");
         PrefissiTable->setIndex("PrimaryKey");
@@ -46,23 +47,40 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("key");
 
-        QTest::newRow("two letters, digit, three letters") << "IK2ABC" << "IK2";
-        QTest::newRow("whole digit group") << "IK22ABC" << "IK22";
-        QTest::newRow("leading digit, letter, digit") << "4X4ABC" << "4X4";
-        QTest::newRow("leading digit, two letters, digit") << "3DA0XY" << "3DA0";
-        QTest::newRow("leading digit then digit group") << "22ABC" << "22";
-        QTest::newRow("digit ends the call") << "IK2" << "";
-        QTest::newRow("two digits end the call") << "I22" << "";
-        QTest::newRow("only a leading digit") << "4XABC" << "";
-        QTest::newRow("no digits") << "IKABC" << "";
-        QTest::newRow("one letter") << "I" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("portable suffix") << "IK2ABC/P" << "IK2";
-        QTest::newRow("portable suffix with digit") << "IK2ABC/9" << "IK2";
-        QTest::newRow("digit only in the suffix") << "IKABC/9" << "";
-        QTest::newRow("country before slash, no digit") << "F/IK2ABC" << "F/IK2";
-        QTest::newRow("country before slash with digit") << "EA8/IK2ABC" << "EA8";
-        QTest::newRow("small letters kept") << "ik2abc" << "ik2";
+        QTest::newRow("two letters, digit, three letters") << "IK2ABC"
+                                                           << "IK2";
+        QTest::newRow("whole digit group") << "IK22ABC"
+                                           << "IK22";
+        QTest::newRow("leading digit, letter, digit") << "4X4ABC"
+                                                      << "4X4";
+        QTest::newRow("leading digit, two letters, digit") << "3DA0XY"
+                                                           << "3DA0";
+        QTest::newRow("leading digit then digit group") << "22ABC"
+                                                        << "22";
+        QTest::newRow("digit ends the call") << "IK2"
+                                             << "";
+        QTest::newRow("two digits end the call") << "I22"
+                                                 << "";
+        QTest::newRow("only a leading digit") << "4XABC"
+                                              << "";
+        QTest::newRow("no digits") << "IKABC"
+                                   << "";
+        QTest::newRow("one letter") << "I"
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("portable suffix") << "IK2ABC/P"
+                                         << "IK2";
+        QTest::newRow("portable suffix with digit") << "IK2ABC/9"
+                                                    << "IK2";
+        QTest::newRow("digit only in the suffix") << "IKABC/9"
+                                                  << "";
+        QTest::newRow("country before slash, no digit") << "F/IK2ABC"
+                                                        << "F/IK2";
+        QTest::newRow("country before slash with digit") << "EA8/IK2ABC"
+                                                         << "EA8";
+        QTest::newRow("small letters kept") << "ik2abc"
+                                            << "ik2";
     }
 
     void prefixKey()
@@ -79,21 +97,51 @@ private slots:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<int>("zonaCq");  // of the row left current; unused when not found
 
-        QTest::newRow("lowest CQ zone, then ITU zone") << "IK2ABC" << "XD" << "IK2" << 9;
-        QTest::newRow("portable suffix") << "IK2ABC/P" << "XD" << "IK2" << 9;
-        QTest::newRow("continent before country") << "EA8ABC" << "XF" << "EA8" << 33;
-        QTest::newRow("country order") << "VK9XX" << "XG" << "VK9" << 30;
-        QTest::newRow("empty country") << "JW5AB" << "" << "JW5" << 40;
-        QTest::newRow("country before slash") << "EA8/IK2ABC" << "XF" << "EA8" << 33;
-        QTest::newRow("key with slash not in table") << "F/IK2ABC" << "" << "" << 0;
-        QTest::newRow("table in capitals, call in small letters") << "ik2abc" << "" << "" << 0;
-        QTest::newRow("table in small letters, call in capitals") << "IZ9ABC" << "" << "" << 0;
-        QTest::newRow("small letters in both") << "iz9abc" << "XJ" << "iz9" << 15;
-        QTest::newRow("seek lands on the other case") << "UA9ABC" << "" << "" << 0;
-        QTest::newRow("only shorter and longer keys") << "I1ABC" << "" << "" << 0;
-        QTest::newRow("key after every row") << "ZS6ABC" << "" << "" << 0;
-        QTest::newRow("no key") << "IK2" << "" << "" << 0;
-        QTest::newRow("empty call") << "" << "" << "" << 0;
+        QTest::newRow("lowest CQ zone, then ITU zone") << "IK2ABC"
+                                                       << "XD"
+                                                       << "IK2" << 9;
+        QTest::newRow("portable suffix") << "IK2ABC/P"
+                                         << "XD"
+                                         << "IK2" << 9;
+        QTest::newRow("continent before country") << "EA8ABC"
+                                                  << "XF"
+                                                  << "EA8" << 33;
+        QTest::newRow("country order") << "VK9XX"
+                                       << "XG"
+                                       << "VK9" << 30;
+        QTest::newRow("empty country") << "JW5AB"
+                                       << ""
+                                       << "JW5" << 40;
+        QTest::newRow("country before slash") << "EA8/IK2ABC"
+                                              << "XF"
+                                              << "EA8" << 33;
+        QTest::newRow("key with slash not in table") << "F/IK2ABC"
+                                                     << ""
+                                                     << "" << 0;
+        QTest::newRow("table in capitals, call in small letters") << "ik2abc"
+                                                                  << ""
+                                                                  << "" << 0;
+        QTest::newRow("table in small letters, call in capitals") << "IZ9ABC"
+                                                                  << ""
+                                                                  << "" << 0;
+        QTest::newRow("small letters in both") << "iz9abc"
+                                               << "XJ"
+                                               << "iz9" << 15;
+        QTest::newRow("seek lands on the other case") << "UA9ABC"
+                                                      << ""
+                                                      << "" << 0;
+        QTest::newRow("only shorter and longer keys") << "I1ABC"
+                                                      << ""
+                                                      << "" << 0;
+        QTest::newRow("key after every row") << "ZS6ABC"
+                                             << ""
+                                             << "" << 0;
+        QTest::newRow("no key") << "IK2"
+                                << ""
+                                << "" << 0;
+        QTest::newRow("empty call") << ""
+                                    << ""
+                                    << "" << 0;
     }
 
     void findPrefisso()
@@ -202,34 +250,55 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("km");
 
-        QTest::newRow("next subsquare north") << "JN65AA" << "JN65AB" << 5;
-        QTest::newRow("next subsquare east") << "JN65AA" << "JN65BA" << 7;
-        QTest::newRow("JN61FW-JN45LL") << "JN61FW" << "JN45LL" << 484;
-        QTest::newRow("next field north") << "JN65AA" << "JO65AA" << 1111;
-        QTest::newRow("across the Atlantic") << "JN45LL" << "FN31PR" << 6291;
-        QTest::newRow("small letters, same place") << "JN65AA" << "jn65aa" << 0;
-        QTest::newRow("small letters, another place") << "jn61fw" << "jn45ll" << 484;
+        QTest::newRow("next subsquare north") << "JN65AA"
+                                              << "JN65AB" << 5;
+        QTest::newRow("next subsquare east") << "JN65AA"
+                                             << "JN65BA" << 7;
+        QTest::newRow("JN61FW-JN45LL") << "JN61FW"
+                                       << "JN45LL" << 484;
+        QTest::newRow("next field north") << "JN65AA"
+                                          << "JO65AA" << 1111;
+        QTest::newRow("across the Atlantic") << "JN45LL"
+                                             << "FN31PR" << 6291;
+        QTest::newRow("small letters, same place") << "JN65AA"
+                                                   << "jn65aa" << 0;
+        QTest::newRow("small letters, another place") << "jn61fw"
+                                                      << "jn45ll" << 484;
 
         // The standard formula (mathematical pi, acos, or both) would give the
         // kilometre in brackets.
-        QTest::newRow("JN52CK-JO63NB (standard 1201)") << "JN52CK" << "JO63NB" << 1200;
-        QTest::newRow("JN84LD-IO72EE (standard 1887)") << "JN84LD" << "IO72EE" << 1886;
-        QTest::newRow("JN79HK-IN12VP (acos 2476)") << "JN79HK" << "IN12VP" << 2475;
-        QTest::newRow("JN99KT-QP29XI (mathematical pi 6080)") << "JN99KT" << "QP29XI" << 6081;
+        QTest::newRow("JN52CK-JO63NB (standard 1201)") << "JN52CK"
+                                                       << "JO63NB" << 1200;
+        QTest::newRow("JN84LD-IO72EE (standard 1887)") << "JN84LD"
+                                                       << "IO72EE" << 1886;
+        QTest::newRow("JN79HK-IN12VP (acos 2476)") << "JN79HK"
+                                                   << "IN12VP" << 2475;
+        QTest::newRow("JN99KT-QP29XI (mathematical pi 6080)") << "JN99KT"
+                                                              << "QP29XI" << 6081;
 
-        QTest::newRow("same text") << "JN65AA" << "JN65AA" << 1;
-        QTest::newRow("same short text") << "JN6" << "JN6" << 1;
-        QTest::newRow("same point, extra characters") << "JN65AA" << "JN65AAXX" << 0;
-        QTest::newRow("empty target") << "JN65AA" << "" << 0;
-        QTest::newRow("blank target") << "JN65AA" << "   " << 0;
-        QTest::newRow("both blank") << "   " << "   " << 0;
-        QTest::newRow("short origin") << "JN65A" << "JN65AB" << 0;
-        QTest::newRow("empty origin") << "" << "JN65AB" << 0;
+        QTest::newRow("same text") << "JN65AA"
+                                   << "JN65AA" << 1;
+        QTest::newRow("same short text") << "JN6"
+                                         << "JN6" << 1;
+        QTest::newRow("same point, extra characters") << "JN65AA"
+                                                      << "JN65AAXX" << 0;
+        QTest::newRow("empty target") << "JN65AA"
+                                      << "" << 0;
+        QTest::newRow("blank target") << "JN65AA"
+                                      << "   " << 0;
+        QTest::newRow("both blank") << "   "
+                                    << "   " << 0;
+        QTest::newRow("short origin") << "JN65A"
+                                      << "JN65AB" << 0;
+        QTest::newRow("empty origin") << ""
+                                      << "JN65AB" << 0;
 
         // Opposite points: x comes out below -1 (no angle without the clamp),
         // or just above it (the standard formula would give 20005).
-        QTest::newRow("antipodes, x < -1") << "AA00AH" << "JR09AQ" << 20005;
-        QTest::newRow("antipodes, x > -1") << "JN45LL" << "AE44LM" << 20004;
+        QTest::newRow("antipodes, x < -1") << "AA00AH"
+                                           << "JR09AQ" << 20005;
+        QTest::newRow("antipodes, x > -1") << "JN45LL"
+                                           << "AE44LM" << 20004;
     }
 
     void calcQrb()

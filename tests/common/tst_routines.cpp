@@ -42,11 +42,17 @@ private slots:
         MainDatabase = folder->openDb();
         MainDatabase->execute(
             "INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('IOTA','EU-001'),('SOTA','I/LO-001'),('IOTA','EU-002');"
-            "", true);
-        MainDatabase->execute("INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('I','MI','Milano'),"
-                              "('I','RM','Roma'),('IS','CA','Cagliari'),('O''K','X','Quote')", true);
-        MainDatabase->execute("INSERT INTO Country (Country,Descrizione) VALUES ('IS','Sardegna'),('I','Italia'),('DL','Germania')", true);
-        MainDatabase->execute("INSERT INTO UserRTX (Banda,Frequenza) VALUES (' 70cm',432.2),('  2 m',144.3),(' 20 m',14.2)", true);
+            "",
+            true);
+        MainDatabase->execute(
+            "INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('I','MI','Milano'),"
+            "('I','RM','Roma'),('IS','CA','Cagliari'),('O''K','X','Quote')",
+            true);
+        MainDatabase->execute(
+            "INSERT INTO Country (Country,Descrizione) VALUES ('IS','Sardegna'),('I','Italia'),('DL','Germania')",
+            true);
+        MainDatabase->execute(
+            "INSERT INTO UserRTX (Banda,Frequenza) VALUES (' 70cm',432.2),('  2 m',144.3),(' 20 m',14.2)", true);
         MainDatabase->execute("INSERT INTO Modi (Codice,Modo) VALUES (2,'CW'),(1,'SSB')", true);
         MainDatabase->execute("INSERT INTO Propagazione (Codice,Propagazione) VALUES (1,'TEP'),(0,'F2')", true);
         CountryTable = MainDatabase->openTable("Country");
@@ -85,7 +91,8 @@ private slots:
         QTest::newRow("large decimal") << QVariant(1296200.5) << "1296200,5";
         QTest::newRow("yes") << QVariant(true) << "True";
         QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(0, 0))) << "01/05/24";
-        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(10, 20, 5))) << "01/05/24 10:20:05";
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(10, 20, 5)))
+                                       << "01/05/24 10:20:05";
     }
     void fieldText()
     {
@@ -119,13 +126,20 @@ private slots:
     {
         QTest::addColumn<QString>("stored");  // "<none>" = missing
         QTest::addColumn<QString>("number");
-        QTest::newRow("missing") << "<none>" << "0";
-        QTest::newRow("leading blank") << " 350" << "350";
-        QTest::newRow("half to even down") << "2.5" << "2";
-        QTest::newRow("half to even up") << "3.5" << "4";
-        QTest::newRow("not a number") << "abc" << "0";
-        QTest::newRow("number then text") << "12mm" << "12";
-        QTest::newRow("negative") << "-7" << "-7";
+        QTest::newRow("missing") << "<none>"
+                                 << "0";
+        QTest::newRow("leading blank") << " 350"
+                                       << "350";
+        QTest::newRow("half to even down") << "2.5"
+                                           << "2";
+        QTest::newRow("half to even up") << "3.5"
+                                         << "4";
+        QTest::newRow("not a number") << "abc"
+                                      << "0";
+        QTest::newRow("number then text") << "12mm"
+                                          << "12";
+        QTest::newRow("negative") << "-7"
+                                  << "-7";
     }
     void getSettingNum()
     {
@@ -187,10 +201,10 @@ private slots:
             << screen << QPoint(10, 40) << true << QPoint(10, 40) << QSize(980, 400) << QPoint(20, 40 + step);
         QTest::newRow("no room, the one before a frame's width off the first place")
             << screen << QPoint(10, 40) << true << QPoint(12, 42) << QSize(980, 400) << QPoint(20, 42 + step);
-        QTest::newRow("origin near the right edge") << screen << QPoint(900, 40) << false << QPoint() << QSize(300, 200)
-                                                    << QPoint(700, 40);
-        QTest::newRow("larger than the screen") << screen << QPoint(10, 40) << false << QPoint() << QSize(1200, 900)
-                                                << QPoint(0, 0);
+        QTest::newRow("origin near the right edge")
+            << screen << QPoint(900, 40) << false << QPoint() << QSize(300, 200) << QPoint(700, 40);
+        QTest::newRow("larger than the screen")
+            << screen << QPoint(10, 40) << false << QPoint() << QSize(1200, 900) << QPoint(0, 0);
         QTest::newRow("panel above the free area")
             << QRect(0, 30, 1000, 670) << QPoint(0, 10) << false << QPoint() << QSize(300, 200) << QPoint(0, 30);
         QTest::newRow("second screen") << QRect(1000, 0, 800, 600) << QPoint(1100, 40) << true << QPoint(1100, 40)

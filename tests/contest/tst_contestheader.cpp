@@ -27,14 +27,14 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QToolBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
-#include <QSignalSpy>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace vesk;
@@ -49,8 +49,9 @@ const QStringList kRecordKeys = {"cmNext", "cmPrevious", "cmUpdate", "cmDelete",
 void seedStation(const test::TempProgramFolder& folder)
 {
     auto db = folder.openDb();
-    db->execute("UPDATE User SET Call='IK2XYZ', Qra='Mario', Qth='Milano', Indirizzo='Via Roma 1', Provincia='MI', "
-                "Locator='JN45LL'");
+    db->execute(
+        "UPDATE User SET Call='IK2XYZ', Qra='Mario', Qth='Milano', Indirizzo='Via Roma 1', Provincia='MI', "
+        "Locator='JN45LL'");
     db->execute("UPDATE UserRTX SET RTX='FT-736R', Antenna='9 el. yagi', Potenza=25 WHERE Banda='  2 m'");
     db->execute("UPDATE UserRTX SET RTX='IC-821', Antenna='21 el.', Potenza=10 WHERE Banda=' 70cm'");
 }
@@ -63,9 +64,10 @@ void insertContests()
         "VALUES ('2024-05-04 00:00:00','  2 m','Marconi',144.3,'P','S','IK2XYZ','JN61FW',-1),"
         "('2024-05-04 00:00:00',' 70cm','Marconi UHF',432.2,'F','M','IK2XYZ','JN45LL',0),"
         "('2024-06-01 00:00:00','  2 m','Field Day',NULL,NULL,NULL,'IK2XYZ',NULL,0)");
-    MainDatabase->execute("INSERT INTO [Contest Qso] (DataContest,Banda,ProgrDato,Call) VALUES "
-                          "('2024-05-04 00:00:00','  2 m',1,'I1AAA'),('2024-05-04 00:00:00','  2 m',2,'I1BBB'),"
-                          "('2024-05-04 00:00:00',' 70cm',1,'I1AAA')");
+    MainDatabase->execute(
+        "INSERT INTO [Contest Qso] (DataContest,Banda,ProgrDato,Call) VALUES "
+        "('2024-05-04 00:00:00','  2 m',1,'I1AAA'),('2024-05-04 00:00:00','  2 m',2,'I1BBB'),"
+        "('2024-05-04 00:00:00',' 70cm',1,'I1AAA')");
 }
 
 // Rows as "cell|cell": dates as stored, Yes/No as -1 and 0.
@@ -203,7 +205,8 @@ private slots:
 
     void bandNotInTheListShowsNoSelection()
     {
-        MainDatabase->execute("INSERT INTO Contest (DataContest,Banda,Nome,Call) VALUES ('2024-05-04 00:00:00',' 1 mm','X','IK2XYZ')");
+        MainDatabase->execute(
+            "INSERT INTO Contest (DataContest,Banda,Nome,Call) VALUES ('2024-05-04 00:00:00',' 1 mm','X','IK2XYZ')");
         Contest* w = open();
         QCOMPARE(w->Banda->currentIndex(), -1);
         // An Update keeps the stored band.
@@ -234,10 +237,11 @@ private slots:
         w->Exch->setChecked(true);
         w->buttonClick("cmInsert");
         QVERIFY(messages->shown.isEmpty());
-        QCOMPARE(rows("SELECT DataContest,Banda,Nome,Frequenza,FissoPortatile,SingoloMulti,Call,Qth,SQth,SProvincia,"
-                      "Locator,RTX,Antenna,Potenza,MoltSquare,MoltExch FROM Contest"),
-                 QStringList{"2024-07-06 00:00:00|  2 m|Contest Lazio|144.25|P|S|IK2XYZ|Milano|Milano|MI|JN45LL|FT-736R|"
-                             "9 el. yagi|25|0|-1"});
+        QCOMPARE(
+            rows("SELECT DataContest,Banda,Nome,Frequenza,FissoPortatile,SingoloMulti,Call,Qth,SQth,SProvincia,"
+                 "Locator,RTX,Antenna,Potenza,MoltSquare,MoltExch FROM Contest"),
+            QStringList{"2024-07-06 00:00:00|  2 m|Contest Lazio|144.25|P|S|IK2XYZ|Milano|Milano|MI|JN45LL|FT-736R|"
+                        "9 el. yagi|25|0|-1"});
         QCOMPARE(enabledKeys(w), kRecordKeys);
         QCOMPARE(w->Frequenza->text(), QStringLiteral("144.25 MHz"));  // the fields keep what was typed
     }
@@ -326,7 +330,8 @@ private slots:
         chooseBand(w, k70);
         messages->answer(ui::Answer::Yes);
         w->buttonClick("cmDelete");
-        QCOMPARE(headers(), (QStringList{"2024-05-04 00:00:00| 70cm|Marconi UHF", "2024-06-01 00:00:00|  2 m|Field Day"}));
+        QCOMPARE(headers(),
+                 (QStringList{"2024-05-04 00:00:00| 70cm|Marconi UHF", "2024-06-01 00:00:00|  2 m|Field Day"}));
         QCOMPARE(rows("SELECT Banda, ProgrDato FROM [Contest Qso]"), QStringList{" 70cm|1"});
         // The next header shows.
         QCOMPARE(w->NomeContest->text(), QStringLiteral("Marconi UHF"));
@@ -344,7 +349,8 @@ private slots:
 
     void deletingTheOnlyHeaderClears()
     {
-        MainDatabase->execute("INSERT INTO Contest (DataContest,Banda,Nome,Call) VALUES ('2024-05-04 00:00:00','  2 m','X','IK2XYZ')");
+        MainDatabase->execute(
+            "INSERT INTO Contest (DataContest,Banda,Nome,Call) VALUES ('2024-05-04 00:00:00','  2 m','X','IK2XYZ')");
         Contest* w = open();
         messages->answer(ui::Answer::Yes);
         w->buttonClick("cmDelete");
@@ -362,9 +368,9 @@ private slots:
         w->DataContest->setDate(QDate(2024, 5, 5));
         w->buttonClick("cmUpdate");
         QVERIFY(messages->shown.isEmpty());
-        QCOMPARE(rows("SELECT DataContest, Banda, ProgrDato FROM [Contest Qso] ORDER BY Banda, ProgrDato"),
-                 (QStringList{"2024-05-05 00:00:00|  2 m|1", "2024-05-05 00:00:00|  2 m|2",
-                              "2024-05-04 00:00:00| 70cm|1"}));
+        QCOMPARE(
+            rows("SELECT DataContest, Banda, ProgrDato FROM [Contest Qso] ORDER BY Banda, ProgrDato"),
+            (QStringList{"2024-05-05 00:00:00|  2 m|1", "2024-05-05 00:00:00|  2 m|2", "2024-05-04 00:00:00| 70cm|1"}));
         // Onto the 70 cm header's key: refused, nothing moves.
         w->DataContest->setDate(QDate(2024, 5, 4));
         chooseBand(w, k70);
@@ -372,9 +378,9 @@ private slots:
         QCOMPARE(messages->texts(), QStringList{"Qso gia' caricato"});
         QCOMPARE(headers(), (QStringList{"2024-05-04 00:00:00| 70cm|Marconi UHF", "2024-05-05 00:00:00|  2 m|Marconi",
                                          "2024-06-01 00:00:00|  2 m|Field Day"}));
-        QCOMPARE(rows("SELECT DataContest, Banda, ProgrDato FROM [Contest Qso] ORDER BY Banda, ProgrDato"),
-                 (QStringList{"2024-05-05 00:00:00|  2 m|1", "2024-05-05 00:00:00|  2 m|2",
-                              "2024-05-04 00:00:00| 70cm|1"}));
+        QCOMPARE(
+            rows("SELECT DataContest, Banda, ProgrDato FROM [Contest Qso] ORDER BY Banda, ProgrDato"),
+            (QStringList{"2024-05-05 00:00:00|  2 m|1", "2024-05-05 00:00:00|  2 m|2", "2024-05-04 00:00:00| 70cm|1"}));
     }
 
     // Each window writes the contest it shows, wherever the shared table stands.
@@ -578,7 +584,8 @@ private slots:
                                              {"cmHelp", "Help (F1)"},
                                              {"cmExit", "Exit (Ctrl+W)"}};
         QCOMPARE(w->Toolbar1->actions().size(), tips.size());
-        for (auto t = tips.begin(); t != tips.end(); ++t) QCOMPARE(w->findChild<QAction*>(t.key())->toolTip(), t.value());
+        for (auto t = tips.begin(); t != tips.end(); ++t)
+            QCOMPARE(w->findChild<QAction*>(t.key())->toolTip(), t.value());
         QCOMPARE(w->hints->hintFor(w->Exch),
                  QStringLiteral("Moltiplicatore definito di volta in volta (es. Provincia), da indicare nel campo note "
                                 "del Qso [Exch=MI]"));

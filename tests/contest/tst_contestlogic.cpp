@@ -72,24 +72,60 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("all fine") << "" << "" << "";
-        QTest::newRow("no day") << "giorno" << " " << "Giorno obbligatorio";
-        QTest::newRow("day 0") << "giorno" << "0" << "Giorno errato";
-        QTest::newRow("day 32") << "giorno" << "32" << "Giorno errato";
-        QTest::newRow("empty time mask") << "qtr" << "__:__" << "Qtr obbligatorio";
-        QTest::newRow("time mask text") << "qtr" << ":" << "Qtr obbligatorio";
-        QTest::newRow("time half typed") << "qtr" << "14:_" << "Qtr errato";
-        QTest::newRow("time 24:00") << "qtr" << "24:00" << "Qtr errato";
-        QTest::newRow("time 23:60") << "qtr" << "23:60" << "Qtr errato";
-        QTest::newRow("no call") << "call" << "  " << "Call obbligatorio";
-        QTest::newRow("no serial sent") << "progrD" << "" << "Rapporti obbligatori";
-        QTest::newRow("serial not a number") << "progrD" << "1a" << "Rapporti obbligatori";
-        QTest::newRow("no serial received") << "progrR" << " " << "Rapporti obbligatori";
-        QTest::newRow("no report sent") << "qrkD" << "" << "Rapporti obbligatori";
-        QTest::newRow("no report received") << "qrkR" << "" << "Rapporti obbligatori";
-        QTest::newRow("short locator") << "locator" << "JN45L" << "Locator errato";
-        QTest::newRow("no locator") << "locator" << "" << "Locator errato";
-        QTest::newRow("bad locator") << "locator" << "ZZ45LL" << "Locator errato";
+        QTest::newRow("all fine") << ""
+                                  << ""
+                                  << "";
+        QTest::newRow("no day") << "giorno"
+                                << " "
+                                << "Giorno obbligatorio";
+        QTest::newRow("day 0") << "giorno"
+                               << "0"
+                               << "Giorno errato";
+        QTest::newRow("day 32") << "giorno"
+                                << "32"
+                                << "Giorno errato";
+        QTest::newRow("empty time mask") << "qtr"
+                                         << "__:__"
+                                         << "Qtr obbligatorio";
+        QTest::newRow("time mask text") << "qtr"
+                                        << ":"
+                                        << "Qtr obbligatorio";
+        QTest::newRow("time half typed") << "qtr"
+                                         << "14:_"
+                                         << "Qtr errato";
+        QTest::newRow("time 24:00") << "qtr"
+                                    << "24:00"
+                                    << "Qtr errato";
+        QTest::newRow("time 23:60") << "qtr"
+                                    << "23:60"
+                                    << "Qtr errato";
+        QTest::newRow("no call") << "call"
+                                 << "  "
+                                 << "Call obbligatorio";
+        QTest::newRow("no serial sent") << "progrD"
+                                        << ""
+                                        << "Rapporti obbligatori";
+        QTest::newRow("serial not a number") << "progrD"
+                                             << "1a"
+                                             << "Rapporti obbligatori";
+        QTest::newRow("no serial received") << "progrR"
+                                            << " "
+                                            << "Rapporti obbligatori";
+        QTest::newRow("no report sent") << "qrkD"
+                                        << ""
+                                        << "Rapporti obbligatori";
+        QTest::newRow("no report received") << "qrkR"
+                                            << ""
+                                            << "Rapporti obbligatori";
+        QTest::newRow("short locator") << "locator"
+                                       << "JN45L"
+                                       << "Locator errato";
+        QTest::newRow("no locator") << "locator"
+                                    << ""
+                                    << "Locator errato";
+        QTest::newRow("bad locator") << "locator"
+                                     << "ZZ45LL"
+                                     << "Locator errato";
     }
     void refusals()
     {
@@ -110,13 +146,20 @@ private slots:
         QTest::addColumn<QDate>("start");
         QTest::addColumn<QString>("giorno");
         QTest::addColumn<QString>("message");
-        QTest::newRow("31 June") << QDate(2024, 6, 1) << "31" << "Giorno errato";
-        QTest::newRow("31 June, contest from 30 June") << QDate(2024, 6, 30) << "31" << "Giorno errato";
-        QTest::newRow("1 July, contest from 30 June") << QDate(2024, 6, 30) << "1" << "";
-        QTest::newRow("31 May") << QDate(2024, 5, 31) << "31" << "";
-        QTest::newRow("29 February, leap year") << QDate(2024, 2, 28) << "29" << "";
-        QTest::newRow("29 February") << QDate(2023, 2, 28) << "29" << "Giorno errato";
-        QTest::newRow("31 December into January") << QDate(2024, 12, 31) << "1" << "";
+        QTest::newRow("31 June") << QDate(2024, 6, 1) << "31"
+                                 << "Giorno errato";
+        QTest::newRow("31 June, contest from 30 June") << QDate(2024, 6, 30) << "31"
+                                                       << "Giorno errato";
+        QTest::newRow("1 July, contest from 30 June") << QDate(2024, 6, 30) << "1"
+                                                      << "";
+        QTest::newRow("31 May") << QDate(2024, 5, 31) << "31"
+                                << "";
+        QTest::newRow("29 February, leap year") << QDate(2024, 2, 28) << "29"
+                                                << "";
+        QTest::newRow("29 February") << QDate(2023, 2, 28) << "29"
+                                     << "Giorno errato";
+        QTest::newRow("31 December into January") << QDate(2024, 12, 31) << "1"
+                                                  << "";
     }
     void dayMustExistInItsMonth()
     {
@@ -128,10 +171,7 @@ private slots:
         QCOMPARE(entryRefusal(e, start), message);
     }
 
-    void emptyEntryNamesTheDayFirst()
-    {
-        QCOMPARE(entryRefusal(QsoEntry{}), QStringLiteral("Giorno obbligatorio"));
-    }
+    void emptyEntryNamesTheDayFirst() { QCOMPARE(entryRefusal(QsoEntry{}), QStringLiteral("Giorno obbligatorio")); }
 
     void noteTags_data()
     {
@@ -139,11 +179,16 @@ private slots:
         QTest::addColumn<int>("duplicateOf");  // 0: none
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("note");
-        QTest::newRow("plain") << "" << 0 << " tnx " << "tnx";
-        QTest::newRow("duplicate") << "" << 2 << "tnx" << "Qso doppio (2) tnx";
-        QTest::newRow("exchange") << " VR " << 0 << "tnx" << "[Exc=VR]tnx";
-        QTest::newRow("both") << "VR" << 12 << "tnx" << "[Exc=VR]Qso doppio (12) tnx";
-        QTest::newRow("blank exchange") << "  " << 0 << "" << "";
+        QTest::newRow("plain") << "" << 0 << " tnx "
+                               << "tnx";
+        QTest::newRow("duplicate") << "" << 2 << "tnx"
+                                   << "Qso doppio (2) tnx";
+        QTest::newRow("exchange") << " VR " << 0 << "tnx"
+                                  << "[Exc=VR]tnx";
+        QTest::newRow("both") << "VR" << 12 << "tnx"
+                              << "[Exc=VR]Qso doppio (12) tnx";
+        QTest::newRow("blank exchange") << "  " << 0 << ""
+                                        << "";
     }
     void noteTags()
     {
@@ -166,10 +211,18 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("exc");
         QTest::addColumn<QString>("text");
-        QTest::newRow("piled") << "[Exc=RM][Exc=VT]Qso doppio (1) Qso doppio (1) ciao" << "RM" << "ciao";
-        QTest::newRow("mark before tag") << "Qso doppio (3) [Exc=MI]x" << "MI" << "x";
-        QTest::newRow("hint spelling is text") << "[Exch=MI]" << "" << "[Exch=MI]";
-        QTest::newRow("tag inside text stays") << "ciao [Exc=MI]" << "" << "ciao [Exc=MI]";
+        QTest::newRow("piled") << "[Exc=RM][Exc=VT]Qso doppio (1) Qso doppio (1) ciao"
+                               << "RM"
+                               << "ciao";
+        QTest::newRow("mark before tag") << "Qso doppio (3) [Exc=MI]x"
+                                         << "MI"
+                                         << "x";
+        QTest::newRow("hint spelling is text") << "[Exch=MI]"
+                                               << ""
+                                               << "[Exch=MI]";
+        QTest::newRow("tag inside text stays") << "ciao [Exc=MI]"
+                                               << ""
+                                               << "ciao [Exc=MI]";
     }
     void splitPiledTags()
     {
@@ -228,10 +281,18 @@ private slots:
         QTest::addColumn<int>("qrb");
         QTest::addColumn<int>("punti");
         QTest::addColumn<QString>("note");
-        QTest::newRow("new call") << "JN61FW" << "I9ZZZ" << "" << 484 << 484 << "tnx";
-        QTest::newRow("other origin") << "JN45LL" << "I9ZZZ" << "" << 1 << 1 << "tnx";
-        QTest::newRow("duplicate") << "JN61FW" << "I'4QT" << "" << 484 << 0 << "Qso doppio (2) tnx";
-        QTest::newRow("exchange") << "JN61FW" << "I9ZZZ" << "mi" << 484 << 484 << "[Exc=mi]tnx";
+        QTest::newRow("new call") << "JN61FW"
+                                  << "I9ZZZ"
+                                  << "" << 484 << 484 << "tnx";
+        QTest::newRow("other origin") << "JN45LL"
+                                      << "I9ZZZ"
+                                      << "" << 1 << 1 << "tnx";
+        QTest::newRow("duplicate") << "JN61FW"
+                                   << "I'4QT"
+                                   << "" << 484 << 0 << "Qso doppio (2) tnx";
+        QTest::newRow("exchange") << "JN61FW"
+                                  << "I9ZZZ"
+                                  << "mi" << 484 << 484 << "[Exc=mi]tnx";
     }
     void outcome()
     {
@@ -265,11 +326,12 @@ private slots:
         rs->addNew();
         storeQso(*rs, "06/05/2024", k2m, e, o);
         rs->update();
-        QCOMPARE(test::fileRows(seams.folder->dbPath(),
-                                "SELECT DataContest,Banda,ProgrDato,Qtr,Call,Giorno,QrkDato,QrkRicevuto,ProgrRicevuto,"
-                                "Locator,Note,Qrb,Punti,Qsl,InLog FROM [Contest Qso] WHERE DataContest LIKE '2024-05-06%'"),
-                 QStringList{"2024-05-06 00:00:00|  2 m|5|07:05|IK2AAA|4|59|59|17|JN45LL|[Exc=VR]Qso doppio (12) "
-                             "tnx|123|0|-1|0"});
+        QCOMPARE(
+            test::fileRows(seams.folder->dbPath(),
+                           "SELECT DataContest,Banda,ProgrDato,Qtr,Call,Giorno,QrkDato,QrkRicevuto,ProgrRicevuto,"
+                           "Locator,Note,Qrb,Punti,Qsl,InLog FROM [Contest Qso] WHERE DataContest LIKE '2024-05-06%'"),
+            QStringList{"2024-05-06 00:00:00|  2 m|5|07:05|IK2AAA|4|59|59|17|JN45LL|[Exc=VR]Qso doppio (12) "
+                        "tnx|123|0|-1|0"});
         rs->moveFirst();
         const QsoEntry back = readQso(*rs);
         QCOMPARE(back.qtr, e.qtr);

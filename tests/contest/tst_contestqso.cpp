@@ -86,7 +86,8 @@ QStringList stored(const QString& band = k2m)
 {
     QStringList out;
     const auto rs = MainDatabase->openSnapshot(
-        QStringLiteral("SELECT ProgrDato, Call, Qrb, Punti, Note FROM [Contest Qso] WHERE Banda='%1' ORDER BY ProgrDato")
+        QStringLiteral(
+            "SELECT ProgrDato, Call, Qrb, Punti, Note FROM [Contest Qso] WHERE Banda='%1' ORDER BY ProgrDato")
             .arg(band));
     for (; !rs->eof(); rs->moveNext())
         out << QStringList{rs->value(0).toString(), rs->value(1).toString(), rs->value(2).toString(),
@@ -111,7 +112,8 @@ class TestContestQso : public QObject {
     std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
 
     // Opens the entry from the list and runs work on it while it is modal.
-    template <class Work> void withEntry(ContestQso* list, const QString& mode, int row, Work work)
+    template <class Work>
+    void withEntry(ContestQso* list, const QString& mode, int row, Work work)
     {
         bool ran = false;
         ui::setModalHandler([&](QWidget* w) {
@@ -203,8 +205,12 @@ private slots:
         QTest::addColumn<QString>("progrD");
         QTest::addColumn<QString>("giorno");
         QTest::addColumn<QString>("modo");
-        QTest::newRow("empty contest") << QList<int>{} << "1" << "4" << "USB";
-        QTest::newRow("highest 7") << QList<int>{7, 3, 5} << "8" << "6" << "CW";
+        QTest::newRow("empty contest") << QList<int>{} << "1"
+                                       << "4"
+                                       << "USB";
+        QTest::newRow("highest 7") << QList<int>{7, 3, 5} << "8"
+                                   << "6"
+                                   << "CW";
     }
     void serialProposal()
     {
@@ -285,10 +291,18 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("exc");
         QTest::addColumn<QString>("row");
-        QTest::newRow("new call") << "I1NEW" << "" << "3|I1NEW|484|484|tnx";
-        QTest::newRow("duplicate of 2") << "I1BBB" << "" << "3|I1BBB|484|0|Qso doppio (2) tnx";
-        QTest::newRow("exchange") << "I1NEW" << "vr" << "3|I1NEW|484|484|[Exc=VR]tnx";
-        QTest::newRow("both") << "I1BBB" << "VR" << "3|I1BBB|484|0|[Exc=VR]Qso doppio (2) tnx";
+        QTest::newRow("new call") << "I1NEW"
+                                  << ""
+                                  << "3|I1NEW|484|484|tnx";
+        QTest::newRow("duplicate of 2") << "I1BBB"
+                                        << ""
+                                        << "3|I1BBB|484|0|Qso doppio (2) tnx";
+        QTest::newRow("exchange") << "I1NEW"
+                                  << "vr"
+                                  << "3|I1NEW|484|484|[Exc=VR]tnx";
+        QTest::newRow("both") << "I1BBB"
+                              << "VR"
+                              << "3|I1BBB|484|0|[Exc=VR]Qso doppio (2) tnx";
     }
     void pointsAndNotes()
     {
@@ -375,11 +389,21 @@ private slots:
         QTest::addColumn<QString>("message");
         for (const char* key : {"cmInsertE", "cmInsertR"}) {
             const QString k = QLatin1String(key);
-            QTest::newRow(qPrintable(k + " no day")) << k << "Giorno" << "" << "Giorno obbligatorio";
-            QTest::newRow(qPrintable(k + " no time")) << k << "Qtr" << "" << "Qtr obbligatorio";
-            QTest::newRow(qPrintable(k + " no call")) << k << "CallQso" << "" << "Call obbligatorio";
-            QTest::newRow(qPrintable(k + " no serial")) << k << "ProgrD" << "" << "Rapporti obbligatori";
-            QTest::newRow(qPrintable(k + " short locator")) << k << "Locator" << "JN45L" << "Locator errato";
+            QTest::newRow(qPrintable(k + " no day")) << k << "Giorno"
+                                                     << ""
+                                                     << "Giorno obbligatorio";
+            QTest::newRow(qPrintable(k + " no time")) << k << "Qtr"
+                                                      << ""
+                                                      << "Qtr obbligatorio";
+            QTest::newRow(qPrintable(k + " no call")) << k << "CallQso"
+                                                      << ""
+                                                      << "Call obbligatorio";
+            QTest::newRow(qPrintable(k + " no serial")) << k << "ProgrD"
+                                                        << ""
+                                                        << "Rapporti obbligatori";
+            QTest::newRow(qPrintable(k + " short locator")) << k << "Locator"
+                                                            << "JN45L"
+                                                            << "Locator errato";
         }
     }
     void refusedEntryKeepsTheInput()
@@ -402,7 +426,10 @@ private slots:
             if (box != "CallQso") QCOMPARE(e->CallQso->text(), QStringLiteral("I1NEW"));
             QCOMPARE(e->serialCounter(), 1);
             // Put right, the same key stores it.
-            e->findChild<QLineEdit*>(box)->setText(box == "Qtr" ? "10:00" : box == "Locator" ? "JN45LL" : box == "CallQso" ? "I1NEW" : "1");
+            e->findChild<QLineEdit*>(box)->setText(box == "Qtr"       ? "10:00"
+                                                   : box == "Locator" ? "JN45LL"
+                                                   : box == "CallQso" ? "I1NEW"
+                                                                      : "1");
             e->findChild<QAction*>(key)->trigger();
             QCOMPARE(messages->shown.size(), 1);
         });
@@ -444,7 +471,8 @@ private slots:
     // back once; a former duplicate with a new call loses its mark.
     void updateAppliesTagsAfresh()
     {
-        insertQsos(k2m, {{2, "I1BBB", 4, "SSB", ""}, {5, "I1BBB", 4, "SSB", "[Exc=RM]Qso doppio (2) ciao"},
+        insertQsos(k2m, {{2, "I1BBB", 4, "SSB", ""},
+                         {5, "I1BBB", 4, "SSB", "[Exc=RM]Qso doppio (2) ciao"},
                          {6, "I1CCC", 4, "SSB", "[Exc=VT]"}});
         ContestQso* l = openList();
         withEntry(l, "U", 1, [&](ContestNewQso* e) {
@@ -551,7 +579,8 @@ private slots:
     {
         ContestQso* l = openList();
         l->cmCheckCall->trigger();
-        auto* check = qobject_cast<CheckCallContest*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest));
+        auto* check =
+            qobject_cast<CheckCallContest*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest));
         check->move(100, 100);
         const QPoint start = check->pos();
         QTest::mousePress(check->Panel3D1, Qt::LeftButton, {}, QPoint(5, 5));

@@ -48,7 +48,8 @@ public:
             if (head.size() < 8) return false;
             QString code = head[7].trimmed();
             if (code.startsWith(u'*')) continue;
-            const Answer entity{code.toUpper(), head[1].trimmed().toInt(), head[2].trimmed().toInt(), head[3].trimmed()};
+            const Answer entity{code.toUpper(), head[1].trimmed().toInt(), head[2].trimmed().toInt(),
+                                head[3].trimmed()};
             for (const QString& w : r.mid(eol + 1).split(separators, Qt::SkipEmptyParts)) {
                 const auto m = word.match(w);
                 if (!m.hasMatch()) return false;
@@ -90,9 +91,9 @@ QStringList masterCalls(const QString& path)
         const QString call = QString::fromLatin1(f.readLine()).trimmed().toUpper();
         if (call.isEmpty() || call.startsWith(u'#')) continue;
         if (call.contains(u'/')) {
-            const bool portable = call.count(u'/') == 1 && (call.endsWith(QLatin1String("/P")) ||
-                                                           call.endsWith(QLatin1String("/M")) ||
-                                                           call.endsWith(QLatin1String("/QRP")));
+            const bool portable =
+                call.count(u'/') == 1 && (call.endsWith(QLatin1String("/P")) || call.endsWith(QLatin1String("/M")) ||
+                                          call.endsWith(QLatin1String("/QRP")));
             if (!portable) continue;
         }
         calls << call;

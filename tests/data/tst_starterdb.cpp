@@ -31,12 +31,14 @@ private slots:
 
     void tablesAndIndexesExist()
     {
-        const QStringList tables = {"Log", "SLog", "SNote", "qmgr", "User", "UserRTX", "Modi", "Propagazione",
-                                    "NoteHelp", "Country", "Provincie", "Prefissi", "Field", "ZoneCQ",
-                                    "ProvincieItaliane", "Square", "Contest", "Contest Qso", "ContestWWL",
-                                    "ContestDXC", "ContestExc"};
+        const QStringList tables = {"Log",       "SLog",     "SNote",        "qmgr",       "User",
+                                    "UserRTX",   "Modi",     "Propagazione", "NoteHelp",   "Country",
+                                    "Provincie", "Prefissi", "Field",        "ZoneCQ",     "ProvincieItaliane",
+                                    "Square",    "Contest",  "Contest Qso",  "ContestWWL", "ContestDXC",
+                                    "ContestExc"};
         for (const QString& t : tables) QVERIFY2(d->hasTable(t), qPrintable(t));
-        const QStringList primary = {"Prefissi", "Country", "Provincie", "NoteHelp", "Contest", "UserRTX", "Square", "Contest Qso"};
+        const QStringList primary = {"Prefissi", "Country", "Provincie", "NoteHelp",
+                                     "Contest",  "UserRTX", "Square",    "Contest Qso"};
         for (const QString& t : primary) QVERIFY2(d->hasIndex(t, "PrimaryKey"), qPrintable(t));
         QVERIFY(d->hasIndex("Log", "Call"));
     }
@@ -56,11 +58,16 @@ private slots:
         QVERIFY(!user->eof());
         auto bands = d->openSnapshot("Select Banda from UserRTX Order By Frequenza");
         QCOMPARE(bands->value(0).toString(), QString("160 m"));
-        QCOMPARE(d->openSnapshot("SELECT count(*) FROM UserRTX WHERE Banda='  2 m' AND FrequenzaI<=144300 AND FrequenzaF>=144300")->value(0).toInt(), 1);
+        QCOMPARE(d->openSnapshot(
+                      "SELECT count(*) FROM UserRTX WHERE Banda='  2 m' AND FrequenzaI<=144300 AND FrequenzaF>=144300")
+                     ->value(0)
+                     .toInt(),
+                 1);
         QVERIFY(d->openSnapshot("SELECT count(*) FROM Modi")->value(0).toInt() > 5);
         // The propagation kinds a VHF/UHF station logs, Tropo first.
         QStringList kinds;
-        for (auto rs = d->openSnapshot("select Propagazione from Propagazione order by Codice"); !rs->eof(); rs->moveNext())
+        for (auto rs = d->openSnapshot("select Propagazione from Propagazione order by Codice"); !rs->eof();
+             rs->moveNext())
             kinds << rs->value(0).toString();
         QCOMPARE(kinds, QStringList({"Tropo", "Aurora", "Meteor Scatter", "E sporadico", "EME", "Rain Scatter",
                                      "Satellite", "F2", "TEP"}));
@@ -77,8 +84,9 @@ private slots:
         QVERIFY(!rs->eof());
         QCOMPARE(rs->value(0).toString(), QString("Aosta"));
         QStringList missing;
-        for (auto p = d->openSnapshot("SELECT Provincia FROM ProvincieItaliane WHERE Provincia NOT IN (SELECT Provincia "
-                                      "FROM Provincie WHERE Country='I') ORDER BY Provincia");
+        for (auto p =
+                 d->openSnapshot("SELECT Provincia FROM ProvincieItaliane WHERE Provincia NOT IN (SELECT Provincia "
+                                 "FROM Provincie WHERE Country='I') ORDER BY Provincia");
              !p->eof(); p->moveNext())
             missing << p->value(0).toString();
         QCOMPARE(missing, (QStringList{"CI", "OG", "OT", "VS"}));
@@ -114,12 +122,18 @@ private slots:
         QTest::addColumn<QString>("country");
         QTest::addColumn<int>("cq");
         QTest::addColumn<QString>("continent");
-        QTest::newRow("Italy") << "IK2" << "I" << 15 << "EU";
-        QTest::newRow("Sardinia") << "IS0" << "IS0" << 15 << "EU";
-        QTest::newRow("USA east") << "K1" << "K" << 5 << "NA";
-        QTest::newRow("USA west") << "W6" << "K" << 3 << "NA";
-        QTest::newRow("Germany") << "DL1" << "DL" << 14 << "EU";
-        QTest::newRow("leading digit") << "4X4" << "4X" << 20 << "AS";
+        QTest::newRow("Italy") << "IK2"
+                               << "I" << 15 << "EU";
+        QTest::newRow("Sardinia") << "IS0"
+                                  << "IS0" << 15 << "EU";
+        QTest::newRow("USA east") << "K1"
+                                  << "K" << 5 << "NA";
+        QTest::newRow("USA west") << "W6"
+                                  << "K" << 3 << "NA";
+        QTest::newRow("Germany") << "DL1"
+                                 << "DL" << 14 << "EU";
+        QTest::newRow("leading digit") << "4X4"
+                                       << "4X" << 20 << "AS";
     }
 
     void prefixLookup()
@@ -150,10 +164,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("where");
-        QTest::newRow("duplicate key") << "ContestWWL.csv" << "WWL\nJN45\njn45\n" << int(db::err::Duplicate) << "line 3";
-        QTest::newRow("unknown field") << "ContestWWL.csv" << "Square\nJN45\n" << int(db::err::FieldNotFound) << "Square";
-        QTest::newRow("fields missing") << "ContestWWL.csv" << "WWL\nJN45,JN46\n" << int(db::err::InvalidArgument) << "line 2";
-        QTest::newRow("unknown table") << "Nothing.csv" << "A\n1\n" << int(db::err::NoSuchTable) << "Nothing";
+        QTest::newRow("duplicate key") << "ContestWWL.csv"
+                                       << "WWL\nJN45\njn45\n"
+                                       << int(db::err::Duplicate) << "line 3";
+        QTest::newRow("unknown field") << "ContestWWL.csv"
+                                       << "Square\nJN45\n"
+                                       << int(db::err::FieldNotFound) << "Square";
+        QTest::newRow("fields missing") << "ContestWWL.csv"
+                                        << "WWL\nJN45,JN46\n"
+                                        << int(db::err::InvalidArgument) << "line 2";
+        QTest::newRow("unknown table") << "Nothing.csv"
+                                       << "A\n1\n"
+                                       << int(db::err::NoSuchTable) << "Nothing";
     }
 
     void seedErrors()

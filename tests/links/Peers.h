@@ -3,6 +3,9 @@
 // The far ends the link windows talk to in tests: a local TCP server and a
 // pseudo-terminal pair.
 
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -10,9 +13,6 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QtTest>
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
 
 namespace vesk::test {
 

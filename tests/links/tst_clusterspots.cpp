@@ -35,8 +35,8 @@ struct Row {
 
 // The band table in table order.
 const QList<Row> kBands = {
-    {" 40 m", 7000, 7200, true, "40m.wav"},      {" 20 m", 14000, 14350, true, "20m.wav"},
-    {"  6 m", 50000, 52000, false, ""},           {"  2 m", 144000, 146000, true, "2m.wav"},
+    {" 40 m", 7000, 7200, true, "40m.wav"}, {" 20 m", 14000, 14350, true, "20m.wav"},
+    {"  6 m", 50000, 52000, false, ""},     {"  2 m", 144000, 146000, true, "2m.wav"},
     {" 23cm", 1240000, 1300000, true, ""},
 };
 
@@ -128,40 +128,54 @@ private slots:
         QTest::addColumn<QString>("spotter");
         QTest::addColumn<QString>("dx");
         QTest::newRow("1 usual") << "DX de K1TTT:     14025.0  JA1XYZ       CQ CQ                          1234Z"
-                                 << true << true << 14025.0 << "K1TTT:     " << "JA1XYZ";
+                                 << true << true << 14025.0 << "K1TTT:     "
+                                 << "JA1XYZ";
         QTest::newRow("2 ssid, portable")
             << "DX de IK0ABC-2:  144300.0  OE5XYZ/P     JN78 tnx qso                   1830Z JN61" << true << true
-            << 144300.0 << "IK0ABC-2:  " << "OE5XYZ/P";
+            << 144300.0 << "IK0ABC-2:  "
+            << "OE5XYZ/P";
         QTest::newRow("3 decimal") << "DX de I5XYZ:      7001.5  W1AW         up 2                           0812Z"
-                                   << true << true << 7001.5 << "I5XYZ:      " << "W1AW";
+                                   << true << true << 7001.5 << "I5XYZ:      "
+                                   << "W1AW";
         QTest::newRow("4 no blank after colon")
-            << "DX de W3LPL:14025.0 JA1XYZ 1234Z" << true << true << 14025.0 << "W3LPL:" << "JA1XYZ";
+            << "DX de W3LPL:14025.0 JA1XYZ 1234Z" << true << true << 14025.0 << "W3LPL:"
+            << "JA1XYZ";
         QTest::newRow("5 lower case") << "dx de ik0abc: 14025 ja1xyz cq" << true << true << 14025.0 << "IK0ABC: "
                                       << "JA1XYZ";
         QTest::newRow("6 microwave") << "DX de DL1ABC:   1296200.0  G4ABC        EME                            2100Z"
-                                     << true << true << 1296200.0 << "DL1ABC:   " << "G4ABC";
-        QTest::newRow("7 two blanks after DE") << "DX DE  IK0ABC/P:  50110.0  ZS6WAB  JN61<ES>KG44  1402Z" << true
-                                               << true << 50110.0 << " IK0ABC/P:  " << "ZS6WAB";
-        QTest::newRow("8 call ends the line")
-            << "DX de K1TTT: 14025.0 JA1XYZ" << true << true << 14025.0 << "K1TTT: " << "";
-        QTest::newRow("9 nothing after frequency") << "DX de K1TTT: 14025.0" << true << true << 1.0 << "K1TTT: " << "";
-        QTest::newRow("10 nothing after colon") << "DX de K1TTT:" << true << true << 0.0 << "K1TTT:" << "";
-        QTest::newRow("11 frequency not a number")
-            << "DX de K1TTT: abc JA1XYZ x" << true << true << 0.0 << "K1TTT: " << "JA1XYZ";
+                                     << true << true << 1296200.0 << "DL1ABC:   "
+                                     << "G4ABC";
+        QTest::newRow("7 two blanks after DE")
+            << "DX DE  IK0ABC/P:  50110.0  ZS6WAB  JN61<ES>KG44  1402Z" << true << true << 50110.0 << " IK0ABC/P:  "
+            << "ZS6WAB";
+        QTest::newRow("8 call ends the line") << "DX de K1TTT: 14025.0 JA1XYZ" << true << true << 14025.0 << "K1TTT: "
+                                              << "";
+        QTest::newRow("9 nothing after frequency") << "DX de K1TTT: 14025.0" << true << true << 1.0 << "K1TTT: "
+                                                   << "";
+        QTest::newRow("10 nothing after colon") << "DX de K1TTT:" << true << true << 0.0 << "K1TTT:"
+                                                << "";
+        QTest::newRow("11 frequency not a number") << "DX de K1TTT: abc JA1XYZ x" << true << true << 0.0 << "K1TTT: "
+                                                   << "JA1XYZ";
         QTest::newRow("12 decimal comma") << "DX de K1TTT: 14025,5 JA1XYZ x" << true << true << 14025.0 << "K1TTT: "
                                           << "JA1XYZ";
-        QTest::newRow("13 one-character frequency")
-            << "DX de K1TTT: 7 W1AW CQ x" << true << true << 7.0 << "K1TTT: " << "CQ";
-        QTest::newRow("14 colon in the comment") << "DX de K1TTT 14025.0 JA1XYZ  at 12:34 " << true << true << 34.0
-                                                 << "K1TTT 14025.0 JA1XYZ  AT 12:" << "";
-        QTest::newRow("15 no colon") << "DX de K1TTT 14025.0 JA1XYZ" << true << false << 0.0 << "" << "";
-        QTest::newRow("16 WWV") << "WWV de VE7CC <18>:   SFI=69, A=5, K=1" << false << false << 0.0 << "" << "";
-        QTest::newRow("17 announce") << "To ALL de IK0ABC: hello" << false << false << 0.0 << "" << "";
+        QTest::newRow("13 one-character frequency") << "DX de K1TTT: 7 W1AW CQ x" << true << true << 7.0 << "K1TTT: "
+                                                    << "CQ";
+        QTest::newRow("14 colon in the comment")
+            << "DX de K1TTT 14025.0 JA1XYZ  at 12:34 " << true << true << 34.0 << "K1TTT 14025.0 JA1XYZ  AT 12:"
+            << "";
+        QTest::newRow("15 no colon") << "DX de K1TTT 14025.0 JA1XYZ" << true << false << 0.0 << ""
+                                     << "";
+        QTest::newRow("16 WWV") << "WWV de VE7CC <18>:   SFI=69, A=5, K=1" << false << false << 0.0 << ""
+                                << "";
+        QTest::newRow("17 announce") << "To ALL de IK0ABC: hello" << false << false << 0.0 << ""
+                                     << "";
         QTest::newRow("skimmer spotter")
-            << "DX de SM6FMB-#:  14011.0  UA3ABC       CW 18 dB 24 WPM CQ             1455Z" << true << true
-            << 14011.0 << "SM6FMB-#:  " << "UA3ABC";
-        QTest::newRow("long spotter, colon lost") << "DX de VE7CC-1-#14025.0  JA1XYZ       CQ          1234Z" << true
-                                                  << false << 0.0 << "" << "";
+            << "DX de SM6FMB-#:  14011.0  UA3ABC       CW 18 dB 24 WPM CQ             1455Z" << true << true << 14011.0
+            << "SM6FMB-#:  "
+            << "UA3ABC";
+        QTest::newRow("long spotter, colon lost")
+            << "DX de VE7CC-1-#14025.0  JA1XYZ       CQ          1234Z" << true << false << 0.0 << ""
+            << "";
     }
 
     void parseSpot()
@@ -216,12 +230,13 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QStringList>("files");
-        QTest::newRow("ssid stops") << "IK0ABC-2:  " << QStringList{"I.wav", "K.wav", "0.wav", "A.wav", "B.wav", "C.wav"};
+        QTest::newRow("ssid stops") << "IK0ABC-2:  "
+                                    << QStringList{"I.wav", "K.wav", "0.wav", "A.wav", "B.wav", "C.wav"};
         QTest::newRow("stroke") << "OE5X/P" << QStringList{"O.wav", "E.wav", "5.wav", "X.wav", "stroke.wav", "P.wav"};
         QTest::newRow("hostile path") << QStringLiteral("../../ETC/PASSWD") + QChar(0) + u'X'
                                       << QStringList{"stroke.wav", "stroke.wav", "E.wav", "T.wav", "C.wav",
-                                                     "stroke.wav", "P.wav", "A.wav", "S.wav", "S.wav",
-                                                     "W.wav", "D.wav", "X.wav"};
+                                                     "stroke.wav", "P.wav",      "A.wav", "S.wav", "S.wav",
+                                                     "W.wav",      "D.wav",      "X.wav"};
         QTest::newRow("non-latin letters are silent") << "\u00c0\u0416B" << QStringList{"B.wav"};
     }
 
@@ -238,7 +253,8 @@ private slots:
     {
         QCOMPARE(link::toAnsi(QStringLiteral("citt\u00e0")), QByteArray("citt\xe0"));
         QCOMPARE(link::toAnsi(QStringLiteral("\u20ac \u2019")), QByteArray("\x80 \x92"));
-        QCOMPARE(link::toAnsi(QStringLiteral("\u65e5\U0001F600!")), QByteArray("?" "?!"));
+        QCOMPARE(link::toAnsi(QStringLiteral("\u65e5\U0001F600!")), QByteArray("?"
+                                                                               "?!"));
         QCOMPARE(link::fromAnsi(QByteArray("\x80\x9f\xe0")), QStringLiteral("\u20ac\u0178\u00e0"));
         QByteArray all;
         for (int b = 0; b < 256; ++b) all += char(b);
@@ -250,14 +266,22 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
-        QTest::newRow("host:port") << "dxc.example.org:7300" << "dxc.example.org" << 7300;
-        QTest::newRow("address") << "127.0.0.1:23" << "127.0.0.1" << 23;
-        QTest::newRow("empty port") << "dxc.example.org:" << "dxc.example.org" << 0;
-        QTest::newRow("port then text") << "dxc.example.org:23abc" << "dxc.example.org" << 23;
-        QTest::newRow("no port: telnet") << "dxc.example.org" << "dxc.example.org" << 23;
-        QTest::newRow("two colons") << "a:b:23" << "a" << 0;
-        QTest::newRow("out of range") << "h:70000" << "h" << 0;
-        QTest::newRow("empty") << "" << "" << 23;
+        QTest::newRow("host:port") << "dxc.example.org:7300"
+                                   << "dxc.example.org" << 7300;
+        QTest::newRow("address") << "127.0.0.1:23"
+                                 << "127.0.0.1" << 23;
+        QTest::newRow("empty port") << "dxc.example.org:"
+                                    << "dxc.example.org" << 0;
+        QTest::newRow("port then text") << "dxc.example.org:23abc"
+                                        << "dxc.example.org" << 23;
+        QTest::newRow("no port: telnet") << "dxc.example.org"
+                                         << "dxc.example.org" << 23;
+        QTest::newRow("two colons") << "a:b:23"
+                                    << "a" << 0;
+        QTest::newRow("out of range") << "h:70000"
+                                      << "h" << 0;
+        QTest::newRow("empty") << ""
+                               << "" << 23;
     }
 
     void hostPort()
@@ -296,8 +320,8 @@ private slots:
         QTest::newRow("separator") << bytes("\"-\",\"\"\r\n\"Bye\",\"bye\"") << QStringList{"-", "Bye"}
                                    << QStringList{"", "bye"} << true;
         QTest::newRow("empty file") << QByteArray() << QStringList() << QStringList() << true;
-        QTest::newRow("trailing blank lines") << bytes("\"A\",\"a\"\r\n\r\n  \r\n") << QStringList{"A"}
-                                              << QStringList{"a"} << true;
+        QTest::newRow("trailing blank lines")
+            << bytes("\"A\",\"a\"\r\n\r\n  \r\n") << QStringList{"A"} << QStringList{"a"} << true;
         QTest::newRow("caption without command")
             << bytes("\"A\",\"a\"\r\n\"B\"\r\n") << QStringList{"A"} << QStringList{"a"} << false;
         QTest::newRow("line feeds only") << bytes("\"A\",\"a\"\n\"B\",\"b\"\n") << QStringList{"A", "B"}
@@ -348,7 +372,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QCOMPARE(findInFolder(dir.path(), QStringLiteral("tnc.mnu")), dir.filePath(QStringLiteral("TNC.MNU")));
-        QCOMPARE(findInFolder(dir.path(), QStringLiteral("suoni\\20m.wav")), dir.filePath(QStringLiteral("Suoni/20M.WAV")));
+        QCOMPARE(findInFolder(dir.path(), QStringLiteral("suoni\\20m.wav")),
+                 dir.filePath(QStringLiteral("Suoni/20M.WAV")));
         QCOMPARE(findInFolder(dir.path(), QStringLiteral("A.wav")), dir.filePath(QStringLiteral("a.wav")));
         QCOMPARE(findInFolder(dir.path(), QStringLiteral("../a.wav")), QString());
         QCOMPARE(findInFolder(dir.path(), QStringLiteral("/etc/passwd")), QString());
@@ -384,7 +409,8 @@ private slots:
         rig.feed("\n");
         const QString text = rig.pane.text();
         QVERIFY(text.startsWith(QLatin1String("<b>bold</b><img src=\"file:///etc/passwd\"> &amp; ")));
-        for (QChar c : text) QVERIFY2(c == u'\n' || c == u'\t' || c.unicode() >= 0x20, qPrintable(QString::number(c.unicode())));
+        for (QChar c : text)
+            QVERIFY2(c == u'\n' || c == u'\t' || c.unicode() >= 0x20, qPrintable(QString::number(c.unicode())));
         QVERIFY(!text.contains(QChar(0x7F)));
         QVERIFY(text.contains(QStringLiteral("\u00e0\u00e1")));
         QCOMPARE(rig.pane.document()->toPlainText(), QString(text).replace(QChar(0xA0), u' '));
@@ -525,19 +551,19 @@ private slots:
         const QStringList none;
         for (int k : {serial, telnet}) {
             const char* w = k == serial ? "serial" : "telnet";
-            QTest::addRow("%s all bands", w) << k << none << s1 << true << QStringList{"20m.wav"}
-                                             << QStringList{"JA1XYZ"};
-            QTest::addRow("%s band checked", w) << k << QStringList{" 40 m"} << s3 << true << QStringList{"40m.wav"}
-                                                << QStringList{"W1AW"};
+            QTest::addRow("%s all bands", w)
+                << k << none << s1 << true << QStringList{"20m.wav"} << QStringList{"JA1XYZ"};
+            QTest::addRow("%s band checked", w)
+                << k << QStringList{" 40 m"} << s3 << true << QStringList{"40m.wav"} << QStringList{"W1AW"};
             QTest::addRow("%s no band row, all bands", w) << k << none << s9 << true << none << none;
             QTest::addRow("%s no band row, one band", w) << k << QStringList{" 20 m"} << s9 << false << none << none;
             QTest::addRow("%s announced, no file", w) << k << none << s6 << true << none << QStringList{"G4ABC"};
-            QTest::addRow("%s not announced", w) << k << QStringList{"  6 m", " 20 m"} << s7 << true << none
-                                                 << QStringList{"ZS6WAB"};
+            QTest::addRow("%s not announced", w)
+                << k << QStringList{"  6 m", " 20 m"} << s7 << true << none << QStringList{"ZS6WAB"};
         }
         // A band held back: the serial window still checks the call.
-        QTest::newRow("serial band held back") << serial << QStringList{" 40 m"} << s1 << false << none
-                                               << QStringList{"JA1XYZ"};
+        QTest::newRow("serial band held back")
+            << serial << QStringList{" 40 m"} << s1 << false << none << QStringList{"JA1XYZ"};
         QTest::newRow("telnet band held back") << telnet << QStringList{" 40 m"} << s1 << false << none << none;
         QTest::newRow("serial no colon") << serial << QStringList{" 40 m"} << s15 << true << none << none;
         QTest::newRow("telnet no colon") << telnet << none << s15 << false << none << none;
@@ -584,18 +610,18 @@ private slots:
         QTest::addColumn<QStringList>("sounds");
         QTest::newRow("ssid and stroke")
             << "DX de IK0ABC-2:  144300.0  OE5XYZ/P     JN78 tnx qso                   1830Z JN61"
-            << QStringList{"2m.wav", "I.wav", "K.wav", "0.wav", "A.wav", "B.wav", "C.wav", "pause.wav", "O.wav",
-                           "E.wav", "5.wav", "X.wav", "Y.wav", "Z.wav", "stroke.wav", "P.wav"};
+            << QStringList{"2m.wav", "I.wav", "K.wav", "0.wav", "A.wav", "B.wav", "C.wav",      "pause.wav",
+                           "O.wav",  "E.wav", "5.wav", "X.wav", "Y.wav", "Z.wav", "stroke.wav", "P.wav"};
         QTest::newRow("no dx call") << "DX de K1TTT: 14025.0 JA1XYZ"
                                     << QStringList{"20m.wav", "K.wav", "1.wav", "T.wav", "T.wav", "T.wav", "pause.wav"};
         QTest::newRow("announced without a band file")
             << "DX de DL1ABC:   1296200.0  G4ABC        EME                            2100Z"
-            << QStringList{"D.wav", "L.wav", "1.wav", "A.wav", "B.wav", "C.wav", "pause.wav", "G.wav", "4.wav",
-                           "A.wav", "B.wav", "C.wav"};
+            << QStringList{"D.wav",     "L.wav", "1.wav", "A.wav", "B.wav", "C.wav",
+                           "pause.wav", "G.wav", "4.wav", "A.wav", "B.wav", "C.wav"};
         QTest::newRow("band not announced") << "DX de IK0ABC:  50110.0  ZS6WAB  x" << QStringList();
         QTest::newRow("hostile call") << "DX de ../x:  7001.0  ..\\..\\..%00/A  x"
-                                      << QStringList{"40m.wav", "stroke.wav", "X.wav", "pause.wav", "0.wav", "0.wav",
-                                                     "stroke.wav", "A.wav"};
+                                      << QStringList{"40m.wav", "stroke.wav", "X.wav",      "pause.wav",
+                                                     "0.wav",   "0.wav",      "stroke.wav", "A.wav"};
     }
 
     void spelling()

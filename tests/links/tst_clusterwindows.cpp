@@ -5,6 +5,7 @@
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "links/ClusterWindow.h"
+#include "links/Peers.h"
 #include "links/Registration.h"
 #include "links/SpotDialog.h"
 #include "platform/link/Link.h"
@@ -12,7 +13,6 @@
 #include "platform/sound/Sound.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
-#include "links/Peers.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 
@@ -22,11 +22,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSerialPort>
 #include <QStatusBar>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QtTest>
 
 using namespace vesk;
@@ -110,12 +110,14 @@ private slots:
         player.played.clear();
         registerLinks(ui::Registry::instance());
         ui::WindowRegistry::instance().registerKind(kinds::Hrd, [] { return new FakeHrd; });
-        MainDatabase->execute(QStringLiteral("UPDATE UserRTX SET AnnunceDX=True, FilenameDX='20m.wav' WHERE Banda=' 20 m'"));
+        MainDatabase->execute(
+            QStringLiteral("UPDATE UserRTX SET AnnunceDX=True, FilenameDX='20m.wav' WHERE Banda=' 20 m'"));
         station(QStringLiteral("ClusterNode"), QStringLiteral("IK0XYZ-7"));
         station(QStringLiteral("TNCBaud"), 9600);
         writeFile(seams.folder->file(QStringLiteral("TNC.MNU")),
                   "\"Show DX\",\"sh/dx\"\r\n\"-\",\"\"\r\n\"Who\",\"who\"\r\n\r\n");
-        for (const char* n : {"20M.WAV", "J.wav", "A.wav", "pause.wav"}) writeFile(seams.folder->file(QString::fromLatin1(n)), {});
+        for (const char* n : {"20M.WAV", "J.wav", "A.wav", "pause.wav"})
+            writeFile(seams.folder->file(QString::fromLatin1(n)), {});
     }
 
     void cleanup()
@@ -241,8 +243,8 @@ private slots:
         QVERIFY(w->Banda[1]->data().toString() != QLatin1String(" 20 m"));
         w->Banda[1]->trigger();
         server.send(kSpot.left(30));
-        QTRY_COMPARE(w->pane()->text(), QStringLiteral("Welcome\nlogin: \nPassword: \n") +
-                                            QString::fromLatin1(kSpot.left(30)));
+        QTRY_COMPARE(w->pane()->text(),
+                     QStringLiteral("Welcome\nlogin: \nPassword: \n") + QString::fromLatin1(kSpot.left(30)));
         server.send(kSpot.mid(30) + "bye\r\n");
         QTRY_COMPARE(w->pane()->text(), QStringLiteral("Welcome\nlogin: \nPassword: \nbye\n"));
         QVERIFY(player.played.isEmpty());
@@ -252,7 +254,8 @@ private slots:
     void shippedMenuFile()
     {
         QFile::remove(seams.folder->file(QStringLiteral("TNC.MNU")));
-        QVERIFY(QFile::copy(QStringLiteral(VESK_RESOURCES_DIR "/tnc.mnu"), seams.folder->file(QStringLiteral("tnc.mnu"))));
+        QVERIFY(
+            QFile::copy(QStringLiteral(VESK_RESOURCES_DIR "/tnc.mnu"), seams.folder->file(QStringLiteral("tnc.mnu"))));
         Server server;
         TNCtelnet* w = openTelnet(server);
         QVERIFY(w);
@@ -275,8 +278,8 @@ private slots:
         station(QStringLiteral("TelnetCluster"), QStringLiteral("dxcluster.invalid:7300"));
         auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
         QVERIFY(w);
-        QTRY_COMPARE_WITH_TIMEOUT(w->statusBar()->currentMessage(), QStringLiteral("Host non trovato: dxcluster.invalid"),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusBar()->currentMessage(),
+                                  QStringLiteral("Host non trovato: dxcluster.invalid"), 20000);
         QVERIFY(w->isVisible());
         QCOMPARE(w->Banda.size(), 19);
         QVERIFY(seams.messages->shown.isEmpty());
@@ -323,9 +326,8 @@ private slots:
         }
         QTest::newRow("twelve entries") << twelve << eleven << 19;
         QTest::newRow("ampersand") << QByteArray("\"R&R\",\"x\"") << QStringList{"R&&R"} << 19;
-        QTest::newRow("caption wider than a screen")
-            << "\"" + QByteArray(59, 'a') + QByteArray(400, 'b') + "\",\"x\"" << QStringList{QString(59, u'a') + u'\u2026'}
-            << 19;
+        QTest::newRow("caption wider than a screen") << "\"" + QByteArray(59, 'a') + QByteArray(400, 'b') + "\",\"x\""
+                                                     << QStringList{QString(59, u'a') + u'\u2026'} << 19;
     }
 
     void menuFiles()
@@ -376,18 +378,38 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("button");  // Invia, Cancel, close
         QTest::addColumn<QByteArray>("sent");
-        QTest::newRow("plain") << "14025.0" << "ja1xyz" << "" << "Invia" << QByteArray("DX 14025.0 JA1XYZ\r\n");
-        QTest::newRow("note trimmed") << "14025.0" << "JA1XYZ" << "  tnx qso  " << "Invia"
-                                      << QByteArray("DX 14025.0 JA1XYZ tnx qso\r\n");
-        QTest::newRow("blank note") << "14025.0" << "JA1XYZ" << "   " << "Invia" << QByteArray("DX 14025.0 JA1XYZ\r\n");
-        QTest::newRow("call not trimmed") << "14025.0" << " JA1XYZ" << "" << "Invia"
-                                          << QByteArray("DX 14025.0  JA1XYZ\r\n");
-        QTest::newRow("letters in the frequency") << "14a025,5x" << "W1AW" << "" << "Invia"
-                                                  << QByteArray("DX 14025,5 W1AW\r\n");
-        QTest::newRow("cancel") << "14025.0" << "JA1XYZ" << "" << "Cancel" << QByteArray();
-        QTest::newRow("close box") << "14025.0" << "JA1XYZ" << "" << "close" << QByteArray("\r\n");
-        QTest::newRow("accented note") << "7001" << "I5XYZ" << "citt\u00e0" << "Invia"
-                                       << QByteArray("DX 7001 I5XYZ citt\xe0\r\n");
+        QTest::newRow("plain") << "14025.0"
+                               << "ja1xyz"
+                               << ""
+                               << "Invia" << QByteArray("DX 14025.0 JA1XYZ\r\n");
+        QTest::newRow("note trimmed") << "14025.0"
+                                      << "JA1XYZ"
+                                      << "  tnx qso  "
+                                      << "Invia" << QByteArray("DX 14025.0 JA1XYZ tnx qso\r\n");
+        QTest::newRow("blank note") << "14025.0"
+                                    << "JA1XYZ"
+                                    << "   "
+                                    << "Invia" << QByteArray("DX 14025.0 JA1XYZ\r\n");
+        QTest::newRow("call not trimmed") << "14025.0"
+                                          << " JA1XYZ"
+                                          << ""
+                                          << "Invia" << QByteArray("DX 14025.0  JA1XYZ\r\n");
+        QTest::newRow("letters in the frequency") << "14a025,5x"
+                                                  << "W1AW"
+                                                  << ""
+                                                  << "Invia" << QByteArray("DX 14025,5 W1AW\r\n");
+        QTest::newRow("cancel") << "14025.0"
+                                << "JA1XYZ"
+                                << ""
+                                << "Cancel" << QByteArray();
+        QTest::newRow("close box") << "14025.0"
+                                   << "JA1XYZ"
+                                   << ""
+                                   << "close" << QByteArray("\r\n");
+        QTest::newRow("accented note") << "7001"
+                                       << "I5XYZ"
+                                       << "citt\u00e0"
+                                       << "Invia" << QByteArray("DX 7001 I5XYZ citt\xe0\r\n");
     }
 
     void spotDialog()
@@ -472,7 +494,7 @@ private slots:
     void manualChecks_data()
     {
         QTest::addColumn<QString>("selected");
-        QTest::addColumn<bool>("locator");  // Check Locator (else Check Call)
+        QTest::addColumn<bool>("locator");     // Check Locator (else Check Call)
         QTest::addColumn<QString>("written");  // "": the hint only
         QTest::newRow("call") << "ja1xyz" << false << "JA1XYZ";
         QTest::newRow("blank call") << "   " << false << "";

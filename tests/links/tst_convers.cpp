@@ -73,7 +73,10 @@ class TestConvers : public QObject {
         UserTable->update();
     }
 
-    static WWConv* openConv() { return qobject_cast<WWConv*>(ui::WindowRegistry::instance().showShared(kinds::WWConv)); }
+    static WWConv* openConv()
+    {
+        return qobject_cast<WWConv*>(ui::WindowRegistry::instance().showShared(kinds::WWConv));
+    }
 
     WWConv* openConnected(Server& server)
     {
@@ -161,22 +164,30 @@ private slots:
         QTest::addColumn<QByteArrayList>("chunks");
         QTest::addColumn<QString>("channel");  // headers in braces
         QTest::addColumn<QString>("personal");
-        QTest::newRow("personal") << QByteArrayList{"<*IK0ABC*>: ciao\r\n"} << "" << "{<*IK0ABC*>}: ciao\n";
-        QTest::newRow("channel") << QByteArrayList{"<IK0ABC>: hello all\r\n"} << "{<IK0ABC>}: hello all\n" << "";
-        QTest::newRow("personal without end") << QByteArrayList{"<*IK0ABC: no end\r\n"} << "" << "<*IK0ABC: no end\n";
-        QTest::newRow("channel without end") << QByteArrayList{"<IK0ABC: no end\r\n"} << "<IK0ABC: no end\n" << "";
-        QTest::newRow("no header") << QByteArrayList{"*** IK0ABC signed on\r\n"} << "*** IK0ABC signed on\n" << "";
-        QTest::newRow("header further on") << QByteArrayList{"x <IK0ABC>: hi\r\n"} << "x <IK0ABC>: hi\n" << "";
+        QTest::newRow("personal") << QByteArrayList{"<*IK0ABC*>: ciao\r\n"} << ""
+                                  << "{<*IK0ABC*>}: ciao\n";
+        QTest::newRow("channel") << QByteArrayList{"<IK0ABC>: hello all\r\n"} << "{<IK0ABC>}: hello all\n"
+                                 << "";
+        QTest::newRow("personal without end") << QByteArrayList{"<*IK0ABC: no end\r\n"} << ""
+                                              << "<*IK0ABC: no end\n";
+        QTest::newRow("channel without end") << QByteArrayList{"<IK0ABC: no end\r\n"} << "<IK0ABC: no end\n"
+                                             << "";
+        QTest::newRow("no header") << QByteArrayList{"*** IK0ABC signed on\r\n"} << "*** IK0ABC signed on\n"
+                                   << "";
+        QTest::newRow("header further on") << QByteArrayList{"x <IK0ABC>: hi\r\n"} << "x <IK0ABC>: hi\n"
+                                           << "";
         QTest::newRow("several lines in one chunk")
             << QByteArrayList{"<A>: one\r\n<*B*>: two\r\n*** C joined\r\n<D>: four\n"}
-            << "{<A>}: one\n*** C joined\n{<D>}: four\n" << "{<*B*>}: two\n";
+            << "{<A>}: one\n*** C joined\n{<D>}: four\n"
+            << "{<*B*>}: two\n";
         QTest::newRow("split personal message") << QByteArrayList{"<*IK0A", "BC*>: ci", "ao\r\n"} << ""
                                                 << "{<*IK0ABC*>}: ciao\n";
-        QTest::newRow("split between CR and LF")
-            << QByteArrayList{"<A>: one\r", "\n<*B*>: two\r\n"} << "{<A>}: one\n" << "{<*B*>}: two\n";
-        QTest::newRow("a partial line waits") << QByteArrayList{"<A>: one\r\n<*B*>: tw"} << "{<A>}: one\n" << "";
-        QTest::newRow("text that looks like tags") << QByteArrayList{"<b>bold</b> &amp;\r\n"}
-                                                   << "{<b>}bold</b> &amp;\n" << "";
+        QTest::newRow("split between CR and LF") << QByteArrayList{"<A>: one\r", "\n<*B*>: two\r\n"} << "{<A>}: one\n"
+                                                 << "{<*B*>}: two\n";
+        QTest::newRow("a partial line waits") << QByteArrayList{"<A>: one\r\n<*B*>: tw"} << "{<A>}: one\n"
+                                              << "";
+        QTest::newRow("text that looks like tags") << QByteArrayList{"<b>bold</b> &amp;\r\n"} << "{<b>}bold</b> &amp;\n"
+                                                   << "";
         QTest::newRow("ANSI text") << QByteArrayList{"<I5XYZ>: citt\xe0 \x80\r\n"} << "{<I5XYZ>}: citt\u00e0 \u20ac\n"
                                    << "";
     }
@@ -227,11 +238,11 @@ private slots:
         QTest::keyClick(w->Sended, Qt::Key_Enter);
         w->CMI[3]->trigger();
         QTRY_COMPARE(server.got, QByteArray("/who\r\n/m IK0ABC citt\xe0\r\n/topic r&r\r\n"));
-        QCOMPARE(w->channel()->text(),
-                 QStringLiteral("hello\n/who\n/m IK0ABC citt\u00e0\n/topic r&r\n"));
+        QCOMPARE(w->channel()->text(), QStringLiteral("hello\n/who\n/m IK0ABC citt\u00e0\n/topic r&r\n"));
         // A received message after the echo: the echo keeps no colour.
         server.send("<IK0ABC>: hi\r\n");
-        QTRY_COMPARE(marked(w->channel()), QStringLiteral("hello\n/who\n/m IK0ABC citt\u00e0\n/topic r&r\n{<IK0ABC>}: hi\n"));
+        QTRY_COMPARE(marked(w->channel()),
+                     QStringLiteral("hello\n/who\n/m IK0ABC citt\u00e0\n/topic r&r\n{<IK0ABC>}: hi\n"));
 
         // Closing sends "/q", shows it, and hangs up.
         server.got.clear();
@@ -338,13 +349,16 @@ private slots:
         QVERIFY(w);
         QByteArray burst;
         for (int i = 0; i < 1500; ++i)
-            burst += "<IK0ABC>: line " + QByteArray::number(i) + " of a long burst of chat text on the channel, as a busy evening brings\r\n";
+            burst += "<IK0ABC>: line " + QByteArray::number(i) +
+                     " of a long burst of chat text on the channel, as a busy evening brings\r\n";
         QVERIFY(burst.size() > 3 * cluster::ClusterPane::kLimit);
         server.send("*** first\r\n");
         QTRY_COMPARE(w->channel()->text(), QStringLiteral("*** first\n"));
         server.send(burst);
-        QTRY_VERIFY(w->channel()->text().endsWith(QLatin1String("line 1499 of a long burst of chat text on the channel, as a busy evening brings\n")));
-        QVERIFY2(w->channel()->length() <= cluster::ClusterPane::kLimit, qPrintable(QString::number(w->channel()->length())));
+        QTRY_VERIFY(w->channel()->text().endsWith(
+            QLatin1String("line 1499 of a long burst of chat text on the channel, as a busy evening brings\n")));
+        QVERIFY2(w->channel()->length() <= cluster::ClusterPane::kLimit,
+                 qPrintable(QString::number(w->channel()->length())));
         QVERIFY(w->channel()->length() > cluster::ClusterPane::kLimit - 2 * cluster::ClusterPane::kTrim);
         QCOMPARE(w->channel()->text().at(0), u'*');
         QCOMPARE(w->Received->document()->characterCount() - 1, w->channel()->length());
@@ -394,7 +408,8 @@ private slots:
     void shippedMenuFile()
     {
         QFile::remove(seams.folder->file(QStringLiteral("WWConv.mnu")));
-        QVERIFY(QFile::copy(QStringLiteral(VESK_RESOURCES_DIR "/wwconv.mnu"), seams.folder->file(QStringLiteral("wwconv.mnu"))));
+        QVERIFY(QFile::copy(QStringLiteral(VESK_RESOURCES_DIR "/wwconv.mnu"),
+                            seams.folder->file(QStringLiteral("wwconv.mnu"))));
         Server server;
         WWConv* w = openConnected(server);
         QVERIFY(w);

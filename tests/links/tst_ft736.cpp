@@ -268,10 +268,10 @@ private slots:
         QCOMPARE(w->SliderFrequenza->singleStep(), 1);
         QCOMPARE(w->SliderFrequenza->pageStep(), 5);
         QStringList tips;
-        for (QWidget* a : {static_cast<QWidget*>(w->Accensione), static_cast<QWidget*>(w->cmUSB),
-                           static_cast<QWidget*>(w->cmLSB), static_cast<QWidget*>(w->cmFM),
-                           static_cast<QWidget*>(w->cmVFOA), static_cast<QWidget*>(w->cmVFOB),
-                           static_cast<QWidget*>(w->cmBand)})
+        for (QWidget* a :
+             {static_cast<QWidget*>(w->Accensione), static_cast<QWidget*>(w->cmUSB), static_cast<QWidget*>(w->cmLSB),
+              static_cast<QWidget*>(w->cmFM), static_cast<QWidget*>(w->cmVFOA), static_cast<QWidget*>(w->cmVFOB),
+              static_cast<QWidget*>(w->cmBand)})
             tips << a->toolTip();
         QCOMPARE(tips, (QStringList{"ON", "USB", "LSB", "FM", "VFO-A", "VFO-B", "Banda"}));
         click(w->cmBand);  // no action
@@ -363,7 +363,8 @@ private slots:
         type(w, QStringLiteral("145500"));  // A on 2 m
         click(w->cmVFOB);                   // B on 6 m
         click(w->Accensione);
-        QCOMPARE(radio.take(7), (QStringList{kOn, "05 01 10 00 01", kUSB, "14 55 00 00 01", "05 01 10 00 01", kUSB, kOff}));
+        QCOMPARE(radio.take(7),
+                 (QStringList{kOn, "05 01 10 00 01", kUSB, "14 55 00 00 01", "05 01 10 00 01", kUSB, kOff}));
 
         // The slider still tunes, memory B (no VFO shown); taking it re-centres nothing.
         w->SliderFrequenza->setFocus();
@@ -408,23 +409,40 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("frame");  // empty: refused
-        QTest::newRow("2 m") << "144300.5" << "14 43 00 50 01";
-        QTest::newRow("as displayed") << "144,300.5" << "14 43 00 50 01";
-        QTest::newRow("70 cm") << "432,100" << "43 21 00 00 01";
-        QTest::newRow("23 cm") << "1296200" << "C9 62 00 00 01";
-        QTest::newRow("23 cm top") << "1,299,999.9" << "C9 99 99 90 01";
-        QTest::newRow("1300 MHz, which no 23 cm frame holds") << "1300000" << "";
-        QTest::newRow("1.25 m module") << "220500" << "22 05 00 00 01";
-        QTest::newRow("6 m bottom") << "50000" << "05 00 00 00 01";
-        QTest::newRow("italian form") << "144.300,5" << "";
-        QTest::newRow("decimal comma") << "144300,5" << "";
-        QTest::newRow("outside the bands") << "146500" << "";
-        QTest::newRow("HF") << "14025" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("negative") << "-145" << "";
-        QTest::newRow("zero") << "0" << "";
-        QTest::newRow("beyond what a frame holds") << "99999999" << "";
-        QTest::newRow("letters filtered out") << "abc" << "";
+        QTest::newRow("2 m") << "144300.5"
+                             << "14 43 00 50 01";
+        QTest::newRow("as displayed") << "144,300.5"
+                                      << "14 43 00 50 01";
+        QTest::newRow("70 cm") << "432,100"
+                               << "43 21 00 00 01";
+        QTest::newRow("23 cm") << "1296200"
+                               << "C9 62 00 00 01";
+        QTest::newRow("23 cm top") << "1,299,999.9"
+                                   << "C9 99 99 90 01";
+        QTest::newRow("1300 MHz, which no 23 cm frame holds") << "1300000"
+                                                              << "";
+        QTest::newRow("1.25 m module") << "220500"
+                                       << "22 05 00 00 01";
+        QTest::newRow("6 m bottom") << "50000"
+                                    << "05 00 00 00 01";
+        QTest::newRow("italian form") << "144.300,5"
+                                      << "";
+        QTest::newRow("decimal comma") << "144300,5"
+                                       << "";
+        QTest::newRow("outside the bands") << "146500"
+                                           << "";
+        QTest::newRow("HF") << "14025"
+                            << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("negative") << "-145"
+                                  << "";
+        QTest::newRow("zero") << "0"
+                              << "";
+        QTest::newRow("beyond what a frame holds") << "99999999"
+                                                   << "";
+        QTest::newRow("letters filtered out") << "abc"
+                                              << "";
     }
 
     void typedFrequency()

@@ -7,10 +7,10 @@
 #include "platform/ui/Messages.h"
 #include "support/Fixture.h"
 
+#include <sys/resource.h>
 #include <QRegularExpression>
 #include <QtTest>
 #include <csignal>
-#include <sys/resource.h>
 
 using namespace vesk;
 
@@ -67,9 +67,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-const QByteArray kGolden = "<call:6>N0CALL <qso_date:8:d>20240303 <time_on:4>1405 <band:5>  2 m <mode:3>SSB "
-                           "<rst_sent:2>59 <rst_rcvd:2>57 <qsl_sent:1>Y <qsl_rcvd:1>N <comment:4>NAME "
-                           "<freq:7>144.300 <qsl_via:0> <eor>\r\n";
+const QByteArray kGolden =
+    "<call:6>N0CALL <qso_date:8:d>20240303 <time_on:4>1405 <band:5>  2 m <mode:3>SSB "
+    "<rst_sent:2>59 <rst_rcvd:2>57 <qsl_sent:1>Y <qsl_rcvd:1>N <comment:4>NAME "
+    "<freq:7>144.300 <qsl_via:0> <eor>\r\n";
 
 // An independent reading of one line: the items as name -> value, taking
 // exactly the declared number of bytes and one blank after each value.
@@ -117,7 +118,8 @@ QList<QByteArray> checkedLines(const QByteArray& file)
         QString error;
         const auto items = parseLine(l, &error);
         if (!error.isEmpty() || items.size() != 12) {
-            QTest::qFail(qPrintable(QStringLiteral("bad line %1: %2").arg(QString::fromLatin1(l), error)), __FILE__, __LINE__);
+            QTest::qFail(qPrintable(QStringLiteral("bad line %1: %2").arg(QString::fromLatin1(l), error)), __FILE__,
+                         __LINE__);
             return {};
         }
         lines << l;
@@ -179,44 +181,57 @@ private slots:
         q.qra = QStringLiteral("JOS\u00c9");
         q.manager = QStringLiteral("IK2ABC");
         QTest::newRow("accented name, manager")
-            << q << QByteArray("<call:6>N0CALL <qso_date:8:d>20240303 <time_on:4>1405 <band:5>  2 m <mode:3>SSB "
-                               "<rst_sent:2>59 <rst_rcvd:2>57 <qsl_sent:1>Y <qsl_rcvd:1>N <comment:4>JOS\xc9 "
-                               "<freq:7>144.300 <qsl_via:6>IK2ABC <eor>\r\n");
+            << q
+            << QByteArray(
+                   "<call:6>N0CALL <qso_date:8:d>20240303 <time_on:4>1405 <band:5>  2 m <mode:3>SSB "
+                   "<rst_sent:2>59 <rst_rcvd:2>57 <qsl_sent:1>Y <qsl_rcvd:1>N <comment:4>JOS\xc9 "
+                   "<freq:7>144.300 <qsl_via:6>IK2ABC <eor>\r\n");
         q = Qso();
         q.call = QStringLiteral("SP9XYZ");
         q.qra = QStringLiteral("\u0141UKASZ \u201cL\u201d");  // outside Latin-1
         q.qslInviata = false;
         q.qslRicevuta = true;
         QTest::newRow("characters outside Latin-1")
-            << q << QByteArray("<call:6>SP9XYZ <qso_date:8:d>20240303 <time_on:4>1405 <band:5>  2 m <mode:3>SSB "
-                               "<rst_sent:2>59 <rst_rcvd:2>57 <qsl_sent:1>N <qsl_rcvd:1>Y <comment:10>?UKASZ ?L? "
-                               "<freq:7>144.300 <qsl_via:0> <eor>\r\n");
+            << q
+            << QByteArray(
+                   "<call:6>SP9XYZ <qso_date:8:d>20240303 <time_on:4>1405 <band:5>  2 m <mode:3>SSB "
+                   "<rst_sent:2>59 <rst_rcvd:2>57 <qsl_sent:1>N <qsl_rcvd:1>Y <comment:10>?UKASZ ?L? "
+                   "<freq:7>144.300 <qsl_via:0> <eor>\r\n");
         q = Qso();
         q.qra = QStringLiteral("O'NEIL \"JJ\" <X>");
         q.manager = QStringLiteral("");
         QTest::newRow("quotes and brackets raw, empty manager")
-            << q << QByteArray("<call:6>N0CALL <qso_date:8:d>20240303 <time_on:4>1405 <band:5>  2 m <mode:3>SSB "
-                               "<rst_sent:2>59 <rst_rcvd:2>57 <qsl_sent:1>Y <qsl_rcvd:1>N <comment:15>O'NEIL \"JJ\" <X> "
-                               "<freq:7>144.300 <qsl_via:0> <eor>\r\n");
+            << q
+            << QByteArray(
+                   "<call:6>N0CALL <qso_date:8:d>20240303 <time_on:4>1405 <band:5>  2 m <mode:3>SSB "
+                   "<rst_sent:2>59 <rst_rcvd:2>57 <qsl_sent:1>Y <qsl_rcvd:1>N <comment:15>O'NEIL \"JJ\" <X> "
+                   "<freq:7>144.300 <qsl_via:0> <eor>\r\n");
         q = Qso();
         q.when = QDateTime(QDate(2023, 1, 5), QTime(0, 7, 59));
         q.banda = q.modo = q.qrkDato = q.qrkRicevuto = q.qra = q.frequenza = QVariant();
         QTest::newRow("Null fields, minutes only")
-            << q << QByteArray("<call:6>N0CALL <qso_date:8:d>20230105 <time_on:4>0007 <band:0> <mode:0> "
-                               "<rst_sent:0> <rst_rcvd:0> <qsl_sent:1>Y <qsl_rcvd:1>N <comment:0> "
-                               "<freq:0> <qsl_via:0> <eor>\r\n");
+            << q
+            << QByteArray(
+                   "<call:6>N0CALL <qso_date:8:d>20230105 <time_on:4>0007 <band:0> <mode:0> "
+                   "<rst_sent:0> <rst_rcvd:0> <qsl_sent:1>Y <qsl_rcvd:1>N <comment:0> "
+                   "<freq:0> <qsl_via:0> <eor>\r\n");
 
-        const QByteArray head = "<call:6>N0CALL <qso_date:8:d>20240303 <time_on:4>1405 <band:5>  2 m <mode:3>SSB "
-                                "<rst_sent:2>59 <rst_rcvd:2>57 <qsl_sent:1>Y <qsl_rcvd:1>N <comment:4>NAME ";
+        const QByteArray head =
+            "<call:6>N0CALL <qso_date:8:d>20240303 <time_on:4>1405 <band:5>  2 m <mode:3>SSB "
+            "<rst_sent:2>59 <rst_rcvd:2>57 <qsl_sent:1>Y <qsl_rcvd:1>N <comment:4>NAME ";
         const struct {
             const char* name;
             double mhz;
             const char* item;
         } freqs[] = {
-            {"1296.2", 1296.2, "<freq:8>1296.200"}, {"0.136", 0.136, "<freq:4>.136"},
-            {"0", 0, "<freq:4>.000"},               {"10368.1", 10368.1, "<freq:9>10368.100"},
-            {"-0.5", -0.5, "<freq:5>-.500"},        {"half a thousandth up", 144.0625, "<freq:7>144.063"},
-            {"below half", 50.1124, "<freq:6>50.112"}, {"whole", 145, "<freq:7>145.000"},
+            {"1296.2", 1296.2, "<freq:8>1296.200"},
+            {"0.136", 0.136, "<freq:4>.136"},
+            {"0", 0, "<freq:4>.000"},
+            {"10368.1", 10368.1, "<freq:9>10368.100"},
+            {"-0.5", -0.5, "<freq:5>-.500"},
+            {"half a thousandth up", 144.0625, "<freq:7>144.063"},
+            {"below half", 50.1124, "<freq:6>50.112"},
+            {"whole", 145, "<freq:7>145.000"},
         };
         for (const auto& f : freqs) {
             q = Qso();
@@ -250,14 +265,14 @@ private slots:
 
         const QByteArray old = "<call:3>OLD <eor>\r\n";
         QTest::newRow("no file: created, nothing asked") << false << -1 << false << kGolden << QString();
-        QTest::newRow("Yes keeps and appends") << true << int(ui::Answer::Yes) << false << old + kGolden
-                                               << QStringLiteral("Esporta questo Qso");
-        QTest::newRow("No starts afresh") << true << int(ui::Answer::No) << false << kGolden
-                                          << QStringLiteral("Esporta questo Qso");
-        QTest::newRow("all: Yes keeps and appends") << true << int(ui::Answer::Yes) << true << old + kGolden
-                                                    << QStringLiteral("Esporta tutti i Qso");
-        QTest::newRow("all: No starts afresh") << true << int(ui::Answer::No) << true << kGolden
-                                               << QStringLiteral("Esporta tutti i Qso");
+        QTest::newRow("Yes keeps and appends")
+            << true << int(ui::Answer::Yes) << false << old + kGolden << QStringLiteral("Esporta questo Qso");
+        QTest::newRow("No starts afresh")
+            << true << int(ui::Answer::No) << false << kGolden << QStringLiteral("Esporta questo Qso");
+        QTest::newRow("all: Yes keeps and appends")
+            << true << int(ui::Answer::Yes) << true << old + kGolden << QStringLiteral("Esporta tutti i Qso");
+        QTest::newRow("all: No starts afresh")
+            << true << int(ui::Answer::No) << true << kGolden << QStringLiteral("Esporta tutti i Qso");
     }
 
     void keepOrReplace()
@@ -352,8 +367,9 @@ private slots:
     void missingDateSkipped()
     {
         db->execute(QStringLiteral("INSERT INTO SLog (QsoNr, DataQso, Call) VALUES (1, NULL, 'I1NUL')"));
-        db->execute(QStringLiteral("INSERT INTO SLog (QsoNr, DataQso, Call, QslInviata, QslRicevuta) "
-                                   "VALUES (2, '2024-03-03 14:05:00', 'I2OK', True, False)"));
+        db->execute(
+            QStringLiteral("INSERT INTO SLog (QsoNr, DataQso, Call, QslInviata, QslRicevuta) "
+                           "VALUES (2, '2024-03-03 14:05:00', 'I2OK', True, False)"));
         db->execute(QStringLiteral("INSERT INTO SLog (QsoNr, DataQso, Call) VALUES (3, '5/1/2023 7:09', 'I3DMY')"));
         auto rs = db->openDynaset(QStringLiteral("SELECT * FROM SLog ORDER BY QsoNr"));
         ui::ScriptedMessages messages;

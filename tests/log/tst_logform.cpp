@@ -1,33 +1,33 @@
 // The log window driven offscreen: record path, lookups while typing, the
 // feeds to the worked grids and the previous-QSO windows, the list view.
 #include "app/Vesk.h"
-#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
-#include "tables/Registration.h"
 #include "log/LogSearchDialog.h"
 #include "log/Lookups.h"
 #include "log/OldQsoForm.h"
-#include "stats/worked/Hrd.h"
-#include "stats/worked/HrdMode.h"
-#include "ui_Hrd.h"
-#include "ui_HrdMode.h"
 #include "platform/clock/Clock.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/Triggers.h"
-#include "platform/ui/StatusHints.h"
 #include "platform/ui/Registry.h"
+#include "platform/ui/StatusHints.h"
+#include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
+#include "stats/worked/Hrd.h"
+#include "stats/worked/HrdMode.h"
 #include "support/FaultyDisk.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/Help.h"
+#include "tables/Registration.h"
 #include "tables/TabellaNote.h"
 #include "tables/TabellaPrefissi.h"
+#include "ui_Hrd.h"
+#include "ui_HrdMode.h"
 #include "ui_LogForm.h"
 #include "ui_LogSearchDialog.h"
 #include "ui_OldQsoForm.h"
@@ -66,7 +66,8 @@ const QStringList kRecordButtons = {"cmNext", "cmPrevious", "cmUpdate", "cmDelet
 const char* const kFixtureLog =
     "INSERT INTO Log (DataQso,Call,Banda,QslRicevuta,Locator,Country,Provincia,Qra,Qth,Qrb,Frequenza,Potenza,Modo,"
     "QrkDato,Prefisso,[Zona CQ],[Zona ITU],Continente) VALUES "
-    "('2024-01-01 10:00:00','IK2AAA','  2 m',-1,'JN45LL','I','MI','MARIO','MILANO',123,145.5,50,'FM','57','IK2  ',15,28,'EU'),"
+    "('2024-01-01 10:00:00','IK2AAA','  2 m',-1,'JN45LL','I','MI','MARIO','MILANO',123,145.5,50,'FM','57','IK2  "
+    "',15,28,'EU'),"
     "('2024-01-02 10:00:00','IK2BBB','  2 m',0,'JN45MM','I','','','',0,144.3,10,'SSB','59','IK2',15,28,'EU'),"
     "('2024-01-03 10:00:00','IK2CCC',' 70cm',0,'JN55AA','I','','','',0,432.2,10,'SSB','59','IK2',15,28,'EU'),"
     "('2024-01-04 10:00:00','IK2BBB',' 70cm',-1,'JN45LL','I','','','',0,432.2,10,'SSB','59','IK2',15,28,'EU')";
@@ -90,7 +91,10 @@ class TestLogForm : public QObject {
         auto rs = MainDatabase->openSnapshot(QStringLiteral("SELECT * FROM Log WHERE QsoNr=%1").arg(qsoNr));
         return rs->eof() ? QVariant(QStringLiteral("<none>")) : rs->value(field);
     }
-    static void selectBand(LogForm* w, const QString& band) { w->ui->Banda->setCurrentIndex(w->ui->Banda->findText(band)); }
+    static void selectBand(LogForm* w, const QString& band)
+    {
+        w->ui->Banda->setCurrentIndex(w->ui->Banda->findText(band));
+    }
     static void leave(QWidget* box, QWidget* next)
     {
         box->setFocus(Qt::TabFocusReason);
@@ -101,8 +105,9 @@ class TestLogForm : public QObject {
     {
         QCoreApplication::processEvents();
         QHeaderView* selectors = grid->verticalHeader();
-        QTest::mouseClick(selectors->viewport(), Qt::LeftButton, {},
-                          QPoint(selectors->width() / 2, selectors->sectionViewportPosition(row) + selectors->sectionSize(row) / 2));
+        QTest::mouseClick(
+            selectors->viewport(), Qt::LeftButton, {},
+            QPoint(selectors->width() / 2, selectors->sectionViewportPosition(row) + selectors->sectionSize(row) / 2));
     }
     // Focus selects a box's text: typing replaces it.
     static void type(QWidget* box, const QString& keys)
@@ -180,7 +185,8 @@ private slots:
         LogForm* w = openLog();
         QCOMPARE(w->ui->DataQso->date(), QDate(2024, 5, 10));
         QCOMPARE(w->ui->Qtr->text(), QString("12:34"));
-        QCOMPARE((QStringList{w->ui->Qrb->text(), w->ui->Frequenza->text(), w->ui->Potenza->text()}), (QStringList{"0", "0", "0"}));
+        QCOMPARE((QStringList{w->ui->Qrb->text(), w->ui->Frequenza->text(), w->ui->Potenza->text()}),
+                 (QStringList{"0", "0", "0"}));
         QCOMPARE(w->ui->QsoNr->text(), QString());
         QCOMPARE(recordButtonsEnabled(w), QStringList());
         for (QAction* a : {w->ui->cmInsert, w->ui->cmFirst, w->ui->cmLast}) QVERIFY(a->isEnabled());
@@ -210,14 +216,38 @@ private slots:
         QTest::addColumn<QString>("qsoNr");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("status");
-        QTest::newRow("confirmed on the band") << "  2 m" << "" << "ik2aaa" << "Call Conf";
-        QTest::newRow("worked, not confirmed") << "  2 m" << "" << "ik2bbb" << "Call Worked";
-        QTest::newRow("only on another band") << "  2 m" << "" << "ik2ccc" << "New Call";
-        QTest::newRow("worked on 70 cm") << " 70cm" << "" << "ik2ccc" << "Call Worked";
-        QTest::newRow("the QSO on screen is left out") << "  2 m" << "1" << "ik2aaa" << "New Call";
-        QTest::newRow("another QSO of the call counts") << " 70cm" << "3" << "ik2bbb" << "Call Conf";
-        QTest::newRow("its only QSO on the band is on screen") << " 70cm" << "4" << "ik2bbb" << "New Call";
-        QTest::newRow("a quote in the call") << "  2 m" << "" << "o'hara" << "New Call";
+        QTest::newRow("confirmed on the band") << "  2 m"
+                                               << ""
+                                               << "ik2aaa"
+                                               << "Call Conf";
+        QTest::newRow("worked, not confirmed") << "  2 m"
+                                               << ""
+                                               << "ik2bbb"
+                                               << "Call Worked";
+        QTest::newRow("only on another band") << "  2 m"
+                                              << ""
+                                              << "ik2ccc"
+                                              << "New Call";
+        QTest::newRow("worked on 70 cm") << " 70cm"
+                                         << ""
+                                         << "ik2ccc"
+                                         << "Call Worked";
+        QTest::newRow("the QSO on screen is left out") << "  2 m"
+                                                       << "1"
+                                                       << "ik2aaa"
+                                                       << "New Call";
+        QTest::newRow("another QSO of the call counts") << " 70cm"
+                                                        << "3"
+                                                        << "ik2bbb"
+                                                        << "Call Conf";
+        QTest::newRow("its only QSO on the band is on screen") << " 70cm"
+                                                               << "4"
+                                                               << "ik2bbb"
+                                                               << "New Call";
+        QTest::newRow("a quote in the call") << "  2 m"
+                                             << ""
+                                             << "o'hara"
+                                             << "New Call";
     }
     void callStatus()
     {
@@ -283,11 +313,15 @@ private slots:
         leave(w->ui->CallQso, w->ui->Qra);
         QCOMPARE(w->ui->ZonaCQ->text(), QString("99"));
         // Another call, then back to the first: both are looked up.
-        append(w->ui->CallQso, "\b" "a");
+        append(w->ui->CallQso,
+               "\b"
+               "a");
         leave(w->ui->CallQso, w->ui->Qra);
         QCOMPARE(w->ui->ZonaCQ->text(), QString("15"));
         w->ui->ZonaCQ->setText("99");
-        append(w->ui->CallQso, "\b" "z");
+        append(w->ui->CallQso,
+               "\b"
+               "z");
         QCOMPARE(w->ui->CallQso->text(), QString("IK2XYZ"));
         leave(w->ui->CallQso, w->ui->Qra);
         QCOMPARE(w->ui->ZonaCQ->text(), QString("15"));
@@ -296,7 +330,8 @@ private slots:
         w->ui->Provincia->setEditText("MI  Milano");
         type(w->ui->CallQso, "q9zz");
         leave(w->ui->CallQso, w->ui->Qra);
-        for (QLineEdit* box : {w->ui->Prefisso, w->ui->ZonaCQ, w->ui->ZonaITU, w->ui->Continente}) QCOMPARE(box->text(), QString());
+        for (QLineEdit* box : {w->ui->Prefisso, w->ui->ZonaCQ, w->ui->ZonaITU, w->ui->Continente})
+            QCOMPARE(box->text(), QString());
         QCOMPARE(w->ui->Country->currentText(), QString());
         QCOMPARE(w->ui->Provincia->currentText(), QString());
         QCOMPARE(w->LastCountryText, QString("I    Italy"));
@@ -361,13 +396,34 @@ private slots:
         QTest::addColumn<QString>("qsoNr");
         QTest::addColumn<QString>("locator");
         QTest::addColumn<QString>("status");
-        QTest::newRow("confirmed in the square") << "  2 m" << "" << "JN45AB" << "Square Conf";
-        QTest::newRow("confirmed QSO on screen") << "  2 m" << "1" << "JN45AB" << "Square Worked";
-        QTest::newRow("70 cm") << " 70cm" << "" << "JN45AB" << "Square Conf";
-        QTest::newRow("70 cm, its only QSO on screen") << " 70cm" << "4" << "JN45AB" << "New Square";
-        QTest::newRow("another band") << "  6 m" << "" << "JN45AB" << "New Square";
-        QTest::newRow("another square") << "  2 m" << "" << "JN55AA" << "New Square";
-        QTest::newRow("a quote is no locator") << "  2 m" << "" << "B'00AA" << "";
+        QTest::newRow("confirmed in the square") << "  2 m"
+                                                 << ""
+                                                 << "JN45AB"
+                                                 << "Square Conf";
+        QTest::newRow("confirmed QSO on screen") << "  2 m"
+                                                 << "1"
+                                                 << "JN45AB"
+                                                 << "Square Worked";
+        QTest::newRow("70 cm") << " 70cm"
+                               << ""
+                               << "JN45AB"
+                               << "Square Conf";
+        QTest::newRow("70 cm, its only QSO on screen") << " 70cm"
+                                                       << "4"
+                                                       << "JN45AB"
+                                                       << "New Square";
+        QTest::newRow("another band") << "  6 m"
+                                      << ""
+                                      << "JN45AB"
+                                      << "New Square";
+        QTest::newRow("another square") << "  2 m"
+                                        << ""
+                                        << "JN55AA"
+                                        << "New Square";
+        QTest::newRow("a quote is no locator") << "  2 m"
+                                               << ""
+                                               << "B'00AA"
+                                               << "";
     }
     void squareStatus()
     {
@@ -398,12 +454,24 @@ private slots:
         QTest::addColumn<QString>("locator");
         QTest::addColumn<QString>("qrb");
         QTest::addColumn<QString>("square");
-        QTest::newRow("Z field") << "ZZ99ZZ" << "0" << "";
-        QTest::newRow("S field") << "JS45AA" << "0" << "";
-        QTest::newRow("Y subsquare") << "JN45AY" << "0" << "";
-        QTest::newRow("letter in the square") << "JN4AAA" << "0" << "";
-        QTest::newRow("small letters") << "jn45ll" << "484" << "Square Conf";
-        QTest::newRow("last subsquare") << "JN45XX" << "492" << "Square Conf";
+        QTest::newRow("Z field") << "ZZ99ZZ"
+                                 << "0"
+                                 << "";
+        QTest::newRow("S field") << "JS45AA"
+                                 << "0"
+                                 << "";
+        QTest::newRow("Y subsquare") << "JN45AY"
+                                     << "0"
+                                     << "";
+        QTest::newRow("letter in the square") << "JN4AAA"
+                                              << "0"
+                                              << "";
+        QTest::newRow("small letters") << "jn45ll"
+                                       << "484"
+                                       << "Square Conf";
+        QTest::newRow("last subsquare") << "JN45XX"
+                                        << "492"
+                                        << "Square Conf";
     }
     void impossibleLocator()
     {
@@ -421,7 +489,9 @@ private slots:
         const bool valid = !square.isEmpty();
         QCOMPARE(logRows(), valid ? 5L : 4L);
         if (valid) QCOMPARE(stored(5, "Locator").toString(), locator);
-        else QCOMPARE(MainDatabase->openSnapshot("SELECT count(*) FROM Log WHERE Call='K1ABC'")->value(0).toLongLong(), 0LL);
+        else
+            QCOMPARE(MainDatabase->openSnapshot("SELECT count(*) FROM Log WHERE Call='K1ABC'")->value(0).toLongLong(),
+                     0LL);
     }
 
     // The worked statuses hold for the band: picking another one looks the
@@ -465,9 +535,10 @@ private slots:
     // Showing a QSO of the same call on another band: the statuses follow it.
     void statusFollowsTheShownQso()
     {
-        MainDatabase->execute("INSERT INTO Log (DataQso,Call,Banda,QslRicevuta,Locator,Country) VALUES "
-                              "('2024-02-01 10:00:00','IK2BBB',' 20 m',0,'JN45LL','I')",
-                              true);
+        MainDatabase->execute(
+            "INSERT INTO Log (DataQso,Call,Banda,QslRicevuta,Locator,Country) VALUES "
+            "('2024-02-01 10:00:00','IK2BBB',' 20 m',0,'JN45LL','I')",
+            true);
         LogForm* w = openLog();
         // QSO 5: IK2BBB on 20 m, its only QSO there.
         QCOMPARE(w->ui->QsoNr->text(), QString("5"));
@@ -484,8 +555,12 @@ private slots:
     // Each box and drop-down list is wide enough for its longest entry.
     void boxesFitTheirLongestEntries()
     {
-        MainDatabase->execute("INSERT INTO Country (Country,Descrizione) VALUES ('DL9','Fed. Rep. of Germany and Islands')", true);
-        MainDatabase->execute("INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('I','ZZ','Provincia dal nome lungo di prova')", true);
+        MainDatabase->execute(
+            "INSERT INTO Country (Country,Descrizione) VALUES ('DL9','Fed. Rep. of Germany and Islands')", true);
+        MainDatabase->execute(
+            "INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('I','ZZ','Provincia dal nome lungo di "
+            "prova')",
+            true);
         MainDatabase->execute("INSERT INTO Propagazione (Codice,Propagazione) VALUES (99,'Tropo Ducting Long')", true);
         LogForm* w = openLog();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -494,12 +569,17 @@ private slots:
             QStyleOptionComboBox opt;
             opt.initFrom(c);
             opt.editable = c->isEditable();
-            const int field = c->isEditable() ? c->lineEdit()->contentsRect().width() - 4
-                                              : c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
+            const int field =
+                c->isEditable()
+                    ? c->lineEdit()->contentsRect().width() - 4
+                    : c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).width();
             QVERIFY(c->count() > 0);
             for (int i = 0; i < c->count(); ++i) {
                 const int text = c->fontMetrics().horizontalAdvance(c->itemText(i));
-                QVERIFY2(text <= field, qPrintable(QStringLiteral("%1: '%2' %3 > %4").arg(c->objectName(), c->itemText(i)).arg(text).arg(field)));
+                QVERIFY2(
+                    text <= field,
+                    qPrintable(
+                        QStringLiteral("%1: '%2' %3 > %4").arg(c->objectName(), c->itemText(i)).arg(text).arg(field)));
                 QVERIFY2(text <= c->view()->minimumWidth(), qPrintable(c->itemText(i)));
             }
         }
@@ -548,9 +628,15 @@ private slots:
         QTest::addColumn<QString>("band");
         QTest::addColumn<QString>("qsoNr");
         QTest::addColumn<QString>("status");
-        QTest::newRow("confirmed") << "  2 m" << "" << "Country Conf";
-        QTest::newRow("confirmed QSO on screen") << "  2 m" << "1" << "Country Worked";
-        QTest::newRow("another band") << "  6 m" << "" << "New Country";
+        QTest::newRow("confirmed") << "  2 m"
+                                   << ""
+                                   << "Country Conf";
+        QTest::newRow("confirmed QSO on screen") << "  2 m"
+                                                 << "1"
+                                                 << "Country Worked";
+        QTest::newRow("another band") << "  6 m"
+                                      << ""
+                                      << "New Country";
     }
     void countryStatus()
     {
@@ -612,16 +698,36 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("midnight is a time") << "Qtr" << "00:00" << "" << true;
-        QTest::newRow("00:01") << "Qtr" << "00:01" << "" << true;
-        QTest::newRow("time left unfilled") << "Qtr" << "" << "" << false;
-        QTest::newRow("25:00") << "Qtr" << "25:00" << "" << false;
-        QTest::newRow("blank call") << "CallQso" << "   " << "" << false;
-        QTest::newRow("short locator") << "Locator" << "JN45" << "Locator non valido" << false;
-        QTest::newRow("no locator") << "Locator" << "" << "" << true;
-        QTest::newRow("pasted lower case locator") << "Locator" << "jn45ll" << "" << true;
-        QTest::newRow("impossible locator") << "Locator" << "ZZ99ZZ" << "Locator non valido" << false;
-        QTest::newRow("locator") << "Locator" << "JN45LL" << "" << true;
+        QTest::newRow("midnight is a time") << "Qtr"
+                                            << "00:00"
+                                            << "" << true;
+        QTest::newRow("00:01") << "Qtr"
+                               << "00:01"
+                               << "" << true;
+        QTest::newRow("time left unfilled") << "Qtr"
+                                            << ""
+                                            << "" << false;
+        QTest::newRow("25:00") << "Qtr"
+                               << "25:00"
+                               << "" << false;
+        QTest::newRow("blank call") << "CallQso"
+                                    << "   "
+                                    << "" << false;
+        QTest::newRow("short locator") << "Locator"
+                                       << "JN45"
+                                       << "Locator non valido" << false;
+        QTest::newRow("no locator") << "Locator"
+                                    << ""
+                                    << "" << true;
+        QTest::newRow("pasted lower case locator") << "Locator"
+                                                   << "jn45ll"
+                                                   << "" << true;
+        QTest::newRow("impossible locator") << "Locator"
+                                            << "ZZ99ZZ"
+                                            << "Locator non valido" << false;
+        QTest::newRow("locator") << "Locator"
+                                 << "JN45LL"
+                                 << "" << true;
     }
     void validation()
     {
@@ -640,7 +746,9 @@ private slots:
         }
         QCOMPARE(logRows(), saved ? 5L : 4L);
         QCOMPARE(recordButtonsEnabled(w), saved ? kRecordButtons : QStringList());
-        if (saved && field == "Qtr") QCOMPARE(stored(5, "DataQso").toDateTime(), QDateTime(QDate(2024, 5, 10), QTime::fromString(value, "HH:mm")));
+        if (saved && field == "Qtr")
+            QCOMPARE(stored(5, "DataQso").toDateTime(),
+                     QDateTime(QDate(2024, 5, 10), QTime::fromString(value, "HH:mm")));
     }
 
     void insertMakesTheNewQsoCurrent()
@@ -699,14 +807,46 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("message");
-        QTest::newRow("insert 25:61") << "cmInsert" << "Qtr" << "25:61" << "Ora non valida" << "";
-        QTest::newRow("insert 12:60") << "cmInsert" << "Qtr" << "12:60" << "Ora non valida" << "";
-        QTest::newRow("insert time unfilled") << "cmInsert" << "Qtr" << "" << "Ora non valida" << "";
-        QTest::newRow("insert empty call") << "cmInsert" << "CallQso" << "" << "Call obbligatorio" << "";
-        QTest::newRow("insert blank call") << "cmInsert" << "CallQso" << "   " << "Call obbligatorio" << "";
-        QTest::newRow("insert short locator") << "cmInsert" << "Locator" << "JN45" << "Locator non valido" << "Locator non valido";
-        QTest::newRow("update 25:61") << "cmUpdate" << "Qtr" << "25:61" << "Ora non valida" << "";
-        QTest::newRow("update empty call") << "cmUpdate" << "CallQso" << "" << "Call obbligatorio" << "";
+        QTest::newRow("insert 25:61") << "cmInsert"
+                                      << "Qtr"
+                                      << "25:61"
+                                      << "Ora non valida"
+                                      << "";
+        QTest::newRow("insert 12:60") << "cmInsert"
+                                      << "Qtr"
+                                      << "12:60"
+                                      << "Ora non valida"
+                                      << "";
+        QTest::newRow("insert time unfilled") << "cmInsert"
+                                              << "Qtr"
+                                              << ""
+                                              << "Ora non valida"
+                                              << "";
+        QTest::newRow("insert empty call") << "cmInsert"
+                                           << "CallQso"
+                                           << ""
+                                           << "Call obbligatorio"
+                                           << "";
+        QTest::newRow("insert blank call") << "cmInsert"
+                                           << "CallQso"
+                                           << "   "
+                                           << "Call obbligatorio"
+                                           << "";
+        QTest::newRow("insert short locator") << "cmInsert"
+                                              << "Locator"
+                                              << "JN45"
+                                              << "Locator non valido"
+                                              << "Locator non valido";
+        QTest::newRow("update 25:61") << "cmUpdate"
+                                      << "Qtr"
+                                      << "25:61"
+                                      << "Ora non valida"
+                                      << "";
+        QTest::newRow("update empty call") << "cmUpdate"
+                                           << "CallQso"
+                                           << ""
+                                           << "Call obbligatorio"
+                                           << "";
     }
     // A refused save writes nothing and says why in the first status panel;
     // the next save that goes through clears it.
@@ -742,11 +882,15 @@ private slots:
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("message");
         using F = test::WriteFault;
-        const QString readOnly = "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.";
+        const QString readOnly =
+            "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.";
         const QString full = "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
-        const QString io = "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
+        const QString io =
+            "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
         const QString locked = "Il log è in uso da un altro programma (%1). Riprovare fra poco.";
-        const QString journal = "Impossibile salvare: non si può scrivere nella cartella del database (%1). Controllare i permessi della cartella e riprovare.";
+        const QString journal =
+            "Impossibile salvare: non si può scrivere nella cartella del database (%1). Controllare i permessi della "
+            "cartella e riprovare.";
         QTest::newRow("insert, read-only file") << "cmInsert" << int(F::ReadOnlyFile) << readOnly;
         QTest::newRow("insert, disk full") << "cmInsert" << int(F::DiskFull) << full;
         QTest::newRow("insert, I/O error") << "cmInsert" << int(F::IoError) << io;
@@ -820,7 +964,8 @@ private slots:
         w->buttonClick("cmInsert");
         QCOMPARE(messages->texts(),
                  QStringList{QStringLiteral("Impossibile salvare: il file è di sola lettura (%1). Togliere la sola "
-                                            "lettura al file e riprovare.").arg(file)});
+                                            "lettura al file e riprovare.")
+                                 .arg(file)});
         QCOMPARE(ended, 0);
         QCOMPARE(w->ui->CallQso->text(), QString("K1ABC"));
         QCOMPARE(logRows(), 4L);
@@ -848,8 +993,9 @@ private slots:
         typeNewQso(w);
         disk.fill();
         w->buttonClick("cmInsert");
-        QCOMPARE(messages->texts(), QStringList{QStringLiteral("Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.")
-                                                    .arg(QDir(disk.path()).filePath("VESK.MDB"))});
+        QCOMPARE(messages->texts(),
+                 QStringList{QStringLiteral("Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.")
+                                 .arg(QDir(disk.path()).filePath("VESK.MDB"))});
         QCOMPARE(ended, 0);
         QCOMPARE(w->ui->CallQso->text(), QString("K1ABC"));
         QCOMPARE(logRows(), 4L);
@@ -933,16 +1079,18 @@ private slots:
     // country no longer in its table) are shown and written back as they are.
     void valuesMissingFromTheListsSurviveAnUpdate()
     {
-        MainDatabase->execute("UPDATE Log SET Modo='USB',Banda='2m',Propagazione='XYZ',Country='ZZZ',Provincia='QQ' "
-                              "WHERE QsoNr=1",
-                              true);
+        MainDatabase->execute(
+            "UPDATE Log SET Modo='USB',Banda='2m',Propagazione='XYZ',Country='ZZZ',Provincia='QQ' "
+            "WHERE QsoNr=1",
+            true);
         MainDatabase->execute("UPDATE Log SET Provincia='ZZ' WHERE QsoNr=2", true);
         LogForm* w = openLog();
         const int modes = w->ui->Modo->count();
         w->buttonClick("cmFirst");
-        QCOMPARE((QStringList{w->ui->Modo->currentText(), w->ui->Banda->currentText(), w->ui->Propagazione->currentText(),
-                              w->ui->Country->currentText(), w->ui->Provincia->currentText()}),
-                 (QStringList{"USB", "2m", "XYZ", "ZZZ", "QQ"}));
+        QCOMPARE(
+            (QStringList{w->ui->Modo->currentText(), w->ui->Banda->currentText(), w->ui->Propagazione->currentText(),
+                         w->ui->Country->currentText(), w->ui->Provincia->currentText()}),
+            (QStringList{"USB", "2m", "XYZ", "ZZZ", "QQ"}));
         // Passing through the boxes changes nothing.
         leave(w->ui->Country, w->ui->Provincia);
         leave(w->ui->Provincia, w->ui->Locator);
@@ -1006,7 +1154,8 @@ private slots:
         QCOMPARE(logRows(), 0L);
         QCOMPARE(w->ui->DataQso->date(), QDate(2024, 5, 10));
         QCOMPARE(w->ui->Qtr->text(), QString("12:34"));
-        QCOMPARE((QStringList{w->ui->Qrb->text(), w->ui->Frequenza->text(), w->ui->Potenza->text()}), (QStringList{"0", "0", "0"}));
+        QCOMPARE((QStringList{w->ui->Qrb->text(), w->ui->Frequenza->text(), w->ui->Potenza->text()}),
+                 (QStringList{"0", "0", "0"}));
         for (QLineEdit* box : {w->ui->CallQso, w->ui->Manager, w->ui->Qra, w->ui->Qth, w->ui->Prefisso, w->ui->ZonaCQ,
                                w->ui->ZonaITU, w->ui->Continente, w->ui->Locator, w->ui->QrkDato, w->ui->QrkRicevuto})
             QCOMPARE(box->text(), QString());
@@ -1049,16 +1198,25 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("title");
-        QTest::newRow("insert") << "INSERT" << "cmInsert" << "Insert Qso";
-        QTest::newRow("update") << "UPDATE" << "cmUpdate" << "Update Qso";
-        QTest::newRow("delete") << "DELETE" << "cmDelete" << "Delete Qso";
+        QTest::newRow("insert") << "INSERT"
+                                << "cmInsert"
+                                << "Insert Qso";
+        QTest::newRow("update") << "UPDATE"
+                                << "cmUpdate"
+                                << "Update Qso";
+        QTest::newRow("delete") << "DELETE"
+                                << "cmDelete"
+                                << "Delete Qso";
     }
     void otherDatabaseErrorsEndTheProgram()
     {
         QFETCH(QString, operation);
         QFETCH(QString, key);
         QFETCH(QString, title);
-        MainDatabase->execute(QStringLiteral("CREATE TRIGGER Refuse BEFORE %1 ON Log BEGIN SELECT RAISE(ABORT,'refused'); END").arg(operation), true);
+        MainDatabase->execute(
+            QStringLiteral("CREATE TRIGGER Refuse BEFORE %1 ON Log BEGIN SELECT RAISE(ABORT,'refused'); END")
+                .arg(operation),
+            true);
         LogForm* w = openLog();
         if (key == "cmInsert") typeNewQso(w);
         messages->answer(ui::Answer::Yes);
@@ -1074,10 +1232,11 @@ private slots:
 
     void displayFormats()
     {
-        MainDatabase->execute("INSERT INTO Log (DataQso,Call,Banda,Country,Provincia,Frequenza,Potenza) VALUES "
-                              "('2024-03-01 07:05:00','K5A','  5 m','ZZ','MI',0,12.5),"
-                              "('2024-03-02 00:00:00','K6A','  2 m','I','XX',1296.1234,0)",
-                              true);
+        MainDatabase->execute(
+            "INSERT INTO Log (DataQso,Call,Banda,Country,Provincia,Frequenza,Potenza) VALUES "
+            "('2024-03-01 07:05:00','K5A','  5 m','ZZ','MI',0,12.5),"
+            "('2024-03-02 00:00:00','K6A','  2 m','I','XX',1296.1234,0)",
+            true);
         LogForm* w = openLog();
         w->buttonClick("cmFirst");
         QCOMPARE(w->ui->QsoNr->text(), QString("1"));
@@ -1192,7 +1351,8 @@ private slots:
 
     void mapWithTheDisplay()
     {
-        MainDatabase->execute("UPDATE Country SET Mappa='it.jpg', Pointer_X=120, Pointer_Y=340 WHERE Country='I'", true);
+        MainDatabase->execute("UPDATE Country SET Mappa='it.jpg', Pointer_X=120, Pointer_Y=340 WHERE Country='I'",
+                              true);
         settings::save("Log", "DisplayMappa", "Y");
         Vesk main;
         QSignalSpy requests(&main, &Vesk::mapRequested);
@@ -1220,7 +1380,8 @@ private slots:
 
     void mapKeyPressedRequestsTheMap()
     {
-        MainDatabase->execute("UPDATE Country SET Mappa='it.jpg', Pointer_X=120, Pointer_Y=340 WHERE Country='I'", true);
+        MainDatabase->execute("UPDATE Country SET Mappa='it.jpg', Pointer_X=120, Pointer_Y=340 WHERE Country='I'",
+                              true);
         Vesk main;
         QSignalSpy requests(&main, &Vesk::mapRequested);
         LogForm* w = openLog();
@@ -1299,7 +1460,8 @@ private slots:
         QCOMPARE(old->DataLog->rowCount(), 0);
 
         w->ui->CallQso->setText("O'HARA");
-        QCOMPARE(old->DataLog->recordSource(), QString("SELECT * FROM Log where Call='O''HARA' ORDER By DataQso DESC,QsoNr"));
+        QCOMPARE(old->DataLog->recordSource(),
+                 QString("SELECT * FROM Log where Call='O''HARA' ORDER By DataQso DESC,QsoNr"));
 
         // Closed: not fed any more.
         old->close();
@@ -1352,7 +1514,8 @@ private slots:
 
     void listView()
     {
-        MainDatabase->execute("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-02 10:00:00','K7A','  2 m')", true);
+        MainDatabase->execute("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-02 10:00:00','K7A','  2 m')",
+                              true);
         LogForm* w = openLog();
         w->move(100, 80);
         const QPoint formPos = w->pos();
@@ -1394,7 +1557,8 @@ private slots:
         w->ui->cmVista->trigger();
         w->ui->cmVista->trigger();
         QCOMPARE(recordButtonsEnabled(w), QStringList());
-        for (QAction* a : {w->ui->cmInsert, w->ui->cmFirst, w->ui->cmLast, w->ui->cmClear, w->ui->cmHelp}) QVERIFY(a->isEnabled());
+        for (QAction* a : {w->ui->cmInsert, w->ui->cmFirst, w->ui->cmLast, w->ui->cmClear, w->ui->cmHelp})
+            QVERIFY(a->isEnabled());
         w->buttonClick("cmLast");
         w->ui->cmVista->trigger();
         w->ui->cmVista->trigger();
@@ -1440,8 +1604,10 @@ private slots:
     {
         QTest::addColumn<QString>("picked");  // what the picker hands back
         QTest::addColumn<QString>("note");
-        QTest::newRow("a note") << "[F2]" << "ABC[F2]";
-        QTest::newRow("closed without a pick") << "" << "ABC";
+        QTest::newRow("a note") << "[F2]"
+                                << "ABC[F2]";
+        QTest::newRow("closed without a pick") << ""
+                                               << "ABC";
     }
     void notePicker()
     {
@@ -1469,11 +1635,20 @@ private slots:
         QTest::addColumn<QString>("fields");  // Prefisso|ZonaCQ|ZonaITU|Continente|Country|Provincia
         QTest::addColumn<int>("provinces");   // entries of the province list afterwards
         const QString before = "IK2  |15|28|EU|F    France|XY";
-        QTest::newRow("listed, country known") << "Q1Z" << "I" << "Q1Z  |15|28|EU|I    Italy|" << 107;
-        QTest::newRow("listed, country unknown") << "Q2Z" << "XX" << "Q2Z  |1|2|AF||" << 0;
-        QTest::newRow("not listed: country kept") << "Q3Z" << "I" << "Q3Z  |15|28|EU|F    France|XY" << -1;
-        QTest::newRow("long prefix cut to 5") << "Q4ZABCD" << "I" << "Q4ZAB|15|28|EU|F    France|XY" << -1;
-        QTest::newRow("cancel") << "CANCEL" << "I" << before << -1;
+        QTest::newRow("listed, country known") << "Q1Z"
+                                               << "I"
+                                               << "Q1Z  |15|28|EU|I    Italy|" << 107;
+        QTest::newRow("listed, country unknown") << "Q2Z"
+                                                 << "XX"
+                                                 << "Q2Z  |1|2|AF||" << 0;
+        QTest::newRow("not listed: country kept") << "Q3Z"
+                                                  << "I"
+                                                  << "Q3Z  |15|28|EU|F    France|XY" << -1;
+        QTest::newRow("long prefix cut to 5") << "Q4ZABCD"
+                                              << "I"
+                                              << "Q4ZAB|15|28|EU|F    France|XY" << -1;
+        QTest::newRow("cancel") << "CANCEL"
+                                << "I" << before << -1;
     }
     void prefixPicker()
     {
@@ -1481,9 +1656,10 @@ private slots:
         QFETCH(QString, country);
         QFETCH(QString, fields);
         QFETCH(int, provinces);
-        MainDatabase->execute("INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
-                              "('Q1Z','I',15,28,'EU'),('Q2Z','XX',1,2,'AF')",
-                              true);
+        MainDatabase->execute(
+            "INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
+            "('Q1Z','I',15,28,'EU'),('Q2Z','XX',1,2,'AF')",
+            true);
         registerTables(ui::Registry::instance());
         registry().registerKind(kinds::TabellaPrefissi, [] { return new QWidget; });
         LogForm* w = openLog();
@@ -1502,10 +1678,10 @@ private slots:
         });
         QTest::mouseDClick(w->ui->Prefisso, Qt::LeftButton);
         QCOMPARE(mark, QString("LOG"));
-        const QString shown = QStringList{w->ui->Prefisso->text(), w->ui->ZonaCQ->text(), w->ui->ZonaITU->text(),
-                                          w->ui->Continente->text(), w->ui->Country->currentText(),
-                                          w->ui->Provincia->currentText()}
-                                  .join('|');
+        const QString shown =
+            QStringList{w->ui->Prefisso->text(),   w->ui->ZonaCQ->text(),         w->ui->ZonaITU->text(),
+                        w->ui->Continente->text(), w->ui->Country->currentText(), w->ui->Provincia->currentText()}
+                .join('|');
         QCOMPARE(shown, fields);
         QCOMPARE(w->ui->Provincia->count(), provinces < 0 ? provincesBefore : provinces);
         QVERIFY(messages->shown.isEmpty());
@@ -1573,11 +1749,16 @@ private slots:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("cmQtr") << "cmQtr" << "Imposta l'ora attuale";
-        QTest::newRow("Note") << "Note" << "Doppio Click per l' help note";
-        QTest::newRow("Prefisso") << "Prefisso" << "Doppio Click per la tabella prefissi";
-        QTest::newRow("Country") << "Country" << "Doppio Click per tabella country";
-        for (const char* panel : {"Panel3D1_0", "Panel3D1_1", "Panel3D1_2", "Panel3D1_3"}) QTest::newRow(panel) << panel << "";
+        QTest::newRow("cmQtr") << "cmQtr"
+                               << "Imposta l'ora attuale";
+        QTest::newRow("Note") << "Note"
+                              << "Doppio Click per l' help note";
+        QTest::newRow("Prefisso") << "Prefisso"
+                                  << "Doppio Click per la tabella prefissi";
+        QTest::newRow("Country") << "Country"
+                                 << "Doppio Click per tabella country";
+        for (const char* panel : {"Panel3D1_0", "Panel3D1_1", "Panel3D1_2", "Panel3D1_3"})
+            QTest::newRow(panel) << panel << "";
     }
     void hints()
     {
@@ -1690,8 +1871,10 @@ private slots:
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("call");
-        QTest::newRow("date typed in part") << "12" << "";
-        QTest::newRow("bad pattern") << "" << "IK[2";
+        QTest::newRow("date typed in part") << "12"
+                                            << "";
+        QTest::newRow("bad pattern") << ""
+                                     << "IK[2";
     }
     void refusedSearchKeepsTheWindowsQsos()
     {

@@ -1,7 +1,7 @@
 // The log search: the statement built from the fields, the statements run on
 // a small log, and the dialog handing its result to the log window.
-#include "common/WindowKinds.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "data/SharedTables.h"
 #include "log/LogSearchDialog.h"
 #include "log/SearchSql.h"
@@ -132,17 +132,20 @@ private slots:
         f.qslRicevuta = Qsl::Ticked;
         f.qslInviata = Qsl::Cleared;
         QTest::newRow("date and qsl")
-            << f << "SELECT * FROM Log WHERE DateValue(DataQso)>= cvdate('01/06/2003') AND QslRicevuta=true AND "
-                    "QslInviata=false ORDER BY DataQso";
+            << f
+            << "SELECT * FROM Log WHERE DateValue(DataQso)>= cvdate('01/06/2003') AND QslRicevuta=true AND "
+               "QslInviata=false ORDER BY DataQso";
 
         f = {};
         f.dataQso = "01/06/2003";
-        QTest::newRow("date =") << f << "SELECT * FROM Log WHERE DateValue(DataQso)= cvdate('01/06/2003') ORDER BY DataQso";
+        QTest::newRow("date =") << f
+                                << "SELECT * FROM Log WHERE DateValue(DataQso)= cvdate('01/06/2003') ORDER BY DataQso";
         f.tipoData = "<=";
-        QTest::newRow("date <=") << f << "SELECT * FROM Log WHERE DateValue(DataQso)<= cvdate('01/06/2003') ORDER BY DataQso";
+        QTest::newRow("date <=")
+            << f << "SELECT * FROM Log WHERE DateValue(DataQso)<= cvdate('01/06/2003') ORDER BY DataQso";
         f.tipoData = "' OR 1=1 --";
-        QTest::newRow("date, other caption") << f
-                                             << "SELECT * FROM Log WHERE DateValue(DataQso)= cvdate('01/06/2003') ORDER BY DataQso";
+        QTest::newRow("date, other caption")
+            << f << "SELECT * FROM Log WHERE DateValue(DataQso)= cvdate('01/06/2003') ORDER BY DataQso";
         f = {};
         f.dataQso = "12/__/____";
         QTest::newRow("date typed in part")
@@ -162,8 +165,9 @@ private slots:
         f.modo = " SSB ";
         f.qslDaInviare = Qsl::Ticked;
         f.sortOrder = 7;
-        QTest::newRow("country, band, mode, to send")
-            << f << "SELECT * FROM Log WHERE Country='I' AND Banda='  2 m' AND QsldaInviare=true AND Modo='SSB' ORDER BY Qrb";
+        QTest::newRow("country, band, mode, to send") << f
+                                                      << "SELECT * FROM Log WHERE Country='I' AND Banda='  2 m' AND "
+                                                         "QsldaInviare=true AND Modo='SSB' ORDER BY Qrb";
 
         f = {};
         f.provincia = "MI  Milano";
@@ -207,8 +211,10 @@ private slots:
         all.sortOrder = 5;
         QTest::newRow("all together, in their order")
             << all
-            << "SELECT * FROM Log WHERE DateValue(DataQso)>= cvdate('01/01/2003') AND Call LIKE 'IK2*' AND Country='I' AND "
-               "Provincia='MI' AND Locator LIKE 'JN45*' AND Banda='  2 m' AND QsldaInviare=true AND QslRicevuta=true AND "
+            << "SELECT * FROM Log WHERE DateValue(DataQso)>= cvdate('01/01/2003') AND Call LIKE 'IK2*' AND Country='I' "
+               "AND "
+               "Provincia='MI' AND Locator LIKE 'JN45*' AND Banda='  2 m' AND QsldaInviare=true AND QslRicevuta=true "
+               "AND "
                "QslInviata=false AND Modo='SSB' AND Propagazione='F2' AND Note LIKE '*IOTA*' ORDER BY Locator";
 
         SearchFields quotes;
@@ -222,8 +228,10 @@ private slots:
         quotes.note = "d'Italia' OR '1'='1";
         QTest::newRow("quotes doubled in every value")
             << quotes
-            << "SELECT * FROM Log WHERE Call LIKE 'O''H''' AND Country='A''B' AND Provincia='C''' AND Locator LIKE '''' AND "
-               "Banda='2''m' AND Modo='M''' AND Propagazione='''P' AND Note LIKE '*d''Italia'' OR ''1''=''1*' ORDER BY DataQso";
+            << "SELECT * FROM Log WHERE Call LIKE 'O''H''' AND Country='A''B' AND Provincia='C''' AND Locator LIKE "
+               "'''' AND "
+               "Banda='2''m' AND Modo='M''' AND Propagazione='''P' AND Note LIKE '*d''Italia'' OR ''1''=''1*' ORDER BY "
+               "DataQso";
 
         SearchFields blanks;
         blanks.dataQso = logsearch::kNoDate;
@@ -365,7 +373,8 @@ private slots:
     void refusedStatementKeepsTheRecordSetHandedIn_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("date typed in part") << "SELECT * FROM Log WHERE DateValue(DataQso)= cvdate('12/__/____') ORDER BY DataQso";
+        QTest::newRow("date typed in part")
+            << "SELECT * FROM Log WHERE DateValue(DataQso)= cvdate('12/__/____') ORDER BY DataQso";
         QTest::newRow("bad pattern") << "SELECT * FROM Log WHERE Call LIKE 'IK[2' ORDER BY DataQso";
         QTest::newRow("bad pattern in the note") << "SELECT * FROM Log WHERE Note LIKE '*[*' ORDER BY DataQso";
         QTest::newRow("refused after the first row")
@@ -454,10 +463,11 @@ private slots:
         w->ui->Banda->setCurrentIndex(w->ui->Banda->findText(" 70cm"));
         w->ui->Modo->setCurrentIndex(w->ui->Modo->findText("SSB"));
         w->ui->SortOrder->button(7)->click();
-        QCOMPARE(logsearch::searchStatement(w->fields()),
-                 QString("SELECT * FROM Log WHERE DateValue(DataQso)>= cvdate('01/06/2003') AND Call LIKE 'IK2*' AND "
-                         "Locator LIKE 'JN45*' AND Banda=' 70cm' AND QslRicevuta=true AND QslInviata=false AND Modo='SSB' "
-                         "ORDER BY Qrb"));
+        QCOMPARE(
+            logsearch::searchStatement(w->fields()),
+            QString("SELECT * FROM Log WHERE DateValue(DataQso)>= cvdate('01/06/2003') AND Call LIKE 'IK2*' AND "
+                    "Locator LIKE 'JN45*' AND Banda=' 70cm' AND QslRicevuta=true AND QslInviata=false AND Modo='SSB' "
+                    "ORDER BY Qrb"));
     }
 
     void countryCompletesAndLeadsTheProvinces()
@@ -506,7 +516,8 @@ private slots:
         leave(country, w->ui->Locator);
         QCOMPARE(country->currentText(), QString("XX"));
         QCOMPARE(provincia->count(), 0);
-        QCOMPARE(logsearch::searchStatement(w->fields()), QString("SELECT * FROM Log WHERE Country='XX' ORDER BY DataQso"));
+        QCOMPARE(logsearch::searchStatement(w->fields()),
+                 QString("SELECT * FROM Log WHERE Country='XX' ORDER BY DataQso"));
         QVERIFY(messages->shown.isEmpty());
     }
 
@@ -690,7 +701,8 @@ private slots:
             w->ui->cmSearch->trigger();
         });
         QCOMPARE(messages->shown.size(), 1);
-        QCOMPARE(SearchSql, QString("SELECT * FROM Log WHERE DateValue(DataQso)= cvdate('01/06/2003') ORDER BY DataQso"));
+        QCOMPARE(SearchSql,
+                 QString("SELECT * FROM Log WHERE DateValue(DataQso)= cvdate('01/06/2003') ORDER BY DataQso"));
         QCOMPARE(qsoNumbers(*logSet), QList<int>{1});
     }
 

@@ -25,9 +25,14 @@ class TestQsoLogic : public QObject {
         MainDatabase->execute(
             "INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES ('QQ7','ZZZ',5,8,'OC')",
             true);
-        MainDatabase->execute("UPDATE Country SET Descrizione='Italia', Mappa='it.jpg', Pointer_X=120, Pointer_Y=340 WHERE Country='I'", true);
-        MainDatabase->execute("INSERT INTO Country (Country,Descrizione,Mappa,Pointer_X,Pointer_Y) VALUES ('O''K','Quote','  ',1,2)", true);
-        MainDatabase->execute("INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('O''K','X','Quote')", true);
+        MainDatabase->execute(
+            "UPDATE Country SET Descrizione='Italia', Mappa='it.jpg', Pointer_X=120, Pointer_Y=340 WHERE Country='I'",
+            true);
+        MainDatabase->execute(
+            "INSERT INTO Country (Country,Descrizione,Mappa,Pointer_X,Pointer_Y) VALUES ('O''K','Quote','  ',1,2)",
+            true);
+        MainDatabase->execute("INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('O''K','X','Quote')",
+                              true);
     }
 
 private slots:
@@ -71,12 +76,18 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("frequency");
         QTest::addColumn<QString>("number");
-        QTest::newRow("144.3") << 144.3 << "144.300" << "144.3";
-        QTest::newRow("zero") << 0.0 << ".000" << "0";
-        QTest::newRow("below 1") << 0.136 << ".136" << "0.136";
-        QTest::newRow("whole") << 10.0 << "10.000" << "10";
-        QTest::newRow("many decimals") << 1296.1234 << "1296.123" << "1296.1234";
-        QTest::newRow("10 GHz") << 10368.2 << "10368.200" << "10368.2";
+        QTest::newRow("144.3") << 144.3 << "144.300"
+                               << "144.3";
+        QTest::newRow("zero") << 0.0 << ".000"
+                              << "0";
+        QTest::newRow("below 1") << 0.136 << ".136"
+                                 << "0.136";
+        QTest::newRow("whole") << 10.0 << "10.000"
+                               << "10";
+        QTest::newRow("many decimals") << 1296.1234 << "1296.123"
+                                       << "1296.1234";
+        QTest::newRow("10 GHz") << 10368.2 << "10368.200"
+                                << "10368.2";
     }
     void numberTexts()
     {
@@ -91,15 +102,24 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("time");  // "" = no time
-        QTest::newRow("morning") << "07:05" << "07:05";
-        QTest::newRow("midnight") << "00:00" << "00:00";
-        QTest::newRow("last minute") << "23:59" << "23:59";
-        QTest::newRow("hour 24") << "24:00" << "";
-        QTest::newRow("hour 25") << "25:00" << "";
-        QTest::newRow("minute 60") << "12:60" << "";
-        QTest::newRow("unfilled mask") << ":" << "";
-        QTest::newRow("half filled") << "1:" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("morning") << "07:05"
+                                 << "07:05";
+        QTest::newRow("midnight") << "00:00"
+                                  << "00:00";
+        QTest::newRow("last minute") << "23:59"
+                                     << "23:59";
+        QTest::newRow("hour 24") << "24:00"
+                                 << "";
+        QTest::newRow("hour 25") << "25:00"
+                                 << "";
+        QTest::newRow("minute 60") << "12:60"
+                                   << "";
+        QTest::newRow("unfilled mask") << ":"
+                                       << "";
+        QTest::newRow("half filled") << "1:"
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void parseQtr()
     {
@@ -115,28 +135,34 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("call confirmed") << lookups::callStatusSql("IK2AAA", "  2 m", "12", true)
-                                        << "select Call from Log where Call='IK2AAA' and QslRicevuta=true and Banda='  2 m' and QsoNr<>12";
-        QTest::newRow("call worked, no QSO number")
-            << lookups::callStatusSql("IK2AAA", "  2 m", "", false) << "select Call from Log where Call='IK2AAA' and Banda='  2 m'";
-        QTest::newRow("call with a quote") << lookups::callStatusSql("O'HARA", "  2 m", "", true)
-                                           << "select Call from Log where Call='O''HARA' and QslRicevuta=true and Banda='  2 m'";
+        QTest::newRow("call confirmed")
+            << lookups::callStatusSql("IK2AAA", "  2 m", "12", true)
+            << "select Call from Log where Call='IK2AAA' and QslRicevuta=true and Banda='  2 m' and QsoNr<>12";
+        QTest::newRow("call worked, no QSO number") << lookups::callStatusSql("IK2AAA", "  2 m", "", false)
+                                                    << "select Call from Log where Call='IK2AAA' and Banda='  2 m'";
+        QTest::newRow("call with a quote")
+            << lookups::callStatusSql("O'HARA", "  2 m", "", true)
+            << "select Call from Log where Call='O''HARA' and QslRicevuta=true and Banda='  2 m'";
         QTest::newRow("band with a quote") << lookups::callStatusSql("K1A", "2'm", "3", false)
                                            << "select Call from Log where Call='K1A' and Banda='2''m' and QsoNr<>3";
         QTest::newRow("not a QSO number") << lookups::callStatusSql("K1A", "  2 m", "1 or 1=1", false)
                                           << "select Call from Log where Call='K1A' and Banda='  2 m'";
-        QTest::newRow("square confirmed") << lookups::squareStatusSql("JN45", " 70cm", "7", true)
-                                          << "select Call from Log where Locator like 'JN45*' and QslRicevuta=true and Banda=' 70cm' and QsoNr<>7";
+        QTest::newRow("square confirmed")
+            << lookups::squareStatusSql("JN45", " 70cm", "7", true)
+            << "select Call from Log where Locator like 'JN45*' and QslRicevuta=true and Banda=' 70cm' and QsoNr<>7";
         QTest::newRow("square with a quote") << lookups::squareStatusSql("B'00", "  2 m", "", false)
                                              << "select Call from Log where Locator like 'B''00*' and Banda='  2 m'";
-        QTest::newRow("country") << lookups::countryStatusSql("O'K", "  2 m", "1", true)
-                                 << "select Call from Log where Country='O''K' and QslRicevuta=true and Banda='  2 m' and QsoNr<>1";
+        QTest::newRow("country")
+            << lookups::countryStatusSql("O'K", "  2 m", "1", true)
+            << "select Call from Log where Country='O''K' and QslRicevuta=true and Banda='  2 m' and QsoNr<>1";
         QTest::newRow("manager") << lookups::managerSql("O'HARA", 2003)
-                                 << "select mgr from qmgr where call='O''HARA' and active=(select max(active) from qmgr where call='O''HARA' and active<=2003)";
+                                 << "select mgr from qmgr where call='O''HARA' and active=(select max(active) from "
+                                    "qmgr where call='O''HARA' and active<=2003)";
         QTest::newRow("previous by call") << lookups::oldQsoByCallSql("O'HARA")
                                           << "SELECT * FROM Log where Call='O''HARA' ORDER By DataQso DESC,QsoNr";
-        QTest::newRow("previous by square") << lookups::oldQsoBySquareSql("B'00", "  2 m")
-                                            << "SELECT * FROM Log where Locator like 'B''00*' and Banda='  2 m' ORDER By DataQso DESC,QsoNr";
+        QTest::newRow("previous by square")
+            << lookups::oldQsoBySquareSql("B'00", "  2 m")
+            << "SELECT * FROM Log where Locator like 'B''00*' and Banda='  2 m' ORDER By DataQso DESC,QsoNr";
         QTest::newRow("province list, padded code")
             << lookups::provinceListSql("O'K  Quote")
             << "Select Provincia,Descrizione from Provincie where Country='O''K'";
@@ -153,9 +179,10 @@ private slots:
     void statusWithQuotes()
     {
         openFixture();
-        MainDatabase->execute("INSERT INTO Log (DataQso,Call,Banda,Locator,Country,QslRicevuta) VALUES "
-                              "('2024-01-01 10:00:00','O''HARA','  2 m','B''00AA','O''K',0)",
-                              true);
+        MainDatabase->execute(
+            "INSERT INTO Log (DataQso,Call,Banda,Locator,Country,QslRicevuta) VALUES "
+            "('2024-01-01 10:00:00','O''HARA','  2 m','B''00AA','O''K',0)",
+            true);
         QCOMPARE(lookups::callStatus(" O'HARA ", "  2 m", ""), QString("Call Worked"));
         QCOMPARE(lookups::squareStatus("B'00AA", "  2 m", ""), QString("Square Worked"));
         QCOMPARE(lookups::countryStatus("O'K  Quote", "  2 m", ""), QString("Country Worked"));
@@ -177,7 +204,8 @@ private slots:
         QFETCH(int, year);
         QFETCH(QString, manager);
         openFixture();
-        MainDatabase->execute("INSERT INTO qmgr (call,mgr,active) VALUES ('X','A',1998),('X','B',2005),('Y','C',1990)", true);
+        MainDatabase->execute("INSERT INTO qmgr (call,mgr,active) VALUES ('X','A',1998),('X','B',2005),('Y','C',1990)",
+                              true);
         QCOMPARE(lookups::manager(" X ", year).value_or("-"), manager);
     }
 
@@ -207,11 +235,26 @@ private slots:
         QTest::addColumn<QString>("province");
         QTest::addColumn<QString>("countryEntry");   // "-" = not found
         QTest::addColumn<QString>("provinceEntry");  // "-" = not found
-        QTest::newRow("codes") << "I" << "MI" << "I    Italia" << "MI  Milano";
-        QTest::newRow("padded entries") << "I    Italia" << "MI   Milano" << "I    Italia" << "MI  Milano";
-        QTest::newRow("unknown province") << "I" << "ZZ" << "I    Italia" << "-";
-        QTest::newRow("unknown country") << "ZZ" << "MI" << "-" << "-";
-        QTest::newRow("quotes") << "O'K" << "X" << "O'K  Quote" << "X   Quote";
+        QTest::newRow("codes") << "I"
+                               << "MI"
+                               << "I    Italia"
+                               << "MI  Milano";
+        QTest::newRow("padded entries") << "I    Italia"
+                                        << "MI   Milano"
+                                        << "I    Italia"
+                                        << "MI  Milano";
+        QTest::newRow("unknown province") << "I"
+                                          << "ZZ"
+                                          << "I    Italia"
+                                          << "-";
+        QTest::newRow("unknown country") << "ZZ"
+                                         << "MI"
+                                         << "-"
+                                         << "-";
+        QTest::newRow("quotes") << "O'K"
+                                << "X"
+                                << "O'K  Quote"
+                                << "X   Quote";
     }
     void countryAndProvince()
     {
@@ -252,7 +295,8 @@ private slots:
     void bandDefaults()
     {
         openFixture();
-        MainDatabase->execute("INSERT INTO UserRTX (Banda,Frequenza,Potenza,RST,Modo) VALUES ('2200m',0.136,Null,'5NN','CW')", true);
+        MainDatabase->execute(
+            "INSERT INTO UserRTX (Banda,Frequenza,Potenza,RST,Modo) VALUES ('2200m',0.136,Null,'5NN','CW')", true);
         const auto d = lookups::bandDefaults("  2 m");
         QVERIFY(d);
         QCOMPARE((QStringList{d->frequenza, d->potenza, d->rst, d->modo}), (QStringList{"144.3", "10", "59", "SSB"}));
@@ -334,10 +378,26 @@ private slots:
         QTest::addColumn<QString>("zonaITU");
         QTest::addColumn<QString>("continente");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("matches its entry") << "IK2  " << "15" << "28" << "EU" << "IK2  ";
-        QTest::newRow("zones no longer in the table") << "IK2  " << "16" << "28" << "EU" << "";
-        QTest::newRow("empty zones count as 0") << "IK2  " << "" << "" << "" << "IK2  ";
-        QTest::newRow("beyond the last entry") << "ZZZZZ" << "1" << "1" << "EU" << "ZZZZZ";
+        QTest::newRow("matches its entry") << "IK2  "
+                                           << "15"
+                                           << "28"
+                                           << "EU"
+                                           << "IK2  ";
+        QTest::newRow("zones no longer in the table") << "IK2  "
+                                                      << "16"
+                                                      << "28"
+                                                      << "EU"
+                                                      << "";
+        QTest::newRow("empty zones count as 0") << "IK2  "
+                                                << ""
+                                                << ""
+                                                << ""
+                                                << "IK2  ";
+        QTest::newRow("beyond the last entry") << "ZZZZZ"
+                                               << "1"
+                                               << "1"
+                                               << "EU"
+                                               << "ZZZZZ";
     }
     void checkedPrefix()
     {

@@ -1,8 +1,8 @@
 // QSL labels: placement on the sheet and page breaks, the two label kinds
 // with every text at its position, the due QSOs, the window's layout
 // settings and its print button.
-#include "common/WindowKinds.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "data/SharedTables.h"
 #include "log/QslLabels.h"
 #include "log/StampaQsl.h"
@@ -34,7 +34,10 @@ QStringList labels(const RecordingPrinter& p)
     for (const auto& c : p.of(Kind::Text)) {
         const bool station = c.text == QLatin1String("From Radio");
         if (station || c.text == QLatin1String("To Radio"))
-            out << QStringLiteral("%1 %2 %3 %4").arg(c.page).arg(station ? QStringLiteral("S") : QStringLiteral("Q")).arg(num(c.a.x() - 1), num(c.a.y() - 2));
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(c.page)
+                       .arg(station ? QStringLiteral("S") : QStringLiteral("Q"))
+                       .arg(num(c.a.x() - 1), num(c.a.y() - 2));
     }
     return out;
 }
@@ -87,11 +90,12 @@ class TestStampaQsl : public QObject {
     // A QSO whose card is due unless the flags say otherwise.
     void addQso(const QString& call, const QString& extra = QString(), const QString& values = QString())
     {
-        MainDatabase->execute(QStringLiteral("INSERT INTO Log (DataQso, Call, Banda, Modo, QrkDato, Frequenza, QslDaInviare%1) "
-                                             "VALUES ('2024-03-03 14:05:00', '%2', '  2 m', 'SSB', '59', 144.3, %3%4)")
-                                  .arg(extra.isEmpty() ? QString() : u',' + extra, call,
-                                       extra.isEmpty() ? QStringLiteral("True") : QStringLiteral("False"),
-                                       values.isEmpty() ? QString() : u',' + values));
+        MainDatabase->execute(
+            QStringLiteral("INSERT INTO Log (DataQso, Call, Banda, Modo, QrkDato, Frequenza, QslDaInviare%1) "
+                           "VALUES ('2024-03-03 14:05:00', '%2', '  2 m', 'SSB', '59', 144.3, %3%4)")
+                .arg(extra.isEmpty() ? QString() : u',' + extra, call,
+                     extra.isEmpty() ? QStringLiteral("True") : QStringLiteral("False"),
+                     values.isEmpty() ? QString() : u',' + values));
     }
 
     void addQsos(int n)
@@ -133,7 +137,8 @@ private slots:
 
         const QList<int> defaults{339, 800, 0, 0, 0, 0, 1};
         QTest::newRow("defaults, QSO labels") << 2 << defaults << 100.0 << 2 << QStringList{"1 Q 0 0", "1 Q 0 33.9"};
-        QTest::newRow("defaults, station labels") << 1 << defaults << 100.0 << 2 << QStringList{"1 S 0 0", "1 S 0 33.9"};
+        QTest::newRow("defaults, station labels")
+            << 1 << defaults << 100.0 << 2 << QStringList{"1 S 0 0", "1 S 0 33.9"};
         QTest::newRow("both kinds, 3 per row")
             << 3 << QList<int>{339, 800, 0, 0, 0, 0, 3} << 100.0 << 3
             << QStringList{"1 S 0 0", "1 Q 80 0", "1 S 160 0", "1 Q 0 33.9", "1 S 80 33.9", "1 Q 160 33.9"};
@@ -149,8 +154,8 @@ private slots:
         QTest::newRow("margins and gaps")
             << 1 << QList<int>{400, 900, 20, 30, 50, 100, 2} << 100.0 << 7
             << QStringList{"1 S 10 5", "1 S 102 5", "1 S 10 48", "1 S 102 48", "1 S 10 91", "1 S 102 91", "2 S 10 5"};
-        QTest::newRow("the page width is not checked")
-            << 1 << QList<int>{339, 1200, 0, 0, 0, 0, 3} << 100.0 << 3 << QStringList{"1 S 0 0", "1 S 120 0", "1 S 240 0"};
+        QTest::newRow("the page width is not checked") << 1 << QList<int>{339, 1200, 0, 0, 0, 0, 3} << 100.0 << 3
+                                                       << QStringList{"1 S 0 0", "1 S 120 0", "1 S 240 0"};
     }
 
     void placement()
@@ -178,13 +183,13 @@ private slots:
         addQso(QStringLiteral("DL1ABC"));
         RecordingPrinter p;
         qsl::printLabels(*MainDatabase, p, qsl::LabelLayout(), qsl::Kinds{true, true}, station(), kItalian);
-        const QStringList expected{
-            "1 1 2 9 B From Radio",      "1 18 1 12 B IK2XYZ",     "1 42 1 9 R MARIO",        "1 18 6 9 R JN45AB",
-            "1 42 4.5 9 R VIA ROMA 1",  "1 42 8 9 R MILANO MI",   "1 1 35.9 9 B To Radio",   "1 1 41.9 12 B DL1ABC",
-            "1 38 36.4 8 B Date",       "1 52.5 36.4 8 B Qtr",    "1 65 36.4 8 B RST",       "1 38 46.4 8 B Mc/s",
-            "1 52.5 46.4 8 B Band",     "1 65 46.4 8 B 2x",       "1 38 41.9 8 R 03/03/2024", "1 52.5 41.9 8 R 14:05",
-            "1 65 41.9 8 R 59",         "1 38 51.9 8 R 144,300",  "1 52.5 51.9 8 R   2 m",   "1 65 51.9 8 R SSB",
-            "1 1 51.9 8 B QSL PSE"};
+        const QStringList expected{"1 1 2 9 B From Radio",  "1 18 1 12 B IK2XYZ",      "1 42 1 9 R MARIO",
+                                   "1 18 6 9 R JN45AB",     "1 42 4.5 9 R VIA ROMA 1", "1 42 8 9 R MILANO MI",
+                                   "1 1 35.9 9 B To Radio", "1 1 41.9 12 B DL1ABC",    "1 38 36.4 8 B Date",
+                                   "1 52.5 36.4 8 B Qtr",   "1 65 36.4 8 B RST",       "1 38 46.4 8 B Mc/s",
+                                   "1 52.5 46.4 8 B Band",  "1 65 46.4 8 B 2x",        "1 38 41.9 8 R 03/03/2024",
+                                   "1 52.5 41.9 8 R 14:05", "1 65 41.9 8 R 59",        "1 38 51.9 8 R 144,300",
+                                   "1 52.5 51.9 8 R   2 m", "1 65 51.9 8 R SSB",       "1 1 51.9 8 B QSL PSE"};
         QCOMPARE(texts(p), expected);
         for (const auto& c : p.of(Kind::Text)) QCOMPARE(c.font.face, QStringLiteral("Times New Roman"));
 
@@ -193,7 +198,8 @@ private slots:
         QCOMPARE(rects[0].a, QPointF(37, 35.9));
         QCOMPARE(rects[0].b, QPointF(78.5, 55.9));
         QStringList lines;
-        for (const auto& c : p.of(Kind::Line)) lines << QStringLiteral("%1,%2-%3,%4").arg(num(c.a.x()), num(c.a.y()), num(c.b.x()), num(c.b.y()));
+        for (const auto& c : p.of(Kind::Line))
+            lines << QStringLiteral("%1,%2-%3,%4").arg(num(c.a.x()), num(c.a.y()), num(c.b.x()), num(c.b.y()));
         QCOMPARE(lines, (QStringList{"37,45.9-78.5,45.9", "51.5,35.9-51.5,55.9", "64,35.9-64,55.9"}));
         QVERIFY(p.of(Kind::FilledRect).isEmpty());
     }
@@ -208,17 +214,56 @@ private slots:
         QTest::addColumn<QString>("frequency");
         QTest::addColumn<QString>("qsl");
 
-        QTest::newRow("received") << "'SSB', NULL, True, 144.3" << "  2 m" << "SSB" << "144,300" << "QSL Tnx";
-        QTest::newRow("satellite") << "'Satellite', '[FO-29/JA/CW]', False, 435.8" << "FO-29/JA" << "CW" << "435,800" << "QSL PSE";
-        QTest::newRow("satellite, no tag") << "'Satellite', 'no tag', False, 435.8" << "  2 m" << "Satellite" << "435,800" << "QSL PSE";
-        QTest::newRow("satellite, one slash") << "'Satellite', '[AO-10/B]', False, 435.8" << "  2 m" << "Satellite" << "435,800" << "QSL PSE";
-        QTest::newRow("satellite, text after the tag")
-            << "'Satellite', '[AO-10/B/SSB] tnx', False, 435.8" << "AO-10/B" << "SSB] tn" << "435,800" << "QSL PSE";
-        QTest::newRow("satellite, second slash last") << "'Satellite', '[AO-10/B/', False, 435.8" << "AO-10/B" << "" << "435,800" << "QSL PSE";
-        QTest::newRow("mode not exactly Satellite") << "'satellite', '[FO-29/JA/CW]', False, 435.8" << "  2 m" << "satellite" << "435,800" << "QSL PSE";
-        QTest::newRow("thousands grouped") << "'CW', NULL, False, 1296.2" << "  2 m" << "CW" << "1.296,200" << "QSL PSE";
-        QTest::newRow("below 1 MHz") << "'CW', NULL, False, 0.136" << "  2 m" << "CW" << ",136" << "QSL PSE";
-        QTest::newRow("no frequency") << "'CW', NULL, False, NULL" << "  2 m" << "CW" << "" << "QSL PSE";
+        QTest::newRow("received") << "'SSB', NULL, True, 144.3"
+                                  << "  2 m"
+                                  << "SSB"
+                                  << "144,300"
+                                  << "QSL Tnx";
+        QTest::newRow("satellite") << "'Satellite', '[FO-29/JA/CW]', False, 435.8"
+                                   << "FO-29/JA"
+                                   << "CW"
+                                   << "435,800"
+                                   << "QSL PSE";
+        QTest::newRow("satellite, no tag") << "'Satellite', 'no tag', False, 435.8"
+                                           << "  2 m"
+                                           << "Satellite"
+                                           << "435,800"
+                                           << "QSL PSE";
+        QTest::newRow("satellite, one slash") << "'Satellite', '[AO-10/B]', False, 435.8"
+                                              << "  2 m"
+                                              << "Satellite"
+                                              << "435,800"
+                                              << "QSL PSE";
+        QTest::newRow("satellite, text after the tag") << "'Satellite', '[AO-10/B/SSB] tnx', False, 435.8"
+                                                       << "AO-10/B"
+                                                       << "SSB] tn"
+                                                       << "435,800"
+                                                       << "QSL PSE";
+        QTest::newRow("satellite, second slash last") << "'Satellite', '[AO-10/B/', False, 435.8"
+                                                      << "AO-10/B"
+                                                      << ""
+                                                      << "435,800"
+                                                      << "QSL PSE";
+        QTest::newRow("mode not exactly Satellite") << "'satellite', '[FO-29/JA/CW]', False, 435.8"
+                                                    << "  2 m"
+                                                    << "satellite"
+                                                    << "435,800"
+                                                    << "QSL PSE";
+        QTest::newRow("thousands grouped") << "'CW', NULL, False, 1296.2"
+                                           << "  2 m"
+                                           << "CW"
+                                           << "1.296,200"
+                                           << "QSL PSE";
+        QTest::newRow("below 1 MHz") << "'CW', NULL, False, 0.136"
+                                     << "  2 m"
+                                     << "CW"
+                                     << ",136"
+                                     << "QSL PSE";
+        QTest::newRow("no frequency") << "'CW', NULL, False, NULL"
+                                      << "  2 m"
+                                      << "CW"
+                                      << ""
+                                      << "QSL PSE";
     }
 
     void qsoCells()
@@ -228,9 +273,10 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, frequency);
         QFETCH(QString, qsl);
-        MainDatabase->execute(QStringLiteral("INSERT INTO Log (DataQso, Call, Banda, QslDaInviare, Modo, Note, QslRicevuta, Frequenza) "
-                                             "VALUES ('2024-03-03 14:05:00', 'DL1ABC', '  2 m', True, %1)")
-                                  .arg(values));
+        MainDatabase->execute(
+            QStringLiteral("INSERT INTO Log (DataQso, Call, Banda, QslDaInviare, Modo, Note, QslRicevuta, Frequenza) "
+                           "VALUES ('2024-03-03 14:05:00', 'DL1ABC', '  2 m', True, %1)")
+                .arg(values));
         RecordingPrinter p;
         qsl::printLabels(*MainDatabase, p, qsl::LabelLayout(), qsl::Kinds{false, true}, station(), kItalian);
         QCOMPARE(textAt(p, 52.5, 18), band);
@@ -284,10 +330,18 @@ private slots:
         QTest::addColumn<double>("callSize");  // of the QSO's call; 0: smaller than 12, above the floor
         QTest::addColumn<bool>("cut");
 
-        QTest::newRow("short texts keep their size") << "DL1ABC" << "59" << "SSB" << "MARIO" << 12.0 << false;
-        QTest::newRow("long call shrunk") << "IK2ABC/P/QRP/MM" << "59" << "SSB" << "MARIO" << 0.0 << false;
+        QTest::newRow("short texts keep their size") << "DL1ABC"
+                                                     << "59"
+                                                     << "SSB"
+                                                     << "MARIO" << 12.0 << false;
+        QTest::newRow("long call shrunk") << "IK2ABC/P/QRP/MM"
+                                          << "59"
+                                          << "SSB"
+                                          << "MARIO" << 0.0 << false;
         QTest::newRow("very long call cut at the floor")
-            << "VERYLONGCALLSIGN/PORTABLE/MARITIME/MOBILE/QRP" << "599 599 599 599" << "OLIVIA 32/1000 CONTESTIA"
+            << "VERYLONGCALLSIGN/PORTABLE/MARITIME/MOBILE/QRP"
+            << "599 599 599 599"
+            << "OLIVIA 32/1000 CONTESTIA"
             << "MARIA GIUSEPPINA ANTONIETTA ROSSI BIANCHI VERDI" << double(qsl::LabelSheet::kMinFontPt) << true;
     }
     void longTextsStayInTheirBoxes()
@@ -298,9 +352,10 @@ private slots:
         QFETCH(QString, qra);
         QFETCH(double, callSize);
         QFETCH(bool, cut);
-        MainDatabase->execute(QStringLiteral("INSERT INTO Log (DataQso, Call, Banda, Modo, QrkDato, Frequenza, QslDaInviare) "
-                                             "VALUES ('2024-12-31 23:59:00', '%1', ' 70cm', '%2', '%3', 1296.2, True)")
-                                  .arg(call, mode, rst));
+        MainDatabase->execute(
+            QStringLiteral("INSERT INTO Log (DataQso, Call, Banda, Modo, QrkDato, Frequenza, QslDaInviare) "
+                           "VALUES ('2024-12-31 23:59:00', '%1', ' 70cm', '%2', '%3', 1296.2, True)")
+                .arg(call, mode, rst));
         qsl::Station st = station();
         st.call = call;
         st.qra = qra;
@@ -322,7 +377,8 @@ private slots:
             QVERIFY2(right <= rightLimit(c), qPrintable(QStringLiteral("%1 ends at %2").arg(c.text).arg(right)));
             QVERIFY2(c.font.sizePt >= qsl::LabelSheet::kMinFontPt, qPrintable(c.text));
         }
-        const auto qsoCall = std::find_if(drawn.begin(), drawn.end(), [](const auto& c) { return c.a == QPointF(1, 41.9); });
+        const auto qsoCall =
+            std::find_if(drawn.begin(), drawn.end(), [](const auto& c) { return c.a == QPointF(1, 41.9); });
         QVERIFY(qsoCall != drawn.end());
         if (callSize > 0) QCOMPARE(qsoCall->font.sizePt, callSize);
         else QVERIFY(qsoCall->font.sizePt < 12 && qsoCall->font.sizePt > qsl::LabelSheet::kMinFontPt);
@@ -452,7 +508,8 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         print::setPrinterFactory([this](const QString&, const QString&) {
-            return std::make_unique<print::PdfPrinter>(folder->file(QStringLiteral("blocker/StampaQsl.pdf")), QStringLiteral("StampaQsl"));
+            return std::make_unique<print::PdfPrinter>(folder->file(QStringLiteral("blocker/StampaQsl.pdf")),
+                                                       QStringLiteral("StampaQsl"));
         });
         ui::ScriptedMessages messages;
         StampaQsl w;

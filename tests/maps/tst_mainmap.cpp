@@ -109,10 +109,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("boxes");
         QTest::addColumn<int>("pictures");
-        QTest::newRow("FIELD") << "fieldmap.jpg" << "FIELD14:02:10" << 2 << 0;
-        QTest::newRow("ITALIA") << "italia.jpg" << "ITALIA14:02:10" << 1 << 0;
-        QTest::newRow("WAZ") << "wazmap.jpg" << "WAZ14:02:10" << 0 << 2;
-        QTest::newRow("time alone: no overlay") << "fieldmap.jpg" << "14:02:10" << 0 << 0;
+        QTest::newRow("FIELD") << "fieldmap.jpg"
+                               << "FIELD14:02:10" << 2 << 0;
+        QTest::newRow("ITALIA") << "italia.jpg"
+                                << "ITALIA14:02:10" << 1 << 0;
+        QTest::newRow("WAZ") << "wazmap.jpg"
+                             << "WAZ14:02:10" << 0 << 2;
+        QTest::newRow("time alone: no overlay") << "fieldmap.jpg"
+                                                << "14:02:10" << 0 << 0;
     }
     void wordsPickTheirOverlay()
     {
@@ -196,7 +200,8 @@ private slots:
         QCOMPARE(view->zoom(), 150.0);
         QCOMPARE(view->scrollX(), 40);
         QCOMPARE(ofKind(*view, Kind::Picture).size(), 2);
-        QCOMPARE(ofKind(*view, Kind::Picture)[1].box.topLeft(), QPoint(R(150 * 373 / 100.0) - 40, R(150 * 271 / 100.0)));
+        QCOMPARE(ofKind(*view, Kind::Picture)[1].box.topLeft(),
+                 QPoint(R(150 * 373 / 100.0) - 40, R(150 * 271 / 100.0)));
     }
 
     void pointerOutOfViewScrolls_data()
@@ -252,7 +257,8 @@ private slots:
     void squareOverlay()
     {
         MainDatabase->execute("DELETE FROM Field");
-        MainDatabase->execute("INSERT INTO Field (Field,X,Y) VALUES ('J?',1000,0),('K?',1224,0),('?N',0,500),('?M',0,612)");
+        MainDatabase->execute(
+            "INSERT INTO Field (Field,X,Y) VALUES ('J?',1000,0),('K?',1224,0),('?N',0,500),('?M',0,612)");
         insertQso("IK2A", "JN45AA", false);
         insertQso("IK2B", "JN45BB", true);
         insertQso("IK2C", "SN46AA", true);  // off the grid's letters: skipped
@@ -283,7 +289,8 @@ private slots:
     void squareOverlayUnderSelection()
     {
         MainDatabase->execute("DELETE FROM Field");
-        MainDatabase->execute("INSERT INTO Field (Field,X,Y) VALUES ('J?',1000,0),('K?',1224,0),('?N',0,500),('?M',0,612)");
+        MainDatabase->execute(
+            "INSERT INTO Field (Field,X,Y) VALUES ('J?',1000,0),('K?',1224,0),('?N',0,500),('?M',0,612)");
         insertQso("IK2A", "JN45AA", false);
         insertQso("IK2D", "JN47AA", true);
         insertQso("IK2F", "", false);
@@ -300,7 +307,8 @@ private slots:
     // only bound the grid and draw nothing.
     void squareGridOfTheShippedTable()
     {
-        QVERIFY(MainDatabase->openSnapshot("SELECT count(*) FROM Field WHERE Field IN ('S?','?@')")->value(0).toInt() == 2);
+        QVERIFY(MainDatabase->openSnapshot("SELECT count(*) FROM Field WHERE Field IN ('S?','?@')")->value(0).toInt() ==
+                2);
         request("wm.jpg", "SQUARE10:00:00");
         QStringList letters;
         for (const Annotation& a : ofKind(*view, Kind::Stamp)) letters << a.text;
@@ -323,22 +331,25 @@ private slots:
         QTest::addColumn<QList<QRect>>("boxes");
         QTest::addColumn<QList<bool>>("green");
         const QRect jn(638, 155, 60, 28), jn45(1090, 545, 22, 11);
-        QTest::newRow("field, lower unconfirmed")
-            << "FIELD" << "fieldmap.jpg" << QStringList{"JN45AB", "jn45ab"} << QList<bool>{true, false}
-            << QList<QRect>{jn} << QList<bool>{true};
-        QTest::newRow("field, lower confirmed")
-            << "FIELD" << "fieldmap.jpg" << QStringList{"JN45AB", "jn45ab"} << QList<bool>{false, true}
-            << QList<QRect>{jn} << QList<bool>{true};
-        QTest::newRow("field, lower only") << "FIELD" << "fieldmap.jpg" << QStringList{"jn45ab"} << QList<bool>{false}
-                                           << QList<QRect>{jn} << QList<bool>{false};
+        QTest::newRow("field, lower unconfirmed") << "FIELD"
+                                                  << "fieldmap.jpg" << QStringList{"JN45AB", "jn45ab"}
+                                                  << QList<bool>{true, false} << QList<QRect>{jn} << QList<bool>{true};
+        QTest::newRow("field, lower confirmed") << "FIELD"
+                                                << "fieldmap.jpg" << QStringList{"JN45AB", "jn45ab"}
+                                                << QList<bool>{false, true} << QList<QRect>{jn} << QList<bool>{true};
+        QTest::newRow("field, lower only")
+            << "FIELD"
+            << "fieldmap.jpg" << QStringList{"jn45ab"} << QList<bool>{false} << QList<QRect>{jn} << QList<bool>{false};
         QTest::newRow("square, lower unconfirmed")
-            << "SQUARE" << "wm.jpg" << QStringList{"JN45AB", "jn45ab"} << QList<bool>{true, false}
-            << QList<QRect>{jn45} << QList<bool>{true};
-        QTest::newRow("square, lower confirmed")
-            << "SQUARE" << "wm.jpg" << QStringList{"Jn45AB", "jn45ab"} << QList<bool>{false, true}
-            << QList<QRect>{jn45} << QList<bool>{true};
-        QTest::newRow("square, lower only") << "SQUARE" << "wm.jpg" << QStringList{"jn45ab"} << QList<bool>{false}
-                                            << QList<QRect>{jn45} << QList<bool>{false};
+            << "SQUARE"
+            << "wm.jpg" << QStringList{"JN45AB", "jn45ab"} << QList<bool>{true, false} << QList<QRect>{jn45}
+            << QList<bool>{true};
+        QTest::newRow("square, lower confirmed") << "SQUARE"
+                                                 << "wm.jpg" << QStringList{"Jn45AB", "jn45ab"}
+                                                 << QList<bool>{false, true} << QList<QRect>{jn45} << QList<bool>{true};
+        QTest::newRow("square, lower only")
+            << "SQUARE"
+            << "wm.jpg" << QStringList{"jn45ab"} << QList<bool>{false} << QList<QRect>{jn45} << QList<bool>{false};
     }
     void lowerCaseLocators()
     {
@@ -349,7 +360,8 @@ private slots:
         QFETCH(QList<QRect>, boxes);
         QFETCH(QList<bool>, green);
         MainDatabase->execute("DELETE FROM Field");
-        MainDatabase->execute("INSERT INTO Field (Field,X,Y) VALUES ('J?',1000,0),('K?',1224,0),('?N',0,500),('?M',0,612)");
+        MainDatabase->execute(
+            "INSERT INTO Field (Field,X,Y) VALUES ('J?',1000,0),('K?',1224,0),('?N',0,500),('?M',0,612)");
         for (int i = 0; i < locators.size(); ++i) insertQso("IK2A", locators[i], qsl[i]);
         SelectionFilter = "WHERE Locator<>''";
         request(image, word + "10:00:00");
@@ -365,7 +377,7 @@ private slots:
     {
         insertQso("IK2A", "", true, 14);
         insertQso("IK2B", "", false, 14);
-        insertQso("F1A", "", false, 15);  // only Zona15c.bmp exists: skipped
+        insertQso("F1A", "", false, 15);   // only Zona15c.bmp exists: skipped
         insertQso("XX1A", "", false, 99);  // no ZoneCQ row: skipped
         insertQso("EA8A", "", false, 33);
         const auto point = [](int zone) {
@@ -385,11 +397,13 @@ private slots:
 
     void italiaOverlay()
     {
-        QCOMPARE(maps::italiaSql(""), "SELECT Provincia,QslRicevuta FROM Log WHERE Provincia<>'' GROUP BY "
-                                      "Provincia,QslRicevuta ORDER BY Provincia,QslRicevuta");
-        QCOMPARE(maps::italiaSql("WHERE Country='I'"), "SELECT Provincia,QslRicevuta FROM Log WHERE Country='I' AND "
-                                                       "Provincia<>'' GROUP BY Provincia,QslRicevuta ORDER BY "
-                                                       "Provincia,QslRicevuta");
+        QCOMPARE(maps::italiaSql(""),
+                 "SELECT Provincia,QslRicevuta FROM Log WHERE Provincia<>'' GROUP BY "
+                 "Provincia,QslRicevuta ORDER BY Provincia,QslRicevuta");
+        QCOMPARE(maps::italiaSql("WHERE Country='I'"),
+                 "SELECT Provincia,QslRicevuta FROM Log WHERE Country='I' AND "
+                 "Provincia<>'' GROUP BY Provincia,QslRicevuta ORDER BY "
+                 "Provincia,QslRicevuta");
         MainDatabase->execute("INSERT INTO ProvincieItaliane (Provincia,X,Y) VALUES ('Q''X',40,50)");
         insertQso("IK2A", "", true, 0, "MI");
         insertQso("IK0A", "", false, 0, "RM");
@@ -522,9 +536,9 @@ private slots:
         file::setFaultForTest(file::Step::Sync, ENOSPC);
         map->print();
         file::setFaultForTest(file::Step::Create, 0);
-        QCOMPARE(seams.messages->texts(), QStringList{"Impossibile salvare: il disco è pieno (" +
-                                                      QDir::toNativeSeparators(pdf) +
-                                                      "). Liberare spazio e riprovare."});
+        QCOMPARE(seams.messages->texts(),
+                 QStringList{"Impossibile salvare: il disco è pieno (" + QDir::toNativeSeparators(pdf) +
+                             "). Liberare spazio e riprovare."});
         QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Critical);
         QVERIFY(printed.open(QIODevice::ReadOnly));
         QCOMPARE(printed.readAll(), first);

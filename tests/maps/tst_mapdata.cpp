@@ -77,7 +77,8 @@ private slots:
     void squaresFromTableFieldLandOnTheirProjection_data()
     {
         QTest::addColumn<QString>("square");
-        for (const char* s : {"JN45", "JN61", "IO91", "FN20", "RF80", "AH08", "RA00", "HM68", "HM38", "HM49", "HP94", "GG66"})
+        for (const char* s :
+             {"JN45", "JN61", "IO91", "FN20", "RF80", "AH08", "RA00", "HM68", "HM38", "HM49", "HP94", "GG66"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }
     void squaresFromTableFieldLandOnTheirProjection()
@@ -121,7 +122,8 @@ private slots:
     void zonesFitWithoutOverlap()
     {
         QList<QPair<int, QPoint>> zones;
-        for (auto rs = db->openSnapshot(QStringLiteral("SELECT * FROM ZoneCQ ORDER BY ZonaCQ")); !rs->eof(); rs->moveNext())
+        for (auto rs = db->openSnapshot(QStringLiteral("SELECT * FROM ZoneCQ ORDER BY ZonaCQ")); !rs->eof();
+             rs->moveNext())
             zones << qMakePair(rs->value(QStringLiteral("ZonaCQ")).toInt(),
                                QPoint(rs->value(QStringLiteral("X")).toInt(), rs->value(QStringLiteral("Y")).toInt()));
         QCOMPARE(zones.size(), 40);
@@ -167,8 +169,7 @@ private slots:
         }
         // Rome, Milan, Nuoro and Palermo stand on land just beside their dot.
         const QImage italia(programFile(QStringLiteral("italia.jpg")));
-        for (const char* p : {"RM", "MI", "NU", "PA"})
-            QVERIFY2(isLand(italia, at[p].x() - 4, at[p].y() + 5), p);
+        for (const char* p : {"RM", "MI", "NU", "PA"}) QVERIFY2(isLand(italia, at[p].x() - 4, at[p].y() + 5), p);
         QCOMPARE(at["RM"], QPoint(int(std::nearbyint(mapgen::itX(12.49))), int(std::nearbyint(mapgen::itY(41.89)))));
     }
 
@@ -189,8 +190,8 @@ private slots:
     {
         int maps = 0;
         QHash<QString, QSize> sizes;
-        for (auto rs = db->openSnapshot(QStringLiteral("SELECT Country,Mappa,Pointer_X,Pointer_Y FROM Country")); !rs->eof();
-             rs->moveNext()) {
+        for (auto rs = db->openSnapshot(QStringLiteral("SELECT Country,Mappa,Pointer_X,Pointer_Y FROM Country"));
+             !rs->eof(); rs->moveNext()) {
             const QString file = rs->value(1).toString();
             if (file.isEmpty()) continue;
             ++maps;

@@ -56,7 +56,8 @@ class TestMappaSquare : public QObject {
     void squareRows()
     {
         MainDatabase->execute("DELETE FROM Square");
-        MainDatabase->execute("INSERT INTO Square (Square,X,Y) VALUES ('JN45',100,50),('JN46',200,80),('JN48',150,850)");
+        MainDatabase->execute(
+            "INSERT INTO Square (Square,X,Y) VALUES ('JN45',100,50),('JN46',200,80),('JN48',150,850)");
         SquareTable->requery();
     }
 
@@ -73,11 +74,13 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("empty") << "" << "SELECT Left(Locator,4) as Square,QslRicevuta FROM Log WHERE Locator<>'' GROUP BY "
-                                        "Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta";
-        QTest::newRow("filter") << "WHERE Banda='20 m'"
-                                << "SELECT Left(Locator,4) as Square,QslRicevuta FROM Log WHERE Banda='20 m' AND "
-                                   "Locator<>'' GROUP BY Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta";
+        QTest::newRow("empty") << ""
+                               << "SELECT Left(Locator,4) as Square,QslRicevuta FROM Log WHERE Locator<>'' GROUP BY "
+                                  "Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta";
+        QTest::newRow("filter")
+            << "WHERE Banda='20 m'"
+            << "SELECT Left(Locator,4) as Square,QslRicevuta FROM Log WHERE Banda='20 m' AND "
+               "Locator<>'' GROUP BY Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta";
     }
     void statement()
     {
@@ -98,8 +101,10 @@ private slots:
         insertQso("IK2A", "JN45AA", false);
         insertQso("IK2B", "JN45BB", true);
         insertQso("IK2C", "JN46AA", false);
-        auto rs = MainDatabase->openSnapshot("SELECT Left(Locator,4) as Square,QslRicevuta FROM Log GROUP BY "
-                                             "Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta " + order);
+        auto rs = MainDatabase->openSnapshot(
+            "SELECT Left(Locator,4) as Square,QslRicevuta FROM Log GROUP BY "
+            "Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta " +
+            order);
         const QList<maps::SquareMark> expected{{"JN45", true}, {"JN46", false}};
         QCOMPARE(maps::groupSquares(*rs), expected);
     }

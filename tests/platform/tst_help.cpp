@@ -3,8 +3,8 @@
 // the links between pages lead to pages.
 #include "app/Registrations.h"
 #include "app/Vesk.h"
-#include "common/WindowKinds.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "data/SharedTables.h"
 #include "log/LogSearchDialog.h"
 #include "platform/help/Help.h"

@@ -33,15 +33,16 @@ QList<Word> pdfWords(const QString& pdf)
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     QList<Word> words;
     int page = 0;
-    static const QRegularExpression tag(
-        QStringLiteral(R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
     for (auto it = tag.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
         if (m.captured(0) == QLatin1String("<page ")) {
             ++page;
             continue;
         }
-        words.append({page, m.captured(1).toDouble() * kMmPerPoint, m.captured(2).toDouble() * kMmPerPoint, m.captured(3)});
+        words.append(
+            {page, m.captured(1).toDouble() * kMmPerPoint, m.captured(2).toDouble() * kMmPerPoint, m.captured(3)});
     }
     return words;
 }
@@ -61,8 +62,10 @@ private slots:
                  QStringLiteral("Liberation Serif"));
         const FontSpec f{QStringLiteral("Times New Roman"), 12, false};
         // Liberation Serif: ascent 0.891 em, 12 pt = 4.233 mm.
-        QVERIFY2(qAbs(metrics::ascentMm(f) - 0.891 * 12 * kMmPerPoint) < 0.05, qPrintable(QString::number(metrics::ascentMm(f))));
-        QVERIFY(metrics::textWidthMm(f, QStringLiteral("From Radio")) > metrics::textWidthMm(f, QStringLiteral("From")));
+        QVERIFY2(qAbs(metrics::ascentMm(f) - 0.891 * 12 * kMmPerPoint) < 0.05,
+                 qPrintable(QString::number(metrics::ascentMm(f))));
+        QVERIFY(metrics::textWidthMm(f, QStringLiteral("From Radio")) >
+                metrics::textWidthMm(f, QStringLiteral("From")));
     }
 
     // printText draws at the current position and moves to the next line;
@@ -94,7 +97,8 @@ private slots:
         QVERIFY(texts[1].font == regular);
         QVERIFY(texts[2].font == bold);
         QCOMPARE(texts[3].font.sizePt, 14.0);
-        QCOMPARE(p.pos(), QPointF(0, 20 + metrics::lineHeightMm(FontSpec{QStringLiteral("Times New Roman"), 14, true})));
+        QCOMPARE(p.pos(),
+                 QPointF(0, 20 + metrics::lineHeightMm(FontSpec{QStringLiteral("Times New Roman"), 14, true})));
     }
 
     void recordsDrawingsByPage()
@@ -112,7 +116,8 @@ private slots:
         QCOMPARE(p.printableHeightMm(), 80.0);
         QList<Kind> kinds;
         for (const auto& c : p.calls) kinds << c.kind;
-        QCOMPARE(kinds, (QList<Kind>{Kind::Line, Kind::Rect, Kind::NewPage, Kind::FilledRect, Kind::Picture, Kind::EndDoc}));
+        QCOMPARE(kinds,
+                 (QList<Kind>{Kind::Line, Kind::Rect, Kind::NewPage, Kind::FilledRect, Kind::Picture, Kind::EndDoc}));
         QCOMPARE(p.calls[1].page, 1);
         QCOMPARE(p.calls[1].b, QPointF(7, 8));
         QCOMPARE(p.calls[3].page, 2);
@@ -125,7 +130,8 @@ private slots:
     // each text's top-left corner lands where it was asked for, on its page.
     void pdfTextAtPositions()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("labels.pdf"));
         {
@@ -242,9 +248,10 @@ private slots:
         p.printTextAt(1, 1, QStringLiteral("x"));
         p.endDoc();
         QVERIFY(!p.ok());
-        QCOMPARE(p.errorString(), QStringLiteral("Impossibile salvare: non si può scrivere nella cartella del file (%1). "
-                                                 "Controllare i permessi della cartella e riprovare.")
-                                      .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("file/labels.pdf")))));
+        QCOMPARE(p.errorString(),
+                 QStringLiteral("Impossibile salvare: non si può scrivere nella cartella del file (%1). "
+                                "Controllare i permessi della cartella e riprovare.")
+                     .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("file/labels.pdf")))));
     }
 
     // The windows print on what openPrinter gives: a PDF in the folder, or a

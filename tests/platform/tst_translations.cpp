@@ -32,8 +32,8 @@ private slots:
         QFETCH(int, button);
         QFETCH(QString, text);
         const auto standard = QMessageBox::StandardButton(button);
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Cancellazione Qso"), QStringLiteral("Confermi l'operazione ?"),
-                        standard);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Cancellazione Qso"),
+                        QStringLiteral("Confermi l'operazione ?"), standard);
         QCOMPARE(box.button(standard)->text(), text);
         QDialogButtonBox buttons{QDialogButtonBox::StandardButtons(button)};
         QCOMPARE(buttons.button(QDialogButtonBox::StandardButton(button))->text(), text);

@@ -233,9 +233,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("changed to capitals") << "ab1" << "AB1";
-        QTest::newRow("dropped") << "a-b" << "AB";
-        QTest::newRow("backspace passes") << "ab\b" << "A";
+        QTest::newRow("changed to capitals") << "ab1"
+                                             << "AB1";
+        QTest::newRow("dropped") << "a-b"
+                                 << "AB";
+        QTest::newRow("backspace passes") << "ab\b"
+                                          << "A";
     }
     void keyFilter()
     {
@@ -314,8 +317,10 @@ private slots:
     {
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("with detail") << "disk full" << "File non scritto\ndisk full";
-        QTest::newRow("without detail") << "" << "File non scritto";
+        QTest::newRow("with detail") << "disk full"
+                                     << "File non scritto\ndisk full";
+        QTest::newRow("without detail") << ""
+                                        << "File non scritto";
     }
     void failureWithoutHandlerIsShown()
     {

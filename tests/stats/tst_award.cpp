@@ -98,7 +98,6 @@ QStringList colouredRows(const AwardWindow* w, int columns)
     return out;
 }
 
-
 }  // namespace
 
 class TestAward : public QObject {
@@ -304,15 +303,22 @@ private slots:
         QTest::addColumn<QString>("selection");
         QTest::addColumn<QString>("filtro");
         const QString band = QStringLiteral("WHERE Banda='  2 m'");
-        QTest::newRow("continents") << kinds::SContinenti << "" << "WHERE Continente<>''";
+        QTest::newRow("continents") << kinds::SContinenti << ""
+                                    << "WHERE Continente<>''";
         QTest::newRow("continents, band") << kinds::SContinenti << band << band + " AND Continente<>''";
-        QTest::newRow("squares") << kinds::SSQuare << "" << "WHERE Locator<>''";
-        QTest::newRow("zones") << kinds::SZone << "" << "WHERE [Zona CQ]<>0";
+        QTest::newRow("squares") << kinds::SSQuare << ""
+                                 << "WHERE Locator<>''";
+        QTest::newRow("zones") << kinds::SZone << ""
+                               << "WHERE [Zona CQ]<>0";
         QTest::newRow("zones, band") << kinds::SZone << band << band + " AND [Zona CQ]<>0";
-        QTest::newRow("prefixes") << kinds::SPrefissi << "" << "WHERE Prefisso<>''";
-        QTest::newRow("countries") << kinds::SCountry << "" << "WHERE Country<>''";
-        QTest::newRow("provinces") << kinds::SProvincie << "WHERE Country='I'" << "WHERE Country='I' AND Provincia<>''";
-        QTest::newRow("notes") << kinds::SNote << "WHERE Note LIKE '*IOTA*'" << "WHERE Note LIKE '*IOTA*'";
+        QTest::newRow("prefixes") << kinds::SPrefissi << ""
+                                  << "WHERE Prefisso<>''";
+        QTest::newRow("countries") << kinds::SCountry << ""
+                                   << "WHERE Country<>''";
+        QTest::newRow("provinces") << kinds::SProvincie << "WHERE Country='I'"
+                                   << "WHERE Country='I' AND Provincia<>''";
+        QTest::newRow("notes") << kinds::SNote << "WHERE Note LIKE '*IOTA*'"
+                               << "WHERE Note LIKE '*IOTA*'";
     }
     void filters()
     {
@@ -434,8 +440,8 @@ private slots:
                                      << "Country - 2 confermati su 3";
         QTest::newRow("full list") << 1 << "" << QStringList{"DL|Germania|r", "F|Francia|w", "I|Italia|Confermato+"}
                                    << "Country - 1 confermati su 3";
-        QTest::newRow("full list, no QSO") << 1 << "WHERE Banda='none'" << QStringList{}
-                                           << "Country - 0 confermati su 0";
+        QTest::newRow("full list, no QSO")
+            << 1 << "WHERE Banda='none'" << QStringList{} << "Country - 0 confermati su 0";
     }
     void countries()
     {
@@ -444,8 +450,9 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, caption);
         MainDatabase->execute("DELETE FROM Country");
-        MainDatabase->execute("INSERT INTO Country (Country,Descrizione,Flag) VALUES ('I','Italia','IT.BMP'),"
-                              "('F','Francia','fr.gif'),('DL','Germania','   ')");
+        MainDatabase->execute(
+            "INSERT INTO Country (Country,Descrizione,Flag) VALUES ('I','Italia','IT.BMP'),"
+            "('F','Francia','fr.gif'),('DL','Germania','   ')");
         ProgramFolder = seams.folder->path();
         QImage flag(16, 11, QImage::Format_RGB32);
         flag.fill(Qt::blue);
@@ -463,14 +470,15 @@ private slots:
             const QPixmap picture = m->index(r, 3).data(Qt::DecorationRole).value<QPixmap>();
             // The picture found without regard to case; a file not there keeps its name only.
             QCOMPARE(picture.isNull(), code != "I");
-            QCOMPARE(m->index(r, 4).data().toString(),
-                     code == "I" ? QStringLiteral("IT.BMP") : code == "F" ? QStringLiteral("fr.gif") : QString());
+            QCOMPARE(m->index(r, 4).data().toString(), code == "I"   ? QStringLiteral("IT.BMP")
+                                                       : code == "F" ? QStringLiteral("fr.gif")
+                                                                     : QString());
         }
         QVERIFY(w->Spread1->isColumnHidden(4));
         if (!rows.isEmpty()) {
             w->gridDoubleClick(1);
-            QCOMPARE(SelectionFilter, "Select * from Log " + w->Filtro + " And Country='" + rows[0].section('|', 0, 0) +
-                                          "'");
+            QCOMPARE(SelectionFilter,
+                     "Select * from Log " + w->Filtro + " And Country='" + rows[0].section('|', 0, 0) + "'");
         }
     }
 
@@ -533,8 +541,9 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, selection);
-        MainDatabase->execute("INSERT INTO Country (Country,Descrizione) VALUES "
-                              "('ZZ9','Isole dell''Atlantico meridionale e del Mar Glaciale')");
+        MainDatabase->execute(
+            "INSERT INTO Country (Country,Descrizione) VALUES "
+            "('ZZ9','Isole dell''Atlantico meridionale e del Mar Glaciale')");
         for (int i = 0; i < 120; ++i)
             qso("Locator,Country,Provincia,Prefisso,Continente,[Zona CQ],Note,QslRicevuta",
                 QStringLiteral("'%1','%2','%3','%4','EU',%5,'[IOTA/EU-%6/Isola di prova numero %6]',%7")
@@ -578,8 +587,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("field") << kinds::SField << 2
-                               << "Select * from Log WHERE Locator<>'' And left(Locator,2)= 'JN'";
+        QTest::newRow("field") << kinds::SField << 2 << "Select * from Log WHERE Locator<>'' And left(Locator,2)= 'JN'";
         QTest::newRow("square") << kinds::SSQuare << 1
                                 << "Select * from Log WHERE Locator<>'' And left(Locator,4)= 'IO91'";
         QTest::newRow("header row") << kinds::SField << 0 << "";
@@ -625,7 +633,8 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, shown);
         ProgramFolder = seams.folder->path();
-        QVERIFY(QFile::copy(QStringLiteral(VESK_RESOURCES_DIR "/") + page + ".html", seams.folder->file(page + ".html")));
+        QVERIFY(
+            QFile::copy(QStringLiteral(VESK_RESOURCES_DIR "/") + page + ".html", seams.folder->file(page + ".html")));
         qso("Country,Provincia,Locator,[Zona CQ],QslRicevuta", "'I','MI','JN45AA',15,-1");
         AwardWindow* w = openKind(kind, kind == kinds::SProvincie ? QStringLiteral("WHERE Country='I'") : QString());
         auto* action = w->findChild<QAction*>(item);
@@ -660,12 +669,12 @@ private slots:
         QFETCH(QString, caption);
         MainDatabase->execute("INSERT INTO SNote (Note,QslRicevuta) VALUES ('left over',0)");
         for (const auto& [note, qsl] : QList<QPair<QString, int>>{{"x [IOTA/EU-001/Elba] y", 0},
-                                                                 {"[IOTA/EU-001/Elba]", -1},
-                                                                 {"[IOTA EU-001]", 0},
-                                                                 {"IOTA without bracket", 0},
-                                                                 {"[iota/EU-002]", -1},
-                                                                 {"[DIPLOMA/I1/Roma]", 0},
-                                                                 {"tag [IOTA] picked", 0}})
+                                                                  {"[IOTA/EU-001/Elba]", -1},
+                                                                  {"[IOTA EU-001]", 0},
+                                                                  {"IOTA without bracket", 0},
+                                                                  {"[iota/EU-002]", -1},
+                                                                  {"[DIPLOMA/I1/Roma]", 0},
+                                                                  {"tag [IOTA] picked", 0}})
             qso("Note,QslRicevuta", "'" + SqlQuote(note) + "'," + QString::number(qsl));
         AwardWindow* w = openKind(kinds::SNote, selection);
         QCOMPARE(gridRows(w), rows);
@@ -674,9 +683,8 @@ private slots:
         w->gridDoubleClick(1);
         QVERIFY(!LogWindow);
         QVERIFY(messages->shown.isEmpty());
-        const int left = test::fileRows(MainDatabase->path(), "SELECT count(*) FROM SNote WHERE Note='left over'")
-                             .value(0)
-                             .toInt();
+        const int left =
+            test::fileRows(MainDatabase->path(), "SELECT count(*) FROM SNote WHERE Note='left over'").value(0).toInt();
         QCOMPARE(left, 0);
     }
 
@@ -691,10 +699,14 @@ private slots:
                                 << "FIELD" << kinds::SField;
         QTest::newRow("continents") << "cmContinenti"
                                     << "CONTINENTI" << kinds::SContinenti;
-        QTest::newRow("squares") << "cmSQuare" << "SQUARE" << kinds::SSQuare;
-        QTest::newRow("prefixes") << "cmSPrefissi" << "PREFISSI" << kinds::SPrefissi;
-        QTest::newRow("zones") << "cmZone" << "ZONE" << kinds::SZone;
-        QTest::newRow("countries") << "cmSCountry" << "COUNTRY" << kinds::SCountry;
+        QTest::newRow("squares") << "cmSQuare"
+                                 << "SQUARE" << kinds::SSQuare;
+        QTest::newRow("prefixes") << "cmSPrefissi"
+                                  << "PREFISSI" << kinds::SPrefissi;
+        QTest::newRow("zones") << "cmZone"
+                               << "ZONE" << kinds::SZone;
+        QTest::newRow("countries") << "cmSCountry"
+                                   << "COUNTRY" << kinds::SCountry;
     }
     void menuItem()
     {

@@ -28,7 +28,8 @@ const char* const kFixtureLog =
 QList<int> qsoNumbers(const QString& where)
 {
     QList<int> out;
-    auto rs = MainDatabase->openDynaset(QStringLiteral("SELECT QsoNr FROM Log ") + where + QStringLiteral(" ORDER BY QsoNr"));
+    auto rs =
+        MainDatabase->openDynaset(QStringLiteral("SELECT QsoNr FROM Log ") + where + QStringLiteral(" ORDER BY QsoNr"));
     if (rs->bof() && rs->eof()) return out;
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) out << rs->value("QsoNr").toInt();
     return out;
@@ -94,8 +95,7 @@ private slots:
         QTest::newRow("modes") << in << "WHERE Modo in ('CW','SSB')" << QList<int>{1, 2, 3, 5, 6};
         in.modi.clear();
         in.propagazioni = QStringList{"Tropo", "EME"};
-        QTest::newRow("propagation kinds") << in << "WHERE Propagazione in ('Tropo','EME')"
-                                           << QList<int>{1, 2, 4, 6};
+        QTest::newRow("propagation kinds") << in << "WHERE Propagazione in ('Tropo','EME')" << QList<int>{1, 2, 4, 6};
         in = {};
         in.note = " O'Brien ";
         QTest::newRow("note with quote, trimmed") << in << "WHERE Note LIKE '*O''Brien*'" << QList<int>{4};
@@ -183,11 +183,26 @@ private slots:
         QTest::addColumn<QString>("country");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("message");
-        QTest::newRow("provinces, no country") << "PROVINCIE" << "  " << "x" << "Country obbligatorio";
-        QTest::newRow("provinces, country") << "PROVINCIE" << "I    Italia" << "" << "";
-        QTest::newRow("notes, no note") << "NOTE" << "I" << " " << "Note obbligatorio";
-        QTest::newRow("notes, note") << "NOTE" << "" << "[IOTA]" << "";
-        QTest::newRow("fields need nothing") << "FIELD" << "" << "" << "";
+        QTest::newRow("provinces, no country") << "PROVINCIE"
+                                               << "  "
+                                               << "x"
+                                               << "Country obbligatorio";
+        QTest::newRow("provinces, country") << "PROVINCIE"
+                                            << "I    Italia"
+                                            << ""
+                                            << "";
+        QTest::newRow("notes, no note") << "NOTE"
+                                        << "I"
+                                        << " "
+                                        << "Note obbligatorio";
+        QTest::newRow("notes, note") << "NOTE"
+                                     << ""
+                                     << "[IOTA]"
+                                     << "";
+        QTest::newRow("fields need nothing") << "FIELD"
+                                             << ""
+                                             << ""
+                                             << "";
     }
     void mandatory()
     {

@@ -106,9 +106,9 @@ private slots:
             QList<QWidget*> buddies;
             for (QLabel* l : w->findChildren<QLabel*>())
                 if (l->buddy()) buddies << l->buddy();
-            for (QWidget* field : std::initializer_list<QWidget*>{w->ui->DataQsoI, w->ui->DataQsoF, w->ui->Country,
-                                                                  w->ui->Banda, w->ui->Modo, w->ui->Propagazione,
-                                                                  w->ui->Note})
+            for (QWidget* field :
+                 std::initializer_list<QWidget*>{w->ui->DataQsoI, w->ui->DataQsoF, w->ui->Country, w->ui->Banda,
+                                                 w->ui->Modo, w->ui->Propagazione, w->ui->Note})
                 QVERIFY2(buddies.contains(field), qPrintable(field->objectName()));
             QCOMPARE(w->ui->Elenca->text(), QString("Elenca tutto"));
             QCOMPARE(w->hints->hintFor(w->ui->Modo), QString("Bottone destro per attivare il popup menu"));
@@ -128,15 +128,19 @@ private slots:
         QTest::addColumn<bool>("elencaEnabled");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("selection");
-        QTest::newRow("COUNTRY") << "COUNTRY" << false << true << "" << "WHERE %P";
-        QTest::newRow("PREFISSO") << "PREFISSO" << false << true << "" << "WHERE %P";
+        QTest::newRow("COUNTRY") << "COUNTRY" << false << true << ""
+                                 << "WHERE %P";
+        QTest::newRow("PREFISSO") << "PREFISSO" << false << true << ""
+                                  << "WHERE %P";
         QTest::newRow("PROVINCIE") << "PROVINCIE" << true << true << "Country obbligatorio"
                                    << "WHERE Country='DL' AND %P";
         QTest::newRow("NOTE") << "NOTE" << true << false << "Note obbligatorio"
                               << "WHERE %P AND Note LIKE '*EU*'";
-        QTest::newRow("PLOG") << "PLOG" << true << false << "" << "";
+        QTest::newRow("PLOG") << "PLOG" << true << false << ""
+                              << "";
         for (const char* k : {"FIELD", "SQUARE", "PREFISSI", "CONTINENTI", "ZONE", "CONTINENTE"})
-            QTest::newRow(k) << k << true << false << "" << "WHERE %P";
+            QTest::newRow(k) << k << true << false << ""
+                             << "WHERE %P";
     }
     void kinds()
     {
@@ -194,10 +198,11 @@ private slots:
             w->ui->Note->setText("O'Brien");
             w->ui->cmStat->trigger();
         });
-        QCOMPARE(r.selection,
-                 QString("WHERE DateValue(DataQso)>=DateValue('01/01/2020') AND DateValue(DataQso)<=DateValue('31/12/____') "
-                         "AND (Country='I' OR Country='IS0') AND Banda=' 70cm' AND QsldaInviare=True AND QslInviata=True "
-                         "AND Modo in ('CW','FM') AND Propagazione in ('F2') AND Note LIKE '*O''Brien*'"));
+        QCOMPARE(
+            r.selection,
+            QString("WHERE DateValue(DataQso)>=DateValue('01/01/2020') AND DateValue(DataQso)<=DateValue('31/12/____') "
+                    "AND (Country='I' OR Country='IS0') AND Banda=' 70cm' AND QsldaInviare=True AND QslInviata=True "
+                    "AND Modo in ('CW','FM') AND Propagazione in ('F2') AND Note LIKE '*O''Brien*'"));
     }
 
     void cancelHandsBackCancel_data()
@@ -233,7 +238,8 @@ private slots:
         QTest::newRow("Enter in a date") << "DataQsoI" << int(Qt::Key_Return) << "%P";
         QTest::newRow("keypad Enter in the band") << "Banda" << int(Qt::Key_Enter) << "%P";
         QTest::newRow("Enter in a list") << "Modo" << int(Qt::Key_Return) << "%P";
-        QTest::newRow("Enter on a QSL box") << "QslRicevuta" << int(Qt::Key_Return) << "WHERE Banda='  2 m' AND QslRicevuta=True AND %M";
+        QTest::newRow("Enter on a QSL box")
+            << "QslRicevuta" << int(Qt::Key_Return) << "WHERE Banda='  2 m' AND QslRicevuta=True AND %M";
         QTest::newRow("Escape in a date") << "DataQsoF" << int(Qt::Key_Escape) << "Cancel";
         QTest::newRow("Escape in the note") << "Note" << int(Qt::Key_Escape) << "Cancel";
     }
@@ -311,9 +317,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("code completed") << "I" << "I    Italy";
-        QTest::newRow("code with description typed") << "DL   whatever" << "DL   Fed. Rep. of Germany";
-        QTest::newRow("unknown code emptied") << "ZZZ" << "";
+        QTest::newRow("code completed") << "I"
+                                        << "I    Italy";
+        QTest::newRow("code with description typed") << "DL   whatever"
+                                                     << "DL   Fed. Rep. of Germany";
+        QTest::newRow("unknown code emptied") << "ZZZ"
+                                              << "";
     }
     void countryBox()
     {

@@ -3,13 +3,13 @@
 #include "platform/db/Database.h"
 #include "platform/db/RawHandle.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <atomic>
-#include <sqlite3.h>
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace vesk::test {
 
@@ -27,7 +27,10 @@ struct File {
 sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
 int xClose(sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); }
-int xRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) { return inner(f)->pMethods->xRead(inner(f), buf, n, off); }
+int xRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 off)
+{
+    return inner(f)->pMethods->xRead(inner(f), buf, n, off);
+}
 int xWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off)
 {
     if (fault == FaultyDisk::Full) return SQLITE_FULL;
@@ -55,16 +58,37 @@ int xShmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** p)
 {
     return inner(f)->pMethods->xShmMap(inner(f), pg, sz, extend, p);
 }
-int xShmLock(sqlite3_file* f, int offset, int n, int flags) { return inner(f)->pMethods->xShmLock(inner(f), offset, n, flags); }
+int xShmLock(sqlite3_file* f, int offset, int n, int flags)
+{
+    return inner(f)->pMethods->xShmLock(inner(f), offset, n, flags);
+}
 void xShmBarrier(sqlite3_file* f) { inner(f)->pMethods->xShmBarrier(inner(f)); }
 int xShmUnmap(sqlite3_file* f, int del) { return inner(f)->pMethods->xShmUnmap(inner(f), del); }
-int xFetch(sqlite3_file* f, sqlite3_int64 off, int n, void** p) { return inner(f)->pMethods->xFetch(inner(f), off, n, p); }
+int xFetch(sqlite3_file* f, sqlite3_int64 off, int n, void** p)
+{
+    return inner(f)->pMethods->xFetch(inner(f), off, n, p);
+}
 int xUnfetch(sqlite3_file* f, sqlite3_int64 off, void* p) { return inner(f)->pMethods->xUnfetch(inner(f), off, p); }
 
-const sqlite3_io_methods methods = {3,        xClose,       xRead,           xWrite,      xTruncate,    xSync,
-                                    xFileSize, xLock,       xUnlock,         xCheckReservedLock, xFileControl,
-                                    xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock, xShmBarrier,
-                                    xShmUnmap, xFetch,      xUnfetch};
+const sqlite3_io_methods methods = {3,
+                                    xClose,
+                                    xRead,
+                                    xWrite,
+                                    xTruncate,
+                                    xSync,
+                                    xFileSize,
+                                    xLock,
+                                    xUnlock,
+                                    xCheckReservedLock,
+                                    xFileControl,
+                                    xSectorSize,
+                                    xDeviceCharacteristics,
+                                    xShmMap,
+                                    xShmLock,
+                                    xShmBarrier,
+                                    xShmUnmap,
+                                    xFetch,
+                                    xUnfetch};
 
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
 {
@@ -137,7 +161,8 @@ WriteFault::WriteFault(Kind kind, db::Database& db) : kind_(kind), db_(db)
     case IoError: FaultyDisk::set(FaultyDisk::IoError); break;
     case CantCreate: FaultyDisk::set(FaultyDisk::CantCreate); break;
     case Locked:
-        if (sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &other_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        if (sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &other_, SQLITE_OPEN_READWRITE, nullptr) !=
+                SQLITE_OK ||
             sqlite3_exec(other_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
             qFatal("cannot lock %s", qPrintable(db.path()));
         break;
@@ -165,7 +190,8 @@ void WriteFault::clear()
 SmallDisk::SmallDisk(int megabytes)
 {
     const QByteArray options = "size=" + QByteArray::number(megabytes) + "m";
-    mounted_ = dir_.isValid() && ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+    mounted_ = dir_.isValid() &&
+               ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) == 0;
 }
 
 SmallDisk::~SmallDisk()

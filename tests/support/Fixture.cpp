@@ -3,11 +3,11 @@
 #include "data/DbBuilder.h"
 #include "support/TestUtil.h"
 
+#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <sqlite3.h>
 #include <stdexcept>
 
 namespace vesk::test {

@@ -2,8 +2,8 @@
 
 // Every seam a window test replaces, installed and removed in one call each.
 
-#include "support/Fixture.h"
 #include "platform/ui/Messages.h"
+#include "support/Fixture.h"
 
 #include <QDateTime>
 #include <functional>
@@ -19,8 +19,8 @@ struct SeamsOptions {
     {
     }
     TempProgramFolder::Content content;
-    Seed seed;           // runs on the new folder before the shared tables open (rows, files, settings)
-    QDateTime clock;     // fixed when valid
+    Seed seed;        // runs on the new folder before the shared tables open (rows, files, settings)
+    QDateTime clock;  // fixed when valid
     bool sharedTables;
 };
 

@@ -2,10 +2,10 @@
 
 // Small helpers the tests share.
 
+#include "common/SharedState.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
-#include "common/SharedState.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // Country editor: showing, insert, update, delete, picture drops, dates, shared cursor.
 #include "tables/TabellaCountry.h"
 
-#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "data/SharedTables.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
@@ -21,10 +21,10 @@
 #include <QtTest>
 
 using namespace vesk;
+using test::clickItem;
 using test::entries;
 using test::errorOf;
 using test::typeInto;
-using test::clickItem;
 
 namespace {
 
@@ -33,7 +33,8 @@ using Row = QVariantMap;
 // A row of Country as stored, read past the shared cursor; empty when absent.
 Row stored(const QString& code)
 {
-    auto rs = MainDatabase->openSnapshot(QStringLiteral("SELECT * FROM Country WHERE Country='%1'").arg(SqlQuote(code)));
+    auto rs =
+        MainDatabase->openSnapshot(QStringLiteral("SELECT * FROM Country WHERE Country='%1'").arg(SqlQuote(code)));
     Row r;
     if (rs->eof()) return r;
     for (int i = 0; i < rs->fieldCount(); ++i) r.insert(rs->fieldName(i), rs->value(i));
@@ -59,8 +60,14 @@ int rowOf(QListWidget* l, const QString& code)
 QString shown(const TabellaCountry& w)
 {
     const auto* u = w.ui;
-    return QStringList{u->Codice->text(), u->Descrizione->text(), u->Mappa->text(), u->Flag->text(), u->X->text(),
-                       u->Y->text(), u->Locator->text(), u->Validita->date().toString("dd/MM/yyyy"),
+    return QStringList{u->Codice->text(),
+                       u->Descrizione->text(),
+                       u->Mappa->text(),
+                       u->Flag->text(),
+                       u->X->text(),
+                       u->Y->text(),
+                       u->Locator->text(),
+                       u->Validita->date().toString("dd/MM/yyyy"),
                        u->Deleted->date().toString("dd/MM/yyyy")}
         .join(u'|');
 }
@@ -93,22 +100,27 @@ class TestCountry : public QObject {
 private slots:
     void init()
     {
-        seams.install({test::TempProgramFolder::EmptyTables, [](const test::TempProgramFolder& f) {
-            auto db = f.openDb();
-            db->execute("INSERT INTO User (Call,Locator) VALUES ('IK2XYZ','JN45LL')", true);
-            db->execute("INSERT INTO Country (Country,Descrizione,Mappa,Flag,Pointer_X,Pointer_Y,Locator,[From],Deleted) VALUES "
-                        "('I','Italia','italia.gif','i.gif',120,85,'JN45LL ','',''),"
-                        "('DL','Germania',NULL,NULL,NULL,NULL,NULL,NULL,NULL),"
-                        "('IS','Sardegna','sard.gif','',10,20,'JM49PA','01/01/1990','31/12/1999')",
-                        true);
-            db->execute("INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('I','MI','Milano')", true);
-            db->execute("INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES ('I','I',15,28,'EU')",
-                        true);
-            for (const char* name : {"italia.gif", "Flag IS.png"}) {
-                QFile file(f.file(QLatin1String(name)));
-                QVERIFY(file.open(QIODevice::WriteOnly));
-            }
-        }});
+        seams.install(
+            {test::TempProgramFolder::EmptyTables, [](const test::TempProgramFolder& f) {
+                 auto db = f.openDb();
+                 db->execute("INSERT INTO User (Call,Locator) VALUES ('IK2XYZ','JN45LL')", true);
+                 db->execute(
+                     "INSERT INTO Country (Country,Descrizione,Mappa,Flag,Pointer_X,Pointer_Y,Locator,[From],Deleted) "
+                     "VALUES "
+                     "('I','Italia','italia.gif','i.gif',120,85,'JN45LL ','',''),"
+                     "('DL','Germania',NULL,NULL,NULL,NULL,NULL,NULL,NULL),"
+                     "('IS','Sardegna','sard.gif','',10,20,'JM49PA','01/01/1990','31/12/1999')",
+                     true);
+                 db->execute("INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('I','MI','Milano')", true);
+                 db->execute(
+                     "INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
+                     "('I','I',15,28,'EU')",
+                     true);
+                 for (const char* name : {"italia.gif", "Flag IS.png"}) {
+                     QFile file(f.file(QLatin1String(name)));
+                     QVERIFY(file.open(QIODevice::WriteOnly));
+                 }
+             }});
         ProgramFolder = folder->path();
     }
     void cleanup() { seams.remove(); }
@@ -131,9 +143,12 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("fields");
-        QTest::newRow("all fields") << "I" << "I|Italia|italia.gif|i.gif|120|85|JN45LL|01/01/9999|01/01/9999";
-        QTest::newRow("empty fields") << "DL" << "DL|Germania|||0|0||01/01/9999|01/01/9999";
-        QTest::newRow("dates") << "IS" << "IS|Sardegna|sard.gif||10|20|JM49PA|01/01/1990|31/12/1999";
+        QTest::newRow("all fields") << "I"
+                                    << "I|Italia|italia.gif|i.gif|120|85|JN45LL|01/01/9999|01/01/9999";
+        QTest::newRow("empty fields") << "DL"
+                                      << "DL|Germania|||0|0||01/01/9999|01/01/9999";
+        QTest::newRow("dates") << "IS"
+                               << "IS|Sardegna|sard.gif||10|20|JM49PA|01/01/1990|31/12/1999";
     }
     void showsRow()
     {
@@ -148,9 +163,12 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("fields");
-        QTest::newRow("letter") << "i" << "I|Italia|italia.gif|i.gif|120|85|JN45LL|01/01/9999|01/01/9999";
-        QTest::newRow("letter without entry") << "z" << "|||||||01/01/9999|01/01/9999";
-        QTest::newRow("click") << "click IS" << "IS|Sardegna|sard.gif||10|20|JM49PA|01/01/1990|31/12/1999";
+        QTest::newRow("letter") << "i"
+                                << "I|Italia|italia.gif|i.gif|120|85|JN45LL|01/01/9999|01/01/9999";
+        QTest::newRow("letter without entry") << "z"
+                                              << "|||||||01/01/9999|01/01/9999";
+        QTest::newRow("click") << "click IS"
+                               << "IS|Sardegna|sard.gif||10|20|JM49PA|01/01/1990|31/12/1999";
     }
     void listFindsCountry()
     {
@@ -213,13 +231,13 @@ private slots:
         QTest::addColumn<int>("icon");
         QTest::newRow("insert without code") << "cmInsert" << QStringList{" ", "Nuovo", ""} << "" << 0;
         QTest::newRow("insert without name") << "cmInsert" << QStringList{"HB9", "  ", ""} << "" << 0;
-        QTest::newRow("insert, short locator")
-            << "cmInsert" << QStringList{"HB9", "Svizzera", "JN4"} << "Locator non valido" << int(ui::Icon::Exclamation);
-        QTest::newRow("insert, existing code")
-            << "cmInsert" << QStringList{"I", "Doppione", "JN45LL"} << "Country gia' caricato" << int(ui::Icon::Critical);
+        QTest::newRow("insert, short locator") << "cmInsert" << QStringList{"HB9", "Svizzera", "JN4"}
+                                               << "Locator non valido" << int(ui::Icon::Exclamation);
+        QTest::newRow("insert, existing code") << "cmInsert" << QStringList{"I", "Doppione", "JN45LL"}
+                                               << "Country gia' caricato" << int(ui::Icon::Critical);
         QTest::newRow("update without name") << "cmUpdate" << QStringList{"IS", "", ""} << "" << 0;
-        QTest::newRow("update, bad locator")
-            << "cmUpdate" << QStringList{"IS", "Sardegna", "JN45"} << "Locator non valido" << int(ui::Icon::Exclamation);
+        QTest::newRow("update, bad locator") << "cmUpdate" << QStringList{"IS", "Sardegna", "JN45"}
+                                             << "Locator non valido" << int(ui::Icon::Exclamation);
         QTest::newRow("update to another country's code")
             << "cmUpdate" << QStringList{"DL", "Sardegna", ""} << "Country gia' caricato" << int(ui::Icon::Critical);
     }
@@ -307,15 +325,19 @@ private slots:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("title");
-        QTest::newRow("insert") << "cmInsert" << "Inserimento country";
-        QTest::newRow("update") << "cmUpdate" << "Aggiornamento country";
+        QTest::newRow("insert") << "cmInsert"
+                                << "Inserimento country";
+        QTest::newRow("update") << "cmUpdate"
+                                << "Aggiornamento country";
     }
     void otherErrorEndsProgram()
     {
         QFETCH(QString, op);
         QFETCH(QString, title);
-        MainDatabase->execute("CREATE TRIGGER nowrite BEFORE INSERT ON Country BEGIN SELECT RAISE(ABORT, 'locked'); END");
-        MainDatabase->execute("CREATE TRIGGER noupdate BEFORE UPDATE ON Country BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        MainDatabase->execute(
+            "CREATE TRIGGER nowrite BEFORE INSERT ON Country BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        MainDatabase->execute(
+            "CREATE TRIGGER noupdate BEFORE UPDATE ON Country BEGIN SELECT RAISE(ABORT, 'locked'); END");
         TabellaCountry w;
         w.ui->LBCountry->setCurrentRow(rowOf(w.ui->LBCountry, "IS"));
         const QStringList before = entries(w.ui->LBCountry);
@@ -364,10 +386,14 @@ private slots:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("moveTo");
-        QTest::newRow("update, cursor on another row") << "cmUpdate" << "DL";
-        QTest::newRow("update, cursor past the end") << "cmUpdate" << "EOF";
-        QTest::newRow("delete, cursor on another row") << "cmDelete" << "DL";
-        QTest::newRow("delete, cursor past the end") << "cmDelete" << "EOF";
+        QTest::newRow("update, cursor on another row") << "cmUpdate"
+                                                       << "DL";
+        QTest::newRow("update, cursor past the end") << "cmUpdate"
+                                                     << "EOF";
+        QTest::newRow("delete, cursor on another row") << "cmDelete"
+                                                       << "DL";
+        QTest::newRow("delete, cursor past the end") << "cmDelete"
+                                                     << "EOF";
     }
     void sharedCursor()
     {
@@ -412,7 +438,8 @@ private slots:
         QFETCH(QDate, picker);
         QFETCH(QDate, set);
         QFETCH(QString, saved);
-        MainDatabase->execute(QStringLiteral("UPDATE Country SET [From]='%1', Deleted='%1' WHERE Country='DL'").arg(from));
+        MainDatabase->execute(
+            QStringLiteral("UPDATE Country SET [From]='%1', Deleted='%1' WHERE Country='DL'").arg(from));
         TabellaCountry w;
         w.ui->LBCountry->setCurrentRow(rowOf(w.ui->LBCountry, "DL"));
         QCOMPARE(w.ui->Validita->date(), picker);
@@ -478,7 +505,9 @@ private slots:
         const QString own = country::kFileNameMime;
         QTest::newRow("Mappa") << "Mappa" << own << "Flag IS.png" << true << "Flag IS.png";
         QTest::newRow("Flag") << "Flag" << own << "italia.gif" << true << "italia.gif";
-        QTest::newRow("plain text refused") << "Flag" << "text/plain" << "italia.gif" << false << "old.gif";
+        QTest::newRow("plain text refused") << "Flag"
+                                            << "text/plain"
+                                            << "italia.gif" << false << "old.gif";
         QTest::newRow("parent folder") << "Mappa" << own << ".." << true << "old.gif";
         QTest::newRow("relative path") << "Mappa" << own << "../secret.gif" << true << "old.gif";
         QTest::newRow("absolute path") << "Flag" << own << "/etc/passwd" << true << "old.gif";
@@ -535,11 +564,21 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("result");
-        QTest::newRow("code upper case, five at most") << "Codice" << "hb9abc" << "HB9AB";
-        QTest::newRow("locator upper case, six at most") << "Locator" << "jn45llx" << "JN45LL";
-        QTest::newRow("X digits only") << "X" << "1a2-3456" << "12345";
-        QTest::newRow("Y digits only") << "Y" << "x9." << "9";
-        QTest::newRow("name 25 at most") << "Descrizione" << "abcdefghijklmnopqrstuvwxyz" << "abcdefghijklmnopqrstuvwxy";
+        QTest::newRow("code upper case, five at most") << "Codice"
+                                                       << "hb9abc"
+                                                       << "HB9AB";
+        QTest::newRow("locator upper case, six at most") << "Locator"
+                                                         << "jn45llx"
+                                                         << "JN45LL";
+        QTest::newRow("X digits only") << "X"
+                                       << "1a2-3456"
+                                       << "12345";
+        QTest::newRow("Y digits only") << "Y"
+                                       << "x9."
+                                       << "9";
+        QTest::newRow("name 25 at most") << "Descrizione"
+                                         << "abcdefghijklmnopqrstuvwxyz"
+                                         << "abcdefghijklmnopqrstuvwxy";
     }
     void keyFilters()
     {
@@ -580,7 +619,8 @@ private slots:
             QCoreApplication::sendEvent(c, &e);
             return w.StatusBar1->currentMessage();
         };
-        QCOMPARE(enter(w.ui->LBCountry), QString("Premi una lettera per ricercare o Click per richiamare i dati del country"));
+        QCOMPARE(enter(w.ui->LBCountry),
+                 QString("Premi una lettera per ricercare o Click per richiamare i dati del country"));
         QCOMPARE(enter(w.ui->frDate), QString("01/01/9999 indica nessuna data impostata"));
         QCOMPARE(enter(w.findChild<QWidget*>("Panel")), QString());
     }

@@ -30,12 +30,12 @@ struct Editor {
     QString kind;
     QString table;
     void (*registerKind)();
-    const char* seed;                                       // the row "QA|Prova" already stored
-    void (*choose)(QWidget*);                               // what an insert needs chosen first, or nullptr
+    const char* seed;          // the row "QA|Prova" already stored
+    void (*choose)(QWidget*);  // what an insert needs chosen first, or nullptr
     void (*type)(QWidget*, const QString& key, const QString& value);
-    void (*select)(QWidget*, const QString& key);           // makes the stored row the chosen one
-    const char* count;                                      // SQL counting rows of %1 (key) with %2 (value)
-    QString duplicate;                                      // the refusal
+    void (*select)(QWidget*, const QString& key);  // makes the stored row the chosen one
+    const char* count;                             // SQL counting rows of %1 (key) with %2 (value)
+    QString duplicate;                             // the refusal
 };
 
 QListWidgetItem* itemStarting(QListWidget* l, const QString& start)
@@ -92,7 +92,8 @@ const QList<Editor>& editors()
          },
          "SELECT count(*) FROM NoteHelp WHERE TipoNota='%1' AND Nota='%2'", "Nota gia' caricata"},
         {kinds::TabellaPrefissi, "Prefissi", registerPrefixAndStationWindows,
-         "INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES ('QA','',15,28,'Prova')", nullptr,
+         "INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES ('QA','',15,28,'Prova')",
+         nullptr,
          [](QWidget* w, const QString& key, const QString& value) {
              auto* u = static_cast<TabellaPrefissi*>(w)->ui;
              u->Codice->setText(key);

@@ -1,8 +1,9 @@
 // Predefined notes: the note editor and the note picker.
-#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "data/SharedTables.h"
+#include "platform/db/RawHandle.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
@@ -13,20 +14,19 @@
 #include "tables/TabellaNote.h"
 #include "ui_Help.h"
 #include "ui_TabellaNote.h"
-#include "platform/db/RawHandle.h"
 
+#include <sqlite3.h>
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolBar>
 #include <QtTest>
-#include <sqlite3.h>
 
 using namespace vesk;
+using test::clickItem;
 using test::entries;
 using test::errorOf;
 using test::typeInto;
-using test::clickItem;
 
 namespace {
 
@@ -81,9 +81,10 @@ private slots:
     void init()
     {
         seams.install();
-        MainDatabase->execute("INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('IOTA','EU-001'),('SOTA','I/LO-001'),"
-                              "('IOTA','EU-002'),('DIPL','E.S.')",
-                              true);
+        MainDatabase->execute(
+            "INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('IOTA','EU-001'),('SOTA','I/LO-001'),"
+            "('IOTA','EU-002'),('DIPL','E.S.')",
+            true);
         registerNoteAndProvinceWindows();
     }
     void cleanup() { seams.remove(); }
@@ -98,8 +99,7 @@ private slots:
         QStringList keys;
         for (QAction* a : w->Toolbar1->actions()) keys << a->objectName();
         QCOMPARE(keys, (QStringList{"cmInsert", "cmUpdate", "cmDelete", "cmHelp", "cmExit"}));
-        QCOMPARE(entries(w->ui->LBNote),
-                 (QStringList{"IOTA  EU-001", "SOTA  I/LO-001", "IOTA  EU-002", "DIPL  E.S."}));
+        QCOMPARE(entries(w->ui->LBNote), (QStringList{"IOTA  EU-001", "SOTA  I/LO-001", "IOTA  EU-002", "DIPL  E.S."}));
         clickItem(w->ui->LBNote, "SOTA  I/LO-001");
         QCOMPARE(w->ui->Codice->text(), QString("SOTA"));
         QCOMPARE(w->ui->Nota->text(), QString("I/LO-001"));
@@ -116,12 +116,24 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("stored");  // empty: nothing stored
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("typed in lower case") << "dipl" << "w.a.b." << "DIPL|W.A.B." << QStringList{};
-        QTest::newRow("same text under another type") << "SOTA" << "EU-001" << "SOTA|EU-001" << QStringList{};
-        QTest::newRow("type and text present") << "IOTA" << "EU-001" << "" << QStringList{"Nota gia' caricata"};
-        QTest::newRow("same pair in other case") << "iota" << "eu-002" << "" << QStringList{"Nota gia' caricata"};
-        QTest::newRow("blank type") << "  " << "EU-003" << "" << QStringList{};
-        QTest::newRow("blank text") << "IOTA" << "   " << "" << QStringList{};
+        QTest::newRow("typed in lower case") << "dipl"
+                                             << "w.a.b."
+                                             << "DIPL|W.A.B." << QStringList{};
+        QTest::newRow("same text under another type") << "SOTA"
+                                                      << "EU-001"
+                                                      << "SOTA|EU-001" << QStringList{};
+        QTest::newRow("type and text present") << "IOTA"
+                                               << "EU-001"
+                                               << "" << QStringList{"Nota gia' caricata"};
+        QTest::newRow("same pair in other case") << "iota"
+                                                 << "eu-002"
+                                                 << "" << QStringList{"Nota gia' caricata"};
+        QTest::newRow("blank type") << "  "
+                                    << "EU-003"
+                                    << "" << QStringList{};
+        QTest::newRow("blank text") << "IOTA"
+                                    << "   "
+                                    << "" << QStringList{};
     }
     void insert()
     {
@@ -186,7 +198,8 @@ private slots:
 
         QVERIFY(messages->shown.isEmpty());
         QCOMPARE(noteRows(), (QStringList{"DIPL|E.S.", "IOTA|EU-001", "SOTA|I/LO-001", "WFF|IFF-001"}));
-        QCOMPARE(entries(w->ui->LBNote), (QStringList{"IOTA  EU-001", "SOTA  I/LO-001", "DIPL  E.S.", "WFF   IFF-001"}));
+        QCOMPARE(entries(w->ui->LBNote),
+                 (QStringList{"IOTA  EU-001", "SOTA  I/LO-001", "DIPL  E.S.", "WFF   IFF-001"}));
         QCOMPARE(selectedEntry(w->ui->LBNote), QString("WFF   IFF-001"));
         QCOMPARE(w->ui->Codice->text(), QString("WFF"));
         QCOMPARE(w->ui->Nota->text(), QString("IFF-001"));
@@ -229,10 +242,18 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("gone");  // empty: nothing deleted
-        QTest::newRow("fields show the selected note") << "IOTA" << "EU-002" << "IOTA|EU-002";
-        QTest::newRow("fields typed for another note") << "SOTA" << "I/LO-001" << "SOTA|I/LO-001";
-        QTest::newRow("fields match no note") << "IOTA" << "EU-099" << "";
-        QTest::newRow("type of another note") << "SOTA" << "EU-002" << "";
+        QTest::newRow("fields show the selected note") << "IOTA"
+                                                       << "EU-002"
+                                                       << "IOTA|EU-002";
+        QTest::newRow("fields typed for another note") << "SOTA"
+                                                       << "I/LO-001"
+                                                       << "SOTA|I/LO-001";
+        QTest::newRow("fields match no note") << "IOTA"
+                                              << "EU-099"
+                                              << "";
+        QTest::newRow("type of another note") << "SOTA"
+                                              << "EU-002"
+                                              << "";
     }
     void deleteRecord()
     {
@@ -264,18 +285,21 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("title");
-        QTest::newRow("insert") << "cmInsert" << "Inserimento nota";
-        QTest::newRow("update") << "cmUpdate" << "Aggiornamento nota";
+        QTest::newRow("insert") << "cmInsert"
+                                << "Inserimento nota";
+        QTest::newRow("update") << "cmUpdate"
+                                << "Aggiornamento nota";
     }
     void otherErrorsEndTheProgram()
     {
         QFETCH(QString, key);
         QFETCH(QString, title);
-        QCOMPARE(sqlite3_exec(vesk::db::rawHandle(*MainDatabase),
-                              "CREATE TRIGGER nohelp BEFORE INSERT ON NoteHelp BEGIN SELECT RAISE(ABORT,'disk full'); END;"
-                              "CREATE TRIGGER nohelp2 BEFORE UPDATE ON NoteHelp BEGIN SELECT RAISE(ABORT,'disk full'); END;",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(vesk::db::rawHandle(*MainDatabase),
+                         "CREATE TRIGGER nohelp BEFORE INSERT ON NoteHelp BEGIN SELECT RAISE(ABORT,'disk full'); END;"
+                         "CREATE TRIGGER nohelp2 BEFORE UPDATE ON NoteHelp BEGIN SELECT RAISE(ABORT,'disk full'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         TabellaNote* w = openEditor();
         clickItem(w->ui->LBNote, "IOTA  EU-002");
         const QStringList before = entries(w->ui->LBNote);
@@ -303,15 +327,18 @@ private slots:
         QTest::addColumn<QStringList>("after");
         using F = test::WriteFault;
         const QString full = "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
-        const QString readOnly = "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.";
-        const QString io = "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
+        const QString readOnly =
+            "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.";
+        const QString io =
+            "Impossibile salvare: errore di lettura/scrittura del disco (%1). Controllare il disco e riprovare.";
         const QString locked = "Il log è in uso da un altro programma (%1). Riprovare fra poco.";
         const QStringList inserted = {"DIPL|E.S.", "IOTA|EU-001", "IOTA|EU-002", "IOTA|EU-007", "SOTA|I/LO-001"};
         const QStringList updated = {"DIPL|E.S.", "IOTA|EU-001", "IOTA|EU-007", "SOTA|I/LO-001"};
         const QStringList deleted = {"DIPL|E.S.", "IOTA|EU-001", "SOTA|I/LO-001"};
         QTest::newRow("insert, disk full") << "cmInsert" << int(F::DiskFull) << full << "Inserimento nota" << inserted;
         QTest::newRow("insert, locked") << "cmInsert" << int(F::Locked) << locked << "Inserimento nota" << inserted;
-        QTest::newRow("update, read-only file") << "cmUpdate" << int(F::ReadOnlyFile) << readOnly << "Aggiornamento nota" << updated;
+        QTest::newRow("update, read-only file")
+            << "cmUpdate" << int(F::ReadOnlyFile) << readOnly << "Aggiornamento nota" << updated;
         QTest::newRow("delete, I/O error") << "cmDelete" << int(F::IoError) << io << "Vesk" << deleted;
     }
     void refusedWriteKeepsTheNote()
@@ -422,9 +449,10 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(QStringList, notes);
-        MainDatabase->execute("INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('ALL','TUTTE'),('TIPO','TIPO A'),"
-                              "('TIPO','TIPO B'),('DIPLOMA','WAIP')",
-                              true);
+        MainDatabase->execute(
+            "INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('ALL','TUTTE'),('TIPO','TIPO A'),"
+            "('TIPO','TIPO B'),('DIPLOMA','WAIP')",
+            true);
         QStringList types, listed;
         ui::setModalHandler([&](QWidget* window) {
             auto* h = qobject_cast<Help*>(window);

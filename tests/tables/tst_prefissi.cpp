@@ -1,9 +1,9 @@
 // Prefix editor and picker: insert, update, delete, search, grid, picker hand-over.
 #include "tables/TabellaPrefissi.h"
 
-#include "common/WindowKinds.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "data/SharedTables.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
@@ -24,8 +24,8 @@ namespace {
 // Rows of Prefissi as "prefix|country|cq|itu|continent", read past the shared cursor.
 QStringList stored(const QString& where = QString())
 {
-    auto rs = MainDatabase->openSnapshot(
-        "select Prefisso,Country,[Zona CQ],[Zona ITU],Continente from Prefissi " + where + " order by Prefisso,[Zona CQ]");
+    auto rs = MainDatabase->openSnapshot("select Prefisso,Country,[Zona CQ],[Zona ITU],Continente from Prefissi " +
+                                         where + " order by Prefisso,[Zona CQ]");
     QStringList out;
     for (; !rs->eof(); rs->moveNext()) {
         QStringList f;
@@ -35,7 +35,8 @@ QStringList stored(const QString& where = QString())
     return out;
 }
 
-const QStringList kFixture = {"DL|DL|14|28|EU", "I|I|15|28|EU", "IK|I|15|28|EU", "K|K|5|8|NA", "VK||30|59|OC", "W1|K|5|8|NA"};
+const QStringList kFixture = {"DL|DL|14|28|EU", "I|I|15|28|EU", "IK|I|15|28|EU",
+                              "K|K|5|8|NA",     "VK||30|59|OC", "W1|K|5|8|NA"};
 
 // The visible grid rows, one column.
 QStringList gridColumn(const TabellaPrefissi& w, int column)
@@ -119,14 +120,20 @@ private slots:
     void init()
     {
         seams.install({test::TempProgramFolder::EmptyTables, [](const test::TempProgramFolder& f) {
-            auto db = f.openDb();
-            db->execute("INSERT INTO User (Call,Locator,TNCBaud,TNCPort) VALUES ('IK2XYZ','JN45LL',9600,'COM1')", true);
-            db->execute("INSERT INTO Country (Country,Descrizione) VALUES ('I','Italia'),('DL','Germania'),('K','Stati Uniti')", true);
-            db->execute("INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
-                        "('IK','I',15,28,'EU'),('W1','K',5,8,'NA'),('DL','DL',14,28,'EU'),('I','I',15,28,'EU'),"
-                        "('VK','',30,59,'OC'),('K','K',5,8,'NA')",
-                        true);
-        }});
+                           auto db = f.openDb();
+                           db->execute(
+                               "INSERT INTO User (Call,Locator,TNCBaud,TNCPort) VALUES ('IK2XYZ','JN45LL',9600,'COM1')",
+                               true);
+                           db->execute(
+                               "INSERT INTO Country (Country,Descrizione) VALUES "
+                               "('I','Italia'),('DL','Germania'),('K','Stati Uniti')",
+                               true);
+                           db->execute(
+                               "INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
+                               "('IK','I',15,28,'EU'),('W1','K',5,8,'NA'),('DL','DL',14,28,'EU'),('I','I',15,28,'EU'),"
+                               "('VK','',30,59,'OC'),('K','K',5,8,'NA')",
+                               true);
+                       }});
     }
     void cleanup() { seams.remove(); }
 
@@ -222,13 +229,20 @@ private slots:
         QTest::addColumn<QString>("typed");  // the fields then
         QTest::addColumn<bool>("duplicate");
         QTest::addColumn<QString>("after");  // the chosen row's prefix rows afterwards
-        QTest::newRow("zone changed") << "DL" << "DL|DL|15|28|EU" << false << "DL|DL|15|28|EU";
-        QTest::newRow("prefix changed") << "DL" << "DA|DL|14|28|EU" << false << "DA|DL|14|28|EU";
-        QTest::newRow("country emptied") << "DL" << "DL||14|28|EU" << false << "DL||14|28|EU";
-        QTest::newRow("nothing changed") << "DL" << "DL|DL|14|28|EU" << true << "DL|DL|14|28|EU";
-        QTest::newRow("combination present") << "DL" << "IK|I|15|28|EU" << true << "DL|DL|14|28|EU";
-        QTest::newRow("present in small letters") << "DL" << "ik|I|15|28|EU" << true << "DL|DL|14|28|EU";
-        QTest::newRow("blank continent") << "DL" << "DL|DL|14|29|" << false << "DL|DL|14|28|EU";
+        QTest::newRow("zone changed") << "DL"
+                                      << "DL|DL|15|28|EU" << false << "DL|DL|15|28|EU";
+        QTest::newRow("prefix changed") << "DL"
+                                        << "DA|DL|14|28|EU" << false << "DA|DL|14|28|EU";
+        QTest::newRow("country emptied") << "DL"
+                                         << "DL||14|28|EU" << false << "DL||14|28|EU";
+        QTest::newRow("nothing changed") << "DL"
+                                         << "DL|DL|14|28|EU" << true << "DL|DL|14|28|EU";
+        QTest::newRow("combination present") << "DL"
+                                             << "IK|I|15|28|EU" << true << "DL|DL|14|28|EU";
+        QTest::newRow("present in small letters") << "DL"
+                                                  << "ik|I|15|28|EU" << true << "DL|DL|14|28|EU";
+        QTest::newRow("blank continent") << "DL"
+                                         << "DL|DL|14|29|" << false << "DL|DL|14|28|EU";
     }
 
     void update()
@@ -320,10 +334,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found");  // "" when nothing matches
-        QTest::newRow("found") << "W1" << "W1|K|5|8|NA";
-        QTest::newRow("found with empty country") << "VK" << "VK||30|59|OC";
-        QTest::newRow("not found") << "ZZ" << "";
-        QTest::newRow("quote in the text") << "I'K" << "";
+        QTest::newRow("found") << "W1"
+                               << "W1|K|5|8|NA";
+        QTest::newRow("found with empty country") << "VK"
+                                                  << "VK||30|59|OC";
+        QTest::newRow("not found") << "ZZ"
+                                   << "";
+        QTest::newRow("quote in the text") << "I'K"
+                                           << "";
     }
 
     void search()
@@ -356,7 +374,8 @@ private slots:
         // A row without a country leaves the country box empty.
         QHeaderView* v = w.Spread1->verticalHeader();
         const int vk = gridRowOf(w, "VK");
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, QPoint(v->width() / 2, v->sectionViewportPosition(vk) + v->sectionSize(vk) / 2));
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
+                          QPoint(v->width() / 2, v->sectionViewportPosition(vk) + v->sectionSize(vk) / 2));
         QCOMPARE(fields(w), QString("VK||30|59|OC"));
         QCOMPARE(w.ui->Country->currentText(), QString());
     }
@@ -391,7 +410,7 @@ private slots:
         QStringList prefixes = gridColumn(w, 0);
         prefixes.sort();
         QCOMPARE(prefixes, (QStringList{"DL", "I", "IK", "K", "VK", "W1"}));
-        QVERIFY(gridColumn(w, 0) != prefixes);  // the order did change
+        QVERIFY(gridColumn(w, 0) != prefixes);         // the order did change
         QCOMPARE(fields(w), QString("I|I|15|28|EU"));  // a heading shows no row
         clickHeading(w, "Prefisso");
         QCOMPARE(gridColumn(w, 0), (QStringList{"DL", "I", "IK", "K", "VK", "W1"}));

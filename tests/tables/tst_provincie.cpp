@@ -1,7 +1,8 @@
 // The province editor.
-#include "common/WindowKinds.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "data/SharedTables.h"
+#include "platform/db/RawHandle.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/Seams.h"
@@ -9,19 +10,18 @@
 #include "tables/TabellaNote.h"
 #include "tables/TabellaProvincie.h"
 #include "ui_TabellaProvincie.h"
-#include "platform/db/RawHandle.h"
 
+#include <sqlite3.h>
 #include <QAction>
 #include <QListWidget>
 #include <QToolBar>
 #include <QtTest>
-#include <sqlite3.h>
 
 using namespace vesk;
+using test::clickItem;
 using test::entries;
 using test::errorOf;
 using test::typeInto;
-using test::clickItem;
 
 namespace {
 
@@ -122,13 +122,28 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("stored");  // empty: nothing stored
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("new code, typed in lower case") << Italy << "zz" << "Zeta" << "I|ZZ|Zeta" << QStringList{};
-        QTest::newRow("code of another country") << Sardinia << "mi" << "Milano" << "IS0|MI|Milano" << QStringList{};
-        QTest::newRow("code cut to three") << Italy << "abcd" << "Prova" << "I|ABC|Prova" << QStringList{};
-        QTest::newRow("code present in the country") << Italy << "MI" << "Altro" << "" << QStringList{"Provincia gia' caricata"};
-        QTest::newRow("no country chosen") << "" << "ZZ" << "Zeta" << "" << QStringList{};
-        QTest::newRow("blank code") << Italy << " " << "Zeta" << "" << QStringList{};
-        QTest::newRow("blank name") << Italy << "ZZ" << "  " << "" << QStringList{};
+        QTest::newRow("new code, typed in lower case") << Italy << "zz"
+                                                       << "Zeta"
+                                                       << "I|ZZ|Zeta" << QStringList{};
+        QTest::newRow("code of another country") << Sardinia << "mi"
+                                                 << "Milano"
+                                                 << "IS0|MI|Milano" << QStringList{};
+        QTest::newRow("code cut to three") << Italy << "abcd"
+                                           << "Prova"
+                                           << "I|ABC|Prova" << QStringList{};
+        QTest::newRow("code present in the country") << Italy << "MI"
+                                                     << "Altro"
+                                                     << "" << QStringList{"Provincia gia' caricata"};
+        QTest::newRow("no country chosen") << ""
+                                           << "ZZ"
+                                           << "Zeta"
+                                           << "" << QStringList{};
+        QTest::newRow("blank code") << Italy << " "
+                                    << "Zeta"
+                                    << "" << QStringList{};
+        QTest::newRow("blank name") << Italy << "ZZ"
+                                    << "  "
+                                    << "" << QStringList{};
     }
     void insert()
     {
@@ -248,10 +263,11 @@ private slots:
     {
         TabellaProvincie* w = openOnMilano();
         const QStringList before = entries(w->ui->LBProv);
-        QCOMPARE(sqlite3_exec(vesk::db::rawHandle(*MainDatabase),
-                              "CREATE TRIGGER nodel BEFORE DELETE ON Provincie BEGIN SELECT RAISE(ABORT,'locked'); END;",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(vesk::db::rawHandle(*MainDatabase),
+                         "CREATE TRIGGER nodel BEFORE DELETE ON Provincie BEGIN SELECT RAISE(ABORT,'locked'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         w->buttonClick("cmDelete");
         QCOMPARE(messages->shown.size(), 1);
         QVERIFY(messages->shown[0].text.endsWith(" - locked"));
@@ -265,18 +281,21 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("title");
-        QTest::newRow("insert") << "cmInsert" << "Inserimento provincia";
-        QTest::newRow("update") << "cmUpdate" << "Aggiornamento provincia";
+        QTest::newRow("insert") << "cmInsert"
+                                << "Inserimento provincia";
+        QTest::newRow("update") << "cmUpdate"
+                                << "Aggiornamento provincia";
     }
     void otherErrorsEndTheProgram()
     {
         QFETCH(QString, key);
         QFETCH(QString, title);
-        QCOMPARE(sqlite3_exec(vesk::db::rawHandle(*MainDatabase),
-                              "CREATE TRIGGER noins BEFORE INSERT ON Provincie BEGIN SELECT RAISE(ABORT,'disk full'); END;"
-                              "CREATE TRIGGER noupd BEFORE UPDATE ON Provincie BEGIN SELECT RAISE(ABORT,'disk full'); END;",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(vesk::db::rawHandle(*MainDatabase),
+                         "CREATE TRIGGER noins BEFORE INSERT ON Provincie BEGIN SELECT RAISE(ABORT,'disk full'); END;"
+                         "CREATE TRIGGER noupd BEFORE UPDATE ON Provincie BEGIN SELECT RAISE(ABORT,'disk full'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         TabellaProvincie* w = openOnMilano();
         const QStringList before = entries(w->ui->LBProv);
         typeInto(w->ui->Codice, "ZZ");

@@ -10,11 +10,11 @@
 #include "support/Seams.h"
 #include "ui_User.h"
 
+#include <sqlite3.h>
 #include <QFile>
 #include <QMimeData>
 #include <QTableView>
 #include <QtTest>
-#include <sqlite3.h>
 
 using namespace vesk;
 
@@ -40,12 +40,14 @@ QString raw(const QString& dbPath, const QString& sql)
 
 QString userRow(const QString& dbPath)
 {
-    return raw(dbPath, "SELECT Call||'|'||Qra||'|'||Qth||'|'||Indirizzo||'|'||Provincia||'|'||Locator||'|'||TNCBaud||'|'||"
-                       "TNCPort||'|'||TNCEcho||'|'||CallFile||'|'||CallInterval||'|'||ClusterNode||'|'||TelnetCluster||'|'||"
-                       "TelnetWWConv FROM User");
+    return raw(dbPath,
+               "SELECT Call||'|'||Qra||'|'||Qth||'|'||Indirizzo||'|'||Provincia||'|'||Locator||'|'||TNCBaud||'|'||"
+               "TNCPort||'|'||TNCEcho||'|'||CallFile||'|'||CallInterval||'|'||ClusterNode||'|'||TelnetCluster||'|'||"
+               "TelnetWWConv FROM User");
 }
 
-const char* kUserRow = "text:IK2XYZ|Mario|Milano|Via Roma 1|MI|JN45LL|9600|COM2|-1|cq.wav|30|IK2DXC|dx.example.org:7300|conv.example.org";
+const char* kUserRow =
+    "text:IK2XYZ|Mario|Milano|Via Roma 1|MI|JN45LL|9600|COM2|-1|cq.wav|30|IK2DXC|dx.example.org:7300|conv.example.org";
 
 QStringList column(const User& w, int c)
 {
@@ -81,24 +83,28 @@ private slots:
     void init()
     {
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-        seams.install({test::TempProgramFolder::EmptyTables, [](const test::TempProgramFolder& folder) {
-            auto db = folder.openDb();
-            db->execute("INSERT INTO User (Call,Qra,Qth,Indirizzo,Provincia,Locator,TNCBaud,TNCPort,TNCEcho,CallFile,"
-                        "CallInterval,ClusterNode,TelnetCluster,TelnetWWConv) VALUES ('IK2XYZ','Mario','Milano',"
-                        "'Via Roma 1','MI','JN45LL',9600,'COM2',-1,'cq.wav',30,'IK2DXC','dx.example.org:7300',"
-                        "'conv.example.org')",
-                        true);
-            db->execute("INSERT INTO UserRTX (Banda,Frequenza,RTX,Potenza,Modo,RST,FrequenzaI,FrequenzaF,AnnunceDX) VALUES "
-                        "(' 70cm',432.2,'IC-910',50,'SSB','59',430000,440000,-1),"
-                        "(' 20 m',14.2,'FT-1000',100,'SSB','59',14000,14350,0),"
-                        "('  2 m',144.3,'IC-910',50,'SSB','59',144000,146000,0)",
-                        true);
-            for (const char* f : {"cq.wav", "CALL.WAV", "note.txt"}) {
-                QFile file(folder.file(QLatin1String(f)));
-                QVERIFY(file.open(QIODevice::WriteOnly));
-            }
-            settings::save("Log", "ManagerZorvik", "C:\\qsl\\mgr.txt");
-        }});
+        seams.install(
+            {test::TempProgramFolder::EmptyTables, [](const test::TempProgramFolder& folder) {
+                 auto db = folder.openDb();
+                 db->execute(
+                     "INSERT INTO User (Call,Qra,Qth,Indirizzo,Provincia,Locator,TNCBaud,TNCPort,TNCEcho,CallFile,"
+                     "CallInterval,ClusterNode,TelnetCluster,TelnetWWConv) VALUES ('IK2XYZ','Mario','Milano',"
+                     "'Via Roma 1','MI','JN45LL',9600,'COM2',-1,'cq.wav',30,'IK2DXC','dx.example.org:7300',"
+                     "'conv.example.org')",
+                     true);
+                 db->execute(
+                     "INSERT INTO UserRTX (Banda,Frequenza,RTX,Potenza,Modo,RST,FrequenzaI,FrequenzaF,AnnunceDX) "
+                     "VALUES "
+                     "(' 70cm',432.2,'IC-910',50,'SSB','59',430000,440000,-1),"
+                     "(' 20 m',14.2,'FT-1000',100,'SSB','59',14000,14350,0),"
+                     "('  2 m',144.3,'IC-910',50,'SSB','59',144000,146000,0)",
+                     true);
+                 for (const char* f : {"cq.wav", "CALL.WAV", "note.txt"}) {
+                     QFile file(folder.file(QLatin1String(f)));
+                     QVERIFY(file.open(QIODevice::WriteOnly));
+                 }
+                 settings::save("Log", "ManagerZorvik", "C:\\qsl\\mgr.txt");
+             }});
         ProgramFolder = folder->path();
         ManagerListPath = "C:\\qsl\\mgr.txt";
     }
@@ -146,11 +152,26 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("baudShown");
         QTest::addColumn<QString>("portShown");
-        QTest::newRow("9600 and COM2") << "9600" << "'COM2'" << "9600" << "COM2";
-        QTest::newRow("19200 and COM4") << "19200" << "'COM4'" << "19200" << "COM4";
-        QTest::newRow("speed not listed") << "1234" << "'COM1'" << "" << "COM1";
-        QTest::newRow("nothing stored") << "NULL" << "NULL" << "" << "";
-        QTest::newRow("port not listed") << "300" << "'COM9'" << "300" << "";
+        QTest::newRow("9600 and COM2") << "9600"
+                                       << "'COM2'"
+                                       << "9600"
+                                       << "COM2";
+        QTest::newRow("19200 and COM4") << "19200"
+                                        << "'COM4'"
+                                        << "19200"
+                                        << "COM4";
+        QTest::newRow("speed not listed") << "1234"
+                                          << "'COM1'"
+                                          << ""
+                                          << "COM1";
+        QTest::newRow("nothing stored") << "NULL"
+                                        << "NULL"
+                                        << ""
+                                        << "";
+        QTest::newRow("port not listed") << "300"
+                                         << "'COM9'"
+                                         << "300"
+                                         << "";
     }
 
     void opensWithTheStoredLists()
@@ -173,15 +194,24 @@ private slots:
         QTest::addColumn<QStringList>("shownMessages");
         const QStringList required{"I campi sono tutti obbligatori"};
         const QStringList locator{"Locator non valido", "I campi sono tutti obbligatori"};
-        QTest::newRow("empty Indirizzo") << "Indirizzo" << "" << required;
-        QTest::newRow("blank Call") << "CallQso" << "   " << required;
-        QTest::newRow("empty Qra") << "Qra" << "" << required;
-        QTest::newRow("empty Qth") << "Qth" << "" << required;
-        QTest::newRow("empty Provincia") << "Provincia" << "" << required;
-        QTest::newRow("no speed chosen") << "TNCBaud" << "" << required;
-        QTest::newRow("no port chosen") << "TNCPort" << "" << required;
-        QTest::newRow("five-character locator") << "Locator" << "JN45L" << locator;
-        QTest::newRow("empty locator") << "Locator" << "" << locator;
+        QTest::newRow("empty Indirizzo") << "Indirizzo"
+                                         << "" << required;
+        QTest::newRow("blank Call") << "CallQso"
+                                    << "   " << required;
+        QTest::newRow("empty Qra") << "Qra"
+                                   << "" << required;
+        QTest::newRow("empty Qth") << "Qth"
+                                   << "" << required;
+        QTest::newRow("empty Provincia") << "Provincia"
+                                         << "" << required;
+        QTest::newRow("no speed chosen") << "TNCBaud"
+                                         << "" << required;
+        QTest::newRow("no port chosen") << "TNCPort"
+                                        << "" << required;
+        QTest::newRow("five-character locator") << "Locator"
+                                                << "JN45L" << locator;
+        QTest::newRow("empty locator") << "Locator"
+                                       << "" << locator;
     }
 
     void saveRefused()
@@ -223,10 +253,21 @@ private slots:
         QTest::addColumn<QString>("echoStored");
         QTest::addColumn<QString>("intervalStored");
         QTest::addColumn<QString>("pathStored");
-        QTest::newRow("echo on, no interval, path in blanks")
-            << true << "" << "  C:\\qsl\\new.txt  " << "integer:-1" << "integer:0" << "C:\\qsl\\new.txt";
-        QTest::newRow("echo off, interval, no path") << false << "45" << "" << "integer:0" << "integer:45" << "";
-        QTest::newRow("interval with words after it") << false << " 12 s" << "x" << "integer:0" << "integer:12" << "x";
+        QTest::newRow("echo on, no interval, path in blanks") << true << ""
+                                                              << "  C:\\qsl\\new.txt  "
+                                                              << "integer:-1"
+                                                              << "integer:0"
+                                                              << "C:\\qsl\\new.txt";
+        QTest::newRow("echo off, interval, no path") << false << "45"
+                                                     << ""
+                                                     << "integer:0"
+                                                     << "integer:45"
+                                                     << "";
+        QTest::newRow("interval with words after it") << false << " 12 s"
+                                                      << "x"
+                                                      << "integer:0"
+                                                      << "integer:12"
+                                                      << "x";
     }
 
     void saveWrites()
@@ -277,9 +318,11 @@ private slots:
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("message");
         using F = test::WriteFault;
-        QTest::newRow("disk full") << int(F::DiskFull) << "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
-        QTest::newRow("read-only file") << int(F::ReadOnlyFile)
-                                        << "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.";
+        QTest::newRow("disk full") << int(F::DiskFull)
+                                   << "Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.";
+        QTest::newRow("read-only file")
+            << int(F::ReadOnlyFile)
+            << "Impossibile salvare: il file è di sola lettura (%1). Togliere la sola lettura al file e riprovare.";
     }
     void refusedSaveKeepsTheFields()
     {
@@ -366,7 +409,8 @@ private slots:
         QCOMPARE(editor->text(), QString("14,2"));
         editor->setText("14,0745");
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(raw(folder->dbPath(), "SELECT Frequenza FROM UserRTX WHERE Banda=' 20 m'"), QString("real:14.0745"));  // committed when queued events run
+        QTRY_COMPARE(raw(folder->dbPath(), "SELECT Frequenza FROM UserRTX WHERE Banda=' 20 m'"),
+                     QString("real:14.0745"));  // committed when queued events run
         QVERIFY(w.Data1->setData(w.Data1->index(1, col(w, "AnnunceDX")), true, Qt::EditRole));
         QCOMPARE(raw(folder->dbPath(), "SELECT AnnunceDX FROM UserRTX WHERE Banda='  2 m'"), QString("integer:-1"));
         QCOMPARE(w.Data1->index(1, col(w, "AnnunceDX")).data().toString(), QString("Yes"));
@@ -411,8 +455,9 @@ private slots:
         QVERIFY(messages->shown[0].text.startsWith(" 3022 - "));
         QCOMPARE(messages->shown[0].icon, ui::Icon::Critical);
         QCOMPARE(programEnds, 0);
-        QCOMPARE(raw(folder->dbPath(), "SELECT group_concat(Banda,',') FROM (SELECT Banda FROM UserRTX ORDER BY Frequenza)"),
-                 QString("text: 20 m,  2 m, 70cm"));
+        QCOMPARE(
+            raw(folder->dbPath(), "SELECT group_concat(Banda,',') FROM (SELECT Banda FROM UserRTX ORDER BY Frequenza)"),
+            QString("text: 20 m,  2 m, 70cm"));
         QCOMPARE(w.Data1->recordset()->editMode(), db::EditMode::None);
         // The window goes on: another band is stored.
         const int last = w.Data1->rowCount() - 1;

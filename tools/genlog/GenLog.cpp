@@ -6,8 +6,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -95,10 +95,8 @@ public:
     // Text is bound without a copy: it must outlive the next step().
     void bind(int i, const std::string& v)
     {
-        if (v.empty())
-            sqlite3_bind_null(s_, i);
-        else
-            sqlite3_bind_text(s_, i, v.data(), int(v.size()), SQLITE_STATIC);
+        if (v.empty()) sqlite3_bind_null(s_, i);
+        else sqlite3_bind_text(s_, i, v.data(), int(v.size()), SQLITE_STATIC);
     }
     void bind(int i, const char* v) { sqlite3_bind_text(s_, i, v, -1, SQLITE_STATIC); }
     void bind(int i, long long v) { sqlite3_bind_int64(s_, i, v); }
@@ -120,7 +118,11 @@ public:
     bool chance(double p) { return unit() < p; }
     std::size_t below(std::size_t n) { return std::size_t(unit() * double(n)); }
     double within(double lo, double hi) { return lo + unit() * (hi - lo); }
-    template <class T> const T& pick(const std::vector<T>& v) { return v[below(v.size())]; }
+    template <class T>
+    const T& pick(const std::vector<T>& v)
+    {
+        return v[below(v.size())];
+    }
 
 private:
     std::mt19937_64 g_;
@@ -149,9 +151,12 @@ struct LatLon {
 
 bool validLocator(const std::string& l)
 {
-    auto in = [&](std::size_t i, char a, char b) { const char c = char(std::toupper(l[i])); return c >= a && c <= b; };
-    return l.size() >= 6 && in(0, 'A', 'R') && in(1, 'A', 'R') && in(2, '0', '9') && in(3, '0', '9') && in(4, 'A', 'X') &&
-           in(5, 'A', 'X');
+    auto in = [&](std::size_t i, char a, char b) {
+        const char c = char(std::toupper(l[i]));
+        return c >= a && c <= b;
+    };
+    return l.size() >= 6 && in(0, 'A', 'R') && in(1, 'A', 'R') && in(2, '0', '9') && in(3, '0', '9') &&
+           in(4, 'A', 'X') && in(5, 'A', 'X');
 }
 
 LatLon centreOf(const std::string& l)
@@ -176,7 +181,8 @@ std::string locatorOf(LatLon p)
 int distanceKm(LatLon a, LatLon b)
 {
     const double r = kPi / 180;
-    const double c = std::sin(a.lat * r) * std::sin(b.lat * r) + std::cos(a.lat * r) * std::cos(b.lat * r) * std::cos((a.lon - b.lon) * r);
+    const double c = std::sin(a.lat * r) * std::sin(b.lat * r) +
+                     std::cos(a.lat * r) * std::cos(b.lat * r) * std::cos((a.lon - b.lon) * r);
     return int(std::lround(kEarthRadiusKm * std::acos(std::clamp(c, -1.0, 1.0))));
 }
 
@@ -227,14 +233,18 @@ void fallbackPrefixes(Reference& ref)
         int cq, itu;
         const char* loc;
     } builtIn[] = {
-        {"I1", "I", "EU", 15, 28, "JN45NL"},   {"IK2", "I", "EU", 15, 28, "JN45NL"}, {"IZ5", "I", "EU", 15, 28, "JN53PT"},
-        {"IW3", "I", "EU", 15, 28, "JN65BM"},  {"IK0", "I", "EU", 15, 28, "JN61FV"}, {"DL1", "DL", "EU", 14, 28, "JO51AA"},
-        {"F5", "F", "EU", 14, 27, "JN06BV"},   {"G4", "G", "EU", 14, 27, "IO92JL"},  {"EA3", "EA", "EU", 14, 37, "IN80DJ"},
-        {"OE1", "OE", "EU", 15, 28, "JN78DF"}, {"HB9", "HB", "EU", 14, 28, "JN46LX"}, {"S51", "S5", "EU", 15, 28, "JN76HB"},
-        {"9A2", "9A", "EU", 15, 28, "JN75WT"}, {"OK1", "OK", "EU", 15, 28, "JO70FC"}, {"SP9", "SP", "EU", 15, 28, "KO02LA"},
-        {"YO3", "YO", "EU", 20, 28, "KN34BK"}, {"SV1", "SV", "EU", 20, 28, "KM18UA"}, {"UA3", "UA", "EU", 16, 29, "KO85UR"},
-        {"W1", "K", "NA", 5, 8, "FN42IJ"},     {"K6", "K", "NA", 3, 6, "CM97AO"},    {"JA1", "JA", "AS", 25, 45, "PM95UQ"},
-        {"VK2", "VK", "OC", 30, 59, "QF56OD"}, {"PY2", "PY", "SA", 11, 15, "GG66QJ"}, {"ZS6", "ZS", "AF", 38, 57, "KG44DA"},
+        {"I1", "I", "EU", 15, 28, "JN45NL"},   {"IK2", "I", "EU", 15, 28, "JN45NL"},
+        {"IZ5", "I", "EU", 15, 28, "JN53PT"},  {"IW3", "I", "EU", 15, 28, "JN65BM"},
+        {"IK0", "I", "EU", 15, 28, "JN61FV"},  {"DL1", "DL", "EU", 14, 28, "JO51AA"},
+        {"F5", "F", "EU", 14, 27, "JN06BV"},   {"G4", "G", "EU", 14, 27, "IO92JL"},
+        {"EA3", "EA", "EU", 14, 37, "IN80DJ"}, {"OE1", "OE", "EU", 15, 28, "JN78DF"},
+        {"HB9", "HB", "EU", 14, 28, "JN46LX"}, {"S51", "S5", "EU", 15, 28, "JN76HB"},
+        {"9A2", "9A", "EU", 15, 28, "JN75WT"}, {"OK1", "OK", "EU", 15, 28, "JO70FC"},
+        {"SP9", "SP", "EU", 15, 28, "KO02LA"}, {"YO3", "YO", "EU", 20, 28, "KN34BK"},
+        {"SV1", "SV", "EU", 20, 28, "KM18UA"}, {"UA3", "UA", "EU", 16, 29, "KO85UR"},
+        {"W1", "K", "NA", 5, 8, "FN42IJ"},     {"K6", "K", "NA", 3, 6, "CM97AO"},
+        {"JA1", "JA", "AS", 25, 45, "PM95UQ"}, {"VK2", "VK", "OC", 30, 59, "QF56OD"},
+        {"PY2", "PY", "SA", 11, 15, "GG66QJ"}, {"ZS6", "ZS", "AF", 38, 57, "KG44DA"},
     };
     for (const auto& b : builtIn) {
         ref.prefixes.push_back({b.p, b.country, b.cont, b.cq, b.itu});
@@ -244,10 +254,10 @@ void fallbackPrefixes(Reference& ref)
 
 void fallbackBands(Reference& ref)
 {
-    ref.bands = {{" 80 m", 3.7, 3500, 3800, 100, "SSB"},     {" 40 m", 7.1, 7000, 7200, 100, "SSB"},
-                 {" 20 m", 14.2, 14000, 14350, 100, "SSB"},  {" 15 m", 21.3, 21000, 21450, 100, "SSB"},
-                 {" 10 m", 28.5, 28000, 29700, 100, "SSB"},  {"  6 m", 50.15, 50000, 52000, 10, "SSB"},
-                 {"  2 m", 144.3, 144000, 146000, 10, "SSB"}, {" 70cm", 432.2, 430000, 440000, 10, "SSB"},
+    ref.bands = {{" 80 m", 3.7, 3500, 3800, 100, "SSB"},        {" 40 m", 7.1, 7000, 7200, 100, "SSB"},
+                 {" 20 m", 14.2, 14000, 14350, 100, "SSB"},     {" 15 m", 21.3, 21000, 21450, 100, "SSB"},
+                 {" 10 m", 28.5, 28000, 29700, 100, "SSB"},     {"  6 m", 50.15, 50000, 52000, 10, "SSB"},
+                 {"  2 m", 144.3, 144000, 146000, 10, "SSB"},   {" 70cm", 432.2, 430000, 440000, 10, "SSB"},
                  {" 23cm", 1296.2, 1240000, 1300000, 10, "SSB"}};
 }
 
@@ -260,13 +270,17 @@ Reference readReference(Conn& db)
             if (const std::string loc = s.text(1); validLocator(loc)) ref.countryHome.emplace(s.text(0), centreOf(loc));
     }
     {
-        Stmt s(db, R"(SELECT "Prefisso", "Country", "Zona CQ", "Zona ITU", "Continente" FROM "Prefissi" ORDER BY rowid)");
+        Stmt s(db,
+               R"(SELECT "Prefisso", "Country", "Zona CQ", "Zona ITU", "Continente" FROM "Prefissi" ORDER BY rowid)");
         while (s.step()) {
             Prefix p{s.text(0), s.text(1), s.text(4), s.integer(2), s.integer(3)};
-            std::transform(p.prefisso.begin(), p.prefisso.end(), p.prefisso.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+            std::transform(p.prefisso.begin(), p.prefisso.end(), p.prefisso.begin(),
+                           [](unsigned char c) { return char(std::toupper(c)); });
             // Only prefixes that a call built on them gives back.
-            const bool clean = std::all_of(p.prefisso.begin(), p.prefisso.end(), [](unsigned char c) { return std::isalnum(c); });
-            if (clean && !p.prefisso.empty() && callPrefix(p.prefisso + "AA") == p.prefisso) ref.prefixes.push_back(std::move(p));
+            const bool clean =
+                std::all_of(p.prefisso.begin(), p.prefisso.end(), [](unsigned char c) { return std::isalnum(c); });
+            if (clean && !p.prefisso.empty() && callPrefix(p.prefisso + "AA") == p.prefisso)
+                ref.prefixes.push_back(std::move(p));
         }
     }
     if (ref.prefixes.empty()) fallbackPrefixes(ref);
@@ -275,7 +289,9 @@ Reference readReference(Conn& db)
         while (s.step()) ref.provinces[s.text(0)].push_back(s.text(1));
     }
     {
-        Stmt s(db, R"(SELECT "Banda", "Frequenza", "FrequenzaI", "FrequenzaF", "Potenza", "Modo" FROM "UserRTX" ORDER BY "Frequenza")");
+        Stmt s(
+            db,
+            R"(SELECT "Banda", "Frequenza", "FrequenzaI", "FrequenzaF", "Potenza", "Modo" FROM "UserRTX" ORDER BY "Frequenza")");
         while (s.step()) {
             Band b{s.rawText(0), s.real(1), s.real(2), s.real(3), s.real(4), s.text(5)};
             if (b.name.empty() || b.mhz <= 0) continue;
@@ -322,13 +338,15 @@ Reference readReference(Conn& db)
 
 // ---- Stations -------------------------------------------------------------
 
-const std::vector<std::string> kNames = {"Mario", "Luigi", "Giuseppe", "Franco", "Paolo", "Marco", "Andrea", "Roberto",
-                                         "Stefano", "Giorgio", "Hans", "Peter", "John", "Jean", "Carlos", "Ivan",
-                                         "Bob", "Tom", "Pierre", "Klaus", "Jan", "Milan", "Kenji", "Jose"};
-const std::vector<std::string> kTowns = {"Milano", "Bergamo", "Como", "Varese", "Pavia", "Lecco", "Novara", "Torino",
-                                         "Brescia", "Cremona", "Lodi", "Monza", "Biella", "Aosta", "Lugano", "Piacenza"};
+const std::vector<std::string> kNames = {"Mario",  "Luigi",   "Giuseppe", "Franco",  "Paolo", "Marco",
+                                         "Andrea", "Roberto", "Stefano",  "Giorgio", "Hans",  "Peter",
+                                         "John",   "Jean",    "Carlos",   "Ivan",    "Bob",   "Tom",
+                                         "Pierre", "Klaus",   "Jan",      "Milan",   "Kenji", "Jose"};
+const std::vector<std::string> kTowns = {"Milano", "Bergamo", "Como",    "Varese",  "Pavia", "Lecco",
+                                         "Novara", "Torino",  "Brescia", "Cremona", "Lodi",  "Monza",
+                                         "Biella", "Aosta",   "Lugano",  "Piacenza"};
 const std::vector<std::string> kTags = {"[IOTA/EU-001/Elba]", "[IOTA/EU-025/Sicilia]", "[IOTA/EU-024/Sardegna]",
-                                        "[IOTA EU-005]", "[DIPLOMA/I1/Roma]", "[SOTA/I/LO-001]"};
+                                        "[IOTA EU-005]",      "[DIPLOMA/I1/Roma]",     "[SOTA/I/LO-001]"};
 
 struct Station {
     std::string call, qra, qth, provincia, manager, locator;
@@ -344,21 +362,20 @@ public:
     Station make(int suffixLetters)
     {
         const bool local = rng_.chance(kLocalShare);
-        const std::size_t idx = local ? rng_.pick(ref_.local) : rng_.chance(0.5) ? rng_.pick(ref_.europe) : rng_.below(ref_.prefixes.size());
+        const std::size_t idx = local              ? rng_.pick(ref_.local)
+                                : rng_.chance(0.5) ? rng_.pick(ref_.europe)
+                                                   : rng_.below(ref_.prefixes.size());
         Station s;
         s.pfx = &ref_.prefixes[idx];
         s.call = s.pfx->prefisso;
         for (int i = 0; i < suffixLetters; ++i) s.call += char('A' + rng_.below(26));
 
         LatLon home;
-        if (local)
-            home = jitter(rng_, ref_.station, 1.5, 2.5);
+        if (local) home = jitter(rng_, ref_.station, 1.5, 2.5);
         else if (auto it = ref_.countryHome.find(s.pfx->country); it != ref_.countryHome.end())
             home = jitter(rng_, it->second, 2, 3);
-        else if (s.pfx->continente == "EU")
-            home = {rng_.within(36, 60), rng_.within(-10, 30)};
-        else
-            home = {rng_.within(-55, 70), rng_.within(-180, 180)};
+        else if (s.pfx->continente == "EU") home = {rng_.within(36, 60), rng_.within(-10, 30)};
+        else home = {rng_.within(-55, 70), rng_.within(-180, 180)};
         s.locator = locatorOf(home);
         s.qrb = distanceKm(ref_.station, centreOf(s.locator));
         if (s.qrb == 0) s.qrb = 1;
@@ -366,8 +383,10 @@ public:
 
         if (rng_.chance(0.85)) s.qra = rng_.pick(kNames);
         if (local && rng_.chance(0.8)) s.qth = rng_.pick(kTowns);
-        if (auto it = ref_.provinces.find(s.pfx->country); it != ref_.provinces.end() && rng_.chance(0.8)) s.provincia = rng_.pick(it->second);
-        if (s.pfx->continente != "EU" && rng_.chance(0.08)) s.manager = ref_.prefixes[rng_.pick(ref_.europe)].prefisso + "QSL";
+        if (auto it = ref_.provinces.find(s.pfx->country); it != ref_.provinces.end() && rng_.chance(0.8))
+            s.provincia = rng_.pick(it->second);
+        if (s.pfx->continente != "EU" && rng_.chance(0.08))
+            s.manager = ref_.prefixes[rng_.pick(ref_.europe)].prefisso + "QSL";
         return s;
     }
 
@@ -416,7 +435,8 @@ void formatTime(long long t, char* out)
 
 bool isDigitalMode(const std::string& m)
 {
-    return m == "CW" || m == "RTTY" || m == "PSK31" || m == "FT8" || m == "FT4" || m == "JT65" || m == "MSK144" || m == "DIG";
+    return m == "CW" || m == "RTTY" || m == "PSK31" || m == "FT8" || m == "FT4" || m == "JT65" || m == "MSK144" ||
+           m == "DIG";
 }
 
 }  // namespace
@@ -428,7 +448,9 @@ Result generate(const std::string& starter, const std::string& output, long long
     fs::copy_file(starter, output, fs::copy_options::overwrite_existing);
 
     Conn db(output);
-    db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-262144; PRAGMA temp_store=MEMORY; PRAGMA threads=4");
+    db.exec(
+        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-262144; PRAGMA temp_store=MEMORY; PRAGMA "
+        "threads=4");
     const Reference ref = readReference(db);
     Rng rng(seed);
 
@@ -460,7 +482,8 @@ Result generate(const std::string& starter, const std::string& output, long long
     }
     auto squareBands = [&ref](const std::string& locator, bool near) {
         std::uint64_t h = 1469598103934665603ULL;
-        for (std::size_t k = 0; k < 4 && k < locator.size(); ++k) h = (h ^ std::uint64_t(locator[k])) * 1099511628211ULL;
+        for (std::size_t k = 0; k < 4 && k < locator.size(); ++k)
+            h = (h ^ std::uint64_t(locator[k])) * 1099511628211ULL;
         std::vector<std::size_t> usable;
         for (std::size_t b = 0; b < ref.bands.size(); ++b)
             if (near || !ref.bands[b].vhf()) usable.push_back(b);
@@ -488,7 +511,9 @@ Result generate(const std::string& starter, const std::string& output, long long
     std::vector<std::string> indexes;
     {
         std::vector<std::string> names;
-        Stmt s(db, R"(SELECT "name", "sql" FROM sqlite_master WHERE "type" = 'index' AND "tbl_name" = 'Log' AND "sql" IS NOT NULL)");
+        Stmt s(
+            db,
+            R"(SELECT "name", "sql" FROM sqlite_master WHERE "type" = 'index' AND "tbl_name" = 'Log' AND "sql" IS NOT NULL)");
         while (s.step()) {
             names.push_back(s.rawText(0));
             indexes.push_back(s.rawText(1));
@@ -547,10 +572,8 @@ Result generate(const std::string& starter, const std::string& output, long long
         if (band.vhf() && !ref.propagations.empty() && rng.chance(0.08)) propagation = rng.pick(ref.propagations);
 
         const char* note = nullptr;
-        if (band.vhf() && band.mhz < 200 && rng.chance(0.03))
-            note = "[E.S.]";
-        else if (rng.chance(0.02))
-            note = kTags[rng.below(kTags.size())].c_str();
+        if (band.vhf() && band.mhz < 200 && rng.chance(0.03)) note = "[E.S.]";
+        else if (rng.chance(0.02)) note = kTags[rng.below(kTags.size())].c_str();
 
         // Older QSOs are more often confirmed; cards still due pile up at the end.
         const double age = double(i) / double(n);
@@ -581,10 +604,8 @@ Result generate(const std::string& starter, const std::string& output, long long
         ins.bind(21, due ? -1LL : 0LL);
         ins.bind(22, received ? -1LL : 0LL);
         ins.bind(23, sent ? -1LL : 0LL);
-        if (note)
-            ins.bind(24, note);
-        else
-            ins.bind(24, none);
+        if (note) ins.bind(24, note);
+        else ins.bind(24, none);
         ins.step();
         ins.reset();
     }

@@ -22,10 +22,7 @@ inline double fmY(double lat) { return 315 - 3.2 * lat; }
 constexpr Size kWorldMap{3883, 2486};
 constexpr double kWmLeft = -34.6078431372549;  // lon at x = 0
 // u: longitude unwrapped into [kWmLeft, kWmLeft + 380.7)
-inline double wmXu(double u)
-{
-    return u <= 320 ? 47 + 10.2 * (u + 30) : 3617 + 11.2 * (u - 320);
-}
+inline double wmXu(double u) { return u <= 320 ? 47 + 10.2 * (u + 30) : 3617 + 11.2 * (u - 320); }
 inline double wmUnwrap(double lon)
 {
     double u = lon;
@@ -71,11 +68,11 @@ struct Region {
     bool polar;                     // azimuthal about the South Pole instead
 };
 constexpr Region kRegions[] = {
-    {"map_eu.jpg", -32, 62, 26, 82, 20, false},  {"map_af.jpg", -30, 60, -56, 38, 11, false},
-    {"map_me.jpg", 25, 100, -10, 45, 14, false}, {"map_ea.jpg", 90, 155, -12, 55, 14, false},
-    {"map_na.jpg", -170, -10, 14, 84, 12, false}, {"map_ca.jpg", -120, -55, 5, 33, 18, false},
-    {"map_sa.jpg", -95, -25, -60, 15, 12, false}, {"map_nas.jpg", 40, 190, 40, 82, 12, false},
-    {"map_oc.jpg", 110, 255, -55, 30, 8, false},  {"map_io.jpg", 40, 100, -56, 0, 12, false},
+    {"map_eu.jpg", -32, 62, 26, 82, 20, false},    {"map_af.jpg", -30, 60, -56, 38, 11, false},
+    {"map_me.jpg", 25, 100, -10, 45, 14, false},   {"map_ea.jpg", 90, 155, -12, 55, 14, false},
+    {"map_na.jpg", -170, -10, 14, 84, 12, false},  {"map_ca.jpg", -120, -55, 5, 33, 18, false},
+    {"map_sa.jpg", -95, -25, -60, 15, 12, false},  {"map_nas.jpg", 40, 190, 40, 82, 12, false},
+    {"map_oc.jpg", 110, 255, -55, 30, 8, false},   {"map_io.jpg", 40, 100, -56, 0, 12, false},
     {"map_an.jpg", -180, 180, -90, -58, 10, true},
 };
 constexpr double kDeg = 3.14159265358979323846 / 180;
@@ -83,7 +80,8 @@ inline double regionXScale(const Region& r) { return r.scale * std::cos((r.lat0 
 inline Size regionSize(const Region& r)
 {
     if (r.polar) return {800, 800};
-    return {int(std::lround(80 + (r.lon1 - r.lon0) * regionXScale(r))), int(std::lround(80 + (r.lat1 - r.lat0) * r.scale))};
+    return {int(std::lround(80 + (r.lon1 - r.lon0) * regionXScale(r))),
+            int(std::lround(80 + (r.lat1 - r.lat0) * r.scale))};
 }
 inline bool regionContains(const Region& r, double lon, double lat)
 {

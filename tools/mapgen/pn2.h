@@ -9,8 +9,8 @@
 namespace mapgen {
 
 struct Shape {
-    bool closed = false;  // a ring (land, lake) rather than a line (coast, border)
-    bool inner = false;   // a hole of the ring before it
+    bool closed = false;      // a ring (land, lake) rather than a line (coast, border)
+    bool inner = false;       // a hole of the ring before it
     QVector<QPointF> points;  // x = lon, y = lat, degrees
 };
 

@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/StatementCache.h"
 
+#include <sqlite3.h>
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sqlite3.h>
 #include <unordered_set>
 
 namespace vesk::db {
@@ -29,8 +29,7 @@ public:
     Stmt(sqlite3* db, const QString& sql);
     Stmt(Connection& c, const QString& sql);
     ~Stmt() { reset(); }
-    Stmt(Stmt&& o) noexcept
-        : s_(o.s_), cache_(std::move(o.cache_)), key_(std::move(o.key_)), generation_(o.generation_)
+    Stmt(Stmt&& o) noexcept : s_(o.s_), cache_(std::move(o.cache_)), key_(std::move(o.key_)), generation_(o.generation_)
     {
         o.s_ = nullptr;
     }
@@ -70,8 +69,8 @@ public:
     // Whether the table's row ids survive a rebuild (asked before the file closes).
     bool stable(const QString& table);
     void need(const QString& table, qint64 rowid);
-    void readOld();              // the values of the rows needed, from the old file
-    void readNew(sqlite3* db);   // where they are in the new one
+    void readOld();             // the values of the rows needed, from the old file
+    void readNew(sqlite3* db);  // where they are in the new one
     // The row id in the new file; nullopt when the row is not there.
     std::optional<qint64> map(const QString& table, qint64 rowid) const;
     bool isStable(const QString& table) const;

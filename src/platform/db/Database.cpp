@@ -32,9 +32,10 @@ QString errorText(int number)
     case err::UpdateWithoutEdit: return QStringLiteral("Update o CancelUpdate senza AddNew o Edit.");
     case err::NoCurrentRecord: return QStringLiteral("Nessun record corrente.");
     case err::Duplicate:
-        return QStringLiteral("Le modifiche richieste alla tabella non sono state eseguite perché creerebbero valori "
-                              "duplicati nell'indice o nella chiave primaria. Modificare i dati nei campi che "
-                              "contengono valori duplicati e riprovare.");
+        return QStringLiteral(
+            "Le modifiche richieste alla tabella non sono state eseguite perché creerebbero valori "
+            "duplicati nell'indice o nella chiave primaria. Modificare i dati nei campi che "
+            "contengono valori duplicati e riprovare.");
     case err::ReadOnly: return QStringLiteral("Impossibile aggiornare. Il database o l'oggetto è di sola lettura.");
     case err::NoTransaction:
         return QStringLiteral("Tentativo di confermare o annullare una transazione senza averla prima avviata.");
@@ -170,7 +171,8 @@ Stmt::Stmt(sqlite3* db, const QString& sql)
     }
 }
 
-Stmt::Stmt(Connection& c, const QString& sql) : cache_(c.statements), key_(sql.toUtf8()), generation_(c.statements->generation())
+Stmt::Stmt(Connection& c, const QString& sql)
+    : cache_(c.statements), key_(sql.toUtf8()), generation_(c.statements->generation())
 {
     s_ = c.statements->take(key_);
     if (s_) return;
@@ -246,8 +248,7 @@ QVariant readColumn(sqlite3_stmt* s, int i, ColType type)
     case ColType::Real:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return sqlite3_column_double(s, i);
         break;
-    default:
-        break;
+    default: break;
     }
     switch (storage) {
     case SQLITE_INTEGER: return static_cast<qlonglong>(sqlite3_column_int64(s, i));
@@ -279,13 +280,9 @@ void bindValue(sqlite3_stmt* s, int idx, const QVariant& v, ColType type)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        sqlite3_bind_int64(s, idx, v.toLongLong());
-        return;
+    case QMetaType::ULongLong: sqlite3_bind_int64(s, idx, v.toLongLong()); return;
     case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(s, idx, v.toDouble());
-        return;
+    case QMetaType::Float: sqlite3_bind_double(s, idx, v.toDouble()); return;
     default: break;
     }
     const QString t = v.toString();
@@ -428,7 +425,8 @@ QByteArray rowBytes(sqlite3_stmt* s, int first)
         }
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-            const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(s, i)) : sqlite3_column_blob(s, i);
+            const void* p =
+                type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(s, i)) : sqlite3_column_blob(s, i);
             const int len = sqlite3_column_bytes(s, i);
             out.append(reinterpret_cast<const char*>(&len), sizeof len);
             out.append(static_cast<const char*>(p), len);
@@ -454,7 +452,8 @@ void eachRow(sqlite3* db, const QString& table, F&& f)
         key.append(reinterpret_cast<const char*>(&rank), sizeof rank);
         f(sqlite3_column_int64(st.get(), 0), key);
     }
-    if (rc != SQLITE_DONE) throw DbError::fromSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+    if (rc != SQLITE_DONE)
+        throw DbError::fromSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 }  // namespace
@@ -474,7 +473,8 @@ bool RowRenumbering::stable(const QString& table)
         while (sqlite3_step(st.get()) == SQLITE_ROW) {
             if (sqlite3_column_int(st.get(), 5) == 0) continue;
             ++keys;
-            integer = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2))).toUpper() == "INTEGER";
+            integer =
+                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2))).toUpper() == "INTEGER";
         }
         t.stable = keys == 1 && integer;
     } catch (const DbError&) {
@@ -553,10 +553,7 @@ void requireOpen(const std::shared_ptr<Connection>& c)
 // A log of a million QSOs is a file of some hundred megabytes: read through a
 // memory map, its pages need no copy into the page cache, which makes the
 // first grouped query over it about twice as fast.
-void setLargeLogPragmas(Connection& c)
-{
-    c.exec(QStringLiteral("PRAGMA mmap_size=4294967296"));
-}
+void setLargeLogPragmas(Connection& c) { c.exec(QStringLiteral("PRAGMA mmap_size=4294967296")); }
 
 }  // namespace
 
@@ -662,8 +659,7 @@ void Database::beginTrans()
 void Database::commitTrans()
 {
     requireOpen(conn_);
-    if (conn_->transDepth == 0)
-        throw DbError(err::NoTransaction);
+    if (conn_->transDepth == 0) throw DbError(err::NoTransaction);
     conn_->releaseReads();
     if (conn_->transDepth == 1) conn_->exec(QStringLiteral("COMMIT"));
     else conn_->exec(QStringLiteral("RELEASE vesk_%1").arg(conn_->transDepth - 1));
@@ -673,8 +669,7 @@ void Database::commitTrans()
 void Database::rollback()
 {
     requireOpen(conn_);
-    if (conn_->transDepth == 0)
-        throw DbError(err::NoTransaction);
+    if (conn_->transDepth == 0) throw DbError(err::NoTransaction);
     conn_->releaseReads();
     // A full disk, an I/O error or a lock can make SQLite roll the whole
     // transaction back itself: then there is nothing left to undo.
@@ -761,8 +756,7 @@ void Database::compactDatabase(const QString& src, const QString& dst)
 void Database::compact(const QString& newPath, const QString& backupPath)
 {
     requireOpen(conn_);
-    if (conn_->transDepth > 0)
-        throw DbError(err::TransactionNesting);
+    if (conn_->transDepth > 0) throw DbError(err::TransactionNesting);
     if (QFileInfo::exists(newPath)) throw DbError(err::FileExists);
     const QString path = conn_->path;
     conn_->releaseReads();
@@ -795,8 +789,7 @@ void Database::compact(const QString& newPath, const QString& backupPath)
 void Database::suspend()
 {
     requireOpen(conn_);
-    if (conn_->transDepth > 0)
-        throw DbError(err::TransactionNesting);
+    if (conn_->transDepth > 0) throw DbError(err::TransactionNesting);
     conn_->suspend();
 }
 

@@ -9,8 +9,8 @@ namespace vesk::db {
 // Every error number the program raises itself; other errors carry SQLite's code.
 namespace err {
 constexpr int FileNotFound = 53;
-constexpr int PathExists = 58;   // a file to rename onto exists
-constexpr int PathAccess = 75;   // a file could not be removed or renamed
+constexpr int PathExists = 58;  // a file to rename onto exists
+constexpr int PathAccess = 75;  // a file could not be removed or renamed
 constexpr int InvalidArgument = 3001;
 constexpr int TransactionNesting = 3003;  // refused inside a transaction
 constexpr int NotAnIndex = 3015;
@@ -19,9 +19,9 @@ constexpr int UpdateWithoutEdit = 3020;
 constexpr int NoCurrentRecord = 3021;
 constexpr int Duplicate = 3022;
 constexpr int ReadOnly = 3027;
-constexpr int NoTransaction = 3034;       // commit or rollback without a transaction
-constexpr int FileInUse = 3045;           // another program has the file open
-constexpr int CantReplaceFile = 3049;     // a database file could not be put in place
+constexpr int NoTransaction = 3034;    // commit or rollback without a transaction
+constexpr int FileInUse = 3045;        // another program has the file open
+constexpr int CantReplaceFile = 3049;  // a database file could not be put in place
 constexpr int NoSuchTable = 3078;
 constexpr int InvalidBookmark = 3159;
 constexpr int FieldNotUpdatable = 3164;

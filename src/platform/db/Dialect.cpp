@@ -36,7 +36,10 @@ std::vector<Token> tokenize(const QString& sql)
             ++i;
             while (i < n) {
                 if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) { i += 2; continue; }
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
                     ++i;
                     break;
                 }
@@ -153,10 +156,7 @@ bool isComparison(const Token& t)
     return t.kind == TokKind::Punct && ops.contains(t.text);
 }
 
-bool isEquality(const Token& t)
-{
-    return t.isPunct("=") || t.isPunct("==") || t.isPunct("<>") || t.isPunct("!=");
-}
+bool isEquality(const Token& t) { return t.isPunct("=") || t.isPunct("==") || t.isPunct("<>") || t.isPunct("!="); }
 
 bool isAnyWord(const Token& t, std::initializer_list<const char*> words)
 {
@@ -182,8 +182,8 @@ bool rewriteLike(Toks& t, int likeIdx)
         return false;
     const int after = nextSig(t, patIdx);
     if (after >= 0 && !(t[after].isPunct(")") || t[after].isPunct(";") || t[after].isPunct(",") ||
-                        isAnyWord(t[after], {"AND", "OR", "ORDER", "GROUP", "HAVING", "LIMIT", "UNION",
-                                             "THEN", "ELSE", "END", "WHEN"})))
+                        isAnyWord(t[after], {"AND", "OR", "ORDER", "GROUP", "HAVING", "LIMIT", "UNION", "THEN", "ELSE",
+                                             "END", "WHEN"})))
         return false;
 
     const QString pattern = unquoteString(t[patIdx].text);
@@ -199,9 +199,10 @@ bool rewriteLike(Toks& t, int likeIdx)
     // A head of four or more characters also fixes the first four, which an
     // index on substr(col, 1, 4) (the locator square) can seek together with
     // the columns that follow it; where there is none, the range serves.
-    const QString square = head.size() >= 4 ? QStringLiteral(" AND substr(%1, 1, 4) = %2 COLLATE NOCASE")
-                                                  .arg(colText, quoteString(head.left(4)))
-                                            : QString();
+    const QString square =
+        head.size() >= 4
+            ? QStringLiteral(" AND substr(%1, 1, 4) = %2 COLLATE NOCASE").arg(colText, quoteString(head.left(4)))
+            : QString();
     const QString replacement = QStringLiteral("(%1 >= %2 COLLATE NOCASE AND %1 < %3 COLLATE NOCASE%5 AND %1 LIKE %4)")
                                     .arg(colText, quoteString(head), quoteString(upper), t[patIdx].text, square);
     t[colIdx] = {TokKind::Punct, replacement};
@@ -220,7 +221,8 @@ bool rewriteDateValue(Toks& t, int fnIdx)
     if (!at(close2) || !t[open1].isPunct("(") || !t[close1].isPunct(")") || !t[open2].isPunct("(") ||
         !t[close2].isPunct(")"))
         return false;
-    if (!(t[col].kind == TokKind::Word || t[col].kind == TokKind::Ident) || t[lit].kind != TokKind::String) return false;
+    if (!(t[col].kind == TokKind::Word || t[col].kind == TokKind::Ident) || t[lit].kind != TokKind::String)
+        return false;
     if (!(t[fn2].isWord("DATEVALUE") || t[fn2].isWord("CVDATE"))) return false;
     const QString opText = t[op].kind == TokKind::Punct ? t[op].text : QString();
     if (!QStringList{"=", ">=", "<=", ">", "<"}.contains(opText)) return false;
@@ -284,7 +286,8 @@ void collateByTerms(Toks& t)
                     lastSig = orderWordAt = -1;
                     continue;
                 }
-                if (tok.isPunct(";") || isAnyWord(tok, {"LIMIT", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "WINDOW"}))
+                if (tok.isPunct(";") ||
+                    isAnyWord(tok, {"LIMIT", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "WINDOW"}))
                     break;
                 if (tok.isWord("COLLATE")) hasCollate = true;
                 if (isAnyWord(tok, {"ASC", "DESC", "NULLS"}) && orderWordAt < 0) orderWordAt = j;
@@ -401,8 +404,8 @@ bool splitOrder(const QString& tail, const QString& rowid, OrderedTail* out)
     // Terms of the ordering, each reversed.
     QStringList fwd, back;
     QString term;
-    QString dir;       // "ASC", "DESC" or ""
-    QString nulls;     // "FIRST", "LAST" or ""
+    QString dir;    // "ASC", "DESC" or ""
+    QString nulls;  // "FIRST", "LAST" or ""
     bool inNulls = false;
     auto finish = [&] {
         const QString expr = term.trimmed();
@@ -412,7 +415,8 @@ bool splitOrder(const QString& tail, const QString& rowid, OrderedTail* out)
         QString b = expr + (desc ? QString() : QStringLiteral(" DESC"));
         if (!nulls.isEmpty()) {
             f += QStringLiteral(" NULLS ") + nulls;
-            b += QStringLiteral(" NULLS ") + (nulls == QLatin1String("FIRST") ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
+            b += QStringLiteral(" NULLS ") +
+                 (nulls == QLatin1String("FIRST") ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
         }
         fwd << f;
         back << b;
@@ -447,9 +451,10 @@ bool splitOrder(const QString& tail, const QString& rowid, OrderedTail* out)
     }
     finish();
     if (fwd.isEmpty()) return false;
-    out->forward = unordered + QStringLiteral(" ORDER BY ") + fwd.join(QLatin1String(", ")) + QStringLiteral(", ") + rowid;
-    out->backward = unordered + QStringLiteral(" ORDER BY ") + back.join(QLatin1String(", ")) + QStringLiteral(", ") + rowid +
-                    QStringLiteral(" DESC");
+    out->forward =
+        unordered + QStringLiteral(" ORDER BY ") + fwd.join(QLatin1String(", ")) + QStringLiteral(", ") + rowid;
+    out->backward = unordered + QStringLiteral(" ORDER BY ") + back.join(QLatin1String(", ")) + QStringLiteral(", ") +
+                    rowid + QStringLiteral(" DESC");
     out->unordered = unordered;
     return true;
 }
@@ -465,11 +470,20 @@ SelectShape analyzeSelect(const QString& translatedSql)
     int fromIdx = -1;
     for (int i = first + 1; i < int(t.size()); ++i) {
         const Token& tok = t[i];
-        if (tok.isPunct("(")) { ++depth; continue; }
-        if (tok.isPunct(")")) { --depth; continue; }
+        if (tok.isPunct("(")) {
+            ++depth;
+            continue;
+        }
+        if (tok.isPunct(")")) {
+            --depth;
+            continue;
+        }
         if (depth != 0 || tok.kind != TokKind::Word) continue;
         if (fromIdx < 0) {
-            if (tok.isWord("FROM")) { fromIdx = i; continue; }
+            if (tok.isWord("FROM")) {
+                fromIdx = i;
+                continue;
+            }
             if (isAnyWord(tok, {"DISTINCT", "DISTINCTROW"}) && prevSig(t, i) == first) return shape;
             const int next = nextSig(t, i);
             if (next >= 0 && t[next].isPunct("(") &&
@@ -483,8 +497,7 @@ SelectShape analyzeSelect(const QString& translatedSql)
     const int tableIdx = nextSig(t, fromIdx);
     if (tableIdx < 0 || !(t[tableIdx].kind == TokKind::Word || t[tableIdx].kind == TokKind::Ident)) return shape;
     const int after = nextSig(t, tableIdx);
-    if (after >= 0 && !(t[after].isPunct(";") ||
-                        isAnyWord(t[after], {"WHERE", "ORDER", "LIMIT"})))
+    if (after >= 0 && !(t[after].isPunct(";") || isAnyWord(t[after], {"WHERE", "ORDER", "LIMIT"})))
         return shape;  // alias, join list or anything else
 
     shape.singleTable = true;

@@ -16,7 +16,10 @@ enum class TokKind { Space, Word, Ident, String, Number, Punct, Param };
 struct Token {
     TokKind kind;
     QString text;  // as written (strings keep their quotes)
-    bool isWord(const char* w) const { return kind == TokKind::Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
+    bool isWord(const char* w) const
+    {
+        return kind == TokKind::Word && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
     bool isPunct(const char* p) const { return kind == TokKind::Punct && text == QLatin1String(p); }
 };
 
@@ -44,9 +47,9 @@ QString translate(const QString& sql, const Options& opt = {}, QVariantList* par
 // statement can be opened as an updatable keyset.
 struct SelectShape {
     bool singleTable = false;
-    QString table;     // unquoted table name
-    QString columns;   // select list as written
-    QString tail;      // everything after the table name (WHERE, ORDER BY ...)
+    QString table;    // unquoted table name
+    QString columns;  // select list as written
+    QString tail;     // everything after the table name (WHERE, ORDER BY ...)
 };
 SelectShape analyzeSelect(const QString& translatedSql);
 

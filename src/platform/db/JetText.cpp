@@ -1,8 +1,8 @@
 #include "platform/db/JetText.h"
 
+#include <sqlite3.h>
 #include <QRegularExpression>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace vesk::db {
 
@@ -69,10 +69,7 @@ std::optional<QDateTime> parseDateText(const QString& text)
     return local;
 }
 
-QString toIsoText(const QDateTime& dt)
-{
-    return dt.toString(QLatin1String(kIsoDateTime));
-}
+QString toIsoText(const QDateTime& dt) { return dt.toString(QLatin1String(kIsoDateTime)); }
 
 LikePattern::LikePattern(const QString& pattern)
 {
@@ -80,7 +77,8 @@ LikePattern::LikePattern(const QString& pattern)
     for (int i = 0; i < p.size(); ++i) {
         const QChar c = p[i];
         if (c == u'*') {
-            if (items_.empty() || items_.back().kind != Item::AnyRun) items_.push_back(Item{Item::AnyRun, {}, false, {}});
+            if (items_.empty() || items_.back().kind != Item::AnyRun)
+                items_.push_back(Item{Item::AnyRun, {}, false, {}});
         } else if (c == u'?') {
             items_.push_back(Item{Item::AnyOne, {}, false, {}});
         } else if (c == u'#') {
@@ -180,10 +178,16 @@ double valOf(const QString& text)
     QString num;
     if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) num += s[i++];
     bool digits = false;
-    while (i < s.size() && s[i].isDigit()) { num += s[i++]; digits = true; }
+    while (i < s.size() && s[i].isDigit()) {
+        num += s[i++];
+        digits = true;
+    }
     if (i < s.size() && s[i] == u'.') {
         num += s[i++];
-        while (i < s.size() && s[i].isDigit()) { num += s[i++]; digits = true; }
+        while (i < s.size() && s[i].isDigit()) {
+            num += s[i++];
+            digits = true;
+        }
     }
     if (!digits) return 0.0;
     if (i < s.size() && (s[i] == u'e' || s[i] == u'E' || s[i] == u'd' || s[i] == u'D')) {
@@ -191,7 +195,10 @@ double valOf(const QString& text)
         int j = i + 1;
         if (j < s.size() && (s[j] == u'+' || s[j] == u'-')) exp += s[j++];
         bool expDigits = false;
-        while (j < s.size() && s[j].isDigit()) { exp += s[j++]; expDigits = true; }
+        while (j < s.size() && s[j].isDigit()) {
+            exp += s[j++];
+            expDigits = true;
+        }
         if (expDigits) num += exp;
     }
     return num.toDouble();
@@ -366,10 +373,20 @@ void registerDialectFunctions(sqlite3* db)
         void (*fn)(sqlite3_context*, int, sqlite3_value**);
     };
     static const Fn fns[] = {
-        {"left", 2, fnLeft},       {"right", 2, fnRight},   {"mid", 2, fnMid},     {"mid", 3, fnMid},
-        {"len", 1, fnLen},         {"space", 1, fnSpace},   {"ucase", 1, fnUCase}, {"lcase", 1, fnLCase},
-        {"val", 1, fnVal},         {"str", 1, fnStr},       {"datevalue", 1, fnDateValue},
-        {"cvdate", 1, fnCvDate},   {"like", 2, fnLike},     {"like", 3, fnLike},
+        {"left", 2, fnLeft},
+        {"right", 2, fnRight},
+        {"mid", 2, fnMid},
+        {"mid", 3, fnMid},
+        {"len", 1, fnLen},
+        {"space", 1, fnSpace},
+        {"ucase", 1, fnUCase},
+        {"lcase", 1, fnLCase},
+        {"val", 1, fnVal},
+        {"str", 1, fnStr},
+        {"datevalue", 1, fnDateValue},
+        {"cvdate", 1, fnCvDate},
+        {"like", 2, fnLike},
+        {"like", 3, fnLike},
     };
     for (const Fn& f : fns)
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, f.fn, nullptr,

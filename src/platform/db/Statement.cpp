@@ -69,8 +69,7 @@ void Statement::check(int rc) const
 Statement& Statement::bind(int index, const QVariant& value)
 {
     sqlite3_stmt* s = d_->live();
-    if (index < 1 || index > sqlite3_bind_parameter_count(s))
-        throw DbError(err::InvalidArgument);
+    if (index < 1 || index > sqlite3_bind_parameter_count(s)) throw DbError(err::InvalidArgument);
     d_->rewind();
     bindValue(s, index, value, ColType::Other);
     return *this;
@@ -151,7 +150,8 @@ QVariant Statement::value(int i) const
 {
     sqlite3_stmt* s = d_->s();
     if (!d_->typesRead) {
-        for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) d_->types.push_back(colTypeOf(sqlite3_column_decltype(s, c)));
+        for (int c = 0, n = sqlite3_column_count(s); c < n; ++c)
+            d_->types.push_back(colTypeOf(sqlite3_column_decltype(s, c)));
         d_->typesRead = true;
     }
     const ColType t = i >= 0 && i < int(d_->types.size()) ? d_->types[size_t(i)] : ColType::Other;
@@ -214,7 +214,8 @@ ScopedFunction::ScopedFunction(std::shared_ptr<Connection> c, QByteArray name, i
 ScopedFunction::~ScopedFunction()
 {
     if (conn_ && conn_->db == db_)
-        sqlite3_create_function_v2(db_, name_.constData(), args_, kFunctionFlags, nullptr, nullptr, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db_, name_.constData(), args_, kFunctionFlags, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr);
 }
 
 // ---- Database --------------------------------------------------------------
@@ -234,9 +235,9 @@ ScopedFunction Database::defineFunction(const QString& name, int args, FunctionB
     if (!conn_ || !conn_->db) throw invalidObject();
     QByteArray utf8 = name.toUtf8();
     // SQLite destroys the body, also when the definition fails.
-    const int rc = sqlite3_create_function_v2(conn_->db, utf8.constData(), args, kFunctionFlags,
-                                              new FunctionBody(std::move(body)), FunctionTrampoline::call, nullptr,
-                                              nullptr, FunctionTrampoline::destroy);
+    const int rc =
+        sqlite3_create_function_v2(conn_->db, utf8.constData(), args, kFunctionFlags, new FunctionBody(std::move(body)),
+                                   FunctionTrampoline::call, nullptr, nullptr, FunctionTrampoline::destroy);
     if (rc != SQLITE_OK) throw conn_->error(rc);
     return ScopedFunction(conn_, std::move(utf8), args);
 }

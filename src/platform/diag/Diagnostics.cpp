@@ -31,8 +31,7 @@ void reportFailure(const QLoggingCategory& category, const QString& what, const 
         handler()(f);
         return;
     }
-    ui::msgBox(detail.isEmpty() ? what : what + QStringLiteral("\n") + detail, ui::Buttons::Ok,
-               ui::Icon::Exclamation);
+    ui::msgBox(detail.isEmpty() ? what : what + QStringLiteral("\n") + detail, ui::Buttons::Ok, ui::Icon::Exclamation);
 }
 
 void setFailureHandler(std::function<void(const Failure&)> handler_) { handler() = std::move(handler_); }

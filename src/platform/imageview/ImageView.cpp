@@ -138,8 +138,7 @@ void ImageView::add(const Annotation& a)
         item = text;
         break;
     }
-    case Kind::None:
-        return;
+    case Kind::None: return;
     }
     Q_UNUSED(item);
 }

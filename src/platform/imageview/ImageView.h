@@ -48,8 +48,8 @@ private:
 
     QGraphicsScene* scene_;
     QGraphicsPixmapItem* picture_ = nullptr;
-    QRect band_;            // the rectangle being drawn, window pixels
-    QRectF selection_;      // the last one drawn, picture pixels
+    QRect band_;        // the rectangle being drawn, window pixels
+    QRectF selection_;  // the last one drawn, picture pixels
     bool dragged_ = false;
 };
 

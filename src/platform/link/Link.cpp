@@ -128,12 +128,10 @@ TcpLink::TcpLink(QObject* parent) : Link(parent), socket_(new QTcpSocket(this))
         if (!connecting_) return;
         connecting_ = false;
         const QString where = to_.host + u':' + QString::number(to_.port);
-        if (e == QAbstractSocket::HostNotFoundError)
-            emit failed(QStringLiteral("Host non trovato: ") + to_.host);
+        if (e == QAbstractSocket::HostNotFoundError) emit failed(QStringLiteral("Host non trovato: ") + to_.host);
         else if (e == QAbstractSocket::ConnectionRefusedError)
             emit failed(QStringLiteral("Collegamento rifiutato da ") + where);
-        else
-            emit failed(QStringLiteral("Collegamento con %1 non riuscito").arg(where));
+        else emit failed(QStringLiteral("Collegamento con %1 non riuscito").arg(where));
     });
 }
 

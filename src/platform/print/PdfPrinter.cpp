@@ -17,15 +17,14 @@ constexpr double kLineWidthMm = 0.2;
 }
 
 PdfPrinter::PdfPrinter(const QString& pdfPath, const QString& document)
-    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
-      file_(std::make_unique<file::WholeFile>(pdfPath)),
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)), file_(std::make_unique<file::WholeFile>(pdfPath)),
       destination_(pdfPath)
 {
     printer_->setOutputFormat(QPrinter::PdfFormat);
     printer_->setCreator(QStringLiteral("Vesk"));
     printer_->setDocName(document);
-    printer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                        QPageLayout::Millimeter));
+    printer_->setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     printer_->setFullPage(false);
     pxPerMm_ = printer_->resolution() / 25.4;
 }
@@ -45,12 +44,19 @@ PdfPrinter::~PdfPrinter()
     if (painter_ && painter_->isActive()) painter_->end();
 }
 
-double PdfPrinter::printableHeightMm() const { return printer_->pageLayout().paintRect(QPageLayout::Millimeter).height(); }
-double PdfPrinter::printableWidthMm() const { return printer_->pageLayout().paintRect(QPageLayout::Millimeter).width(); }
+double PdfPrinter::printableHeightMm() const
+{
+    return printer_->pageLayout().paintRect(QPageLayout::Millimeter).height();
+}
+double PdfPrinter::printableWidthMm() const
+{
+    return printer_->pageLayout().paintRect(QPageLayout::Millimeter).width();
+}
 
 void PdfPrinter::doOrientation(Orientation orientation)
 {
-    printer_->setPageOrientation(orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer_->setPageOrientation(orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                       : QPageLayout::Portrait);
 }
 
 bool PdfPrinter::begin()

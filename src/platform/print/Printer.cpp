@@ -75,7 +75,10 @@ QFont qtFont(const FontSpec& f)
 namespace metrics {
 double ascentMm(const FontSpec& font) { return toMm(fontMetrics(font).ascent()); }
 double lineHeightMm(const FontSpec& font) { return toMm(fontMetrics(font).height()); }
-double textWidthMm(const FontSpec& font, const QString& text) { return toMm(fontMetrics(font).horizontalAdvance(text)); }
+double textWidthMm(const FontSpec& font, const QString& text)
+{
+    return toMm(fontMetrics(font).horizontalAdvance(text));
+}
 }  // namespace metrics
 
 void Printer::setScaleMm() { doScaleMm(); }
@@ -142,8 +145,7 @@ QString outcomeText(const Printer& printer)
 
 bool showOutcome(const Printer& printer, const QString& title)
 {
-    ui::msgBox(outcomeText(printer), ui::Buttons::Ok, printer.ok() ? ui::Icon::Information : ui::Icon::Critical,
-               title);
+    ui::msgBox(outcomeText(printer), ui::Buttons::Ok, printer.ok() ? ui::Icon::Information : ui::Icon::Critical, title);
     return printer.ok();
 }
 

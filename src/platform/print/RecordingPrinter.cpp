@@ -45,7 +45,11 @@ QStringList RecordingPrinter::textLines() const
     QStringList out;
     for (const Call& c : calls)
         if (c.kind == Kind::Text)
-            out << QStringLiteral("%1 %2 %3 %4").arg(c.page).arg(c.a.x(), 0, 'g', 10).arg(c.a.y(), 0, 'g', 10).arg(c.text);
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(c.page)
+                       .arg(c.a.x(), 0, 'g', 10)
+                       .arg(c.a.y(), 0, 'g', 10)
+                       .arg(c.text);
     return out;
 }
 

@@ -15,9 +15,9 @@ public:
     enum class Kind { Scale, Text, Line, Rect, FilledRect, Picture, NewPage, EndDoc };
     struct Call {
         Kind kind;
-        int page;     // from 1
-        QPointF a;    // text and picture: top-left corner
-        QPointF b;    // line and box: the other end; picture: width and height
+        int page;   // from 1
+        QPointF a;  // text and picture: top-left corner
+        QPointF b;  // line and box: the other end; picture: width and height
         QString text;
         FontSpec font;
     };
@@ -52,7 +52,8 @@ protected:
     void doEndDoc() override { add(Kind::EndDoc); }
 
 private:
-    void add(Kind kind, const QPointF& a = {}, const QPointF& b = {}, const QString& text = {}, const FontSpec& font = {});
+    void add(Kind kind, const QPointF& a = {}, const QPointF& b = {}, const QString& text = {},
+             const FontSpec& font = {});
 
     double height_, width_;
 };

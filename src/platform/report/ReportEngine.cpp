@@ -11,8 +11,8 @@ namespace vesk::report {
 namespace {
 
 constexpr double kA4Width = 210, kA4Height = 297;
-constexpr double kPad = 0.8;       // between a column's edge and its text
-constexpr double kGap = 2;         // between the title line, the headings and the rows
+constexpr double kPad = 0.8;  // between a column's edge and its text
+constexpr double kGap = 2;    // between the title line, the headings and the rows
 constexpr double kRowSpacing = 0.6;
 
 QSizeF a4(print::Orientation o)
@@ -133,10 +133,12 @@ void ReportWriter::startPage()
     const double right = sheet_.width() - layout_.marginRight;
     double y = layout_.marginTop;
     if (!layout_.title.isEmpty() || !layout_.header.isEmpty()) {
-        if (!layout_.title.isEmpty()) page_.texts.append({left, y, expand(layout_.title), layout_.titleFont, print::TextAlign::Left});
+        if (!layout_.title.isEmpty())
+            page_.texts.append({left, y, expand(layout_.title), layout_.titleFont, print::TextAlign::Left});
         if (!layout_.header.isEmpty())
-            page_.texts.append({right, y + print::metrics::ascentMm(layout_.titleFont) - print::metrics::ascentMm(layout_.headingFont),
-                                expand(layout_.header), layout_.headingFont, print::TextAlign::Right});
+            page_.texts.append(
+                {right, y + print::metrics::ascentMm(layout_.titleFont) - print::metrics::ascentMm(layout_.headingFont),
+                 expand(layout_.header), layout_.headingFont, print::TextAlign::Right});
         y += print::metrics::lineHeightMm(layout_.titleFont) + kGap;
     }
     const double headingAscent = print::metrics::ascentMm(layout_.headingFont);
@@ -157,7 +159,8 @@ void ReportWriter::startPage()
 
     const double footY = sheet_.height() - layout_.marginBottom - print::metrics::lineHeightMm(layout_.footerFont);
     page_.rules.append({left, footY - kRowSpacing, tableRight, footY - kRowSpacing});
-    if (!layout_.footer.isEmpty()) page_.texts.append({left, footY, expand(layout_.footer), layout_.footerFont, print::TextAlign::Left});
+    if (!layout_.footer.isEmpty())
+        page_.texts.append({left, footY, expand(layout_.footer), layout_.footerFont, print::TextAlign::Left});
     bodyBottom_ = footY - kGap;
 }
 
@@ -176,7 +179,8 @@ void ReportWriter::addRow(const QVector<QVariant>& values)
                                  c.widthMm - 2 * kPad);
         if (text.isEmpty()) continue;
         const bool r = c.align == print::TextAlign::Right;
-        page_.texts.append({r ? columnX(i) + c.widthMm - kPad : columnX(i) + kPad, y_, text, layout_.bodyFont, c.align});
+        page_.texts.append(
+            {r ? columnX(i) + c.widthMm - kPad : columnX(i) + kPad, y_, text, layout_.bodyFont, c.align});
     }
     y_ += rowHeight_;
 }
@@ -198,7 +202,9 @@ int printTable(db::Database& db, const QString& table, const Layout& layout, Pag
     QVector<int> cols;
     for (const Column& c : layout.columns) {
         const int i = st.columnIndex(c.field);
-        if (i < 0) throw db::DbError(db::err::FieldNotFound, QStringLiteral("Campo %1 non presente in %2").arg(c.field, table));
+        if (i < 0)
+            throw db::DbError(db::err::FieldNotFound,
+                              QStringLiteral("Campo %1 non presente in %2").arg(c.field, table));
         cols.append(i);
     }
     ReportWriter writer(layout, sink, printed);

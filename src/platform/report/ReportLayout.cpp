@@ -35,9 +35,9 @@ bool toFont(const QString& s, print::FontSpec* out)
 bool toFormat(const QString& s, Format* out)
 {
     static const QList<QPair<QString, Format>> names = {
-        {QStringLiteral("text"), Format::Text},         {QStringLiteral("date"), Format::Date},
-        {QStringLiteral("time"), Format::Time},         {QStringLiteral("datetime"), Format::DateTime},
-        {QStringLiteral("yesno"), Format::YesNo},       {QStringLiteral("number"), Format::Number},
+        {QStringLiteral("text"), Format::Text},   {QStringLiteral("date"), Format::Date},
+        {QStringLiteral("time"), Format::Time},   {QStringLiteral("datetime"), Format::DateTime},
+        {QStringLiteral("yesno"), Format::YesNo}, {QStringLiteral("number"), Format::Number},
     };
     for (const auto& [name, f] : names)
         if (s.compare(name, Qt::CaseInsensitive) == 0) {

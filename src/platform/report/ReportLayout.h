@@ -33,7 +33,7 @@ struct Layout {
     print::Orientation orientation = print::Orientation::Portrait;
     double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10;
     QString title;
-    QString header;                         // right of the title; {date}
+    QString header;                             // right of the title; {date}
     QString footer = QStringLiteral("{page}");  // foot of the page; {page}, {date}
     print::FontSpec titleFont{QStringLiteral("Arial"), 12, true};
     print::FontSpec headingFont{QStringLiteral("Arial"), 8, true};

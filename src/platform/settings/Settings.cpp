@@ -5,8 +5,11 @@
 namespace vesk::settings {
 
 namespace {
-QSettings store() { return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vesk"), QStringLiteral("Vesk")); }
+QSettings store()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vesk"), QStringLiteral("Vesk"));
 }
+}  // namespace
 
 QString get(const QString& section, const QString& key, const QString& defaultValue)
 {

@@ -33,7 +33,10 @@ bool RecordsetModel::moveTo(int row) const
 }
 
 int RecordsetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_); }
-int RecordsetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() || !rs_ ? 0 : rs_->fieldCount(); }
+int RecordsetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !rs_ ? 0 : rs_->fieldCount();
+}
 
 QVariant RecordsetModel::data(const QModelIndex& index, int role) const
 {

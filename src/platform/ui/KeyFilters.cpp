@@ -7,10 +7,7 @@
 
 namespace vesk::ui {
 
-void KeyFilter::install(QWidget* w, KeyRoutine routine)
-{
-    w->installEventFilter(new KeyFilter(w, std::move(routine)));
-}
+void KeyFilter::install(QWidget* w, KeyRoutine routine) { w->installEventFilter(new KeyFilter(w, std::move(routine))); }
 
 bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
@@ -25,7 +22,8 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
     if (out == code) return false;
     if (out == 0) return true;  // dropped
     const QChar c(out);
-    QKeyEvent replacement(QEvent::KeyPress, key->key(), key->modifiers(), QString(c), key->isAutoRepeat(), key->count());
+    QKeyEvent replacement(QEvent::KeyPress, key->key(), key->modifiers(), QString(c), key->isAutoRepeat(),
+                          key->count());
     // Deliver the changed key past this filter.
     watched->removeEventFilter(this);
     QCoreApplication::sendEvent(watched, &replacement);

@@ -25,9 +25,9 @@ void Registry::command(const QString& name, std::function<void()> run)
 
 void Registry::desktopCode(const QString& code, const QString& kind, int rank)
 {
-    desktop_.erase(std::remove_if(desktop_.begin(), desktop_.end(),
-                                  [&](const DesktopCode& c) { return c.code == code; }),
-                   desktop_.end());
+    desktop_.erase(
+        std::remove_if(desktop_.begin(), desktop_.end(), [&](const DesktopCode& c) { return c.code == code; }),
+        desktop_.end());
     desktop_.append({code, kind, rank});
     std::stable_sort(desktop_.begin(), desktop_.end(),
                      [](const DesktopCode& a, const DesktopCode& b) { return a.rank < b.rank; });

@@ -67,8 +67,8 @@ struct PageKind {
     QString templateName, outputName;
     int descriptionColumn = -1, qslColumn = 1, flagColumn = -1;
     QString confirmedText;
-    QString keyExpr;   // the key in Log, in the dialect
-    QString slogKey;   // the SLog field that keeps the key by date
+    QString keyExpr;  // the key in Log, in the dialect
+    QString slogKey;  // the SLog field that keeps the key by date
     bool numericKey = false;
     bool latestInGrid = false;  // else the earliest
     Placeholders (*placeholders)(PageOrder) = nullptr;
@@ -114,7 +114,7 @@ public:
         const QString where = IsBlank(filtro) ? QString() : filtro;
         db::Statement st = db.prepare(QStringLiteral("SELECT %1, QslRicevuta, DataQso, QsoNr, Call, Modo, Propagazione "
                                                      "FROM Log ")
-                                          .arg(kind.keyExpr) +
+                                              .arg(kind.keyExpr) +
                                           where,
                                       db::Sql::Dialect);
         while (st.step()) {
@@ -277,8 +277,8 @@ bool writePage(const AwardModel& grid, const QString& filtro, PageOrder order, c
         ui::msgBox(failure, ui::Buttons::Ok, ui::Icon::Critical, kTitle);
         return false;
     }
-    ui::msgBox(QStringLiteral("Pagina salvata nel file %1").arg(QDir::toNativeSeparators(outputPath)),
-               ui::Buttons::Ok, ui::Icon::Information, kTitle);
+    ui::msgBox(QStringLiteral("Pagina salvata nel file %1").arg(QDir::toNativeSeparators(outputPath)), ui::Buttons::Ok,
+               ui::Icon::Information, kTitle);
     return true;
 }
 

@@ -28,9 +28,9 @@ struct PrintReport {
     QString condition;  // added to the selection ("" for none)
     QString order;      // order in which the QSOs are copied into SLog
     Reduction reduction;
-    QString field;      // the entity field of a Field reduction
-    QString document;   // name of the printed document (and of its PDF)
-    QString title;      // what it prints, for {report} in the report file
+    QString field;     // the entity field of a Field reduction
+    QString document;  // name of the printed document (and of its PDF)
+    QString title;     // what it prints, for {report} in the report file
 };
 
 // The eight items of the print menu, in menu order.

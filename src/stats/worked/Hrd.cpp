@@ -21,8 +21,7 @@ Hrd::Hrd(QWidget* parent) : WorkedGridBase(QStringLiteral("Hrd"), parent), ui(ne
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Hrd"));
-    attach({ui->CallQso, ui->Locator, ui->Mappa, ui->cmSearch, ui->Coordinate, ui->Grid1, ui->StatusBar1,
-            ui->SSPanel1},
+    attach({ui->CallQso, ui->Locator, ui->Mappa, ui->cmSearch, ui->Coordinate, ui->Grid1, ui->StatusBar1, ui->SSPanel1},
            QStringLiteral("Doppio click su una cella per visualizzare i Qso corrispondenti"));
 
     // One column per band, in frequency order; without bands one column

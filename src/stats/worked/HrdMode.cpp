@@ -25,8 +25,7 @@ HrdMode::HrdMode(QWidget* parent) : WorkedGridBase(kSection, parent), ui(new Ui:
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("HrdMode"));
-    attach({ui->CallQso, ui->Locator, ui->Mappa, ui->cmSearch, ui->Coordinate, ui->Grid1, ui->StatusBar1,
-            ui->SSPanel1},
+    attach({ui->CallQso, ui->Locator, ui->Mappa, ui->cmSearch, ui->Coordinate, ui->Grid1, ui->StatusBar1, ui->SSPanel1},
            QStringLiteral("Doppio click su una cella per visualizzare i Qso corrispondenti, bottone destro per menu "
                           "Modi"));
 

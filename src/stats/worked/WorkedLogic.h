@@ -73,7 +73,7 @@ private:
         qint64 qsl = 0;       // -1 Yes, 0 No, 1 anything else
     };
     struct KeyQsos {
-        bool few = false;            // qsos holds all of the key's QSOs
+        bool few = false;  // qsos holds all of the key's QSOs
         std::vector<Qso> qsos;
         // Counted so far, for a key with many QSOs: by band, and by band and mode.
         QHash<QString, Cell> anyMode, byMode;

@@ -47,8 +47,9 @@ inline void addHeader(const QDate& date = kDate, const QString& band = kBand,
                       const QString& name = QStringLiteral("Test VHF"), const QVariant& frequenza = 144.3,
                       const QVariant& potenza = 50)
 {
-    db::Statement s = MainDatabase->prepare(QStringLiteral(
-        "INSERT INTO Contest (DataContest,Banda,Nome,Frequenza,Potenza,Call,Locator) VALUES (?1,?2,?3,?4,?5,'I0ABC','JN61FW')"));
+    db::Statement s = MainDatabase->prepare(
+        QStringLiteral("INSERT INTO Contest (DataContest,Banda,Nome,Frequenza,Potenza,Call,Locator) VALUES "
+                       "(?1,?2,?3,?4,?5,'I0ABC','JN61FW')"));
     s.bind(1, date.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))).bind(2, band).bind(3, name);
     s.bind(4, frequenza).bind(5, potenza);
     s.exec();
@@ -56,9 +57,10 @@ inline void addHeader(const QDate& date = kDate, const QString& band = kBand,
 
 inline void addQso(const Qso& q, const QDate& date = kDate, const QString& band = kBand)
 {
-    db::Statement s = MainDatabase->prepare(QStringLiteral(
-        "INSERT INTO \"Contest Qso\" (DataContest,Banda,ProgrDato,Qtr,Call,Giorno,QrkDato,QrkRicevuto,"
-        "ProgrRicevuto,Locator,Modo,Note,Qrb,Punti,Qsl,InLog) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)"));
+    db::Statement s = MainDatabase->prepare(
+        QStringLiteral("INSERT INTO \"Contest Qso\" (DataContest,Banda,ProgrDato,Qtr,Call,Giorno,QrkDato,QrkRicevuto,"
+                       "ProgrRicevuto,Locator,Modo,Note,Qrb,Punti,Qsl,InLog) VALUES "
+                       "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)"));
     s.bind(1, date.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))).bind(2, band).bind(3, q.serial).bind(4, q.qtr);
     s.bind(5, q.call).bind(6, q.day).bind(7, q.sent).bind(8, q.received).bind(9, q.receivedSerial);
     s.bind(10, q.locator).bind(11, q.modo).bind(12, q.note).bind(13, q.qrb).bind(14, q.punti);

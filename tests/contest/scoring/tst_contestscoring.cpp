@@ -76,12 +76,45 @@ Reg1Test readReg1Test(const QByteArray& bytes)
 }
 
 const QStringList kGolden = {
-    "[REG1TEST;1]", "TName=Test VHF", "TDate=20080504;20080505", "PCall=I0ABC", "PWWLo=JN61FW", "PExch=",
-    "PAdr1=MONTE CAVO (RM)", "PAdr2=", "PSect=SINGLE", "PBand=144 MHz", "PClub=", "RName=I0ABC",
-    "RAdr1=VIA ROMA 1", "RAdr2=", "RPoCo=", "RCity=ROMA", "RCoun=Italy", "RPhon=", "RHBBS=", "MOpe1=", "MOpe2=",
-    "STXEq=FT-736R", "SPowe=50", "SRXEq=FT-736R", "SAnte=2X9 EL", "SAntH=950", "CQSOs=4;1", "CQSOP=885",
-    "CWWLs=4;0;4", "CWWLB=0", "CExcs=2;0;1", "CExcB=0", "CDXCs=3;0;3", "CDXCB=0", "CToSc=6195",
-    "CODXC=S51AB;JN76AA;471", "[Remarks]", "tnx", "[QSORecords;5]",
+    "[REG1TEST;1]",
+    "TName=Test VHF",
+    "TDate=20080504;20080505",
+    "PCall=I0ABC",
+    "PWWLo=JN61FW",
+    "PExch=",
+    "PAdr1=MONTE CAVO (RM)",
+    "PAdr2=",
+    "PSect=SINGLE",
+    "PBand=144 MHz",
+    "PClub=",
+    "RName=I0ABC",
+    "RAdr1=VIA ROMA 1",
+    "RAdr2=",
+    "RPoCo=",
+    "RCity=ROMA",
+    "RCoun=Italy",
+    "RPhon=",
+    "RHBBS=",
+    "MOpe1=",
+    "MOpe2=",
+    "STXEq=FT-736R",
+    "SPowe=50",
+    "SRXEq=FT-736R",
+    "SAnte=2X9 EL",
+    "SAntH=950",
+    "CQSOs=4;1",
+    "CQSOP=885",
+    "CWWLs=4;0;4",
+    "CWWLB=0",
+    "CExcs=2;0;1",
+    "CExcB=0",
+    "CDXCs=3;0;3",
+    "CDXCB=0",
+    "CToSc=6195",
+    "CODXC=S51AB;JN76AA;471",
+    "[Remarks]",
+    "tnx",
+    "[QSORecords;5]",
     "080504;1005;IK0AAA;1;59;0001;59;0005;RM;JN62AA;36;N;N;N;",
     "080504;1020;9A2AA;1;59;0002;59;0012;;JN75AB;370;;N;N;",
     "080504;1100;S51AB;1;59;0003;57;0003;VT;JN76AA;471;N;N;N;",
@@ -128,14 +161,22 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("exchange");
         QTest::addColumn<bool>("duplicate");
-        QTest::newRow("tag") << "[Exc=RM]" << "RM" << false;
-        QTest::newRow("tag then duplicate") << "[Exc=RM]Qso doppio (1) " << "RM" << true;
-        QTest::newRow("duplicate alone") << "Qso doppio (12) " << "" << true;
-        QTest::newRow("bracket before the tag only") << "]x[Exc=AB" << "" << false;
-        QTest::newRow("bracket before and after") << "a]b[Exc=AB]c" << "AB" << false;
-        QTest::newRow("first tag wins") << "[Exc=MI] [Exc=TO]" << "MI" << false;
-        QTest::newRow("other case is no mark") << "qso DOPPIO [exc=RM]" << "" << false;
-        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("tag") << "[Exc=RM]"
+                             << "RM" << false;
+        QTest::newRow("tag then duplicate") << "[Exc=RM]Qso doppio (1) "
+                                            << "RM" << true;
+        QTest::newRow("duplicate alone") << "Qso doppio (12) "
+                                         << "" << true;
+        QTest::newRow("bracket before the tag only") << "]x[Exc=AB"
+                                                     << "" << false;
+        QTest::newRow("bracket before and after") << "a]b[Exc=AB]c"
+                                                  << "AB" << false;
+        QTest::newRow("first tag wins") << "[Exc=MI] [Exc=TO]"
+                                        << "MI" << false;
+        QTest::newRow("other case is no mark") << "qso DOPPIO [exc=RM]"
+                                               << "" << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
     }
     void readsTheNote()
     {
@@ -186,8 +227,7 @@ private slots:
         QFETCH(Multipliers, kinds);
         fixture::addQsos(fixture::workedExample());
         // Another band and another day stay out of it.
-        fixture::addQso({1, 4, "10:00", "S51ZZ", 59, 59, 1, "JN86AA", "[Exc=XX]", 900, 900}, fixture::kDate,
-                        " 70cm");
+        fixture::addQso({1, 4, "10:00", "S51ZZ", 59, 59, 1, "JN86AA", "[Exc=XX]", 900, 900}, fixture::kDate, " 70cm");
         fixture::addQso({1, 5, "10:00", "S51ZZ", 59, 59, 1, "JN86AA", "[Exc=XX]", 900, 900}, QDate(2008, 5, 5));
 
         const ContestScore s = ScoreContest(*MainDatabase, fixture::kDateText, fixture::kBand, kinds);
@@ -253,8 +293,8 @@ private slots:
         QTest::addColumn<bool>("countries");
         QTest::addColumn<bool>("exchanges");
         QTest::addColumn<QStringList>("fields");
-        QTest::newRow("squares and countries") << true << true << false
-                                               << QStringList{"5", "921", "6195", "1239", "471", "3", "4", "3", ""};
+        QTest::newRow("squares and countries")
+            << true << true << false << QStringList{"5", "921", "6195", "1239", "471", "3", "4", "3", ""};
         QTest::newRow("none") << false << false << false
                               << QStringList{"5", "921", "885", "177", "471", "3", "", "", ""};
         QTest::newRow("exchanges") << false << false << true
@@ -344,8 +384,7 @@ private slots:
         h.moltExch = flags & 4;
 
         QStringList expected = kGolden;
-        for (const QString& c : changed)
-            expected[c.section(u':', 0, 0).toInt() - 1] = c.section(u':', 1);
+        for (const QString& c : changed) expected[c.section(u':', 0, 0).toInt() - 1] = c.section(u':', 1);
         const EdiOutcome out = ExportContest(h);
         QCOMPARE(out.status, EdiOutcome::Written);
         QCOMPARE(out.path, seams.folder->file("I0ABC.txt"));
@@ -441,13 +480,22 @@ private slots:
     void modeCodes()
     {
         const QList<QPair<QString, QString>> modes = {
-            {"SSB", "1"}, {"USB", "1"}, {"lsb", "1"}, {"CW", "2"},  {"AM", "5"},   {"FM", "6"},
+            {"SSB", "1"},  {"USB", "1"},  {"lsb", "1"}, {"CW", "2"},  {"AM", "5"}, {"FM", "6"},
             {"RTTY", "7"}, {"SSTV", "8"}, {"ATV", "9"}, {"FT8", "0"}, {"", "0"},
         };
         std::vector<Qso> qsos;
         for (int i = 0; i < modes.size(); ++i) {
-            Qso q{i + 1, 4, QStringLiteral("10:%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("IK0AA%1").arg(i), 59, 59,
-                  i + 1, "JN62AA", "", 36, 36};
+            Qso q{i + 1,
+                  4,
+                  QStringLiteral("10:%1").arg(i, 2, 10, QChar(u'0')),
+                  QStringLiteral("IK0AA%1").arg(i),
+                  59,
+                  59,
+                  i + 1,
+                  "JN62AA",
+                  "",
+                  36,
+                  36};
             q.modo = modes[i].first;
             qsos.push_back(q);
         }
@@ -490,11 +538,16 @@ private slots:
     {
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("name");
-        QTest::newRow("portable") << "IK5ABC/P" << "IK5ABC_P.txt";
-        QTest::newRow("climbing out") << "../../etc/x" << "______etc_x.txt";
-        QTest::newRow("backslash and dots") << "..\\I0A.B" << "___I0A_B.txt";
-        QTest::newRow("dash kept") << "I0-ABC" << "I0-ABC.txt";
-        QTest::newRow("accented letter") << "IÀ0" << "I_0.txt";
+        QTest::newRow("portable") << "IK5ABC/P"
+                                  << "IK5ABC_P.txt";
+        QTest::newRow("climbing out") << "../../etc/x"
+                                      << "______etc_x.txt";
+        QTest::newRow("backslash and dots") << "..\\I0A.B"
+                                            << "___I0A_B.txt";
+        QTest::newRow("dash kept") << "I0-ABC"
+                                   << "I0-ABC.txt";
+        QTest::newRow("accented letter") << "IÀ0"
+                                         << "I_0.txt";
     }
     void fileNameKeepsInsideTheFolder()
     {
@@ -587,7 +640,6 @@ private slots:
         QCOMPARE(QDir(folderPath()).entryList({"I0ABC*"}, QDir::Files), QStringList{"I0ABC.txt"});
     }
 };
-
 
 QTEST_MAIN(TestContestScoring)
 #include "tst_contestscoring.moc"

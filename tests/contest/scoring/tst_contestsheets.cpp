@@ -52,7 +52,8 @@ QStringList filledBoxes(const RecordingPrinter& p)
 std::vector<Qso> manyQsos(int n)
 {
     std::vector<Qso> out;
-    for (int i = 1; i <= n; ++i) out.push_back({i, 4, "10:00", QStringLiteral("S51A%1").arg(i), 59, 59, i, "JN76AA", "", i, 10});
+    for (int i = 1; i <= n; ++i)
+        out.push_back({i, 4, "10:00", QStringLiteral("S51A%1").arg(i), 59, 59, i, "JN76AA", "", i, 10});
     return out;
 }
 
@@ -225,9 +226,14 @@ private slots:
         QCOMPARE(out.sign.size(), sign.size());
         QStringList pictures;
         for (const auto& c : p.of(Kind::Picture))
-            pictures << QStringLiteral("%1 %2,%3 %4x%5").arg(c.page).arg(c.a.x()).arg(c.a.y()).arg(c.b.x(), 0, 'f', 1).arg(c.b.y(), 0, 'f', 1);
-        QCOMPARE(pictures, QStringList({"1 3,10 11.1x26.5", "1 135,227 25.4x12.7", "2 3,10 11.1x26.5",
-                                        "2 135,227 25.4x12.7"}));
+            pictures << QStringLiteral("%1 %2,%3 %4x%5")
+                            .arg(c.page)
+                            .arg(c.a.x())
+                            .arg(c.a.y())
+                            .arg(c.b.x(), 0, 'f', 1)
+                            .arg(c.b.y(), 0, 'f', 1);
+        QCOMPARE(pictures,
+                 QStringList({"1 3,10 11.1x26.5", "1 135,227 25.4x12.7", "2 3,10 11.1x26.5", "2 135,227 25.4x12.7"}));
     }
 
     void qsoWithoutPointsStopsThePrint()

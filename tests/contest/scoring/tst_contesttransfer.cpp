@@ -23,10 +23,11 @@ QStringList rows(const QString& sql) { return test::fileRows(MainDatabase->path(
 
 QStringList logRows()
 {
-    return rows("SELECT DataQso,Call,ifnull(Qra,'-'),ifnull(Qth,'-'),ifnull(Provincia,'-'),Country,"
-                "ifnull(Prefisso,'-'),ifnull(\"Zona CQ\",'-'),ifnull(\"Zona ITU\",'-'),ifnull(Continente,'-'),"
-                "Locator,Qrb,Banda,Frequenza,Potenza,Modo,QrkDato,QrkRicevuto,QslDaInviare,Note "
-                "FROM Log ORDER BY QsoNr");
+    return rows(
+        "SELECT DataQso,Call,ifnull(Qra,'-'),ifnull(Qth,'-'),ifnull(Provincia,'-'),Country,"
+        "ifnull(Prefisso,'-'),ifnull(\"Zona CQ\",'-'),ifnull(\"Zona ITU\",'-'),ifnull(Continente,'-'),"
+        "Locator,Qrb,Banda,Frequenza,Potenza,Modo,QrkDato,QrkRicevuto,QslDaInviare,Note "
+        "FROM Log ORDER BY QsoNr");
 }
 
 QStringList marks() { return rows("SELECT Call,InLog,Qsl FROM \"Contest Qso\" ORDER BY rowid"); }
@@ -81,9 +82,10 @@ private slots:
 
     void copiesTheMarkedQsos()
     {
-        MainDatabase->execute("INSERT INTO Log (DataQso,Call,Qra,Qth,Provincia,Banda) VALUES "
-                              "('2007-01-02 10:00:00','S51AB','JANEZ','LJUBLJANA','LJ',' 20 m'),"
-                              "('2007-03-02 10:00:00','S51AB','JOZE','MARIBOR','MB',' 20 m')");
+        MainDatabase->execute(
+            "INSERT INTO Log (DataQso,Call,Qra,Qth,Provincia,Banda) VALUES "
+            "('2007-01-02 10:00:00','S51AB','JANEZ','LJUBLJANA','LJ',' 20 m'),"
+            "('2007-03-02 10:00:00','S51AB','JOZE','MARIBOR','MB',' 20 m')");
         Qso first = marked({1, 4, "10:05", "IK0AAA", 59, 59, 5, "JN62AA", "[Exc=RM]", 36, 36});
         first.qsl = true;
         Qso cw = marked({1234, 5, "00:15", "S51AB", 599, 579, 12, "JN76AA", "[Exc=VT]Qso doppio (3) ", 471, 0});
@@ -115,14 +117,22 @@ private slots:
     {
         QTest::addColumn<QString>("contestMode");
         QTest::addColumn<QString>("logMode");
-        QTest::newRow("USB") << "USB" << "SSB";
-        QTest::newRow("LSB") << "LSB" << "SSB";
-        QTest::newRow("CW") << "CW" << "CW";
-        QTest::newRow("FM") << "FM" << "FM";
-        QTest::newRow("lower case") << "rtty" << "RTTY";
-        QTest::newRow("blanks around") << " FT8 " << "FT8";
-        QTest::newRow("not in Modi") << "Q65" << "SSB";
-        QTest::newRow("empty") << "" << "SSB";
+        QTest::newRow("USB") << "USB"
+                             << "SSB";
+        QTest::newRow("LSB") << "LSB"
+                             << "SSB";
+        QTest::newRow("CW") << "CW"
+                            << "CW";
+        QTest::newRow("FM") << "FM"
+                            << "FM";
+        QTest::newRow("lower case") << "rtty"
+                                    << "RTTY";
+        QTest::newRow("blanks around") << " FT8 "
+                                       << "FT8";
+        QTest::newRow("not in Modi") << "Q65"
+                                     << "SSB";
+        QTest::newRow("empty") << ""
+                               << "SSB";
     }
     void modesComeFromModi()
     {
@@ -151,8 +161,9 @@ private slots:
 
     void skipsQsosAlreadyInTheLog()
     {
-        MainDatabase->execute("INSERT INTO Log (DataQso,Call,Banda,Note) VALUES "
-                              "('2008-05-04 10:20:00','9a2aa','  2 m','copied before')");
+        MainDatabase->execute(
+            "INSERT INTO Log (DataQso,Call,Banda,Note) VALUES "
+            "('2008-05-04 10:20:00','9a2aa','  2 m','copied before')");
         fixture::addQsos({marked({1, 4, "10:05", "IK0AAA", 59, 59, 5, "JN62AA", "", 36, 36}),
                           marked({2, 4, "10:20", "9A2AA", 59, 59, 12, "JN75AB", "", 370, 370}),
                           // The same QSO marked twice in the list goes in once.
@@ -172,13 +183,19 @@ private slots:
     {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("message");
-        QTest::newRow("insert refused") << "trigger" << "errore";
-        QTest::newRow("header gone") << "header" << "non è più in archivio";
-        QTest::newRow("day outside the month") << "day" << "giorno o un'ora non validi";
-        QTest::newRow("time that is no time") << "time" << "giorno o un'ora non validi";
-        QTest::newRow("disk full") << "disk" << "Impossibile salvare: il disco è pieno (";
+        QTest::newRow("insert refused") << "trigger"
+                                        << "errore";
+        QTest::newRow("header gone") << "header"
+                                     << "non è più in archivio";
+        QTest::newRow("day outside the month") << "day"
+                                               << "giorno o un'ora non validi";
+        QTest::newRow("time that is no time") << "time"
+                                              << "giorno o un'ora non validi";
+        QTest::newRow("disk full") << "disk"
+                                   << "Impossibile salvare: il disco è pieno (";
         QTest::newRow("log folder takes no journal")
-            << "journal" << "Impossibile salvare: non si può scrivere nella cartella del database (";
+            << "journal"
+            << "Impossibile salvare: non si può scrivere nella cartella del database (";
     }
     void failureWritesNothing()
     {
@@ -190,8 +207,9 @@ private slots:
         fixture::addQsos({marked({1, 4, "10:05", "IK0AAA", 59, 59, 5, "JN62AA", "", 36, 36}),
                           marked({2, 4, "10:20", "9A2AA", 59, 59, 12, "JN75AB", "", 370, 370}), third});
         if (cause == "trigger")
-            MainDatabase->executeScript("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Call='9A2AA' "
-                                        "BEGIN SELECT RAISE(ABORT,'refused'); END;");
+            MainDatabase->executeScript(
+                "CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Call='9A2AA' "
+                "BEGIN SELECT RAISE(ABORT,'refused'); END;");
         if (cause == "header") MainDatabase->execute("DELETE FROM Contest");
         std::unique_ptr<test::WriteFault> fault;
         if (cause == "disk") fault = std::make_unique<test::WriteFault>(test::WriteFault::DiskFull, *MainDatabase);

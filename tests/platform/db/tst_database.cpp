@@ -7,17 +7,17 @@
 #include "support/Fixture.h"
 #include "support/TestUtil.h"
 
+#include <sqlite3.h>
 #include <QtTest>
 #include <optional>
-#include <sqlite3.h>
 
 using namespace vesk;
+using db::Database;
+using db::DbError;
+using test::clickItem;
 using test::entries;
 using test::errorOf;
 using test::typeInto;
-using test::clickItem;
-using db::Database;
-using db::DbError;
 
 namespace {
 
@@ -62,16 +62,14 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("text");
         QTest::newRow("date that is no date")
-            << "SELECT DateValue(Call) FROM Log" << 1
-            << "Tipo di dati non corrispondente nell'espressione criterio.";
-        QTest::newRow("bad LIKE pattern") << "SELECT * FROM Log WHERE Call LIKE '*[A*'" << 1
-                                          << "Criterio LIKE non valido.";
+            << "SELECT DateValue(Call) FROM Log" << 1 << "Tipo di dati non corrispondente nell'espressione criterio.";
+        QTest::newRow("bad LIKE pattern")
+            << "SELECT * FROM Log WHERE Call LIKE '*[A*'" << 1 << "Criterio LIKE non valido.";
         QTest::newRow("unknown field") << "SELECT * FROM Log WHERE Altro=1" << 1 << "Campo sconosciuto: Altro";
         QTest::newRow("unknown table") << "SELECT * FROM Nowhere" << 1 << "Tabella sconosciuta: Nowhere";
         QTest::newRow("syntax") << "SELECT * FROM Log WHERE AND" << 1 << "Errore di sintassi vicino a \"AND\"";
         QTest::newRow("unknown function") << "SELECT Nada(Call) FROM Log" << 1 << "Funzione sconosciuta: Nada";
-        QTest::newRow("duplicate") << QString(kInsert) << 3022
-                                   << db::errorText(db::err::Duplicate);
+        QTest::newRow("duplicate") << QString(kInsert) << 3022 << db::errorText(db::err::Duplicate);
         QTest::newRow("required field") << "INSERT INTO Log (Call) VALUES ('I1AA')" << 19
                                         << "Valore obbligatorio mancante: Log.DataQso";
         QTest::newRow("no current record") << "no current record" << 3021 << "Nessun record corrente.";
@@ -87,7 +85,8 @@ private slots:
         auto d = folder.openDb();
         d->execute(kInsert);
         const auto e = caught([&] {
-            if (sql == QLatin1String("no current record")) d->openSnapshot("SELECT * FROM Log WHERE Call='X'")->value(0);
+            if (sql == QLatin1String("no current record"))
+                d->openSnapshot("SELECT * FROM Log WHERE Call='X'")->value(0);
             else if (sql == QLatin1String("missing table")) d->openTable("Nowhere");
             else if (sql.startsWith(QLatin1String("SELECT"))) d->openSnapshot(sql)->value(0);
             else d->execute(sql, true);
@@ -101,12 +100,13 @@ private slots:
     // Every number the layer raises itself has an Italian text.
     void everyNumberHasItsText()
     {
-        for (int n : {db::err::FileNotFound, db::err::PathExists, db::err::PathAccess, db::err::InvalidArgument,
-                      db::err::TransactionNesting, db::err::NotAnIndex, db::err::NoCurrentIndex,
-                      db::err::UpdateWithoutEdit, db::err::NoCurrentRecord, db::err::Duplicate, db::err::ReadOnly,
-                      db::err::NoTransaction, db::err::CantReplaceFile, db::err::NoSuchTable, db::err::InvalidBookmark,
-                      db::err::FieldNotUpdatable, db::err::RecordDeleted, db::err::FileExists,
-                      db::err::InvalidOperation, db::err::FieldNotFound, db::err::InvalidObject,
+        for (int n : {db::err::FileNotFound,      db::err::PathExists,         db::err::PathAccess,
+                      db::err::InvalidArgument,   db::err::TransactionNesting, db::err::NotAnIndex,
+                      db::err::NoCurrentIndex,    db::err::UpdateWithoutEdit,  db::err::NoCurrentRecord,
+                      db::err::Duplicate,         db::err::ReadOnly,           db::err::NoTransaction,
+                      db::err::CantReplaceFile,   db::err::NoSuchTable,        db::err::InvalidBookmark,
+                      db::err::FieldNotUpdatable, db::err::RecordDeleted,      db::err::FileExists,
+                      db::err::InvalidOperation,  db::err::FieldNotFound,      db::err::InvalidObject,
                       db::err::TypeConversion}) {
             QVERIFY2(!db::errorText(n).isEmpty(), qPrintable(QString::number(n)));
             QCOMPARE(DbError(n).text(), db::errorText(n));
@@ -191,14 +191,21 @@ private slots:
         db::Statement ins = d->prepare(
             "INSERT INTO Log (DataQso,Call,Banda,Frequenza,\"Zona CQ\",QslInviata,Note) VALUES (?,?,?,?,?,?,:note)");
         QCOMPARE(ins.parameterCount(), 7);
-        ins.bind(1, when).bind(2, "I1'AA").bind(3, "  2 m").bind(4, 144.3).bind(5, 15).bind(6, true).bind(":note", QVariant());
+        ins.bind(1, when)
+            .bind(2, "I1'AA")
+            .bind(3, "  2 m")
+            .bind(4, 144.3)
+            .bind(5, 15)
+            .bind(6, true)
+            .bind(":note", QVariant());
         QCOMPARE(ins.exec(), 1);
         // Bound again for a second row, the statement runs again.
         ins.bind(2, "I2BB").bind(6, false);
         QCOMPARE(ins.exec(), 1);
 
-        db::Statement st = d->prepare("SELECT Call, DataQso, Frequenza, \"Zona CQ\", QslInviata, Note FROM Log "
-                                      "WHERE Call=?1 COLLATE NOCASE");
+        db::Statement st = d->prepare(
+            "SELECT Call, DataQso, Frequenza, \"Zona CQ\", QslInviata, Note FROM Log "
+            "WHERE Call=?1 COLLATE NOCASE");
         st.bind(1, "i1'aa");
         QVERIFY(st.step());
         QCOMPARE(st.columnCount(), 6);
@@ -233,7 +240,8 @@ private slots:
         auto d = folder.openDb();
         d->execute(kInsert);
         d->execute(kInsert2);
-        db::Statement st = d->prepare("SELECT count(*) FROM Log WHERE Call LIKE 'i1*' AND QslInviata=False", db::Sql::Dialect);
+        db::Statement st =
+            d->prepare("SELECT count(*) FROM Log WHERE Call LIKE 'i1*' AND QslInviata=False", db::Sql::Dialect);
         QVERIFY(st.step());
         QCOMPARE(st.integer(0), 1);
         // Yes/No constants: -1 in the dialect, SQLite's 1 in plain SQL.
@@ -362,8 +370,10 @@ private slots:
         QCOMPARE(d->openSnapshot("SELECT count(*) FROM ContestWWL")->value(0).toInt(), 1);
         // With it the whole statement fails and nothing of it is written.
         QCOMPARE(errorOf([&] {
-                     d->execute("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-02 10:00:00','I2AA','  2 m'),"
-                                "('2024-01-01 10:00:00','I1AA','  2 m')", true);
+                     d->execute(
+                         "INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-02 10:00:00','I2AA','  2 m'),"
+                         "('2024-01-01 10:00:00','I1AA','  2 m')",
+                         true);
                  }),
                  db::err::Duplicate);
         QCOMPARE(logCount(*d), 1);

@@ -2,13 +2,13 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/JetText.h"
+#include "platform/db/RawHandle.h"
 #include "platform/db/Recordset.h"
 #include "support/Fixture.h"
-#include "platform/db/RawHandle.h"
 
+#include <sqlite3.h>
 #include <QtTest>
 #include <ctime>
-#include <sqlite3.h>
 
 using namespace vesk;
 using db::Database;
@@ -62,29 +62,30 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("=True matches -1") << "SELECT Call FROM Log WHERE QslRicevuta=True ORDER BY QsoNr"
-                                          << QStringList{"IK2ABC", "F5ABC"};
+        QTest::newRow("=True matches -1")
+            << "SELECT Call FROM Log WHERE QslRicevuta=True ORDER BY QsoNr" << QStringList{"IK2ABC", "F5ABC"};
         QTest::newRow("=false") << "SELECT count(*) FROM Log WHERE QslRicevuta=false" << QStringList{"3"};
-        QTest::newRow("bare Yes/No predicate") << "SELECT Call FROM Log WHERE Country='I' AND QslRicevuta"
-                                               << QStringList{"IK2ABC"};
+        QTest::newRow("bare Yes/No predicate")
+            << "SELECT Call FROM Log WHERE Country='I' AND QslRicevuta" << QStringList{"IK2ABC"};
         QTest::newRow("not Yes/No") << "SELECT count(*) FROM Log WHERE not QslRicevuta" << QStringList{"3"};
-        QTest::newRow("True sorts before False") << "SELECT QslRicevuta FROM Log WHERE Call='IK2ABC' ORDER BY QslRicevuta"
-                                                 << QStringList{"true", "false"};
+        QTest::newRow("True sorts before False")
+            << "SELECT QslRicevuta FROM Log WHERE Call='IK2ABC' ORDER BY QslRicevuta" << QStringList{"true", "false"};
         QTest::newRow("= ignores case") << "SELECT count(*) FROM Log WHERE Call='ik2ABC'" << QStringList{"2"};
-        QTest::newRow("= ignores trailing blanks") << "SELECT count(*) FROM Log WHERE Country='I    '" << QStringList{"2"};
+        QTest::newRow("= ignores trailing blanks")
+            << "SELECT count(*) FROM Log WHERE Country='I    '" << QStringList{"2"};
         QTest::newRow("leading blanks count") << "SELECT count(*) FROM Log WHERE Banda='2 m'" << QStringList{"0"};
         QTest::newRow("band with leading blanks") << "SELECT count(*) FROM Log WHERE Banda='  2 m'" << QStringList{"3"};
-        QTest::newRow("GROUP BY column ignores case") << "SELECT Call FROM Log WHERE Country='I' GROUP BY Call"
-                                                      << QStringList{"IK2ABC"};
-        QTest::newRow("GROUP BY Left() ignores case")
-            << "SELECT count(*) FROM (SELECT Left(Locator,4) as Square FROM Log WHERE Locator<>'' GROUP BY Left(Locator,4))"
-            << QStringList{"3"};
+        QTest::newRow("GROUP BY column ignores case")
+            << "SELECT Call FROM Log WHERE Country='I' GROUP BY Call" << QStringList{"IK2ABC"};
+        QTest::newRow("GROUP BY Left() ignores case") << "SELECT count(*) FROM (SELECT Left(Locator,4) as Square FROM "
+                                                         "Log WHERE Locator<>'' GROUP BY Left(Locator,4))"
+                                                      << QStringList{"3"};
         QTest::newRow("statistics shape: first row per key is the status")
             << "SELECT Left(Locator,4) as Square,QslRicevuta FROM Log WHERE Locator<>'' "
                "GROUP BY Left(Locator,4),QslRicevuta ORDER BY Left(Locator,4),QslRicevuta"
             << QStringList{"JN18", "JN45", "jn45", "JO40"};
-        QTest::newRow("left(...)= compares without case") << "SELECT count(*) FROM Log WHERE left(Locator,4)='JN45'"
-                                                          << QStringList{"2"};
+        QTest::newRow("left(...)= compares without case")
+            << "SELECT count(*) FROM Log WHERE left(Locator,4)='JN45'" << QStringList{"2"};
         QTest::newRow("bracketed names") << "SELECT count(*) FROM Log WHERE [Zona CQ]= 14" << QStringList{"3"};
         QTest::newRow("IN list") << "SELECT count(*) FROM Log WHERE Modo in ('ssb','CW')" << QStringList{"4"};
         QTest::newRow("LIKE *text*") << "SELECT Call FROM Log WHERE Note LIKE '*iota*'" << QStringList{"IK2ABC"};
@@ -93,31 +94,35 @@ private slots:
         QTest::newRow("LIKE [list]") << "SELECT Call FROM Log WHERE Call LIKE '[DF]*' ORDER BY QsoNr"
                                      << QStringList{"DL1XYZ", "F5ABC"};
         QTest::newRow("LIKE [!list]") << "SELECT count(*) FROM Log WHERE Call LIKE '[!DF]*'" << QStringList{"3"};
-        QTest::newRow("LIKE [a-z] range") << "SELECT Call FROM Log WHERE Call LIKE '[e-g]#*' ORDER BY QsoNr"
-                                          << QStringList{"F5ABC", "G4ABC"};
-        QTest::newRow("LIKE prefix ignores case") << "SELECT count(*) FROM Log WHERE Locator like 'JN45*'"
-                                                  << QStringList{"2"};
-        QTest::newRow("LIKE prefix with band") << "SELECT Call FROM Log WHERE Locator like 'jn45*' and Banda='  2 m'"
-                                               << QStringList{"IK2ABC"};
+        QTest::newRow("LIKE [a-z] range")
+            << "SELECT Call FROM Log WHERE Call LIKE '[e-g]#*' ORDER BY QsoNr" << QStringList{"F5ABC", "G4ABC"};
+        QTest::newRow("LIKE prefix ignores case")
+            << "SELECT count(*) FROM Log WHERE Locator like 'JN45*'" << QStringList{"2"};
+        QTest::newRow("LIKE prefix with band")
+            << "SELECT Call FROM Log WHERE Locator like 'jn45*' and Banda='  2 m'" << QStringList{"IK2ABC"};
         QTest::newRow("NOT LIKE") << "SELECT count(*) FROM Log WHERE Locator NOT LIKE 'JN*'" << QStringList{"1"};
-        QTest::newRow("LIKE with % and _ literal") << "SELECT count(*) FROM Log WHERE Call LIKE 'IK2_%'" << QStringList{"0"};
+        QTest::newRow("LIKE with % and _ literal")
+            << "SELECT count(*) FROM Log WHERE Call LIKE 'IK2_%'" << QStringList{"0"};
         QTest::newRow("DateValue on stored dates")
             << "SELECT count(*) FROM Log WHERE DateValue(DataQso)=DateValue('01/06/2003')" << QStringList{"2"};
         QTest::newRow("DateValue range d/m/y")
-            << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>=DateValue('2/6/2003') AND DateValue(DataQso)<=DateValue('15/01/2004')"
+            << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>=DateValue('2/6/2003') AND "
+               "DateValue(DataQso)<=DateValue('15/01/2004')"
             << QStringList{"2"};
-        QTest::newRow("DateValue vs cvdate") << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>= cvdate('01/06/2003')"
-                                             << QStringList{"5"};
-        QTest::newRow("DateValue = one day") << "SELECT count(*) FROM Log WHERE DateValue(DataQso)=DateValue('1/6/2003')"
-                                            << QStringList{"2"};
+        QTest::newRow("DateValue vs cvdate")
+            << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>= cvdate('01/06/2003')" << QStringList{"5"};
+        QTest::newRow("DateValue = one day")
+            << "SELECT count(*) FROM Log WHERE DateValue(DataQso)=DateValue('1/6/2003')" << QStringList{"2"};
         QTest::newRow("DateValue > and <")
-            << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>DateValue('01/06/2003') AND DateValue(DataQso)<DateValue('01/02/2004')"
+            << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>DateValue('01/06/2003') AND "
+               "DateValue(DataQso)<DateValue('01/02/2004')"
             << QStringList{"2"};
-        QTest::newRow("DateValue of a column") << "SELECT DateValue(DataQso) FROM Log WHERE QsoNr=3" << QStringList{"2003-06-02"};
-        QTest::newRow("DateValue between columns") << "SELECT count(*) FROM Log WHERE DateValue(DataQso)=DateValue(DataQso)"
-                                                   << QStringList{"5"};
-        QTest::newRow("stored date vs cvdate") << "SELECT count(*) FROM Log WHERE DataQso < cvdate('02/06/2003')"
-                                               << QStringList{"2"};
+        QTest::newRow("DateValue of a column")
+            << "SELECT DateValue(DataQso) FROM Log WHERE QsoNr=3" << QStringList{"2003-06-02"};
+        QTest::newRow("DateValue between columns")
+            << "SELECT count(*) FROM Log WHERE DateValue(DataQso)=DateValue(DataQso)" << QStringList{"5"};
+        QTest::newRow("stored date vs cvdate")
+            << "SELECT count(*) FROM Log WHERE DataQso < cvdate('02/06/2003')" << QStringList{"2"};
         QTest::newRow("text functions")
             << "SELECT Left('abcdef',2) || Right('abcdef',2) || Mid('abcdef',2,3) || Mid('abcdef',5) || Len('abc') || "
                "'[' || Space(2) || ']' || UCase('àb') || LCase('CD') || Trim('  x  ') || LTrim(' y') || RTrim('z ')"
@@ -127,9 +132,9 @@ private slots:
         QTest::newRow("IIf") << "SELECT IIf(QslRicevuta,'C','W') FROM Log WHERE Call='F5ABC'" << QStringList{"C"};
         QTest::newRow("left concatenation in C++ form")
             << "SELECT substr(Country||'     ',1,5)||'Italia' FROM Log WHERE QsoNr=1" << QStringList{"I    Italia"};
-        QTest::newRow("qmgr subquery")
-            << "SELECT count(*) FROM Log WHERE Call='IK2ABC' and QsoNr=(select max(QsoNr) from Log where Call='ik2abc' and QsoNr<=5)"
-            << QStringList{"1"};
+        QTest::newRow("qmgr subquery") << "SELECT count(*) FROM Log WHERE Call='IK2ABC' and QsoNr=(select max(QsoNr) "
+                                          "from Log where Call='ik2abc' and QsoNr<=5)"
+                                       << QStringList{"1"};
         QTest::newRow("quotes doubled") << "SELECT 'it''s'" << QStringList{"it's"};
     }
 
@@ -146,14 +151,17 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("translated");
         QTest::addColumn<QVariantList>("params");
-        QTest::newRow("text and number") << "select Call from Log where Call='IK2ABC  ' and Banda=' 20 m' and QsoNr<>12"
-                                         << "select Call from Log where Call=?1 COLLATE NOCASE and Banda=?2 COLLATE NOCASE and QsoNr<>?3"
-                                         << QVariantList{"IK2ABC", " 20 m", 12LL};
-        QTest::newRow("range keeps blanks") << "SELECT * FROM Log WHERE Call>='I ' AND 2003<[Zona CQ]"
-                                            << "SELECT * FROM Log WHERE Call>=?1 COLLATE NOCASE AND ?2<[Zona CQ]"
-                                            << QVariantList{"I ", 2003LL};
-        QTest::newRow("subquery") << "select mgr from qmgr where call='K1' and active=(select max(active) from qmgr where call='K1' and active<=2024)"
-                                  << "select mgr from qmgr where call=?1 COLLATE NOCASE and active=(select max(active) from qmgr where call=?2 COLLATE NOCASE and active<=?3)"
+        QTest::newRow("text and number")
+            << "select Call from Log where Call='IK2ABC  ' and Banda=' 20 m' and QsoNr<>12"
+            << "select Call from Log where Call=?1 COLLATE NOCASE and Banda=?2 COLLATE NOCASE and QsoNr<>?3"
+            << QVariantList{"IK2ABC", " 20 m", 12LL};
+        QTest::newRow("range keeps blanks")
+            << "SELECT * FROM Log WHERE Call>='I ' AND 2003<[Zona CQ]"
+            << "SELECT * FROM Log WHERE Call>=?1 COLLATE NOCASE AND ?2<[Zona CQ]" << QVariantList{"I ", 2003LL};
+        QTest::newRow("subquery") << "select mgr from qmgr where call='K1' and active=(select max(active) from qmgr "
+                                     "where call='K1' and active<=2024)"
+                                  << "select mgr from qmgr where call=?1 COLLATE NOCASE and active=(select max(active) "
+                                     "from qmgr where call=?2 COLLATE NOCASE and active<=?3)"
                                   << QVariantList{"K1", "K1", 2024LL};
         QTest::newRow("assignment, True, fraction, order and limit stay")
             << "UPDATE Log SET Note='x' WHERE QslRicevuta=True AND Frequenza>14.5 AND Call='A'"
@@ -163,11 +171,12 @@ private slots:
                                                << "SELECT 'a', Call FROM Log ORDER BY 2 LIMIT 1" << QVariantList{};
         QTest::newRow("pattern keeps its literal") << "SELECT * FROM Log WHERE Note LIKE '*ab*'"
                                                    << "SELECT * FROM Log WHERE Note LIKE '*ab*'" << QVariantList{};
-        QTest::newRow("table definition") << "CREATE TABLE t (a TEXT CHECK (a <> 'x'))"
-                                          << "CREATE TABLE t (a TEXT CHECK (a <> 'x' COLLATE NOCASE))" << QVariantList{};
-        QTest::newRow("parameters of its own") << "SELECT * FROM Log WHERE Call=? AND Banda='2'"
-                                               << "SELECT * FROM Log WHERE Call=? AND Banda='2' COLLATE NOCASE"
-                                               << QVariantList{};
+        QTest::newRow("table definition")
+            << "CREATE TABLE t (a TEXT CHECK (a <> 'x'))"
+            << "CREATE TABLE t (a TEXT CHECK (a <> 'x' COLLATE NOCASE))" << QVariantList{};
+        QTest::newRow("parameters of its own")
+            << "SELECT * FROM Log WHERE Call=? AND Banda='2'"
+            << "SELECT * FROM Log WHERE Call=? AND Banda='2' COLLATE NOCASE" << QVariantList{};
     }
     void parameters()
     {
@@ -183,9 +192,12 @@ private slots:
     // and still give each their own rows.
     void sameShapeOtherValues()
     {
-        QCOMPARE(column(*d, "SELECT Banda FROM Log WHERE Call='ik2abc' AND QsoNr<>2 ORDER BY QsoNr"), QStringList{"  2 m"});
-        QCOMPARE(column(*d, "SELECT Banda FROM Log WHERE Call='IK2ABC' AND QsoNr<>1 ORDER BY QsoNr"), QStringList{" 70cm"});
-        QCOMPARE(column(*d, "SELECT Banda FROM Log WHERE Call='F5ABC  ' AND QsoNr<>0 ORDER BY QsoNr"), QStringList{"  2 m"});
+        QCOMPARE(column(*d, "SELECT Banda FROM Log WHERE Call='ik2abc' AND QsoNr<>2 ORDER BY QsoNr"),
+                 QStringList{"  2 m"});
+        QCOMPARE(column(*d, "SELECT Banda FROM Log WHERE Call='IK2ABC' AND QsoNr<>1 ORDER BY QsoNr"),
+                 QStringList{" 70cm"});
+        QCOMPARE(column(*d, "SELECT Banda FROM Log WHERE Call='F5ABC  ' AND QsoNr<>0 ORDER BY QsoNr"),
+                 QStringList{"  2 m"});
         QCOMPARE(column(*d, "SELECT Banda FROM Log WHERE Call='nobody' AND QsoNr<>0 ORDER BY QsoNr"), QStringList{});
         d->execute("UPDATE Log SET Note='seen' WHERE Call='DL1XYZ' AND [Zona CQ]=14");
         d->execute("UPDATE Log SET Note='seen' WHERE Call='G4ABC' AND [Zona CQ]=15");
@@ -208,7 +220,8 @@ private slots:
     void errors_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("date typed in part") << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>=DateValue('1_/__/____')";
+        QTest::newRow("date typed in part")
+            << "SELECT count(*) FROM Log WHERE DateValue(DataQso)>=DateValue('1_/__/____')";
         QTest::newRow("unclosed [ in pattern") << "SELECT count(*) FROM Log WHERE Call LIKE '[ab'";
         QTest::newRow("unknown column") << "SELECT Nothing FROM Log";
     }
@@ -224,9 +237,12 @@ private slots:
     {
         const QString sql = db::dialect::translate("select Call from Log where Locator like 'JN45*' and Banda='  2 m'");
         sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1,
+                                    &st, nullptr),
+                 SQLITE_OK);
         QString plan;
-        while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
         sqlite3_finalize(st);
         QVERIFY2(plan.contains("USING INDEX"), qPrintable(plan));
         QVERIFY2(!plan.contains("SCAN Log"), qPrintable(plan));
@@ -239,9 +255,12 @@ private slots:
         const QString sql = db::dialect::translate(
             "select Call from Log where Locator like 'jn45*' and QslRicevuta=true and Banda='  2 m' and QsoNr<>7");
         sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1,
+                                    &st, nullptr),
+                 SQLITE_OK);
         QString plan;
-        while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
         sqlite3_finalize(st);
         QVERIFY2(plan.contains("Log.SquareBanda") && plan.contains("Banda=? AND QslRicevuta=?"), qPrintable(plan));
     }
@@ -271,7 +290,7 @@ private slots:
     {
         QFETCH(QString, pattern);
         d->execute("DELETE FROM Log", true);
-        const QStringList locators = {"JN45AB", "jn45cd", "Jn45Ef", "JN45",  "JN4",  "JN",    "jn",     "",
+        const QStringList locators = {"JN45AB", "jn45cd", "Jn45Ef", "JN45",   "JN4",  "JN",    "jn",     "",
                                       "JN45 A", "JN4 AA", "JN46AA", "JO45AB", "jn45", "JN451", "JN45CD", "KP20"};
         const QStringList bands = {"  2 m", " 70cm"};
         int n = 0;
@@ -286,7 +305,8 @@ private slots:
                                    .arg(qsl),
                                true);
                 }
-        d->execute("INSERT INTO Log (DataQso,Call,Banda,Locator) VALUES ('2005-01-02 10:00:00','NUL','  2 m',NULL)", true);
+        d->execute("INSERT INTO Log (DataQso,Call,Banda,Locator) VALUES ('2005-01-02 10:00:00','NUL','  2 m',NULL)",
+                   true);
 
         // The rows the pattern itself selects, read without any condition the
         // layer could serve from an index.
@@ -311,11 +331,15 @@ private slots:
     void dateRangeUsesIndex()
     {
         const QString sql = db::dialect::translate(
-            "SELECT * FROM Log WHERE DateValue(DataQso)>=DateValue('01/06/2003') AND DateValue(DataQso)<=DateValue('02/06/2003')");
+            "SELECT * FROM Log WHERE DateValue(DataQso)>=DateValue('01/06/2003') AND "
+            "DateValue(DataQso)<=DateValue('02/06/2003')");
         sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1,
+                                    &st, nullptr),
+                 SQLITE_OK);
         QString plan;
-        while (sqlite3_step(st) == SQLITE_ROW) plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
         sqlite3_finalize(st);
         QVERIFY2(plan.contains("USING INDEX") && plan.contains("DataQso"), qPrintable(plan));
     }
@@ -325,16 +349,26 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("match");
-        QTest::newRow("bracket is a list") << "*[E.S.]*" << "abc" << false;
-        QTest::newRow("list member") << "*[E.S.]*" << "xSy" << true;
-        QTest::newRow("literal bracket") << "*[[]E.S.]*" << "x[E.S.]y" << true;
-        QTest::newRow("star in list") << "a[*]b" << "a*b" << true;
-        QTest::newRow("backtracking") << "*ab*cd" << "xabyabcd" << true;
-        QTest::newRow("empty pattern") << "" << "" << true;
-        QTest::newRow("only star") << "*" << "" << true;
-        QTest::newRow("question needs a char") << "a?" << "a" << false;
-        QTest::newRow("digit") << "IK#" << "IKX" << false;
-        QTest::newRow("accented case") << "è*" << "ÈRA" << true;
+        QTest::newRow("bracket is a list") << "*[E.S.]*"
+                                           << "abc" << false;
+        QTest::newRow("list member") << "*[E.S.]*"
+                                     << "xSy" << true;
+        QTest::newRow("literal bracket") << "*[[]E.S.]*"
+                                         << "x[E.S.]y" << true;
+        QTest::newRow("star in list") << "a[*]b"
+                                      << "a*b" << true;
+        QTest::newRow("backtracking") << "*ab*cd"
+                                      << "xabyabcd" << true;
+        QTest::newRow("empty pattern") << ""
+                                       << "" << true;
+        QTest::newRow("only star") << "*"
+                                   << "" << true;
+        QTest::newRow("question needs a char") << "a?"
+                                               << "a" << false;
+        QTest::newRow("digit") << "IK#"
+                               << "IKX" << false;
+        QTest::newRow("accented case") << "è*"
+                                       << "ÈRA" << true;
     }
 
     void likePattern()
@@ -352,13 +386,27 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("blanks");
         QTest::addColumn<QString>("whiteSpace");
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("only blanks") << "   " << "" << "";
-        QTest::newRow("trailing blanks") << "I  " << "I" << "I";
-        QTest::newRow("leading and inner kept") << " 2 m " << " 2 m" << " 2 m";
-        QTest::newRow("tab and line end") << "20M\t\r\n" << "20M\t\r\n" << "20M";
-        QTest::newRow("blank before tab") << "I \t" << "I \t" << "I";
-        QTest::newRow("tab before blank") << "I\t " << "I\t" << "I";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("only blanks") << "   "
+                                     << ""
+                                     << "";
+        QTest::newRow("trailing blanks") << "I  "
+                                         << "I"
+                                         << "I";
+        QTest::newRow("leading and inner kept") << " 2 m "
+                                                << " 2 m"
+                                                << " 2 m";
+        QTest::newRow("tab and line end") << "20M\t\r\n"
+                                          << "20M\t\r\n"
+                                          << "20M";
+        QTest::newRow("blank before tab") << "I \t"
+                                          << "I \t"
+                                          << "I";
+        QTest::newRow("tab before blank") << "I\t "
+                                          << "I\t"
+                                          << "I";
     }
 
     void trailingTrims()
@@ -374,14 +422,22 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("iso");
-        QTest::newRow("stored") << "2024-05-01 10:20:30" << "2024-05-01 10:20:30";
-        QTest::newRow("date only") << "2024-05-01" << "2024-05-01 00:00:00";
-        QTest::newRow("d/m/y") << "1/5/2024" << "2024-05-01 00:00:00";
-        QTest::newRow("dd/mm/yy") << "01/05/24 7:05" << "2024-05-01 07:05:00";
-        QTest::newRow("two-digit year 1900s") << "31/12/95" << "1995-12-31 00:00:00";
-        QTest::newRow("no 31 April") << "31/04/2024" << "";
-        QTest::newRow("masked empty") << "__/__/____" << "";
-        QTest::newRow("text") << "ieri" << "";
+        QTest::newRow("stored") << "2024-05-01 10:20:30"
+                                << "2024-05-01 10:20:30";
+        QTest::newRow("date only") << "2024-05-01"
+                                   << "2024-05-01 00:00:00";
+        QTest::newRow("d/m/y") << "1/5/2024"
+                               << "2024-05-01 00:00:00";
+        QTest::newRow("dd/mm/yy") << "01/05/24 7:05"
+                                  << "2024-05-01 07:05:00";
+        QTest::newRow("two-digit year 1900s") << "31/12/95"
+                                              << "1995-12-31 00:00:00";
+        QTest::newRow("no 31 April") << "31/04/2024"
+                                     << "";
+        QTest::newRow("masked empty") << "__/__/____"
+                                      << "";
+        QTest::newRow("text") << "ieri"
+                              << "";
     }
 
     void dateText()

@@ -1,22 +1,22 @@
 // Record sets: table cursors with Seek, keyset dynasets, snapshots.
 #include "platform/db/Database.h"
+#include "platform/db/RawHandle.h"
 #include "platform/db/Recordset.h"
 #include "support/Fixture.h"
 #include "support/TestUtil.h"
-#include "platform/db/RawHandle.h"
 
+#include <sqlite3.h>
 #include <QtTest>
 #include <random>
-#include <sqlite3.h>
 
 using namespace vesk;
-using test::entries;
-using test::errorOf;
-using test::typeInto;
-using test::clickItem;
 using db::Database;
 using db::DbError;
 using db::Recordset;
+using test::clickItem;
+using test::entries;
+using test::errorOf;
+using test::typeInto;
 
 namespace {
 
@@ -57,10 +57,13 @@ private slots:
     {
         folder = std::make_unique<test::TempProgramFolder>(test::TempProgramFolder::EmptyTables);
         d = folder->openDb();
-        d->execute("INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
-                   "('IK2','I',15,28,'EU'),('IS0','IS',15,28,'EU'),('IK2','XX',14,27,'EU'),('DL1','DL',14,28,'EU'),"
-                   "('K1','K',5,8,'NA')", true);
-        d->execute("INSERT INTO Country (Country,Descrizione) VALUES ('I','Italy'),('IS','Sardinia'),('DL','Germany')", true);
+        d->execute(
+            "INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
+            "('IK2','I',15,28,'EU'),('IS0','IS',15,28,'EU'),('IK2','XX',14,27,'EU'),('DL1','DL',14,28,'EU'),"
+            "('K1','K',5,8,'NA')",
+            true);
+        d->execute("INSERT INTO Country (Country,Descrizione) VALUES ('I','Italy'),('IS','Sardinia'),('DL','Germany')",
+                   true);
         d->execute("INSERT INTO UserRTX (Banda,Frequenza) VALUES ('  2 m',144.3),(' 70cm',432.2),(' 20 m',14.2)", true);
     }
     void cleanup()
@@ -76,20 +79,48 @@ private slots:
         QTest::addColumn<QVariantList>("keys");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("found");  // "" = no match
-        QTest::newRow("= full key") << "Prefissi" << "=" << QVariantList{"IK2", 15, 28, "EU", "I"} << "Country" << "I";
-        QTest::newRow("= leading field") << "Prefissi" << "=" << QVariantList{"IK2"} << "Country" << "XX";
-        QTest::newRow("= ignores case") << "Country" << "=" << QVariantList{"is"} << "Descrizione" << "Sardinia";
-        QTest::newRow("= ignores trailing blanks") << "Country" << "=" << QVariantList{"I    "} << "Descrizione" << "Italy";
-        QTest::newRow("= leading blanks count") << "UserRTX" << "=" << QVariantList{"2 m"} << "Banda" << "";
-        QTest::newRow("= band") << "UserRTX" << "=" << QVariantList{"  2 m"} << "Frequenza" << "144.3";
-        QTest::newRow("= no match") << "Country" << "=" << QVariantList{"ZZ"} << "Country" << "";
-        QTest::newRow(">= partial key lands on next") << "Prefissi" << ">=" << QVariantList{"IK1"} << "Prefisso" << "IK2";
-        QTest::newRow(">= key with empty parts") << "Prefissi" << ">=" << QVariantList{"IK2", 0, 0, "", ""} << "Country" << "XX";
-        QTest::newRow(">= numbers as text") << "Prefissi" << ">=" << QVariantList{"IK2", "15", "28", "", ""} << "Country" << "I";
-        QTest::newRow(">= past the end") << "Prefissi" << ">=" << QVariantList{"ZZ9"} << "Prefisso" << "";
-        QTest::newRow("> skips equal") << "Country" << ">" << QVariantList{"I"} << "Country" << "IS";
-        QTest::newRow("<= lands on previous") << "Country" << "<=" << QVariantList{"H"} << "Country" << "DL";
-        QTest::newRow("< before first") << "Country" << "<" << QVariantList{"DL"} << "Country" << "";
+        QTest::newRow("= full key") << "Prefissi"
+                                    << "=" << QVariantList{"IK2", 15, 28, "EU", "I"} << "Country"
+                                    << "I";
+        QTest::newRow("= leading field") << "Prefissi"
+                                         << "=" << QVariantList{"IK2"} << "Country"
+                                         << "XX";
+        QTest::newRow("= ignores case") << "Country"
+                                        << "=" << QVariantList{"is"} << "Descrizione"
+                                        << "Sardinia";
+        QTest::newRow("= ignores trailing blanks") << "Country"
+                                                   << "=" << QVariantList{"I    "} << "Descrizione"
+                                                   << "Italy";
+        QTest::newRow("= leading blanks count") << "UserRTX"
+                                                << "=" << QVariantList{"2 m"} << "Banda"
+                                                << "";
+        QTest::newRow("= band") << "UserRTX"
+                                << "=" << QVariantList{"  2 m"} << "Frequenza"
+                                << "144.3";
+        QTest::newRow("= no match") << "Country"
+                                    << "=" << QVariantList{"ZZ"} << "Country"
+                                    << "";
+        QTest::newRow(">= partial key lands on next") << "Prefissi"
+                                                      << ">=" << QVariantList{"IK1"} << "Prefisso"
+                                                      << "IK2";
+        QTest::newRow(">= key with empty parts") << "Prefissi"
+                                                 << ">=" << QVariantList{"IK2", 0, 0, "", ""} << "Country"
+                                                 << "XX";
+        QTest::newRow(">= numbers as text") << "Prefissi"
+                                            << ">=" << QVariantList{"IK2", "15", "28", "", ""} << "Country"
+                                            << "I";
+        QTest::newRow(">= past the end") << "Prefissi"
+                                         << ">=" << QVariantList{"ZZ9"} << "Prefisso"
+                                         << "";
+        QTest::newRow("> skips equal") << "Country"
+                                       << ">" << QVariantList{"I"} << "Country"
+                                       << "IS";
+        QTest::newRow("<= lands on previous") << "Country"
+                                              << "<=" << QVariantList{"H"} << "Country"
+                                              << "DL";
+        QTest::newRow("< before first") << "Country"
+                                        << "<" << QVariantList{"DL"} << "Country"
+                                        << "";
     }
 
     void seek()
@@ -201,7 +232,10 @@ private slots:
         rs->cancelUpdate();
         QCOMPARE(rs->value("Banda").toString(), QString(" 70cm"));
         // Through SQL with fail-on-error.
-        QCOMPARE(errorOf([&] { d->execute("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-01 10:00:00','I1AA','  2 m')", true); }),
+        QCOMPARE(errorOf([&] {
+                     d->execute("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-01 10:00:00','I1AA','  2 m')",
+                                true);
+                 }),
                  db::err::Duplicate);
         // Reference tables too.
         auto pk = d->openTable("Prefissi");
@@ -291,9 +325,12 @@ private slots:
         d->beginTrans();
         for (int i = 0; i < 600; ++i)
             d->execute(QString("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-%1 10:00:00','C%2','%3')")
-                           .arg(1 + i % 17, 2, 10, QChar('0')).arg(i).arg(i % 3 ? "  2 m" : " 70cm"));
+                           .arg(1 + i % 17, 2, 10, QChar('0'))
+                           .arg(i)
+                           .arg(i % 3 ? "  2 m" : " 70cm"));
         d->commitTrans();
-        for (const char* sql : {"SELECT * FROM Log ORDER BY Banda DESC, DataQso", "SELECT * FROM Log WHERE Banda='  2 m' ORDER BY DataQso DESC,QsoNr"}) {
+        for (const char* sql : {"SELECT * FROM Log ORDER BY Banda DESC, DataQso",
+                                "SELECT * FROM Log WHERE Banda='  2 m' ORDER BY DataQso DESC,QsoNr"}) {
             QList<qlonglong> ref;
             {
                 auto front = d->openDynaset(sql);
@@ -308,16 +345,31 @@ private slots:
             long at = n - 1;
             for (int step = 0; step < 3000; ++step) {
                 switch (rnd() % 6) {
-                case 0: rs->moveFirst(); at = 0; break;
-                case 1: rs->moveLast(); at = n - 1; break;
+                case 0:
+                    rs->moveFirst();
+                    at = 0;
+                    break;
+                case 1:
+                    rs->moveLast();
+                    at = n - 1;
+                    break;
                 case 2:
                 case 3:
-                    if (at < n - 1) { rs->moveNext(); ++at; }
+                    if (at < n - 1) {
+                        rs->moveNext();
+                        ++at;
+                    }
                     break;
                 case 4:
-                    if (at > 0) { rs->movePrevious(); --at; }
+                    if (at > 0) {
+                        rs->movePrevious();
+                        --at;
+                    }
                     break;
-                case 5: at = long(rnd() % n); rs->setBookmark(at); break;
+                case 5:
+                    at = long(rnd() % n);
+                    rs->setBookmark(at);
+                    break;
                 }
                 QCOMPARE(rs->value("QsoNr").toLongLong(), ref[at]);
                 QCOMPARE(rs->bookmark(), db::Bookmark(at));
@@ -344,7 +396,8 @@ private slots:
 
     void findAndBookmarks()
     {
-        for (int i = 1; i <= 6; ++i) addLog(QString("2024-01-0%1 10:00:00").arg(i), QString("I%1AA").arg(i), i % 2 ? "  2 m" : " 70cm");
+        for (int i = 1; i <= 6; ++i)
+            addLog(QString("2024-01-0%1 10:00:00").arg(i), QString("I%1AA").arg(i), i % 2 ? "  2 m" : " 70cm");
         auto rs = d->openDynaset("SELECT * FROM Log ORDER BY DataQso DESC,QsoNr");
         rs->findFirst("Banda=' 70cm'");
         QVERIFY(!rs->noMatch());
@@ -388,7 +441,8 @@ private slots:
         auto snap = d->openSnapshot("SELECT * FROM Log");
         QVERIFY(!snap->updatable());
         QCOMPARE(errorOf([&] { snap->edit(); }), db::err::ReadOnly);
-        auto grouped = d->openDynaset("SELECT Call,QslRicevuta FROM Log GROUP BY Call,QslRicevuta ORDER BY Call,QslRicevuta");
+        auto grouped =
+            d->openDynaset("SELECT Call,QslRicevuta FROM Log GROUP BY Call,QslRicevuta ORDER BY Call,QslRicevuta");
         QVERIFY(!grouped->updatable());
         QCOMPARE(grouped->value("QslRicevuta").toBool(), true);  // True first
         grouped->moveLast();
@@ -406,7 +460,8 @@ private slots:
     void pendingReadsDoNotHoldWrites()
     {
         for (int i = 0; i < 300; ++i)
-            addLog(QString("2024-01-01 %1:%2:00").arg(i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')), "I1AA", "  2 m");
+            addLog(QString("2024-01-01 %1:%2:00").arg(i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')), "I1AA",
+                   "  2 m");
         auto dyn = d->openDynaset("SELECT * FROM Log ORDER BY DataQso,QsoNr");
         auto fwd = d->openForwardOnly("SELECT Call FROM Log ORDER BY QsoNr");
         fwd->moveNext();
@@ -417,7 +472,8 @@ private slots:
         dyn->update();
         // Another connection, as after a crash, sees the row.
         sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open_v2(folder->dbPath().toUtf8().constData(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_open_v2(folder->dbPath().toUtf8().constData(), &other, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(other, "SELECT count(*) FROM Log WHERE Call='NEW1'", -1, &st, nullptr);
         QCOMPARE(sqlite3_step(st), SQLITE_ROW);
@@ -436,7 +492,8 @@ private slots:
     // A statement kept for reuse is never shared by two record sets reading at once.
     void sameStatementOpenTwice()
     {
-        for (int i = 0; i < 5; ++i) addLog(QString("2024-01-0%1 10:00:00").arg(i + 1), i % 2 ? "I1AA" : "DL1XYZ", "  2 m");
+        for (int i = 0; i < 5; ++i)
+            addLog(QString("2024-01-0%1 10:00:00").arg(i + 1), i % 2 ? "I1AA" : "DL1XYZ", "  2 m");
         const QString sql = "SELECT Call FROM Log WHERE Banda='  2 m' ORDER BY QsoNr";
         auto a = d->openForwardOnly(sql);
         auto b = d->openForwardOnly(sql);
@@ -460,7 +517,8 @@ private slots:
         a.reset();
         b.reset();
         QVERIFY(d->openForwardOnly("SELECT Call FROM Log WHERE Banda='nothing' ORDER BY QsoNr")->eof());
-        QCOMPARE(walk(*d->openDynaset("SELECT Call FROM Log WHERE Call='I1AA' ORDER BY QsoNr"), "Call"), QStringList({"I1AA", "I1AA"}));
+        QCOMPARE(walk(*d->openDynaset("SELECT Call FROM Log WHERE Call='I1AA' ORDER BY QsoNr"), "Call"),
+                 QStringList({"I1AA", "I1AA"}));
     }
 
     // Statements kept from before a change of the tables see the new columns.
@@ -490,7 +548,9 @@ private slots:
         addLog("2024-01-01 10:00:00", "I1AA", "  2 m");
         auto statements = [&] {
             int n = 0;
-            for (sqlite3_stmt* s = sqlite3_next_stmt(vesk::db::rawHandle(*d), nullptr); s; s = sqlite3_next_stmt(vesk::db::rawHandle(*d), s)) ++n;
+            for (sqlite3_stmt* s = sqlite3_next_stmt(vesk::db::rawHandle(*d), nullptr); s;
+                 s = sqlite3_next_stmt(vesk::db::rawHandle(*d), s))
+                ++n;
             return n;
         };
         for (int i = 0; i < 400; ++i)
@@ -506,7 +566,8 @@ private slots:
     // A forward-only reader released for a writer runs its statement again with its values.
     void releasedReaderKeepsItsValues()
     {
-        for (int i = 0; i < 6; ++i) addLog(QString("2024-01-0%1 10:00:00").arg(i + 1), i % 2 ? "I1AA" : "K1AB", "  2 m");
+        for (int i = 0; i < 6; ++i)
+            addLog(QString("2024-01-0%1 10:00:00").arg(i + 1), i % 2 ? "I1AA" : "K1AB", "  2 m");
         auto fwd = d->openForwardOnly("SELECT QsoNr FROM Log WHERE Call='K1AB' AND QsoNr>1 ORDER BY QsoNr");
         QCOMPARE(fwd->value(0).toInt(), 3);
         d->execute("UPDATE Log SET Note='w' WHERE Call='I1AA'");

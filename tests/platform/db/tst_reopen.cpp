@@ -5,16 +5,15 @@
 #include "support/Fixture.h"
 #include "support/TestUtil.h"
 
-#include <QtTest>
 #include <sqlite3.h>
+#include <QtTest>
 
 using namespace vesk;
-using test::errorOf;
 using db::Database;
 using db::Recordset;
+using test::errorOf;
 
 namespace {
-
 
 void execOn(const QString& path, const QString& sql)
 {
@@ -65,14 +64,16 @@ private slots:
     {
         folder = std::make_unique<test::TempProgramFolder>(test::TempProgramFolder::EmptyTables);
         d = folder->openDb();
-        d->execute("INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
-                   "('DL1','DL',14,28,'EU'),('IK2','I',15,28,'EU'),('IS0','IS',15,28,'EU'),('K1','K',5,8,'NA'),"
-                   "('OH1','OH',15,18,'EU')",
-                   true);
+        d->execute(
+            "INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES "
+            "('DL1','DL',14,28,'EU'),('IK2','I',15,28,'EU'),('IS0','IS',15,28,'EU'),('K1','K',5,8,'NA'),"
+            "('OH1','OH',15,18,'EU')",
+            true);
         d->execute("INSERT INTO Modi VALUES (1,'CW'),(2,'SSB'),(1,'CW'),(3,'FM')", true);
-        d->execute("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-01 10:00:00','I1AA','  2 m'),"
-                   "('2024-01-02 10:00:00','I1BB','  2 m'),('2024-01-03 10:00:00','I1CC',' 70cm')",
-                   true);
+        d->execute(
+            "INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-01 10:00:00','I1AA','  2 m'),"
+            "('2024-01-02 10:00:00','I1BB','  2 m'),('2024-01-03 10:00:00','I1CC',' 70cm')",
+            true);
     }
     void cleanup()
     {
@@ -141,7 +142,8 @@ private slots:
             Database::compactDatabase(path, newPath());
             if (how == "renumber") {
                 renumberRows(newPath());
-                QVERIFY(test::fileRows(newPath(), "SELECT rowid,Prefisso FROM Prefissi ORDER BY rowid") != prefixRowids);
+                QVERIFY(test::fileRows(newPath(), "SELECT rowid,Prefisso FROM Prefissi ORDER BY rowid") !=
+                        prefixRowids);
             }
             QVERIFY(QFile::rename(path, backupPath()));
             QVERIFY(QFile::rename(newPath(), path));

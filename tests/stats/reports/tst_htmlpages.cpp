@@ -223,9 +223,10 @@ private slots:
                               << "<TR></TR>\r\n<TR><img alt src=\"it.gif\"></TR>\r\n\r\n";
         QTest::newRow("no flag file") << "<TR></TR><TR>[FLAG]</TR>" << Grid{{"XX", "Nowhere", "", "", ""}}
                                       << "<TR></TR>\r\n<TR><img alt src=\"\"></TR>\r\n\r\n";
-        QTest::newRow("escaped values")
-            << "<TR></TR><TR>[DESCRIZIONE] [FLAG]</TR>" << Grid{{"9Y", "Trinidad & Tobago <\"x\">", "", "", "a\"b.gif"}}
-            << "<TR></TR>\r\n<TR>Trinidad &amp; Tobago &lt;&quot;x&quot;&gt; <img alt src=\"a&quot;b.gif\"></TR>\r\n\r\n";
+        QTest::newRow("escaped values") << "<TR></TR><TR>[DESCRIZIONE] [FLAG]</TR>"
+                                        << Grid{{"9Y", "Trinidad & Tobago <\"x\">", "", "", "a\"b.gif"}}
+                                        << "<TR></TR>\r\n<TR>Trinidad &amp; Tobago &lt;&quot;x&quot;&gt; <img alt "
+                                           "src=\"a&quot;b.gif\"></TR>\r\n\r\n";
     }
     void fill()
     {
@@ -275,8 +276,8 @@ private slots:
                            "DL|Germany||<img alt src=\"dl.gif\">|01/01/2001|DL1OLD|CW|F2",
                            "ZS|South Africa||<img alt src=\"zs.gif\">||||"};
         QTest::newRow("zones, latest") << int(Zone) << Grid{{"14", ""}, {"15", "Confermata"}, {"40", ""}}
-                                       << QStringList{"14||01/01/2005|DL1NEW|SSB|F2", "15|Confermata|05/01/2004|IK2NEW|CW|F2",
-                                                      "40|||||"};
+                                       << QStringList{"14||01/01/2005|DL1NEW|SSB|F2",
+                                                      "15|Confermata|05/01/2004|IK2NEW|CW|F2", "40|||||"};
     }
     void commands()
     {
@@ -310,7 +311,8 @@ private slots:
     void slogByDate()
     {
         MainDatabase->execute(QStringLiteral("INSERT INTO SLog (Call) VALUES ('LEFTOVER')"));
-        const Grid countries{{"DL", "Germany", "", "", "dl.gif"}, {"I", "Italy", "Confermato", "", "it.gif"},
+        const Grid countries{{"DL", "Germany", "", "", "dl.gif"},
+                             {"I", "Italy", "Confermato", "", "it.gif"},
                              {"ZS", "South Africa", "", "", ""}};
         page(CountryDate, "<TR></TR><TR>[COUNTRY]</TR>", countries);
         QCOMPARE(slog("Country, Note, QslRicevuta, Qra, DataQso, Call, Modo, Propagazione, QsoNr, Locator, "
@@ -424,7 +426,8 @@ private slots:
         QCOMPARE(messages->texts(), QStringList{message.arg(QDir::toNativeSeparators(out))});
         QCOMPARE(messages->shown[0].icon, ui::Icon::Critical);
         QCOMPARE(readBytes(out), old);
-        QCOMPARE(QDir(folder->path()).entryList(QDir::Files).filter(QStringLiteral("OUT_")), QStringList{"OUT_Zone.html"});
+        QCOMPARE(QDir(folder->path()).entryList(QDir::Files).filter(QStringLiteral("OUT_")),
+                 QStringList{"OUT_Zone.html"});
     }
 
     // Names in the program folder are found whatever their letter case.
@@ -434,7 +437,8 @@ private slots:
         writeBytes(folder->file(QStringLiteral("out_zone.html")), "old");
         const auto m = model({{"14", ""}});
         QVERIFY(writeZonePage(*m, kFiltro));
-        QCOMPARE(readBytes(folder->file(QStringLiteral("out_zone.html"))), QByteArray("<TR></TR>\r\n<TR>14</TR>\r\n\r\n"));
+        QCOMPARE(readBytes(folder->file(QStringLiteral("out_zone.html"))),
+                 QByteArray("<TR></TR>\r\n<TR>14</TR>\r\n\r\n"));
         QVERIFY(!QFile::exists(folder->file(QStringLiteral("OUT_Zone.html"))));
     }
 
@@ -445,7 +449,8 @@ private slots:
         QTest::addColumn<int>("command");
         QTest::addColumn<QStringList>("placeholders");
         const QStringList qso{"[QSL]", "[DATA]", "[CALL]", "[MODO]", "[PROP]"};
-        QTest::newRow("Provincie.html") << int(ProvinceDate) << QStringList{"[PROVINCIA]", "[DESCRIZIONE]", "[FLAG]"} + qso;
+        QTest::newRow("Provincie.html") << int(ProvinceDate)
+                                        << QStringList{"[PROVINCIA]", "[DESCRIZIONE]", "[FLAG]"} + qso;
         QTest::newRow("Square.html") << int(SquareDate) << QStringList{"[SQUARE]"} + qso;
         QTest::newRow("Country.html") << int(CountryDate) << QStringList{"[COUNTRY]", "[DESCRIZIONE]", "[FLAG]"} + qso;
         QTest::newRow("Zone.html") << int(Zone) << QStringList{"[ZONA]"} + qso;

@@ -92,8 +92,8 @@ Qsos awardLog()
 QStringList slog(const QString& columns)
 {
     QStringList out;
-    db::Statement st = MainDatabase->prepare(QStringLiteral("SELECT %1 FROM SLog ORDER BY rowid").arg(columns),
-                                             db::Sql::Dialect);
+    db::Statement st =
+        MainDatabase->prepare(QStringLiteral("SELECT %1 FROM SLog ORDER BY rowid").arg(columns), db::Sql::Dialect);
     while (st.step()) {
         QStringList fields;
         for (int i = 0; i < st.columnCount(); ++i) fields << st.text(i);
@@ -121,10 +121,12 @@ struct KeptPrinter : print::RecordingPrinter {
     Seen* seen_;
 };
 
-const QString kPortrait = QStringLiteral("[page]\ntitle = VERTICALE\n[column]\nfield = Call\nwidth = 40\n"
-                                         "[column]\nfield = Note\nwidth = 60\n");
-const QString kLandscape = QStringLiteral("[page]\norientation = landscape\ntitle = ORIZZONTALE\n[column]\n"
-                                          "field = Call\nwidth = 40\n[column]\nfield = Note\nwidth = 60\n");
+const QString kPortrait = QStringLiteral(
+    "[page]\ntitle = VERTICALE\n[column]\nfield = Call\nwidth = 40\n"
+    "[column]\nfield = Note\nwidth = 60\n");
+const QString kLandscape = QStringLiteral(
+    "[page]\norientation = landscape\ntitle = ORIZZONTALE\n[column]\n"
+    "field = Call\nwidth = 40\n[column]\nfield = Note\nwidth = 60\n");
 
 void writeFile(const QString& path, const QString& text)
 {
@@ -212,7 +214,8 @@ private slots:
         }
         QCOMPARE(commands, (QStringList{"cmPLog", "cmPSquare", "cmPPrefissi", "cmPContinenti", "cmPZone", "cmPCountry",
                                         "cmPProvincie", "cmPNote"}));
-        QCOMPARE(kinds, (QStringList{"PLOG", "ZONE", "PREFISSO", "CONTINENTE", "ZONE", "COUNTRY", "PROVINCIE", "NOTE"}));
+        QCOMPARE(kinds,
+                 (QStringList{"PLOG", "ZONE", "PREFISSO", "CONTINENTE", "ZONE", "COUNTRY", "PROVINCIE", "NOTE"}));
     }
 
     void selectionWithCondition_data()
@@ -220,11 +223,21 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("selection");
         QTest::addColumn<QString>("result");
-        QTest::newRow("empty") << "cmPZone" << "" << "WHERE [Zona CQ]<>0";
-        QTest::newRow("blank") << "cmPSquare" << "  " << "WHERE Locator<>''";
-        QTest::newRow("added") << "cmPCountry" << "WHERE Banda=' 20 m'" << "WHERE Banda=' 20 m' AND Country<>''";
-        QTest::newRow("log has none") << "cmPLog" << "WHERE Banda=' 20 m'" << "WHERE Banda=' 20 m'";
-        QTest::newRow("notes have none") << "cmPNote" << "WHERE Note LIKE '*x*'" << "WHERE Note LIKE '*x*'";
+        QTest::newRow("empty") << "cmPZone"
+                               << ""
+                               << "WHERE [Zona CQ]<>0";
+        QTest::newRow("blank") << "cmPSquare"
+                               << "  "
+                               << "WHERE Locator<>''";
+        QTest::newRow("added") << "cmPCountry"
+                               << "WHERE Banda=' 20 m'"
+                               << "WHERE Banda=' 20 m' AND Country<>''";
+        QTest::newRow("log has none") << "cmPLog"
+                                      << "WHERE Banda=' 20 m'"
+                                      << "WHERE Banda=' 20 m'";
+        QTest::newRow("notes have none") << "cmPNote"
+                                         << "WHERE Note LIKE '*x*'"
+                                         << "WHERE Note LIKE '*x*'";
     }
     void selectionWithCondition()
     {
@@ -242,24 +255,35 @@ private slots:
         QTest::addColumn<QString>("selection");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("squares") << "cmPSquare" << "" << "Left(Locator,4), QslRicevuta"
-                                 << QStringList{"JN45|-1", "JO31|0"};
-        QTest::newRow("prefixes") << "cmPPrefissi" << "" << "Prefisso, QslRicevuta"
-                                  << QStringList{"DL1|0", "IK2|-1", "K1|-1"};
-        QTest::newRow("continents") << "cmPContinenti" << "" << "Continente, QslRicevuta"
-                                    << QStringList{"EU|-1", "NA|-1"};
-        QTest::newRow("zones") << "cmPZone" << "" << "[Zona CQ], QslRicevuta"
-                               << QStringList{"5|-1", "14|0", "15|-1"};
-        QTest::newRow("countries") << "cmPCountry" << "" << "Country, QslRicevuta"
-                                   << QStringList{"DL|0", "I|-1", "K|-1"};
-        QTest::newRow("provinces") << "cmPProvincie" << "" << "Provincia, Call, QslRicevuta"
-                                   << QStringList{"CO|IK2CCC|0", "MI|IK2BBB|-1"};
-        QTest::newRow("selection narrows") << "cmPCountry" << "WHERE QslRicevuta=False" << "Country, QslRicevuta"
-                                           << QStringList{"DL|0", "I|0"};
-        QTest::newRow("nothing selected") << "cmPZone" << "WHERE Call='NOBODY'" << "[Zona CQ]" << QStringList{};
-        QTest::newRow("log in date order") << "cmPLog" << "WHERE Continente='EU'" << "Call, Country, QslRicevuta"
-                                           << QStringList{"IK2BBB|I|-1", "IK2CCC|I|0", "IK2AAA|I|0", "DL1AAA|DL|0",
-                                                          "DL1BBB|DL|0"};
+        QTest::newRow("squares") << "cmPSquare"
+                                 << ""
+                                 << "Left(Locator,4), QslRicevuta" << QStringList{"JN45|-1", "JO31|0"};
+        QTest::newRow("prefixes") << "cmPPrefissi"
+                                  << ""
+                                  << "Prefisso, QslRicevuta" << QStringList{"DL1|0", "IK2|-1", "K1|-1"};
+        QTest::newRow("continents") << "cmPContinenti"
+                                    << ""
+                                    << "Continente, QslRicevuta" << QStringList{"EU|-1", "NA|-1"};
+        QTest::newRow("zones") << "cmPZone"
+                               << ""
+                               << "[Zona CQ], QslRicevuta" << QStringList{"5|-1", "14|0", "15|-1"};
+        QTest::newRow("countries") << "cmPCountry"
+                                   << ""
+                                   << "Country, QslRicevuta" << QStringList{"DL|0", "I|-1", "K|-1"};
+        QTest::newRow("provinces") << "cmPProvincie"
+                                   << ""
+                                   << "Provincia, Call, QslRicevuta" << QStringList{"CO|IK2CCC|0", "MI|IK2BBB|-1"};
+        QTest::newRow("selection narrows") << "cmPCountry"
+                                           << "WHERE QslRicevuta=False"
+                                           << "Country, QslRicevuta" << QStringList{"DL|0", "I|0"};
+        QTest::newRow("nothing selected") << "cmPZone"
+                                          << "WHERE Call='NOBODY'"
+                                          << "[Zona CQ]" << QStringList{};
+        QTest::newRow("log in date order")
+            << "cmPLog"
+            << "WHERE Continente='EU'"
+            << "Call, Country, QslRicevuta"
+            << QStringList{"IK2BBB|I|-1", "IK2CCC|I|0", "IK2AAA|I|0", "DL1AAA|DL|0", "DL1BBB|DL|0"};
     }
     void awardReports()
     {
@@ -292,8 +316,10 @@ private slots:
             QTest::addRow("%s, one band", command) << command << "WHERE Banda='  2 m'";
             QTest::addRow("%s, unconfirmed only", command) << command << "WHERE QslRicevuta=False";
         }
-        QTest::newRow("cmPNote, IOTA") << "cmPNote" << "WHERE Note LIKE '*IOTA*'";
-        QTest::newRow("cmPNote, IOTA on one band") << "cmPNote" << "WHERE Banda='  2 m' AND Note LIKE '*IOTA*'";
+        QTest::newRow("cmPNote, IOTA") << "cmPNote"
+                                       << "WHERE Note LIKE '*IOTA*'";
+        QTest::newRow("cmPNote, IOTA on one band") << "cmPNote"
+                                                   << "WHERE Banda='  2 m' AND Note LIKE '*IOTA*'";
     }
     void reductionMatchesWalk()
     {
@@ -329,14 +355,16 @@ private slots:
         }
         insert(log);
         const PrintReport& report = *printReport(command);
-        const QString all = QStringLiteral("QsoNr, DataQso, Call, Locator, Prefisso, Continente, [Zona CQ], Country, "
-                                           "Provincia, Note, QslRicevuta, Banda");
+        const QString all = QStringLiteral(
+            "QsoNr, DataQso, Call, Locator, Prefisso, Continente, [Zona CQ], Country, "
+            "Provincia, Note, QslRicevuta, Banda");
 
         // The walk: copy, rewrite the notes to their references, then delete
         // each row whose entity equals that of the row kept before it.
         MainDatabase->execute(QStringLiteral("DELETE FROM SLog"));
-        MainDatabase->execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log ") + reportSelection(report, selection) +
-                              QStringLiteral(" ORDER BY ") + report.order + QStringLiteral(",QsoNr"));
+        MainDatabase->execute(QStringLiteral("INSERT INTO SLog SELECT * FROM Log ") +
+                              reportSelection(report, selection) + QStringLiteral(" ORDER BY ") + report.order +
+                              QStringLiteral(",QsoNr"));
         QString key = report.field;
         if (report.reduction == Reduction::Square) key = QStringLiteral("Left(Locator,4)");
         if (report.reduction == Reduction::Note) {
@@ -350,7 +378,8 @@ private slots:
             for (const auto& [id, note] : notesOf) {
                 QString reference;
                 if (noteReference(note, text, &reference))
-                    MainDatabase->execute(QStringLiteral("UPDATE SLog SET Note='%1' WHERE rowid=%2").arg(reference).arg(id));
+                    MainDatabase->execute(
+                        QStringLiteral("UPDATE SLog SET Note='%1' WHERE rowid=%2").arg(reference).arg(id));
                 else MainDatabase->execute(QStringLiteral("DELETE FROM SLog WHERE rowid=%1").arg(id));
             }
         }
@@ -379,19 +408,26 @@ private slots:
         insert(awardLog());
         fillSLog(*MainDatabase, *printReport(QStringLiteral("cmPLog")), QString());
         QCOMPARE(slog(QStringLiteral("QsoNr")).size(), awardLog().size());
-        QCOMPARE(test::fileRows(folder->dbPath(), "SELECT Call FROM SLog ORDER BY rowid").first(), QStringLiteral("IK2BBB"));
-        QCOMPARE(test::fileRows(folder->dbPath(), "SELECT Call FROM SLog ORDER BY rowid").last(), QStringLiteral("ZZ0ZZ"));
+        QCOMPARE(test::fileRows(folder->dbPath(), "SELECT Call FROM SLog ORDER BY rowid").first(),
+                 QStringLiteral("IK2BBB"));
+        QCOMPARE(test::fileRows(folder->dbPath(), "SELECT Call FROM SLog ORDER BY rowid").last(),
+                 QStringLiteral("ZZ0ZZ"));
     }
 
     void noteText_data()
     {
         QTest::addColumn<QString>("selection");
         QTest::addColumn<QString>("text");
-        QTest::newRow("alone") << "WHERE Note LIKE '*IOTA*'" << "IOTA";
-        QTest::newRow("after others") << "WHERE Banda=' 20 m' AND Note LIKE '*SOTA I/LO*'" << "SOTA I/LO";
-        QTest::newRow("quote") << "WHERE Note LIKE '*O''Brien*'" << "O'Brien";
-        QTest::newRow("bracket") << "WHERE Note LIKE '*[[]IOTA*'" << "[IOTA";
-        QTest::newRow("none") << "WHERE Banda=' 20 m'" << "";
+        QTest::newRow("alone") << "WHERE Note LIKE '*IOTA*'"
+                               << "IOTA";
+        QTest::newRow("after others") << "WHERE Banda=' 20 m' AND Note LIKE '*SOTA I/LO*'"
+                                      << "SOTA I/LO";
+        QTest::newRow("quote") << "WHERE Note LIKE '*O''Brien*'"
+                               << "O'Brien";
+        QTest::newRow("bracket") << "WHERE Note LIKE '*[[]IOTA*'"
+                                 << "[IOTA";
+        QTest::newRow("none") << "WHERE Banda=' 20 m'"
+                              << "";
     }
     void noteText()
     {
@@ -407,8 +443,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("IOTA") << "IOTA" << QStringList{"B|IOTA EU-001|-1", "C|IOTA EU-005|0"};
-        QTest::newRow("bracket in the text") << "[IOTA"
-                                             << QStringList{"B|[IOTA EU-001|-1", "C|[IOTA EU-005|0"};
+        QTest::newRow("bracket in the text") << "[IOTA" << QStringList{"B|[IOTA EU-001|-1", "C|[IOTA EU-005|0"};
     }
     void notesReport()
     {
@@ -471,7 +506,8 @@ private slots:
         const QString title = vertical ? QStringLiteral("VERTICALE") : QStringLiteral("ORIZZONTALE");
         QVERIFY2(seen.texts.first().endsWith(title), qPrintable(seen.texts.join('\n')));
         QCOMPARE(seen.texts.filter(QRegularExpression(" (DL1[A-Z]{3}|IK2BBB|K1AAA)$")).size(), 3);
-        QCOMPARE(reportFile(vertical), folder->file(vertical ? QStringLiteral("logv.rpt") : QStringLiteral("logo.rpt")));
+        QCOMPARE(reportFile(vertical),
+                 folder->file(vertical ? QStringLiteral("logv.rpt") : QStringLiteral("logo.rpt")));
         QCOMPARE(messages->texts(), QStringList{"Stampa inviata a recording"});
         QCOMPARE(messages->shown[0].icon, ui::Icon::Information);
     }
@@ -481,14 +517,22 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("title");
-        QTest::newRow("log") << "cmPLog" << "Vesk - Elenco QSO";
-        QTest::newRow("squares") << "cmPSquare" << "Vesk - Square";
-        QTest::newRow("prefixes") << "cmPPrefissi" << "Vesk - Prefissi (WPX)";
-        QTest::newRow("continents") << "cmPContinenti" << "Vesk - Continenti (WAC)";
-        QTest::newRow("zones") << "cmPZone" << "Vesk - Zone (WAZ)";
-        QTest::newRow("countries") << "cmPCountry" << "Vesk - Country (DXCC)";
-        QTest::newRow("provinces") << "cmPProvincie" << "Vesk - Provincie";
-        QTest::newRow("notes") << "cmPNote" << "Vesk - Personalizzata con Note (IOTA)";
+        QTest::newRow("log") << "cmPLog"
+                             << "Vesk - Elenco QSO";
+        QTest::newRow("squares") << "cmPSquare"
+                                 << "Vesk - Square";
+        QTest::newRow("prefixes") << "cmPPrefissi"
+                                  << "Vesk - Prefissi (WPX)";
+        QTest::newRow("continents") << "cmPContinenti"
+                                    << "Vesk - Continenti (WAC)";
+        QTest::newRow("zones") << "cmPZone"
+                               << "Vesk - Zone (WAZ)";
+        QTest::newRow("countries") << "cmPCountry"
+                                   << "Vesk - Country (DXCC)";
+        QTest::newRow("provinces") << "cmPProvincie"
+                                   << "Vesk - Provincie";
+        QTest::newRow("notes") << "cmPNote"
+                               << "Vesk - Personalizzata con Note (IOTA)";
     }
     void titleNamesTheReport()
     {
@@ -587,14 +631,15 @@ private slots:
         QVERIFY(run(QStringLiteral("cmPLog")));
         fault.reset();
         file::setFaultForTest(file::Step::Create, 0);
-        QCOMPARE(messages->texts(), QStringList{"Impossibile salvare: il disco è pieno (" +
-                                                QDir::toNativeSeparators(folder->file(file)) +
-                                                "). Liberare spazio e riprovare."});
+        QCOMPARE(messages->texts(),
+                 QStringList{"Impossibile salvare: il disco è pieno (" + QDir::toNativeSeparators(folder->file(file)) +
+                             "). Liberare spazio e riprovare."});
         QCOMPARE(messages->shown[0].icon, ui::Icon::Critical);
         QFile kept(pdf);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("%PDF older %%EOF"));
-        QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("StampaLog*")}, QDir::Files), QStringList{"StampaLog.pdf"});
+        QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("StampaLog*")}, QDir::Files),
+                 QStringList{"StampaLog.pdf"});
     }
 
     // The real printer: a PDF named after the report in the program folder,

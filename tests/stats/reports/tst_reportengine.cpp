@@ -81,8 +81,9 @@ QString pdfPageSize(const QString& pdf)
     const QString info = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression size(QStringLiteral(R"(Page size:\s+([\d.]+) x ([\d.]+))"));
     const auto m = size.match(info);
-    return m.hasMatch() ? QStringLiteral("%1x%2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()))
-                        : info;
+    return m.hasMatch()
+               ? QStringLiteral("%1x%2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()))
+               : info;
 }
 
 }  // namespace
@@ -102,19 +103,27 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
         const QString col = QStringLiteral("[column]\nfield = Call\n");
-        QTest::newRow("no column") << "[page]\ntitle = x\n" << "nessuna colonna";
-        QTest::newRow("unknown section") << col + "[colonne]\n" << "riga 3: sezione sconosciuta [colonne]";
-        QTest::newRow("unknown key") << col + "widht = 10\n" << "riga 3: chiave sconosciuta widht";
-        QTest::newRow("bad width") << col + "width = -4\n" << "riga 3: valore non valido per width";
-        QTest::newRow("bad align") << col + "align = center\n" << "riga 3: valore non valido per align";
-        QTest::newRow("bad format") << col + "format = money\n" << "riga 3: valore non valido per format";
+        QTest::newRow("no column") << "[page]\ntitle = x\n"
+                                   << "nessuna colonna";
+        QTest::newRow("unknown section") << col + "[colonne]\n"
+                                         << "riga 3: sezione sconosciuta [colonne]";
+        QTest::newRow("unknown key") << col + "widht = 10\n"
+                                     << "riga 3: chiave sconosciuta widht";
+        QTest::newRow("bad width") << col + "width = -4\n"
+                                   << "riga 3: valore non valido per width";
+        QTest::newRow("bad align") << col + "align = center\n"
+                                   << "riga 3: valore non valido per align";
+        QTest::newRow("bad format") << col + "format = money\n"
+                                    << "riga 3: valore non valido per format";
         QTest::newRow("bad orientation") << "[page]\norientation = upside\n" + col
                                          << "riga 2: valore non valido per orientation";
         QTest::newRow("three margins") << "[page]\nmargins = 1,2,3\n" + col << "riga 2: valore non valido per margins";
         QTest::newRow("bad font") << "[fonts]\nbody = Arial\n" + col << "riga 2: valore non valido per body";
         QTest::newRow("key before a section") << "title = x\n" + col << "riga 1: chiave fuori sezione";
-        QTest::newRow("line without =") << col + "width 10\n" << "riga 3: manca \"=\"";
-        QTest::newRow("column without field") << "[column]\nwidth = 10\n" << "colonna 1 senza campo";
+        QTest::newRow("line without =") << col + "width 10\n"
+                                        << "riga 3: manca \"=\"";
+        QTest::newRow("column without field") << "[column]\nwidth = 10\n"
+                                              << "colonna 1 senza campo";
     }
     void refusedFiles()
     {
@@ -130,12 +139,14 @@ private slots:
 
     void readFile()
     {
-        const Layout l = layoutOf(QStringLiteral("# comment\n[page]\norientation = Landscape\nmargins = 5, 6, 7, 8\n"
-                                                 "title = Log di [CALL] = ok\n[fonts]\ntitle = Courier New, 14, bold\n"
-                                                 "[column]\nfield = Zona CQ\nheading = CQ\nwidth = 7.5\nalign = right\n"
-                                                 "format = yesno\n[column]\nfield = Call\n"));
+        const Layout l =
+            layoutOf(QStringLiteral("# comment\n[page]\norientation = Landscape\nmargins = 5, 6, 7, 8\n"
+                                    "title = Log di [CALL] = ok\n[fonts]\ntitle = Courier New, 14, bold\n"
+                                    "[column]\nfield = Zona CQ\nheading = CQ\nwidth = 7.5\nalign = right\n"
+                                    "format = yesno\n[column]\nfield = Call\n"));
         QCOMPARE(l.orientation, print::Orientation::Landscape);
-        QCOMPARE(QList<double>({l.marginLeft, l.marginTop, l.marginRight, l.marginBottom}), QList<double>({5, 6, 7, 8}));
+        QCOMPARE(QList<double>({l.marginLeft, l.marginTop, l.marginRight, l.marginBottom}),
+                 QList<double>({5, 6, 7, 8}));
         QCOMPARE(l.title, QStringLiteral("Log di [CALL] = ok"));
         QCOMPARE(l.titleFont, (print::FontSpec{QStringLiteral("Courier New"), 14, true}));
         QCOMPARE(l.columns.size(), 2);
@@ -326,8 +337,7 @@ private slots:
         PageModel model;
         ReportWriter w(l, model, kPrinted);
         QCOMPARE(w.finish(), 1);
-        QCOMPARE(model.pages[0].lines(),
-                 (QStringList{"Prova | del 10/05/2024", "Nominativo | Km", "Pagina 1"}));
+        QCOMPARE(model.pages[0].lines(), (QStringList{"Prova | del 10/05/2024", "Nominativo | Km", "Pagina 1"}));
     }
 
     // The printer draws what the page model holds, page after page, the
@@ -357,8 +367,10 @@ private slots:
         QStringList expected;
         for (const Page& p : model.pages)
             for (const TextRun& t : p.texts) {
-                const double x = t.align == print::TextAlign::Right ? t.x - print::metrics::textWidthMm(t.font, t.text) : t.x;
-                expected << QStringLiteral("%1 %2 %3 %4").arg(p.number).arg(x, 0, 'g', 10).arg(t.y, 0, 'g', 10).arg(t.text);
+                const double x =
+                    t.align == print::TextAlign::Right ? t.x - print::metrics::textWidthMm(t.font, t.text) : t.x;
+                expected
+                    << QStringLiteral("%1 %2 %3 %4").arg(p.number).arg(x, 0, 'g', 10).arg(t.y, 0, 'g', 10).arg(t.text);
             }
         QCOMPARE(printer.textLines(), expected);
     }

@@ -109,7 +109,6 @@ QStringList comboEntries(const QComboBox* box)
     return out;
 }
 
-
 // Bearing and distance worked out independently: atan2 bearing, haversine
 // distance, with the true pi and the usual earth radius.
 struct Independent {
@@ -128,7 +127,8 @@ Independent independent(const QString& from, const QString& to)
     const double r = M_PI / 180;
     const double p1 = lat1 * r, p2 = lat2 * r, dl = (lon2 - lon1) * r;
     const double b = std::atan2(std::sin(dl) * std::cos(p2),
-                                std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) / r;
+                                std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) /
+                     r;
     const double h = std::pow(std::sin((p2 - p1) / 2), 2) + std::cos(p1) * std::cos(p2) * std::pow(std::sin(dl / 2), 2);
     return {std::fmod(b + 360, 360), 2 * 6367.6 * std::asin(std::sqrt(h))};
 }
@@ -174,21 +174,45 @@ private slots:
         QTest::addColumn<QString>("station");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("line");
-        QTest::newRow("east") << "JN45LL" << "JN65AA" << "SP 100°/LP 280°  -  LAT 45°/LONG 12°  -  Km. 247";
-        QTest::newRow("west, negative longitude")
-            << "JN45LL" << "FN31PR" << "SP 298°/LP 118°  -  LAT 41°/LONG-73°  -  Km. 6291";
-        QTest::newRow("north") << "JN45LL" << "JO65AA" << "SP 10°/LP 190°  -  LAT 55°/LONG 12°  -  Km. 1083";
-        QTest::newRow("south, negative latitude")
-            << "JN45LL" << "QF56OD" << "SP 81°/LP 261°  -  LAT-34°/LONG 151°  -  Km. 16565";
-        QTest::newRow("country locator") << "JN45LL" << "JN61FW" << "SP 143°/LP 323°  -  LAT 41°/LONG 12°  -  Km. 484";
-        QTest::newRow("same point") << "JN45LL" << "JN45LL" << "SP 0°/LP 180°  -  LAT 45°/LONG 8°  -  Km. 0";
-        QTest::newRow("same point, other case") << "JN45LL" << "jn45ll" << "SP 0°/LP 180°  -  LAT 45°/LONG 8°  -  Km. 0";
-        QTest::newRow("antipode") << "JN45LL" << "AE44LM" << "SP 0°/LP 180°  -  LAT-46°/LONG-172°  -  Km. 20004";
-        QTest::newRow("eight characters") << "JN45LL" << "JN45LL00" << "";
-        QTest::newRow("four characters") << "JN45LL" << "JN65" << "";
-        QTest::newRow("not a locator") << "JN45LL" << "12AB34" << "";
-        QTest::newRow("blank station") << "" << "JN65AA" << "";
-        QTest::newRow("station not a locator") << "JN45" << "JN65AA" << "";
+        QTest::newRow("east") << "JN45LL"
+                              << "JN65AA"
+                              << "SP 100°/LP 280°  -  LAT 45°/LONG 12°  -  Km. 247";
+        QTest::newRow("west, negative longitude") << "JN45LL"
+                                                  << "FN31PR"
+                                                  << "SP 298°/LP 118°  -  LAT 41°/LONG-73°  -  Km. 6291";
+        QTest::newRow("north") << "JN45LL"
+                               << "JO65AA"
+                               << "SP 10°/LP 190°  -  LAT 55°/LONG 12°  -  Km. 1083";
+        QTest::newRow("south, negative latitude") << "JN45LL"
+                                                  << "QF56OD"
+                                                  << "SP 81°/LP 261°  -  LAT-34°/LONG 151°  -  Km. 16565";
+        QTest::newRow("country locator") << "JN45LL"
+                                         << "JN61FW"
+                                         << "SP 143°/LP 323°  -  LAT 41°/LONG 12°  -  Km. 484";
+        QTest::newRow("same point") << "JN45LL"
+                                    << "JN45LL"
+                                    << "SP 0°/LP 180°  -  LAT 45°/LONG 8°  -  Km. 0";
+        QTest::newRow("same point, other case") << "JN45LL"
+                                                << "jn45ll"
+                                                << "SP 0°/LP 180°  -  LAT 45°/LONG 8°  -  Km. 0";
+        QTest::newRow("antipode") << "JN45LL"
+                                  << "AE44LM"
+                                  << "SP 0°/LP 180°  -  LAT-46°/LONG-172°  -  Km. 20004";
+        QTest::newRow("eight characters") << "JN45LL"
+                                          << "JN45LL00"
+                                          << "";
+        QTest::newRow("four characters") << "JN45LL"
+                                         << "JN65"
+                                         << "";
+        QTest::newRow("not a locator") << "JN45LL"
+                                       << "12AB34"
+                                       << "";
+        QTest::newRow("blank station") << ""
+                                       << "JN65AA"
+                                       << "";
+        QTest::newRow("station not a locator") << "JN45"
+                                               << "JN65AA"
+                                               << "";
     }
     void coordinateLine()
     {
@@ -221,7 +245,8 @@ private slots:
         QCOMPARE((m.captured(2).toInt() - sp + 360) % 360, 180);
         QVERIFY2(std::fabs(m.captured(5).toInt() - ind.km) <= 2, qPrintable(line + " / " + QString::number(ind.km)));
         const QString u = target.toUpper();
-        const double lat = (u[1].unicode() - 'A') * 10 - 90 + (u[3].unicode() - '0') + (u[5].unicode() - 'A' + 0.5) / 24;
+        const double lat =
+            (u[1].unicode() - 'A') * 10 - 90 + (u[3].unicode() - '0') + (u[5].unicode() - 'A' + 0.5) / 24;
         QCOMPARE(m.captured(3).toInt(), int(std::floor(lat)));
     }
 
@@ -232,22 +257,32 @@ private slots:
         QTest::addColumn<QString>("band");
         QTest::addColumn<QString>("tail");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("call") << int(RowCall) << "O'HARA" << "  2 m" << modeClause("Misto")
+        QTest::newRow("call") << int(RowCall) << "O'HARA"
+                              << "  2 m" << modeClause("Misto")
                               << "Select * from Log where Call='O''HARA' and Banda='  2 m'";
-        QTest::newRow("square") << int(RowSquare) << "JN45" << "  2 m" << modeClause("Misto")
+        QTest::newRow("square") << int(RowSquare) << "JN45"
+                                << "  2 m" << modeClause("Misto")
                                 << "Select * from Log where Locator like 'JN45*' and Banda='  2 m'";
         QTest::newRow("square, pattern characters")
-            << int(RowSquare) << "J*?[" << "  2 m" << modeClause("Misto")
-            << "Select * from Log where Locator like 'J[*][?][[]*' and Banda='  2 m'";
-        QTest::newRow("country whole") << int(RowCountry) << "I    " << " 70cm" << modeClause("SSB")
+            << int(RowSquare) << "J*?["
+            << "  2 m" << modeClause("Misto") << "Select * from Log where Locator like 'J[*][?][[]*' and Banda='  2 m'";
+        QTest::newRow("country whole") << int(RowCountry) << "I    "
+                                       << " 70cm" << modeClause("SSB")
                                        << "Select * from Log where Country='I    ' and Banda=' 70cm' and Modo='SSB'";
-        QTest::newRow("prefix, mode column") << int(RowPrefix) << "IK2" << "  2 m" << " and Modo='SSB'"
-                                             << "Select * from Log where Prefisso='IK2' and Banda='  2 m' and Modo='SSB'";
-        QTest::newRow("cq zone") << int(RowZonaCQ) << " 15" << "  2 m" << modeClause("Misto")
+        QTest::newRow("prefix, mode column")
+            << int(RowPrefix) << "IK2"
+            << "  2 m"
+            << " and Modo='SSB'"
+            << "Select * from Log where Prefisso='IK2' and Banda='  2 m' and Modo='SSB'";
+        QTest::newRow("cq zone") << int(RowZonaCQ) << " 15"
+                                 << "  2 m" << modeClause("Misto")
                                  << "Select * from Log where [ZOna CQ]= 15 and Banda='  2 m'";
-        QTest::newRow("itu zone") << int(RowZonaITU) << " 28" << "  2 m" << " and Modo='CW'"
+        QTest::newRow("itu zone") << int(RowZonaITU) << " 28"
+                                  << "  2 m"
+                                  << " and Modo='CW'"
                                   << "Select * from Log where [ZOna ITU]= 28 and Banda='  2 m' and Modo='CW'";
-        QTest::newRow("continent") << int(RowContinent) << "EU" << "  2 m" << modeClause("CW")
+        QTest::newRow("continent") << int(RowContinent) << "EU"
+                                   << "  2 m" << modeClause("CW")
                                    << "Select * from Log where Continente='EU' and Banda='  2 m' and Modo='CW'";
     }
     void showQsosSql()
@@ -267,15 +302,24 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("band");
         QTest::addColumn<int>("qsos");
-        QTest::newRow("square") << "JN45" << " 70cm" << 1;
-        QTest::newRow("two characters") << "JN" << " 70cm" << 6;
-        QTest::newRow("lower case") << "jn" << " 70cm" << 6;
-        QTest::newRow("star") << "JN4*" << " 70cm" << 1;
-        QTest::newRow("star alone") << "J*" << " 70cm" << 1;
-        QTest::newRow("question mark") << "JN?5" << " 70cm" << 1;
-        QTest::newRow("hash") << "JN#5" << " 70cm" << 1;
-        QTest::newRow("bracket") << "JN[4]" << " 70cm" << 1;
-        QTest::newRow("quote") << "J'N" << " 70cm" << 0;
+        QTest::newRow("square") << "JN45"
+                                << " 70cm" << 1;
+        QTest::newRow("two characters") << "JN"
+                                        << " 70cm" << 6;
+        QTest::newRow("lower case") << "jn"
+                                    << " 70cm" << 6;
+        QTest::newRow("star") << "JN4*"
+                              << " 70cm" << 1;
+        QTest::newRow("star alone") << "J*"
+                                    << " 70cm" << 1;
+        QTest::newRow("question mark") << "JN?5"
+                                       << " 70cm" << 1;
+        QTest::newRow("hash") << "JN#5"
+                              << " 70cm" << 1;
+        QTest::newRow("bracket") << "JN[4]"
+                                 << " 70cm" << 1;
+        QTest::newRow("quote") << "J'N"
+                               << " 70cm" << 0;
     }
     void showQsosOfASquareKey()
     {
@@ -327,10 +371,10 @@ private slots:
 
         const QList<QPair<Row, QString>> keys = {
             {RowCall, "IK2ABC"}, {RowCall, "ik2abc"}, {RowCall, "IK2BIG"}, {RowCall, "IK2LOW"}, {RowCall, "DL1ODD"},
-            {RowCall, "DL1NUL"}, {RowCall, "DL1NOB"}, {RowCall, "O'HARA"}, {RowCall, "NOBODY"},
-            {RowSquare, "JN45"}, {RowSquare, "jn45"}, {RowSquare, "JN4"}, {RowCountry, "I"},
-            {RowCountry, "DL"}, {RowPrefix, "IK2"}, {RowZonaCQ, " 14"}, {RowZonaCQ, " 15"},
-            {RowZonaCQ, "x"}, {RowZonaITU, " 28"}, {RowContinent, "EU"}, {RowContinent, "NA"}};
+            {RowCall, "DL1NUL"}, {RowCall, "DL1NOB"}, {RowCall, "O'HARA"}, {RowCall, "NOBODY"}, {RowSquare, "JN45"},
+            {RowSquare, "jn45"}, {RowSquare, "JN4"},  {RowCountry, "I"},   {RowCountry, "DL"},  {RowPrefix, "IK2"},
+            {RowZonaCQ, " 14"},  {RowZonaCQ, " 15"},  {RowZonaCQ, "x"},    {RowZonaITU, " 28"}, {RowContinent, "EU"},
+            {RowContinent, "NA"}};
         const QStringList bands = {"  2 m", " 70cm", "  2 M", "", "nope"};
         const QList<std::optional<QString>> modes = {std::nullopt, QString("SSB"), QString("ssb"), QString("CW"),
                                                      QString("")};
@@ -408,46 +452,68 @@ private slots:
         QTest::addColumn<QString>("locator");
         QTest::addColumn<QString>("modo");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("call, no locator")
-            << "IK2ABC" << "" << "Misto"
-            << QStringList{"IK2ABC|C|W", "||",          "I    Italia|C|C",  "Prefisso IK2|C|C",
-                           "Zona CQ 14|C|W", "Zona ITU 28|C|C", "Continente EU|C|C"};
-        QTest::newRow("call and square")
-            << "DL1AAA" << "JN45AB" << "Misto"
-            << QStringList{"DL1AAA|W|", "JN45|C|W",       "DL   Germania|W|", "Prefisso DL1|W|",
-                           "Zona CQ 14|C|W", "Zona ITU 28|C|C", "Continente EU|C|C"};
-        QTest::newRow("mode filter") << "IK2ABC" << "JN45AB" << "CW"
-                                     << QStringList{"IK2ABC||", "JN45||",          "I    Italia||", "Prefisso IK2||",
-                                                    "Zona CQ 14|W|", "Zona ITU 28|W|", "Continente EU|W|"};
-        QTest::newRow("unknown prefix") << "4X9ZZ" << "jn55xx" << "Misto"
-                                        << QStringList{"4X9ZZ||", "jn55||C", "||", "||", "||", "||", "||"};
+        QTest::newRow("call, no locator") << "IK2ABC"
+                                          << ""
+                                          << "Misto" << QStringList{"IK2ABC|C|W",       "||",
+                                                                    "I    Italia|C|C",  "Prefisso IK2|C|C",
+                                                                    "Zona CQ 14|C|W",   "Zona ITU 28|C|C",
+                                                                    "Continente EU|C|C"};
+        QTest::newRow("call and square") << "DL1AAA"
+                                         << "JN45AB"
+                                         << "Misto"
+                                         << QStringList{"DL1AAA|W|",        "JN45|C|W",       "DL   Germania|W|",
+                                                        "Prefisso DL1|W|",  "Zona CQ 14|C|W", "Zona ITU 28|C|C",
+                                                        "Continente EU|C|C"};
+        QTest::newRow("mode filter") << "IK2ABC"
+                                     << "JN45AB"
+                                     << "CW" << QStringList{"IK2ABC||",        "JN45||",        "I    Italia||",
+                                                            "Prefisso IK2||",  "Zona CQ 14|W|", "Zona ITU 28|W|",
+                                                            "Continente EU|W|"};
+        QTest::newRow("unknown prefix") << "4X9ZZ"
+                                        << "jn55xx"
+                                        << "Misto" << QStringList{"4X9ZZ||", "jn55||C", "||", "||", "||", "||", "||"};
         QTest::newRow("country not in table, no continent")
-            << "ZZ9AA" << "" << "Misto"
+            << "ZZ9AA"
+            << ""
+            << "Misto"
             << QStringList{"ZZ9AA||", "||", "||", "Prefisso ZZ9||", "Zona CQ 1||", "Zona ITU 1||", "Continente ||"};
-        QTest::newRow("quote in the call") << "O'HARA" << "" << "Misto"
-                                           << QStringList{"O'HARA|W|", "||", "||", "||", "||", "||", "||"};
+        QTest::newRow("quote in the call") << "O'HARA"
+                                           << ""
+                                           << "Misto" << QStringList{"O'HARA|W|", "||", "||", "||", "||", "||", "||"};
         // A locator shorter than a square counts every QSO whose locator
         // begins with it; pattern characters stand for themselves.
-        QTest::newRow("two-character locator")
-            << "" << "JN" << "Misto" << QStringList{"||", "JN|C|C", "||", "||", "||", "||", "||"};
+        QTest::newRow("two-character locator") << ""
+                                               << "JN"
+                                               << "Misto" << QStringList{"||", "JN|C|C", "||", "||", "||", "||", "||"};
         QTest::newRow("two characters, lower case")
-            << "" << "jo" << "Misto" << QStringList{"||", "jo|W|", "||", "||", "||", "||", "||"};
-        QTest::newRow("one letter, one mode")
-            << "" << "J" << "CW" << QStringList{"||", "J|W|", "||", "||", "||", "||", "||"};
-        QTest::newRow("three characters")
-            << "" << "JN5" << "Misto" << QStringList{"||", "JN5||C", "||", "||", "||", "||", "||"};
-        QTest::newRow("pattern characters")
-            << "" << "J*4[" << "Misto" << QStringList{"||", "J*4[||", "||", "||", "||", "||", "||"};
+            << ""
+            << "jo"
+            << "Misto" << QStringList{"||", "jo|W|", "||", "||", "||", "||", "||"};
+        QTest::newRow("one letter, one mode") << ""
+                                              << "J"
+                                              << "CW" << QStringList{"||", "J|W|", "||", "||", "||", "||", "||"};
+        QTest::newRow("three characters") << ""
+                                          << "JN5"
+                                          << "Misto" << QStringList{"||", "JN5||C", "||", "||", "||", "||", "||"};
+        QTest::newRow("pattern characters") << ""
+                                            << "J*4["
+                                            << "Misto" << QStringList{"||", "J*4[||", "||", "||", "||", "||", "||"};
         QTest::newRow("pattern characters in a square")
-            << "" << "JN4*" << "Misto" << QStringList{"||", "JN4*||", "||", "||", "||", "||", "||"};
-        QTest::newRow("short pattern") << "" << "J?" << "Misto"
-                                       << QStringList{"||", "J?||", "||", "||", "||", "||", "||"};
-        QTest::newRow("short bracket") << "" << "[J]" << "Misto"
-                                       << QStringList{"||", "[J]||", "||", "||", "||", "||", "||"};
-        QTest::newRow("percent and underscore")
-            << "" << "JN%_" << "Misto" << QStringList{"||", "JN%_||", "||", "||", "||", "||", "||"};
-        QTest::newRow("short percent") << "" << "J%" << "Misto"
-                                       << QStringList{"||", "J%||", "||", "||", "||", "||", "||"};
+            << ""
+            << "JN4*"
+            << "Misto" << QStringList{"||", "JN4*||", "||", "||", "||", "||", "||"};
+        QTest::newRow("short pattern") << ""
+                                       << "J?"
+                                       << "Misto" << QStringList{"||", "J?||", "||", "||", "||", "||", "||"};
+        QTest::newRow("short bracket") << ""
+                                       << "[J]"
+                                       << "Misto" << QStringList{"||", "[J]||", "||", "||", "||", "||", "||"};
+        QTest::newRow("percent and underscore") << ""
+                                                << "JN%_"
+                                                << "Misto" << QStringList{"||", "JN%_||", "||", "||", "||", "||", "||"};
+        QTest::newRow("short percent") << ""
+                                       << "J%"
+                                       << "Misto" << QStringList{"||", "J%||", "||", "||", "||", "||", "||"};
     }
     void bandCells()
     {
@@ -728,7 +794,7 @@ private slots:
         QCOMPARE(settings::get("HrdMode", "ModiUsati"), QString("SSB,CW,"));
         QCOMPARE(header(w), (QStringList{"  2 m", "SSB", "CW"}));
         QCOMPARE(rows(w), (QStringList{"IK2ABC|C|", "JN45|C|", "I    Italia|C|", "Prefisso IK2|C|", "Zona CQ 14|C|W",
-                                      "Zona ITU 28|C|W", "Continente EU|C|W"}));
+                                       "Zona ITU 28|C|W", "Continente EU|C|W"}));
 
         // Another band: stored, recounted, named in the corner.
         w->ui->Banda->setCurrentText(" 70cm");

@@ -6,19 +6,13 @@ namespace vesk::db {
 
 DbError Cursor::noCurrent() { return DbError(err::NoCurrentRecord); }
 DbError Cursor::invalidObject() { return DbError(err::InvalidObject); }
-DbError Cursor::notSupported()
-{
-    return DbError(err::InvalidOperation);
-}
+DbError Cursor::notSupported() { return DbError(err::InvalidOperation); }
 DbError Cursor::readOnly() { return DbError(err::ReadOnly); }
 DbError Cursor::recordDeleted() { return DbError(err::RecordDeleted); }
 
 namespace {
 
-DbError withoutEdit()
-{
-    return DbError(err::UpdateWithoutEdit);
-}
+DbError withoutEdit() { return DbError(err::UpdateWithoutEdit); }
 
 }  // namespace
 

@@ -17,7 +17,8 @@ public:
     TableCursor(const std::shared_ptr<Connection>& c, const QString& name) : Cursor(c, RecordsetType::Table, name)
     {
         {
-            Stmt st(db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+            Stmt st(db(),
+                    QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
             const QByteArray u = name.toUtf8();
             sqlite3_bind_text(st.get(), 1, u.constData(), u.size(), SQLITE_TRANSIENT);
             sqlite3_step(st.get());
@@ -117,10 +118,9 @@ private:
         }
         cols << QStringLiteral("rowid");
         marks << QStringLiteral("?");
-        const QString sql = selectAll() +
-                            QStringLiteral("WHERE (%1) %2 (%3) ORDER BY %4 LIMIT 1")
-                                .arg(cols.join(u','), forward ? QStringLiteral(">") : QStringLiteral("<"),
-                                     marks.join(u','), orderBy(!forward));
+        const QString sql = selectAll() + QStringLiteral("WHERE (%1) %2 (%3) ORDER BY %4 LIMIT 1")
+                                              .arg(cols.join(u','), forward ? QStringLiteral(">") : QStringLiteral("<"),
+                                                   marks.join(u','), orderBy(!forward));
         Stmt& st = cached(sql);
         int i = 1;
         for (size_t k = 0; k < curKey.size(); ++k) bindValue(st.get(), i++, curKey[k], types[indexPos[k]]);
@@ -144,7 +144,7 @@ private:
     QString indexName;
     QStringList indexCols;
     QHash<QString, QString> seekSql;  // the statement of a seek, by operator and number of keys
-    std::vector<int> indexPos;  // field position of each index column
+    std::vector<int> indexPos;        // field position of each index column
     std::vector<QVariant> curKey;
 };
 
@@ -162,7 +162,8 @@ void TableCursor::setIndex(const QString& name)
             while (sqlite3_step(info.get()) == SQLITE_ROW)
                 cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2)));
         }
-        if (cols.isEmpty()) throw DbError(err::NotAnIndex, QStringLiteral("'%1' non è un indice di questa tabella.").arg(name));
+        if (cols.isEmpty())
+            throw DbError(err::NotAnIndex, QStringLiteral("'%1' non è un indice di questa tabella.").arg(name));
     }
     std::vector<int> positions;
     for (const QString& c : cols) positions.push_back(fieldIndex(c));
@@ -182,8 +183,8 @@ void TableCursor::seek(const QString& op, const QVariantList& keyValues)
     requireOpen();
     if (indexCols.isEmpty()) throw DbError(err::NoCurrentIndex);
     if (keyValues.isEmpty() || keyValues.size() > indexCols.size()) throw DbError(err::InvalidArgument);
-    static const QStringList ops = {QStringLiteral("="), QStringLiteral(">="), QStringLiteral(">"), QStringLiteral("<="),
-                                    QStringLiteral("<")};
+    static const QStringList ops = {QStringLiteral("="), QStringLiteral(">="), QStringLiteral(">"),
+                                    QStringLiteral("<="), QStringLiteral("<")};
     if (!ops.contains(op)) throw DbError(err::InvalidArgument);
     leaveEdit();
     const int n = int(keyValues.size());
