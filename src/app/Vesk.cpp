@@ -84,11 +84,7 @@ Vesk::Vesk(QWidget* parent) : QMainWindow(parent), ui(new Ui::Vesk)
     }
 }
 
-Vesk::~Vesk()
-{
-    delete hidden_;
-    delete ui;
-}
+Vesk::~Vesk() { delete hidden_; }
 
 Vesk* Vesk::instance() { return mainWindow.data(); }
 

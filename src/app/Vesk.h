@@ -52,7 +52,7 @@ public:
     void runMenu(const QString& action);
     QAction* action(const QString& name) const;
 
-    Ui::Vesk* ui;
+    std::unique_ptr<Ui::Vesk> ui;
     QWidget* PicBuf1;
     QLineEdit* HDisplayMappa;
     HiddenForm* holder() const { return hidden_; }

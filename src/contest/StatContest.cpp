@@ -31,7 +31,7 @@ StatContest::StatContest(QWidget* parent) : QDialog(parent), ui(new Ui::StatCont
     }
 }
 
-StatContest::~StatContest() { delete ui; }
+StatContest::~StatContest() = default;
 
 void StatContest::fill(const ContestScore& s, const Multipliers& kinds)
 {

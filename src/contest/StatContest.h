@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "contest/Scoring.h"
 
 #include <QDialog>
@@ -25,7 +27,7 @@ public:
     // False when the contest had no QSO: nothing was computed or shown.
     bool hasQsos() const { return hasQsos_; }
 
-    Ui::StatContest* ui;
+    std::unique_ptr<Ui::StatContest> ui;
 
 private:
     void fill(const ContestScore& score, const Multipliers& kinds);

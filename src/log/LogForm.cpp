@@ -266,7 +266,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     setStatusWidth();
 }
 
-LogForm::~LogForm() { delete ui; }
+LogForm::~LogForm() = default;
 
 QString LogForm::panelText(int panel) const { return panels_[panel - 1]->text(); }
 

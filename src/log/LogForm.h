@@ -28,7 +28,7 @@ public:
     explicit LogForm(QWidget* parent = nullptr);
     ~LogForm() override;
 
-    Ui::LogForm* ui;
+    std::unique_ptr<Ui::LogForm> ui;
     // Trigger of the show-QSOs request.
     ui::TriggerLabel* Query;
     // The export drop-down of the toolbar.

@@ -118,7 +118,7 @@ LogSearchDialog::LogSearchDialog(QWidget* parent) : QWidget(parent, Qt::Dialog),
     ui->Country->setEditText(QString());
 }
 
-LogSearchDialog::~LogSearchDialog() { delete ui; }
+LogSearchDialog::~LogSearchDialog() = default;
 
 logsearch::SearchFields LogSearchDialog::fields() const
 {

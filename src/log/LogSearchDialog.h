@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "log/SearchSql.h"
 #include "platform/ui/StatusHints.h"
 
@@ -39,7 +41,7 @@ public:
     explicit LogSearchDialog(QWidget* parent = nullptr);
     ~LogSearchDialog() override;
 
-    Ui::LogSearchDialog* ui;
+    std::unique_ptr<Ui::LogSearchDialog> ui;
     ui::StatusHints* hints;
 
     // Runs the procedure of a toolbar key, as a click on it does.

@@ -38,7 +38,7 @@ PreviousQsoWindow::PreviousQsoWindow(const Kind& kind, QWidget* parent)
     DataLog->requery();
 }
 
-PreviousQsoWindow::~PreviousQsoWindow() { delete ui; }
+PreviousQsoWindow::~PreviousQsoWindow() = default;
 
 void PreviousQsoWindow::closeEvent(QCloseEvent* event)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "log/QsoGrid.h"
 
 #include <QPointer>
@@ -18,7 +20,7 @@ class PreviousQsoWindow : public QWidget {
 public:
     ~PreviousQsoWindow() override;
 
-    Ui::OldQsoForm* ui;
+    std::unique_ptr<Ui::OldQsoForm> ui;
     QsoGridModel* DataLog;
 
 protected:

@@ -38,7 +38,7 @@ StampaQsl::StampaQsl(QWidget* parent) : QWidget(parent), ui(new Ui::StampaQsl)
     ui->DatiQso->setChecked(false);
 }
 
-StampaQsl::~StampaQsl() { delete ui; }
+StampaQsl::~StampaQsl() = default;
 
 QSlider* StampaQsl::slider(int i) const
 {

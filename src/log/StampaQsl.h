@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "log/QslLabels.h"
 
 #include <QWidget>
@@ -26,7 +28,7 @@ public:
     void SaveLabelLayout();
     void PrintLabels();
 
-    Ui::StampaQsl* ui;
+    std::unique_ptr<Ui::StampaQsl> ui;
 
 private:
     QSlider* slider(int i) const;

@@ -98,7 +98,7 @@ StatSel::StatSel(QWidget* parent) : QWidget(parent, Qt::Dialog), ui(new Ui::Stat
     ui->Country->setEditText(QString());
 }
 
-StatSel::~StatSel() { delete ui; }
+StatSel::~StatSel() = default;
 
 stats::SelectionInput StatSel::fields() const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/StatusHints.h"
 #include "stats/Selection.h"
 
@@ -34,7 +36,7 @@ public:
     explicit StatSel(QWidget* parent = nullptr);
     ~StatSel() override;
 
-    Ui::StatSel* ui;
+    std::unique_ptr<Ui::StatSel> ui;
     ui::StatusHints* hints;
     QMenu* popup;
     QString Tag;

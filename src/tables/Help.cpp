@@ -29,7 +29,7 @@ Help::Help(QWidget* parent) : QWidget(parent), ui(new Ui::Help)
     connect(ui->cmExit, &QPushButton::clicked, this, &QWidget::close);
 }
 
-Help::~Help() { delete ui; }
+Help::~Help() = default;
 
 void Help::LBTipoNote_Click()
 {

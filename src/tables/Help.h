@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/StatusHints.h"
 
 #include <QWidget>
@@ -19,7 +21,7 @@ public:
     explicit Help(QWidget* parent = nullptr);
     ~Help() override;
 
-    Ui::Help* ui;
+    std::unique_ptr<Ui::Help> ui;
     ui::StatusHints* hints;
 
 protected:

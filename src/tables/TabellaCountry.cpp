@@ -154,7 +154,7 @@ TabellaCountry::TabellaCountry(QWidget* parent)
     fillFiles();
 }
 
-TabellaCountry::~TabellaCountry() { delete ui; }
+TabellaCountry::~TabellaCountry() = default;
 
 country::Fields TabellaCountry::fields() const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "tables/TableEditor.h"
 
 #include <QDate>
@@ -55,7 +57,7 @@ public:
     explicit TabellaCountry(QWidget* parent = nullptr);
     ~TabellaCountry() override;
 
-    Ui::TabellaCountry* ui;
+    std::unique_ptr<Ui::TabellaCountry> ui;
 
     // The fields shown, and set from code.
     country::Fields fields() const;

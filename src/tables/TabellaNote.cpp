@@ -49,7 +49,7 @@ TabellaNote::TabellaNote(QWidget* parent)
     connect(ui->LBNote, &QListWidget::itemClicked, this, [this] { ShowRecord(); });
 }
 
-TabellaNote::~TabellaNote() { delete ui; }
+TabellaNote::~TabellaNote() = default;
 
 bool TabellaNote::CheckFields() { return !IsBlank(ui->Codice->text()) && !IsBlank(ui->Nota->text()); }
 

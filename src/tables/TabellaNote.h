@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/db/Recordset.h"
 #include "tables/TableEditor.h"
 
@@ -28,7 +30,7 @@ public:
     explicit TabellaNote(QWidget* parent = nullptr);
     ~TabellaNote() override;
 
-    Ui::TabellaNote* ui;
+    std::unique_ptr<Ui::TabellaNote> ui;
 
 protected:
     bool CheckFields() override;

@@ -94,7 +94,7 @@ TabellaPrefissi::TabellaPrefissi(QWidget* parent)
     hints->add(body(), QString());
 }
 
-TabellaPrefissi::~TabellaPrefissi() { delete ui; }
+TabellaPrefissi::~TabellaPrefissi() = default;
 
 PrefixRow TabellaPrefissi::typedRow() const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "tables/TableEditor.h"
 
 #include <QSet>
@@ -44,7 +46,7 @@ public:
 
     bool pickerMode() const { return pickerMode_; }
 
-    Ui::TabellaPrefissi* ui;
+    std::unique_ptr<Ui::TabellaPrefissi> ui;
     QTableView* Spread1;
     ui::RecordsetModel* Data1;
 

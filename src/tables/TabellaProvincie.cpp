@@ -50,7 +50,7 @@ TabellaProvincie::TabellaProvincie(QWidget* parent)
     connect(ui->LBProv, &QListWidget::itemClicked, this, [this] { ShowRecord(); });
 }
 
-TabellaProvincie::~TabellaProvincie() { delete ui; }
+TabellaProvincie::~TabellaProvincie() = default;
 
 QString TabellaProvincie::countryCode() const { return countryText(ui->LBCountry).left(5).trimmed(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "tables/TableEditor.h"
 
 namespace Ui {
@@ -15,7 +17,7 @@ public:
     explicit TabellaProvincie(QWidget* parent = nullptr);
     ~TabellaProvincie() override;
 
-    Ui::TabellaProvincie* ui;
+    std::unique_ptr<Ui::TabellaProvincie> ui;
 
 protected:
     bool CheckFields() override;

@@ -244,7 +244,7 @@ User::User(QWidget* parent) : QWidget(parent), ui(new Ui::User)
     connect(ui->cmExit, &QPushButton::clicked, this, &QWidget::close);
 }
 
-User::~User() { delete ui; }
+User::~User() = default;
 
 void User::showStation(const StationInput& in)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
 class QMimeData;
@@ -39,7 +41,7 @@ public:
     explicit User(QWidget* parent = nullptr);
     ~User() override;
 
-    Ui::User* ui;
+    std::unique_ptr<Ui::User> ui;
     QTableView* DBGrid1;
     ui::RecordsetModel* Data1;
 

@@ -200,16 +200,17 @@ private slots:
     // Any error a handler lets out, not only the database's, stops at the guard.
     void handlerErrorsStopAtTheGuard()
     {
-        QToolButton button;
+        // Handlers reached through the event loop (queued calls: a mouse click
+        // unwound by the throw would leave Qt's own event copies behind).
+        QObject target;
         int clicks = 0;
-        connect(&button, &QToolButton::clicked, [&] {
+        const auto handler = [&] {
             ++clicks;
             throw std::runtime_error("guasto");
-        });
-        button.show();
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(clicks, 2);
+        };
+        QMetaObject::invokeMethod(&target, handler, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&target, handler, Qt::QueuedConnection);
+        QTRY_COMPARE(clicks, 2);
         QCOMPARE(messages->texts(), QStringList({"Errore imprevisto: guasto", "Errore imprevisto: guasto"}));
     }
 

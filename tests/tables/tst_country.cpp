@@ -59,7 +59,7 @@ int rowOf(QListWidget* l, const QString& code)
 // What the edit fields show, in one line for comparisons.
 QString shown(const TabellaCountry& w)
 {
-    const auto* u = w.ui;
+    const auto* u = w.ui.get();
     return QStringList{u->Codice->text(),
                        u->Descrizione->text(),
                        u->Mappa->text(),

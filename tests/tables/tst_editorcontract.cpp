@@ -51,7 +51,7 @@ const QList<Editor>& editors()
         {kinds::TabellaCountry, "Country", registerCountryWindow,
          "INSERT INTO Country (Country,Descrizione) VALUES ('QA','Prova')", nullptr,
          [](QWidget* w, const QString& key, const QString& value) {
-             auto* u = static_cast<TabellaCountry*>(w)->ui;
+             auto* u = static_cast<TabellaCountry*>(w)->ui.get();
              u->Codice->setText(key);
              u->Descrizione->setText(value);
          },
@@ -64,16 +64,16 @@ const QList<Editor>& editors()
         {kinds::TabellaProvincie, "Provincie", registerNoteAndProvinceWindows,
          "INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('I','QA','Prova')",
          [](QWidget* w) {
-             auto* u = static_cast<TabellaProvincie*>(w)->ui;
+             auto* u = static_cast<TabellaProvincie*>(w)->ui.get();
              test::clickItem(u->LBCountry, itemStarting(u->LBCountry, "I ")->text());
          },
          [](QWidget* w, const QString& key, const QString& value) {
-             auto* u = static_cast<TabellaProvincie*>(w)->ui;
+             auto* u = static_cast<TabellaProvincie*>(w)->ui.get();
              test::typeInto(u->Codice, key);
              test::typeInto(u->Descrizione, value);
          },
          [](QWidget* w, const QString& key) {
-             auto* u = static_cast<TabellaProvincie*>(w)->ui;
+             auto* u = static_cast<TabellaProvincie*>(w)->ui.get();
              test::clickItem(u->LBCountry, itemStarting(u->LBCountry, "I ")->text());
              test::clickItem(u->LBProv, itemStarting(u->LBProv, key + ' ')->text());
          },
@@ -82,12 +82,12 @@ const QList<Editor>& editors()
         {kinds::TabellaNote, "NoteHelp", registerNoteAndProvinceWindows,
          "INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('QA','PROVA')", nullptr,
          [](QWidget* w, const QString& key, const QString& value) {
-             auto* u = static_cast<TabellaNote*>(w)->ui;
+             auto* u = static_cast<TabellaNote*>(w)->ui.get();
              test::typeInto(u->Codice, key);
              test::typeInto(u->Nota, value.toUpper());
          },
          [](QWidget* w, const QString& key) {
-             auto* u = static_cast<TabellaNote*>(w)->ui;
+             auto* u = static_cast<TabellaNote*>(w)->ui.get();
              test::clickItem(u->LBNote, itemStarting(u->LBNote, key + ' ')->text());
          },
          "SELECT count(*) FROM NoteHelp WHERE TipoNota='%1' AND Nota='%2'", "Nota gia' caricata"},
@@ -95,7 +95,7 @@ const QList<Editor>& editors()
          "INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES ('QA','',15,28,'Prova')",
          nullptr,
          [](QWidget* w, const QString& key, const QString& value) {
-             auto* u = static_cast<TabellaPrefissi*>(w)->ui;
+             auto* u = static_cast<TabellaPrefissi*>(w)->ui.get();
              u->Codice->setText(key);
              u->Country->setCurrentIndex(-1);
              u->ZonaCQ->setText("15");

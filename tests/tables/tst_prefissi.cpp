@@ -56,7 +56,7 @@ int gridRowOf(const TabellaPrefissi& w, const QString& prefix)
 
 QString fields(const TabellaPrefissi& w)
 {
-    const auto* u = w.ui;
+    const auto* u = w.ui.get();
     return QStringList{u->Codice->text(), u->Country->currentText().left(5).trimmed(), u->ZonaCQ->text(),
                        u->ZonaITU->text(), u->Continente->text()}
         .join(u'|');

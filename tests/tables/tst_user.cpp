@@ -117,7 +117,7 @@ private slots:
     void opensWithTheStationRecord()
     {
         User w;
-        const auto* u = w.ui;
+        const auto* u = w.ui.get();
         QCOMPARE(w.windowTitle(), QString("Tabella Utente"));
         QCOMPARE((QStringList{u->CallQso->text(), u->Qra->text(), u->Qth->text(), u->Indirizzo->text(),
                               u->Provincia->text(), u->Locator->text()}),
@@ -280,7 +280,7 @@ private slots:
         QFETCH(QString, pathStored);
         User w;
         w.show();
-        auto* u = w.ui;
+        auto* u = w.ui.get();
         u->CallQso->setText("IZ2ABC");
         u->Qra->setText("Anna");
         u->Qth->setText("Como");

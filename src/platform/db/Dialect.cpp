@@ -218,8 +218,9 @@ bool rewriteDateValue(Toks& t, int fnIdx)
     auto at = [&](int i) -> const Token* { return i >= 0 && i < int(t.size()) ? &t[i] : nullptr; };
     const int open1 = nextSig(t, fnIdx), col = nextSig(t, open1), close1 = nextSig(t, col), op = nextSig(t, close1),
               fn2 = nextSig(t, op), open2 = nextSig(t, fn2), lit = nextSig(t, open2), close2 = nextSig(t, lit);
-    if (!at(close2) || !t[open1].isPunct("(") || !t[close1].isPunct(")") || !t[open2].isPunct("(") ||
-        !t[close2].isPunct(")"))
+    for (int i : {open1, col, close1, op, fn2, open2, lit, close2})
+        if (!at(i)) return false;  // the statement ends before the pattern does
+    if (!t[open1].isPunct("(") || !t[close1].isPunct(")") || !t[open2].isPunct("(") || !t[close2].isPunct(")"))
         return false;
     if (!(t[col].kind == TokKind::Word || t[col].kind == TokKind::Ident) || t[lit].kind != TokKind::String)
         return false;
