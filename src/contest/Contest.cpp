@@ -266,28 +266,28 @@ void Contest::setRecordKeys(bool enabled)
 
 // ---- fields ---------------------------------------------------------------
 
-contest::HeaderFields Contest::fields() const
+contest::HeaderValues Contest::fields() const
 {
-    contest::HeaderFields f;
+    contest::HeaderValues f;
     f.date = DataContest->date();
-    f.nome = NomeContest->text();
-    f.banda = Banda->currentText();
-    f.categoria = Categoria->text();
-    f.frequenza = Frequenza->text();
-    f.fisso = Fisso->isChecked();
-    f.singolo = Singolo->isChecked();
+    f.name = NomeContest->text();
+    f.band = Banda->currentText();
+    f.category = Categoria->text();
+    f.frequency = Frequenza->text();
+    f.fixed = Fisso->isChecked();
+    f.single = Singolo->isChecked();
     f.call = CallContest->text();
     f.qra = Qra->text();
     f.qth = Qth->text();
-    f.indirizzo = Indirizzo->text();
-    f.provincia = Provincia->text();
-    f.sqth = SQTH->text();
-    f.sprovincia = SProvincia->text();
-    f.altezza = Altezza->text();
+    f.address = Indirizzo->text();
+    f.province = Provincia->text();
+    f.stationQth = SQTH->text();
+    f.stationProvince = SProvincia->text();
+    f.height = Altezza->text();
     f.locator = Locator->text();
     f.rtx = RTX->text();
     f.antenna = Antenna->text();
-    f.potenza = Potenza->text();
+    f.power = Potenza->text();
     f.note = Note->toPlainText();
     f.moltSquare = Square->isChecked();
     f.moltCountry = Country->isChecked();
@@ -295,31 +295,31 @@ contest::HeaderFields Contest::fields() const
     return f;
 }
 
-void Contest::showFields(const contest::HeaderFields& f)
+void Contest::showFields(const contest::HeaderValues& f)
 {
     DataContest->setDate(f.date);
-    NomeContest->setText(f.nome);
+    NomeContest->setText(f.name);
     // The remembered band first: showing the stored band fills nothing.
-    rememberedBand_ = f.banda;
-    SelectListItem(Banda, f.banda, 5);
+    rememberedBand_ = f.band;
+    SelectListItem(Banda, f.band, 5);
     // A band not in the list keeps its text, so that an Update stores it again.
-    if (Banda->currentIndex() < 0) Banda->setEditText(f.banda);
-    Frequenza->setText(f.frequenza);
-    Categoria->setText(f.categoria);
-    (f.fisso ? Fisso : Portatile)->setChecked(true);
-    (f.singolo ? Singolo : Multi)->setChecked(true);
+    if (Banda->currentIndex() < 0) Banda->setEditText(f.band);
+    Frequenza->setText(f.frequency);
+    Categoria->setText(f.category);
+    (f.fixed ? Fisso : Portatile)->setChecked(true);
+    (f.single ? Singolo : Multi)->setChecked(true);
     CallContest->setText(f.call);
     Qra->setText(f.qra);
     Qth->setText(f.qth);
-    Indirizzo->setText(f.indirizzo);
-    Provincia->setText(f.provincia);
-    SQTH->setText(f.sqth);
-    SProvincia->setText(f.sprovincia);
-    Altezza->setText(f.altezza);
+    Indirizzo->setText(f.address);
+    Provincia->setText(f.province);
+    SQTH->setText(f.stationQth);
+    SProvincia->setText(f.stationProvince);
+    Altezza->setText(f.height);
     Locator->setText(f.locator);
     RTX->setText(f.rtx);
     Antenna->setText(f.antenna);
-    Potenza->setText(f.potenza);
+    Potenza->setText(f.power);
     Note->setPlainText(f.note);
     Square->setChecked(f.moltSquare);
     Country->setChecked(f.moltCountry);
@@ -329,7 +329,7 @@ void Contest::showFields(const contest::HeaderFields& f)
 void Contest::ShowContest()
 {
     try {
-        const contest::HeaderFields f = contest::readHeader(*ContestTable);
+        const contest::HeaderValues f = contest::readHeader(*ContestTable);
         showFields(f);
         shown_ = contest::keyOf(*ContestTable);
         showing_ = true;
@@ -371,7 +371,7 @@ void Contest::ClearFields()
 void Contest::InsertContest()
 {
     if (!ValidContest()) return;
-    const contest::HeaderFields f = fields();
+    const contest::HeaderValues f = fields();
     try {
         db::EditGuard pending(*ContestTable);
         ContestTable->addNew();
@@ -386,7 +386,7 @@ void Contest::InsertContest()
         if (!ShowSaveError(e, QStringLiteral("Insert Qso"))) ui::endProgram();
         return;
     }
-    shown_ = {f.date, f.banda};
+    shown_ = {f.date, f.band};
     showing_ = true;
     setRecordKeys(true);
 }
@@ -395,8 +395,8 @@ void Contest::InsertContest()
 void Contest::UpdateContest()
 {
     if (!ValidContest()) return;
-    const contest::HeaderFields f = fields();
-    const contest::ContestKey to{f.date, f.banda};
+    const contest::HeaderValues f = fields();
+    const contest::ContestKey to{f.date, f.band};
     try {
         db::Transaction trans(*MainDatabase);
         db::EditGuard pending(*ContestTable);

@@ -35,7 +35,7 @@ public:
     // The contest the window shows (its key when it was last shown or stored).
     bool isShowing() const { return showing_; }
     // The fields on screen.
-    contest::HeaderFields fields() const;
+    contest::HeaderValues fields() const;
     // The band whose station data were filled in last, or of the contest shown.
     QString rememberedBand() const { return rememberedBand_; }
 
@@ -77,7 +77,7 @@ private:
     void bandChosen();
     // Shows the current row of ContestTable; a failure ends the program.
     void ShowContest();
-    void showFields(const contest::HeaderFields& f);
+    void showFields(const contest::HeaderValues& f);
     bool ValidContest();
     void setRecordKeys(bool enabled);
 

@@ -43,28 +43,28 @@ QString numberText(const QVariant& v)
 
 double storedNumber(const QString& text) { return db::valOf(text); }
 
-HeaderFields readHeader(const db::Recordset& rs)
+HeaderValues readHeader(const db::Recordset& rs)
 {
-    HeaderFields f;
+    HeaderValues f;
     f.date = dateOf(rs.value(QStringLiteral("DataContest")));
-    f.nome = text(rs, "Nome");
-    f.banda = text(rs, "Banda");
-    f.categoria = text(rs, "Categoria");
-    f.frequenza = numberText(rs.value(QStringLiteral("Frequenza")));
-    f.fisso = flagText(rs, "FissoPortatile") == QLatin1String("F");
-    f.singolo = flagText(rs, "SingoloMulti") == QLatin1String("S");
+    f.name = text(rs, "Nome");
+    f.band = text(rs, "Banda");
+    f.category = text(rs, "Categoria");
+    f.frequency = numberText(rs.value(QStringLiteral("Frequenza")));
+    f.fixed = flagText(rs, "FissoPortatile") == QLatin1String("F");
+    f.single = flagText(rs, "SingoloMulti") == QLatin1String("S");
     f.call = text(rs, "Call");
     f.qra = text(rs, "Qra");
     f.qth = text(rs, "Qth");
-    f.indirizzo = text(rs, "Indirizzo");
-    f.provincia = text(rs, "Provincia");
-    f.sqth = text(rs, "SQth");
-    f.sprovincia = text(rs, "SProvincia");
-    f.altezza = numberText(rs.value(QStringLiteral("Altezza")));
+    f.address = text(rs, "Indirizzo");
+    f.province = text(rs, "Provincia");
+    f.stationQth = text(rs, "SQth");
+    f.stationProvince = text(rs, "SProvincia");
+    f.height = numberText(rs.value(QStringLiteral("Altezza")));
     f.locator = text(rs, "Locator");
     f.rtx = text(rs, "RTX");
     f.antenna = text(rs, "Antenna");
-    f.potenza = numberText(rs.value(QStringLiteral("Potenza")));
+    f.power = numberText(rs.value(QStringLiteral("Potenza")));
     f.note = text(rs, "Note");
     f.moltSquare = yes(rs, "MoltSquare");
     f.moltCountry = yes(rs, "MoltCountry");
@@ -72,28 +72,28 @@ HeaderFields readHeader(const db::Recordset& rs)
     return f;
 }
 
-void storeHeader(db::Recordset& rs, const HeaderFields& f)
+void storeHeader(db::Recordset& rs, const HeaderValues& f)
 {
     auto set = [&rs](const char* field, const QVariant& v) { rs.setValue(QLatin1String(field), v); };
     set("DataContest", f.date);
-    set("Nome", f.nome);
-    set("Banda", f.banda);
-    set("Categoria", f.categoria);
-    set("Frequenza", storedNumber(f.frequenza));
-    set("FissoPortatile", f.fisso ? QStringLiteral("F") : QStringLiteral("P"));
-    set("SingoloMulti", f.singolo ? QStringLiteral("S") : QStringLiteral("M"));
+    set("Nome", f.name);
+    set("Banda", f.band);
+    set("Categoria", f.category);
+    set("Frequenza", storedNumber(f.frequency));
+    set("FissoPortatile", f.fixed ? QStringLiteral("F") : QStringLiteral("P"));
+    set("SingoloMulti", f.single ? QStringLiteral("S") : QStringLiteral("M"));
     set("Call", f.call);
     set("Qra", f.qra);
     set("Qth", f.qth);
-    set("Indirizzo", f.indirizzo);
-    set("Provincia", f.provincia);
-    set("SQth", f.sqth);
-    set("SProvincia", f.sprovincia);
-    set("Altezza", storedNumber(f.altezza));
+    set("Indirizzo", f.address);
+    set("Provincia", f.province);
+    set("SQth", f.stationQth);
+    set("SProvincia", f.stationProvince);
+    set("Altezza", storedNumber(f.height));
     set("Locator", f.locator);
     set("RTX", f.rtx);
     set("Antenna", f.antenna);
-    set("Potenza", storedNumber(f.potenza));
+    set("Potenza", storedNumber(f.power));
     set("Note", f.note);
     set("MoltSquare", f.moltSquare);
     set("MoltCountry", f.moltCountry);

@@ -3,6 +3,7 @@
 // A contest header (a row of table Contest) as the header window shows and
 // stores it, and the key that ties a header to its QSOs.
 
+#include "contest/HeaderValues.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 
@@ -10,14 +11,6 @@
 #include <QString>
 
 namespace vesk::contest {
-
-struct HeaderFields {
-    QDate date;
-    QString nome, banda, categoria, frequenza;
-    bool fisso = true, singolo = true;
-    QString call, qra, qth, indirizzo, provincia, sqth, sprovincia, altezza, locator, rtx, antenna, potenza, note;
-    bool moltSquare = false, moltCountry = false, moltExch = false;
-};
 
 // A contest: its date and band.
 struct ContestKey {
@@ -32,9 +25,9 @@ QString numberText(const QVariant& v);
 // A typed number as stored: the number the text begins with, 0 when none.
 double storedNumber(const QString& text);
 
-HeaderFields readHeader(const db::Recordset& rs);
+HeaderValues readHeader(const db::Recordset& rs);
 // The 23 fields into the record set's edit buffer, in the table's order.
-void storeHeader(db::Recordset& rs, const HeaderFields& f);
+void storeHeader(db::Recordset& rs, const HeaderValues& f);
 ContestKey keyOf(const db::Recordset& rs);
 
 // Positions the table (index PrimaryKey) on the header with the key; false

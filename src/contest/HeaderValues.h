@@ -6,13 +6,15 @@
 
 namespace vesk::contest {
 
-// A contest header as the header window shows it (unsaved edits included):
-// what the EDI file and the printed sheets are made from.
+// A contest header: a row of table Contest, the header window's fields
+// (unsaved edits included), and what the EDI file and the printed sheets are
+// made from.
 struct HeaderValues {
     QDate date;
     QString band;                          // the band name, leading blanks kept ("  2 m")
     QString name;                          // NomeContest
     QString category;                      // Categoria
+    QString frequency;                     // Frequenza, as typed
     bool fixed = true;                     // Fisso (else Portatile)
     bool single = true;                    // Singolo (else Multi)
     QString qra, call, address, province;  // Qra, CallContest, Indirizzo, Provincia
@@ -24,7 +26,7 @@ struct HeaderValues {
     QString locator;
     QString note;
     bool moltSquare = false, moltCountry = false, moltExch = false;
-    QImage logo;  // the window's logo picture
+    QImage logo;  // the window's logo picture; only for the EDI file and the sheets
 };
 
 }  // namespace vesk::contest

@@ -20,30 +20,7 @@ namespace {
 // The header as the window shows it, unsaved edits included.
 HeaderValues headerOf(const vesk::Contest& w)
 {
-    const HeaderFields f = w.fields();
-    HeaderValues h;
-    h.date = f.date;
-    h.band = f.banda;
-    h.name = f.nome;
-    h.category = f.categoria;
-    h.fixed = f.fisso;
-    h.single = f.singolo;
-    h.qra = f.qra;
-    h.call = f.call;
-    h.address = f.indirizzo;
-    h.province = f.provincia;
-    h.qth = f.qth;
-    h.stationQth = f.sqth;
-    h.stationProvince = f.sprovincia;
-    h.height = f.altezza;
-    h.rtx = f.rtx;
-    h.antenna = f.antenna;
-    h.power = f.potenza;
-    h.locator = f.locator;
-    h.note = f.note;
-    h.moltSquare = f.moltSquare;
-    h.moltCountry = f.moltCountry;
-    h.moltExch = f.moltExch;
+    HeaderValues h = w.fields();
     if (w.Logo) h.logo = w.Logo->pixmap().toImage();
     return h;
 }
