@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(rs->recordCount(), 2L);
 
         // Within the same second the trigger does not fire again.
-        QSignalSpy fired(query, &ui::TriggerLabel::changed);
+        QSignalSpy fired(ShowQsosRequest.data(), &ui::TriggerLabel::changed);
         w->gridDoubleClick(1);
         QCOMPARE(fired.count(), 0);
     }
