@@ -2,6 +2,7 @@
 
 #include "common/Placement.h"
 #include "common/SharedState.h"
+#include "platform/clock/Clock.h"
 #include "platform/db/JetText.h"
 #include "platform/file/WholeFile.h"
 #include "platform/settings/Settings.h"
@@ -43,6 +44,11 @@ QString FieldText(const QVariant& v)
     }
     default: return v.toString();
     }
+}
+
+void requestShowQsos()
+{
+    if (ShowQsosRequest) ShowQsosRequest->setCaption(FieldText(clock::now()));
 }
 
 QString GetFieldStr(db::Recordset& rs, const QString& field) { return FieldText(rs.value(field)); }

@@ -20,6 +20,8 @@ bool IsBlank(const QString& text);
 QString GetFieldStr(db::Recordset& rs, const QString& field);
 // A value as GetFieldStr writes it.
 QString FieldText(const QVariant& v);
+// Asks the log window, when it is open, to list the QSOs of SelectionFilter.
+void requestShowQsos();
 
 // True when the text is a date; otherwise "Data errata" and false.
 bool CheckDate(const QString& text);

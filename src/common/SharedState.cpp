@@ -56,6 +56,7 @@ QPointer<QWidget>& LogWindow = windowRefs.LogWindow;
 QPointer<QWidget>& OldQsoWindow = windowRefs.OldQsoWindow;
 QPointer<QWidget>& OldQsoLocatorWindow = windowRefs.OldQsoLocatorWindow;
 QPointer<QLineEdit>& MapRequest = windowRefs.MapRequest;
+QPointer<ui::TriggerLabel>& ShowQsosRequest = windowRefs.ShowQsosRequest;
 
 void setPrefixPick(PickerState state, const QString& prefix)
 {

@@ -9,6 +9,7 @@
 #include "common/WindowKinds.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/ui/Triggers.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -78,6 +79,8 @@ struct WindowRefs {
     QPointer<QWidget> LogWindow, OldQsoWindow, OldQsoLocatorWindow;
     // The main window's map trigger (HDisplayMappa): a text written here is a map request.
     QPointer<QLineEdit> MapRequest;
+    // The log window's show-QSOs trigger: a new caption lists SelectionFilter.
+    QPointer<ui::TriggerLabel> ShowQsosRequest;
 };
 
 // One set for the program, UI thread only.
@@ -110,6 +113,7 @@ extern QString &ContestLocator, &ContestDate, &ContestBanda, &ContestNome;
 extern bool &ContestMoltSquare, &ContestMoltCountry, &ContestMoltExch;
 extern QPointer<QWidget>&LogWindow, &OldQsoWindow, &OldQsoLocatorWindow;
 extern QPointer<QLineEdit>& MapRequest;
+extern QPointer<ui::TriggerLabel>& ShowQsosRequest;
 
 // Moves the prefix picker to a state and sets the text PickedPrefisso shows
 // for it: "LOG" when requested, "CANCEL" when cancelled, the prefix when

@@ -3,6 +3,7 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
+#include "common/WorkedGrid.h"
 #include "links/CommandMenu.h"
 #include "links/LinkSupport.h"
 #include "links/SpotDialog.h"
@@ -43,7 +44,7 @@ const QString kMenuHint = QStringLiteral("Comandi personalizzabili tramite tnc.m
 
 // Writes text into a box of the worked-by-band window, then into its search
 // trigger, which searches when its text changes.
-void feedHrd(const QString& box, const QString& text)
+void feedHrd(void (WorkedGrid::*box)(const QString&), const QString& text)
 {
     auto& windows = ui::WindowRegistry::instance();
     QWidget* hrd = nullptr;
@@ -51,10 +52,11 @@ void feedHrd(const QString& box, const QString& text)
     if (!hrd) hrd = windows.showShared(kinds::Hrd);
     if (!hrd) return;
     QPointer<QWidget> guard(hrd);
-    if (auto* b = hrd->findChild<QLineEdit*>(box)) b->setText(text);
+    auto* grid = dynamic_cast<WorkedGrid*>(hrd);
+    if (!grid) return;
+    (grid->*box)(text);
     if (!guard) return;
-    if (auto* trigger = hrd->findChild<QLineEdit*>(QStringLiteral("AutoSearch")))
-        if (trigger->text() != text) trigger->setText(text);
+    grid->autoSearch(text);
 }
 
 }  // namespace
@@ -270,9 +272,9 @@ void ClusterWindow::manualCheckLocator()
     unsetCursor();
 }
 
-void ClusterWindow::checkCallInHrd(const QString& call) { feedHrd(QStringLiteral("CallQso"), call); }
+void ClusterWindow::checkCallInHrd(const QString& call) { feedHrd(&WorkedGrid::setCall, call); }
 
-void ClusterWindow::checkLocatorInHrd(const QString& locator) { feedHrd(QStringLiteral("Locator"), locator); }
+void ClusterWindow::checkLocatorInHrd(const QString& locator) { feedHrd(&WorkedGrid::setLocator, locator); }
 
 std::optional<cluster::BandRow> ClusterWindow::lookupBand(double freq)
 {

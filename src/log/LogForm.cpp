@@ -198,6 +198,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     Query = new ui::TriggerLabel(this);
     Query->setObjectName(QStringLiteral("Query"));
     Query->hide();
+    ShowQsosRequest = Query;
     connect(Query, &ui::TriggerLabel::changed, this, [this] { ui::guarded([this] { Query_Change(); }); });
 
     DataLog = new QsoGridModel(listColumns(), this);
@@ -942,11 +943,11 @@ void LogForm::WorkedLookup(const QString* call, const QString* locator)
         if (!g.open) continue;
         QWidget* w = ui::WindowRegistry::instance().sharedIfLoaded(g.kind);
         if (!w) continue;
-        if (call)
-            if (auto* box = w->findChild<QLineEdit*>(QStringLiteral("CallQso"))) box->setText(*call);
-        if (locator)
-            if (auto* box = w->findChild<QLineEdit*>(QStringLiteral("Locator"))) box->setText(*locator);
-        if (auto* grid = dynamic_cast<WorkedGrid*>(w)) grid->cmSearch_Click();
+        auto* grid = dynamic_cast<WorkedGrid*>(w);
+        if (!grid) continue;
+        if (call) grid->setCall(*call);
+        if (locator) grid->setLocator(*locator);
+        grid->cmSearch_Click();
     }
 }
 

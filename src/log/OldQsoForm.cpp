@@ -2,8 +2,6 @@
 
 #include "common/Routines.h"
 #include "common/SharedState.h"
-#include "platform/clock/Clock.h"
-#include "platform/ui/Triggers.h"
 #include "ui_OldQsoForm.h"
 
 #include <QCloseEvent>
@@ -53,8 +51,7 @@ void PreviousQsoWindow::rowSelected()
     const QVariant nr = row >= 0 ? DataLog->fieldValue(row, QStringLiteral("QsoNr")) : QVariant();
     if (!nr.isValid() || nr.isNull()) return;
     SelectionFilter = QStringLiteral("Select * from Log where QsoNr=") + QString::number(nr.toLongLong());
-    if (auto* query = LogWindow->findChild<ui::TriggerLabel*>(QStringLiteral("Query")))
-        query->setCaption(FieldText(clock::now()));
+    requestShowQsos();
 }
 
 OldQsoForm::OldQsoForm(QWidget* parent)

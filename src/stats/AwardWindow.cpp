@@ -13,7 +13,6 @@
 #include "platform/diag/Diagnostics.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QMap>
@@ -274,8 +273,7 @@ void AwardWindow::gridDoubleClick(int row)
     if (!LogOpen) ui::WindowRegistry::instance().showShared(kinds::Log);
     if (!LogWindow) return;
     SelectionFilter = sql;
-    if (auto* query = LogWindow->findChild<ui::TriggerLabel*>(QStringLiteral("Query")))
-        query->setCaption(FieldText(clock::now()));
+    requestShowQsos();
 }
 
 void AwardWindow::addHtmlMenu(const QString& name, const QList<PageItem>& items)

@@ -4,6 +4,7 @@
 // three boxes the cluster writes.
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
+#include "common/WorkedGrid.h"
 #include "links/ClusterWindow.h"
 #include "links/Peers.h"
 #include "links/Registration.h"
@@ -39,15 +40,19 @@ const QString kHint = QStringLiteral("Selezionare il Call o il Locator ed esegui
 const QByteArray kSpot = "DX de K1TTT:     14025.0  JA1XYZ       CQ CQ                          1234Z\r\n";
 
 // The worked-by-band window as the cluster sees it.
-class FakeHrd : public QWidget {
+class FakeHrd : public QWidget, public WorkedGrid {
 public:
     FakeHrd()
     {
         for (auto* box : {&CallQso, &Locator, &AutoSearch}) *box = new QLineEdit(this);
-        CallQso->setObjectName(QStringLiteral("CallQso"));
-        Locator->setObjectName(QStringLiteral("Locator"));
-        AutoSearch->setObjectName(QStringLiteral("AutoSearch"));
         connect(AutoSearch, &QLineEdit::textChanged, this, [this](const QString& t) { searches << t; });
+    }
+    void cmSearch_Click() override {}
+    void setCall(const QString& call) override { CallQso->setText(call); }
+    void setLocator(const QString& locator) override { Locator->setText(locator); }
+    void autoSearch(const QString& text) override
+    {
+        if (AutoSearch->text() != text) AutoSearch->setText(text);
     }
     QLineEdit *CallQso, *Locator, *AutoSearch;
     QStringList searches;

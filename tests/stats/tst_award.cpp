@@ -193,8 +193,7 @@ private slots:
         QTest::mouseClick(w->Spread1->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(w->Spread1->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(LogWindow);
-        auto* query = LogWindow->findChild<ui::TriggerLabel*>(QStringLiteral("Query"));
-        QCOMPARE(query->caption(), FieldText(kNow));
+        QCOMPARE(ShowQsosRequest->caption(), FieldText(kNow));
         QCOMPARE(SelectionFilter,
                  QStringLiteral("Select * from Log WHERE Banda='  2 m' AND Locator<>'' And left(Locator,2)= 'JN'"));
         // The statement runs and finds the field's QSOs of the selection.
@@ -203,7 +202,7 @@ private slots:
         QCOMPARE(rs->recordCount(), 2L);
 
         // Within the same second the trigger does not fire again.
-        QSignalSpy fired(query, &ui::TriggerLabel::changed);
+        QSignalSpy fired(ShowQsosRequest.data(), &ui::TriggerLabel::changed);
         w->gridDoubleClick(1);
         QCOMPARE(fired.count(), 0);
     }
@@ -291,7 +290,7 @@ private slots:
 
         w->gridDoubleClick(2);
         QVERIFY(LogWindow);
-        QCOMPARE(LogWindow->findChild<ui::TriggerLabel*>(QStringLiteral("Query"))->caption(), FieldText(kNow));
+        QCOMPARE(ShowQsosRequest->caption(), FieldText(kNow));
         QCOMPARE(SelectionFilter,
                  QStringLiteral("Select * from Log WHERE Banda='  2 m' AND Continente<>'' And Continente='NA'"));
     }

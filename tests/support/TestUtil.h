@@ -79,12 +79,11 @@ inline void typeInto(QLineEdit* box, const QString& text)
     QTest::keyClicks(box, text);
 }
 
-// The log window as other windows reach it: its hidden Query trigger.
+// The log window as other windows reach it: its show-QSOs trigger.
 inline QWidget* makeLogStandIn()
 {
     auto* w = new QWidget;
-    auto* query = new ui::TriggerLabel(w);
-    query->setObjectName(QStringLiteral("Query"));
+    ShowQsosRequest = new ui::TriggerLabel(w);
     LogWindow = w;
     return w;
 }

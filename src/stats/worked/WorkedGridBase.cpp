@@ -56,6 +56,15 @@ WorkedGridBase::WorkedGridBase(const QString& section, QWidget* parent) : QMainW
 
 WorkedGridBase::~WorkedGridBase() = default;
 
+void WorkedGridBase::setCall(const QString& call) { c_.CallQso->setText(call); }
+
+void WorkedGridBase::setLocator(const QString& locator) { c_.Locator->setText(locator); }
+
+void WorkedGridBase::autoSearch(const QString& text)
+{
+    if (AutoSearch->text() != text) AutoSearch->setText(text);
+}
+
 void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
 {
     c_ = controls;
@@ -315,8 +324,7 @@ void WorkedGridBase::gridDoubleClick(int row, int col)
     if (IsBlank(key)) return;
     SelectionFilter = showQsosFor(Row(row), key, header);
     if (!LogWindow) return;
-    if (auto* query = LogWindow->findChild<ui::TriggerLabel*>(QStringLiteral("Query")))
-        query->setCaption(FieldText(clock::now()));
+    requestShowQsos();
 }
 
 }  // namespace vesk

@@ -34,6 +34,9 @@ public:
     // Searches what CallQso and Locator hold now. A search asked for while
     // one runs (the map request lets events through) runs after it.
     void cmSearch_Click() override;
+    void setCall(const QString& call) override;
+    void setLocator(const QString& locator) override;
+    void autoSearch(const QString& text) override;
     // Lists the QSOs of a cell in the log window.
     void gridDoubleClick(int row, int col);
 

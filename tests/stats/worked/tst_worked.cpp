@@ -145,8 +145,8 @@ class TestWorked : public QObject {
     static HrdMode* openHrdMode() { return qobject_cast<HrdMode*>(registry().showShared(kinds::HrdMode)); }
     static void search(WorkedGridBase* w, const QString& call, const QString& locator)
     {
-        w->findChild<QLineEdit*>("CallQso")->setText(call);
-        w->findChild<QLineEdit*>("Locator")->setText(locator);
+        w->setCall(call);
+        w->setLocator(locator);
         w->cmSearch_Click();
     }
     static QAction* modeItem(HrdMode* w, const QString& mode)
@@ -656,8 +656,7 @@ private slots:
         }
         QVERIFY(LogOpen);
         QCOMPARE(SelectionFilter, sql);
-        auto* query = LogWindow->findChild<ui::TriggerLabel*>("Query");
-        QCOMPARE(query->caption(), FieldText(kNow));
+        QCOMPARE(ShowQsosRequest->caption(), FieldText(kNow));
     }
 
     void doubleClickOnAShortSquare()
@@ -679,25 +678,22 @@ private slots:
             QCOMPARE(SelectionFilter, QString("before"));
         }
         QVERIFY(LogOpen);
-        QCOMPARE(LogWindow->findChild<ui::TriggerLabel*>("Query")->caption(), QString());
+        QCOMPARE(ShowQsosRequest->caption(), QString());
     }
 
     void autoSearchRunsOnChangeOnly()
     {
         Hrd* w = qobject_cast<Hrd*>(registry().showShared(kinds::Hrd));
-        auto* call = w->findChild<QLineEdit*>("CallQso");
-        auto* autoSearch = w->findChild<QLineEdit*>("AutoSearch");
-        QVERIFY(call && autoSearch && w->findChild<QLineEdit*>("Locator"));
-        call->setText("IK2ABC");
+        w->setCall("IK2ABC");
         QCOMPARE(rows(w)[0], QString("||"));  // writing the box runs nothing
-        autoSearch->setText("IK2ABC");
+        w->autoSearch("IK2ABC");
         QCOMPARE(rows(w)[0], QString("IK2ABC|C|W"));
         // The same text again: no search, even with a new call in the box.
-        call->setText("DL1AAA");
+        w->setCall("DL1AAA");
         const int n = w->counter().statements();
-        autoSearch->setText("IK2ABC");
+        w->autoSearch("IK2ABC");
         QCOMPARE(w->counter().statements(), n);
-        autoSearch->setText("DL1AAA");
+        w->autoSearch("DL1AAA");
         QCOMPARE(rows(w)[0], QString("DL1AAA|W|"));
     }
 
