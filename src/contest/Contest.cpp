@@ -4,9 +4,10 @@
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "contest/ContestCondition.h"
-#include "contest/ContestHooks.h"
 #include "contest/ContestKinds.h"
 #include "contest/ContestSearch.h"
+#include "contest/ContestSheets.h"
+#include "contest/Edi.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/EditGuard.h"
 #include "platform/db/JetText.h"
@@ -251,11 +252,9 @@ void Contest::buttonClick(const QString& key)
     else if (key == QLatin1String("cmQso")) OpenContestQso();
     else if (key == QLatin1String("cmSearch")) SearchContest();
     else if (key == QLatin1String("cmClear")) ClearFields();
-    else if (key == QLatin1String("cmExport")) {
-        if (contestHooks().exportEdi) contestHooks().exportEdi(*this);
-    } else if (key == QLatin1String("cmPrint")) {
-        if (contestHooks().print) contestHooks().print(*this);
-    } else if (key == QLatin1String("cmHelp")) ShowHelp();
+    else if (key == QLatin1String("cmExport")) contest::ExportContest(sheetHeader());
+    else if (key == QLatin1String("cmPrint")) PrintSheets();
+    else if (key == QLatin1String("cmHelp")) ShowHelp();
     else if (key == QLatin1String("cmExit")) close();
 }
 
@@ -293,6 +292,20 @@ contest::HeaderValues Contest::fields() const
     f.moltCountry = Country->isChecked();
     f.moltExch = Exch->isChecked();
     return f;
+}
+
+// The header as the window shows it, unsaved edits and the logo included.
+contest::HeaderValues Contest::sheetHeader() const
+{
+    contest::HeaderValues h = fields();
+    if (Logo) h.logo = Logo->pixmap().toImage();
+    return h;
+}
+
+void Contest::PrintSheets()
+{
+    const contest::SheetsOutcome outcome = contest::PrintContest(sheetHeader());
+    if (!outcome.sign.isNull() && Sign) Sign->setPixmap(QPixmap::fromImage(outcome.sign));
 }
 
 void Contest::showFields(const contest::HeaderValues& f)

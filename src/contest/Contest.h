@@ -74,6 +74,8 @@ private:
     void ClearFields();
     void OpenContestQso();
     void ShowHelp();
+    void PrintSheets();
+    contest::HeaderValues sheetHeader() const;
     void bandChosen();
     // Shows the current row of ContestTable; a failure ends the program.
     void ShowContest();

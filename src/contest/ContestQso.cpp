@@ -4,10 +4,12 @@
 #include "common/SharedState.h"
 #include "contest/CheckCallContest.h"
 #include "contest/ContestCondition.h"
-#include "contest/ContestHooks.h"
 #include "contest/ContestKinds.h"
 #include "contest/ContestNewQso.h"
 #include "contest/ContestQsoModel.h"
+#include "contest/RecordedCall.h"
+#include "contest/StatContest.h"
+#include "contest/Transfer.h"
 #include "platform/diag/Diagnostics.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
@@ -117,9 +119,7 @@ ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
     connect(cmNew, &QAction::triggered, this, [this] { NewQso(); });
     connect(cmStatistiche, &QAction::triggered, this, [this] { Statistiche(); });
     connect(cmCheckCall, &QAction::triggered, this, [this] { CheckCall(); });
-    connect(cmAutoCall, &QAction::triggered, this, [this] {
-        if (contestHooks().autoCall) contestHooks().autoCall(*this);
-    });
+    connect(cmAutoCall, &QAction::triggered, this, [this] { AutoCall(); });
     // A row selector or a column heading selects: that opens the row for update.
     connect(QC->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) { UpdateQso(row); });
     connect(QC->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int) { UpdateQso(currentRow()); });
@@ -219,7 +219,19 @@ void ContestQso::Statistiche()
     ContestMoltSquare = moltSquare_;
     ContestMoltCountry = moltCountry_;
     ContestMoltExch = moltExch_;
-    if (contestHooks().statistics) contestHooks().statistics(*this);
+    contest::showStatContest();
+}
+
+// "&Start call" / "Stop call": the file and interval the list took when it loaded.
+void ContestQso::AutoCall()
+{
+    auto* call = findChild<contest::RecordedCall*>();
+    if (!call) {
+        call =
+            contest::RecordedCall::withOwnPlayer(callFile(), contest::RecordedCall::intervalMs(callInterval()), this);
+        connect(call, &contest::RecordedCall::captionChanged, cmAutoCall, &QAction::setText);
+    }
+    call->toggle();
 }
 
 bool ContestQso::eventFilter(QObject* watched, QEvent* event)
@@ -237,7 +249,9 @@ bool ContestQso::eventFilter(QObject* watched, QEvent* event)
 void ContestQso::closeEvent(QCloseEvent* event)
 {
     SaveWindowPos(this, kSection);
-    if (contestHooks().closing) contestHooks().closing(*this);
+    if (auto* call = findChild<contest::RecordedCall*>(); call && call->isRunning()) call->toggle();
+    // The transfer into the log, while the list still holds its rows.
+    contest::TransferContestQso(date_, band_, name_);
     Data1->setRecordset(nullptr);
     if (QWidget* check = ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest)) check->close();
     event->accept();

@@ -45,6 +45,7 @@ public:
     void UpdateQso(int row);
     void CheckCall();
     void Statistiche();
+    void AutoCall();
     // After the entry stored a QSO: the rows read again, the stored row current
     // (-1: the last row).
     void qsoStored(int row);

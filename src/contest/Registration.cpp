@@ -7,7 +7,6 @@
 #include "contest/ContestQso.h"
 #include "contest/ContestSearch.h"
 #include "contest/StatContest.h"
-#include "contest/Wiring.h"
 #include "platform/ui/Registry.h"
 
 namespace vesk {
@@ -20,7 +19,6 @@ void registerContestWindows()
     registerContestNewQso();
     registerCheckCallContest();
     contest::registerContestScoring();
-    contest::wireContestHooks();
 }
 
 void registerContest(ui::Registry& registry)

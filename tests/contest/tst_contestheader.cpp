@@ -5,13 +5,13 @@
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "contest/Contest.h"
-#include "contest/ContestHooks.h"
 #include "contest/ContestKinds.h"
 #include "contest/ContestQso.h"
 #include "contest/ContestQsoModel.h"
 #include "contest/ContestSearch.h"
 #include "contest/Registration.h"
 #include "platform/help/Help.h"
+#include "platform/print/RecordingPrinter.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/StatusHints.h"
@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -69,6 +70,16 @@ void insertContests()
         "('2024-05-04 00:00:00','  2 m',1,'I1AAA'),('2024-05-04 00:00:00','  2 m',2,'I1BBB'),"
         "('2024-05-04 00:00:00',' 70cm',1,'I1AAA')");
 }
+
+// Keeps what was printed after the sheets are done with the printer.
+class KeptRecorder : public print::RecordingPrinter {
+public:
+    explicit KeptRecorder(print::RecordingPrinter* keep) : keep_(keep) {}
+    ~KeptRecorder() override { keep_->calls = calls; }
+
+private:
+    print::RecordingPrinter* keep_;
+};
 
 // Rows as "cell|cell": dates as stored, Yes/No as -1 and 0.
 QStringList rows(const QString& sql)
@@ -125,7 +136,6 @@ private slots:
     }
     void cleanup()
     {
-        contestHooks() = ContestHooks();
         ui::Registry::instance().reset();
         seams.remove();
     }
@@ -495,16 +505,30 @@ private slots:
         QCOMPARE(lists, 2);
     }
 
-    void exportAndPrintReachTheirHooks()
+    // Export and print take the header as the window shows it, unsaved
+    // edits included.
+    void exportAndPrintTakeTheShownHeader()
     {
         insertContests();
+        MainDatabase->execute(
+            "INSERT INTO [Contest Qso] (DataContest,Banda,ProgrDato,Call,Qrb,Punti) "
+            "VALUES ('2024-06-01 00:00:00','  2 m',1,'I1CCC',120,120)");
         Contest* w = open();
-        QStringList called;
-        contestHooks().exportEdi = [&](Contest& c) { called << "export " + c.NomeContest->text(); };
-        contestHooks().print = [&](Contest& c) { called << "print " + c.NomeContest->text(); };
+        w->NomeContest->setText(QStringLiteral("Field Day bis"));
+        print::RecordingPrinter printed;
+        QString document;
+        print::setPrinterFactory([&](const QString&, const QString& doc) {
+            document = doc;
+            return std::make_unique<KeptRecorder>(&printed);
+        });
         w->buttonClick("cmExport");
+        QFile edi(QDir(ProgramFolder).filePath(QStringLiteral("IK2XYZ.txt")));
+        QVERIFY(edi.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromLatin1(edi.readAll()).contains(QStringLiteral("TName=Field Day bis")));
         w->buttonClick("cmPrint");
-        QCOMPARE(called, (QStringList{"export Field Day", "print Field Day"}));
+        QCOMPARE(document, QStringLiteral("Contest"));
+        QVERIFY2(printed.textLines().join(u'\n').contains(QStringLiteral("Field Day bis")),
+                 qPrintable(printed.textLines().join(u'\n')));
     }
 
     // Every toolbar key from the keyboard, whichever kind of field has the
@@ -533,8 +557,8 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QKeySequence, keys);
         insertContests();
-        contestHooks().exportEdi = [](Contest&) {};
-        contestHooks().print = [](Contest&) {};
+        print::setPrinterFactory(
+            [](const QString&, const QString&) { return std::make_unique<print::RecordingPrinter>(); });
         ui::setModalHandler([](QWidget* win) { win->close(); });
         QPointer<Contest> w = test::showNewActive<Contest>(kinds::Contest);
         QAction* action = w->findChild<QAction*>(key);

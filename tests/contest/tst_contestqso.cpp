@@ -5,13 +5,13 @@
 // contests side by side, and the duplicate-check window.
 #include "common/SharedState.h"
 #include "contest/CheckCallContest.h"
-#include "contest/ContestHooks.h"
 #include "contest/ContestKinds.h"
 #include "contest/ContestNewQso.h"
 #include "contest/ContestQso.h"
 #include "contest/ContestQsoModel.h"
 #include "contest/RecordedCall.h"
 #include "contest/Registration.h"
+#include "contest/StatContest.h"
 #include "platform/clock/Clock.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/Messages.h"
@@ -139,7 +139,6 @@ private slots:
     void cleanup()
     {
         ui::setModalHandler({});
-        contestHooks() = ContestHooks();
         ui::Registry::instance().reset();
         seams.remove();
     }
@@ -593,31 +592,27 @@ private slots:
         QVERIFY(check->isHidden());
     }
 
-    // Statistics and the CQ call get the list's contest; the transfer runs
-    // while the list still holds its rows.
-    void hooksOfTheList()
+    // The statistics take the list's contest, whatever was handed over since.
+    void statisticsOfTheList()
     {
         insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}});
-        ContestHooks& hooks = contestHooks();
-        QStringList called;
-        hooks.statistics = [&](ContestQso& l) {
-            called << "statistics " + ContestBanda + (ContestMoltExch ? " exch" : "") + " " + l.contestNome();
-        };
-        hooks.autoCall = [&](ContestQso& l) { called << "call " + l.contestBanda(); };
-        hooks.closing = [&](ContestQso& l) { called << "closing " + QString::number(l.Data1->rowCount()); };
         ContestMoltExch = true;
         ContestQso* l = openList(k2m);
         ContestMoltExch = false;
         ContestBanda = k70;
+        QStringList shown;
+        ui::setModalHandler([&](QWidget* win) {
+            if (qobject_cast<contest::StatContest*>(win))
+                shown << ContestBanda + (ContestMoltExch ? " exch " : " ") + ContestNome;
+            win->close();
+        });
         l->cmStatistiche->trigger();
-        l->cmAutoCall->trigger();
-        l->close();
-        QCOMPARE(called, (QStringList{"statistics   2 m exch Marconi", "call   2 m", "closing 1"}));
+        QCOMPARE(shown, QStringList{"  2 m exch Marconi"});
     }
 
-    // As registered: the CQ call plays the station's file and its key tells
+    // The CQ call plays the station's file and its key tells
     // the state; closing a list with QSOs marked for the log asks first.
-    void registeredHooks()
+    void callAndTransferOfTheList()
     {
         insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}});
         MainDatabase->execute(QStringLiteral("UPDATE [Contest Qso] SET InLog=-1"));
