@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -147,12 +148,6 @@ bool prefixKeyBytes(const char* call, int n, std::string& key)
     return true;
 }
 
-// Every QSO whose call has a known prefix gets that prefix row's prefix (cut
-// to five characters), zones and continent. The log is read once, then the
-// QSOs that change are written by one statement walking the log in storage
-// order: on a large log this keeps each page written once. Both run on
-// statements read column by column: a million rows through record sets would
-// cost seconds in values built and thrown away.
 // Raises the connection's page cache to at least kib KiB while it lives.
 class CacheSize {
 public:
@@ -183,6 +178,31 @@ private:
     bool raised_ = false;
 };
 
+// A pragma of the connection set to a value while it lives.
+class ScopedPragma {
+public:
+    ScopedPragma(db::Database& db, const QString& name, const QString& value) : db_(db), name_(name)
+    {
+        db::Statement now = db_.prepare(QStringLiteral("PRAGMA ") + name_);
+        if (now.step()) before_ = now.text(0);
+        db_.prepare(QStringLiteral("PRAGMA %1=%2").arg(name_, value)).exec();
+    }
+    ~ScopedPragma()
+    {
+        if (before_.isEmpty()) return;
+        try {
+            db_.prepare(QStringLiteral("PRAGMA %1=%2").arg(name_, before_)).exec();
+        } catch (const db::DbError&) {
+        }
+    }
+    ScopedPragma(const ScopedPragma&) = delete;
+    ScopedPragma& operator=(const ScopedPragma&) = delete;
+
+private:
+    db::Database& db_;
+    QString name_, before_;
+};
+
 // The indexes of a table that hold any of the given columns, dropped for a
 // bulk rewrite of those columns and made again by rebuild() in the same
 // transaction: one sort per index instead of a seek per row and index.
@@ -205,11 +225,22 @@ public:
                 }
             }
         }
+        if (indexes_.empty()) return;
+        // The freed pages are made again at once by rebuild(): zeroing them
+        // first would only write them twice. The table keeps every value.
+        const ScopedPragma fastDelete(db_, QStringLiteral("secure_delete"), QStringLiteral("FAST"));
         for (const auto& index : indexes_)
             db_.prepare(QStringLiteral("DROP INDEX ") + db::dialect::quoteIdent(index.first)).exec();
     }
     void rebuild()
     {
+        if (indexes_.empty()) return;
+        // Each index is one sort of the whole table. Sorted by helper threads
+        // in runs of a few MiB, then merged, it takes half the time of one
+        // sort in memory.
+        const ScopedPragma sorterRuns(db_, QStringLiteral("cache_size"), QStringLiteral("-4096"));  // KiB
+        const ScopedPragma helpers(db_, QStringLiteral("threads"),
+                                   QString::number(std::clamp(QThread::idealThreadCount(), 1, 8)));
         for (const auto& index : indexes_) db_.prepare(index.second).exec();
         indexes_.clear();
     }
@@ -219,6 +250,12 @@ private:
     std::vector<std::pair<QString, QString>> indexes_;  // name, statement
 };
 
+// Every QSO whose call has a known prefix gets that prefix row's prefix (cut
+// to five characters), zones and continent. The log is read once, then the
+// QSOs that change are written by one statement walking the log in storage
+// order: on a large log this keeps each page written once. Both run on
+// statements read column by column: a million rows through record sets would
+// cost seconds in values built and thrown away.
 void assignPrefixes(db::Database& db)
 {
     enum { QsoNr, Call, Prefisso, ZonaCq, ZonaItu, Continente };
@@ -258,12 +295,18 @@ void assignPrefixes(db::Database& db)
     std::sort(changes.begin(), changes.end());
 
     // One statement writes them all: vesk_new_prefix(QsoNr, i) gives field i
-    // of a QSO that changes, and whether it changes for i = -1.
+    // of a QSO that changes, and whether it changes for i = -1. The statement
+    // walks the log upwards, so the search starts where the last one ended.
+    auto at = changes.begin();
     const db::ScopedFunction newPrefix =
-        db.defineFunction(QStringLiteral("vesk_new_prefix"), 2, [&changes, &prefixes](db::FunctionCall& c) {
+        db.defineFunction(QStringLiteral("vesk_new_prefix"), 2, [&changes, &prefixes, &at](db::FunctionCall& c) {
             const qint64 qsoNr = c.integer(0);
             const int field = int(c.integer(1));
-            const auto it = std::lower_bound(changes.begin(), changes.end(), std::make_pair(qsoNr, INT_MIN));
+            if (at == changes.end() || at->first != qsoNr) {
+                const auto from = at != changes.end() && at->first < qsoNr ? at : changes.begin();
+                at = std::lower_bound(from, changes.end(), std::make_pair(qsoNr, INT_MIN));
+            }
+            const auto it = at;
             const bool found = it != changes.end() && it->first == qsoNr;
             if (field < 0 || !found) c.setInteger(found ? 1 : 0);
             else prefixes[size_t(it->second)].fields[size_t(field)].result(c);

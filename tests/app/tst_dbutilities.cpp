@@ -318,9 +318,20 @@ private slots:
             exec(QStringLiteral(
                 "CREATE TEMP TRIGGER failing AFTER UPDATE ON main.Log BEGIN SELECT RAISE(ABORT, 'x'); END"));
         const QStringList before = dump(QLatin1String(kLogFields));
+        // What the rewrite changes on the connection for a while.
+        auto pragmas = [] {
+            QStringList values;
+            for (const char* name : {"secure_delete", "threads", "cache_size"}) {
+                db::Statement st = MainDatabase->prepare(QStringLiteral("PRAGMA ") + QLatin1String(name));
+                values << (st.step() ? st.text(0) : QString());
+            }
+            return values;
+        };
+        const QStringList settings = pragmas();
 
         AssegnaPrefissi();
 
+        QCOMPARE(pragmas(), settings);
         QCOMPARE(dump(indexes), schema);
         QCOMPARE(dump(QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
         if (fails) QCOMPARE(dump(QLatin1String(kLogFields)), before);
