@@ -118,6 +118,20 @@ bool TabellaPrefissi::CheckFields()
 
 bool TabellaPrefissi::toCurrentRow() const { return Data1->moveTo(Spread1->currentIndex().row()); }
 
+namespace {
+
+// The typed fields into the row being added or edited.
+void writeRow(db::Recordset& rs, const PrefixRow& r)
+{
+    rs.setValue(QStringLiteral("Prefisso"), r.prefisso);
+    rs.setValue(QStringLiteral("Country"), r.country);
+    rs.setValue(QStringLiteral("Zona CQ"), r.zonaCQ);
+    rs.setValue(QStringLiteral("Zona ITU"), r.zonaITU);
+    rs.setValue(QStringLiteral("Continente"), r.continente);
+}
+
+}  // namespace
+
 void TabellaPrefissi::InsertRecord()
 {
     if (!CheckFields()) return;
@@ -130,11 +144,7 @@ void TabellaPrefissi::InsertRecord()
     const bool ok = guardedInsert([&] {
         db::EditGuard pending(rs);
         rs.addNew();
-        rs.setValue(QStringLiteral("Prefisso"), r.prefisso);
-        rs.setValue(QStringLiteral("Country"), r.country);
-        rs.setValue(QStringLiteral("Zona CQ"), r.zonaCQ);
-        rs.setValue(QStringLiteral("Zona ITU"), r.zonaITU);
-        rs.setValue(QStringLiteral("Continente"), r.continente);
+        writeRow(rs, r);
         rs.update();
     });
     if (ok) refreshGrid();
@@ -154,11 +164,7 @@ void TabellaPrefissi::UpdateRecord()
     guardedUpdate([&] {
         db::EditGuard pending(rs);
         rs.edit();
-        rs.setValue(QStringLiteral("Prefisso"), r.prefisso);
-        rs.setValue(QStringLiteral("Country"), r.country);
-        rs.setValue(QStringLiteral("Zona CQ"), r.zonaCQ);
-        rs.setValue(QStringLiteral("Zona ITU"), r.zonaITU);
-        rs.setValue(QStringLiteral("Continente"), r.continente);
+        writeRow(rs, r);
         rs.update();
     });
     Spread1->viewport()->update();
