@@ -29,6 +29,20 @@ QVariant scalar(Database& d, const QString& sql)
     return rs->eof() ? QVariant() : rs->value(0);
 }
 
+// SQLite's plan of a statement, one step per line.
+QString queryPlan(Database& d, const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    QString plan;
+    if (sqlite3_prepare_v2(vesk::db::rawHandle(d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st,
+                           nullptr) != SQLITE_OK)
+        plan = QStringLiteral("not prepared: ") + sql;
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
+    sqlite3_finalize(st);
+    return plan;
+}
+
 }  // namespace
 
 class TestDialect : public QObject {
@@ -235,15 +249,8 @@ private slots:
     // The prefix pattern is served by the Locator index, not by a scan.
     void likePrefixUsesIndex()
     {
-        const QString sql = db::dialect::translate("select Call from Log where Locator like 'JN45*' and Banda='  2 m'");
-        sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1,
-                                    &st, nullptr),
-                 SQLITE_OK);
-        QString plan;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
-        sqlite3_finalize(st);
+        const QString plan =
+            queryPlan(*d, db::dialect::translate("select Call from Log where Locator like 'JN45*' and Banda='  2 m'"));
         QVERIFY2(plan.contains("USING INDEX"), qPrintable(plan));
         QVERIFY2(!plan.contains("SCAN Log"), qPrintable(plan));
     }
@@ -252,16 +259,10 @@ private slots:
     // together with the band and the QSL state, as the status lookups ask.
     void squareLookupUsesSquareIndex()
     {
-        const QString sql = db::dialect::translate(
-            "select Call from Log where Locator like 'jn45*' and QslRicevuta=true and Banda='  2 m' and QsoNr<>7");
-        sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1,
-                                    &st, nullptr),
-                 SQLITE_OK);
-        QString plan;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
-        sqlite3_finalize(st);
+        const QString plan = queryPlan(
+            *d,
+            db::dialect::translate(
+                "select Call from Log where Locator like 'jn45*' and QslRicevuta=true and Banda='  2 m' and QsoNr<>7"));
         QVERIFY2(plan.contains("Log.SquareBanda") && plan.contains("Banda=? AND QslRicevuta=?"), qPrintable(plan));
     }
 
@@ -330,17 +331,9 @@ private slots:
     // A date condition on the stored column is served by its index.
     void dateRangeUsesIndex()
     {
-        const QString sql = db::dialect::translate(
-            "SELECT * FROM Log WHERE DateValue(DataQso)>=DateValue('01/06/2003') AND "
-            "DateValue(DataQso)<=DateValue('02/06/2003')");
-        sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(vesk::db::rawHandle(*d), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1,
-                                    &st, nullptr),
-                 SQLITE_OK);
-        QString plan;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
-        sqlite3_finalize(st);
+        const QString plan = queryPlan(
+            *d, db::dialect::translate("SELECT * FROM Log WHERE DateValue(DataQso)>=DateValue('01/06/2003') AND "
+                                       "DateValue(DataQso)<=DateValue('02/06/2003')"));
         QVERIFY2(plan.contains("USING INDEX") && plan.contains("DataQso"), qPrintable(plan));
     }
 
