@@ -350,8 +350,16 @@ void registerCases()
         add("Html/" + name, [=](benchmark::State& state) {
             ui::ScriptedMessages messages;
             const auto g = grid(key, confirmed, columns, filtro);
-            for (auto _ : state)
-                if (!run(*g, filtro) || !messages.shown.isEmpty()) throw std::runtime_error("page not written");
+            for (auto _ : state) {
+                messages.shown.clear();
+                // Written, the page says where, and nothing else is shown.
+                const bool written = run(*g, filtro);
+                if (!written || messages.shown.size() != 1 ||
+                    !messages.shown[0].text.startsWith(QStringLiteral("Pagina salvata nel file")))
+                    throw std::runtime_error(
+                        "page not written" +
+                        (messages.shown.isEmpty() ? std::string() : ": " + messages.shown.last().text.toStdString()));
+            }
             state.counters["rows"] = g->entityCount();
         });
     };
