@@ -442,6 +442,7 @@ int main(int argc, char** argv)
 
     registerCases();
     vesk::bench::Reporter reporter(true);
+    if (firstCall) vesk::bench::dropPageCacheIfAsked();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (firstCall) {

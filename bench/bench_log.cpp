@@ -28,7 +28,8 @@
 //                   the QSOs counted ("Qso totali")
 //   OpenLogWindow   what the operator waits for after the "Log" command: a
 //                   log window created, shown and painted (offscreen), with
-//                   the work it queues for its first turn of the event loop
+//                   the work it queues for its first turn of the event loop;
+//                   as a first call, with a main window already shown
 //   ListView        the list view's record set opened and its rows counted
 
 #include "BareStmt.h"
@@ -50,7 +51,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -596,6 +600,14 @@ int main(int argc, char** argv)
 
     registerCases();
     bench::Reporter reporter(true);
+    // As after start-up: the main window is up and painted before the case.
+    QMainWindow mainWindow;
+    if (firstCall) {
+        mainWindow.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("&Log"));
+        mainWindow.statusBar()->showMessage(QStringLiteral("Vesk"));
+        showAndPaint(&mainWindow);
+        bench::dropPageCacheIfAsked();
+    }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (firstCall) {

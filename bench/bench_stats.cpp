@@ -281,6 +281,7 @@ int main(int argc, char** argv)
     }
     registerCases();
     bench::Reporter reporter(true);
+    if (firstCall) bench::dropPageCacheIfAsked();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (firstCall) {

@@ -81,8 +81,9 @@ void printComparisons(const Reporter& r, const std::vector<Comparison>& lines,
         std::printf("\n");
         for (const std::string& variant : {c.layer, c.bare})
             if (auto f = firstCalls.find(c.name + "/" + variant); f != firstCalls.end())
-                std::printf("  %-18s   first call in a fresh process, %-10s %10s CPU, %10s wall\n", "", variant.c_str(),
-                            human(f->second.cpu).c_str(), human(f->second.wall).c_str());
+                std::printf("  %-18s   first call in a fresh process%s, %-10s %10s CPU, %10s wall\n", "",
+                            coldFirstCalls() ? " (cold cache)" : "", variant.c_str(), human(f->second.cpu).c_str(),
+                            human(f->second.wall).c_str());
     }
 }
 
@@ -147,6 +148,27 @@ FirstCalls timeFirstCalls(const std::vector<std::string>& cases, const std::vect
         out[name] = {cpu[cpu.size() / 2], wall[wall.size() / 2]};
     }
     return out;
+}
+
+bool coldFirstCalls()
+{
+    static const bool cold = [] {
+        if (qEnvironmentVariableIsEmpty("VESK_BENCH_COLD")) return false;
+        const bool can = access("/proc/sys/vm/drop_caches", W_OK) == 0;
+        if (!can) std::fprintf(stderr, "VESK_BENCH_COLD: the page cache cannot be dropped here (root only)\n");
+        return can;
+    }();
+    return cold;
+}
+
+void dropPageCacheIfAsked()
+{
+    if (!coldFirstCalls()) return;
+    sync();
+    if (FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w")) {
+        std::fputs("3", f);
+        std::fclose(f);
+    }
 }
 
 void reportFirstCall(const Reporter& r)

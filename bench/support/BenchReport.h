@@ -72,4 +72,11 @@ FirstCalls timeFirstCalls(const std::vector<std::string>& cases, const std::vect
 // In the child, after RunSpecifiedBenchmarks: prints what the parent reads.
 void reportFirstCall(const Reporter& r);
 
+// With VESK_BENCH_COLD set, first calls run with the files' pages out of the
+// operating system's cache: the child calls this after its set-up, just
+// before the case. Dropping the cache needs root; coldFirstCalls() says
+// whether it can be done (and so whether the figures are cold).
+bool coldFirstCalls();
+void dropPageCacheIfAsked();
+
 }  // namespace vesk::bench
