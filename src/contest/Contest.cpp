@@ -13,6 +13,7 @@
 #include "platform/db/JetText.h"
 #include "platform/help/Help.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/WindowRegistry.h"
@@ -214,6 +215,7 @@ void Contest::buildFace()
         const QString key = QLatin1String(k.name);
         connect(a, &QAction::triggered, this, [this, key] { ui::guarded([this, key] { buttonClick(key); }); });
     }
+    ui::shortcutsOverFields(this);
 
     StatusBar1 = statusBar();
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

@@ -8,8 +8,11 @@
 #include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -261,6 +264,49 @@ private slots:
         const int before = seen.size();
         QTest::keyClick(&box, Qt::Key_Left);
         QCOMPARE(seen.size(), before);
+    }
+
+    // A command's key reaches the command from any field of its window, also
+    // a key the field has a use of its own for (Ctrl+A selects all in every
+    // line edit); a disabled command leaves the key to the field.
+    void shortcutsOverFields_data()
+    {
+        QTest::addColumn<bool>("helped");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("triggered");
+        QTest::newRow("field takes the key") << false << true << 0;
+        QTest::newRow("command takes the key") << true << true << 2;
+        QTest::newRow("disabled command") << true << false << 0;
+    }
+    void shortcutsOverFields()
+    {
+        QFETCH(bool, helped);
+        QFETCH(bool, enabled);
+        QFETCH(int, triggered);
+        QWidget window;
+        auto* line = new QLineEdit(QStringLiteral("abc"), &window);
+        auto* text = new QPlainTextEdit(QStringLiteral("abc"), &window);
+        text->move(0, 40);
+        auto* command = new QAction(&window);
+        command->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+        command->setEnabled(enabled);
+        window.addAction(command);
+        if (helped) ui::shortcutsOverFields(&window);
+        QSignalSpy spy(command, &QAction::triggered);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (QWidget* field : {static_cast<QWidget*>(line), static_cast<QWidget*>(text)}) {
+            field->setFocus();
+            QTest::keySequence(field, QKeySequence(Qt::CTRL | Qt::Key_A));
+        }
+        QCOMPARE(spy.count(), triggered);
+        QCOMPARE(text->textCursor().hasSelection(), triggered == 0);
+        // A key no command has stays with the field.
+        line->setFocus();
+        line->setCursorPosition(0);
+        QTest::keyClick(line, Qt::Key_End);
+        QCOMPARE(line->cursorPosition(), 3);
     }
 
     // ---- failures ----

@@ -1,11 +1,43 @@
 #include "platform/ui/KeyFilters.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QWidget>
 
 namespace vesk::ui {
+
+namespace {
+
+// Leaves a field's claim on a key unmade when a command of its window has the
+// key: the shortcut then runs.
+class ShortcutsFirst : public QObject {
+public:
+    explicit ShortcutsFirst(QWidget* window) : QObject(window), window_(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()) return false;
+        if (static_cast<QWidget*>(watched)->window() != window_) return false;
+        const QKeySequence typed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* a : window_->findChildren<QAction*>())
+            if (a->isEnabled() && a->shortcuts().contains(typed)) return true;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+}  // namespace
+
+void shortcutsOverFields(QWidget* window) { new ShortcutsFirst(window); }
 
 void KeyFilter::install(QWidget* w, KeyRoutine routine) { w->installEventFilter(new KeyFilter(w, std::move(routine))); }
 

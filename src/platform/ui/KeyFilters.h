@@ -26,6 +26,11 @@ private:
     KeyRoutine routine_;
 };
 
+// The window's own shortcuts win over the editing keys of its fields: on X11
+// a line edit would take Ctrl+E, Ctrl+D, Ctrl+K or Ctrl+U for itself, and the
+// key's command would not run while a field has the focus.
+void shortcutsOverFields(QWidget* window);
+
 // Enter (or Return) on a grid with a current cell runs `open` on that cell,
 // as a double click on it does.
 void onEnter(QAbstractItemView* view, std::function<void(const QModelIndex&)> open);
