@@ -20,6 +20,9 @@
 //   SquareQuery/Layer    the overlay's grouped statement read as the overlay
 //                        reads it (one key per square)
 //   SquareQuery/BareSqlite  the same statement, translated, with bare SQLite
+//
+// SquareMap/Window and SquareQuery are also timed as the first call in a
+// fresh process (see BenchReport.h).
 
 #include "BareStmt.h"
 #include "BenchLog.h"
@@ -133,6 +136,10 @@ void paint()
     QCoreApplication::processEvents();
 }
 
+// A first-call child times one run of its case.
+bool firstCallChild = false;
+int iterations() { return firstCallChild ? 1 : 3; }
+
 void registerCases()
 {
     using benchmark::kMillisecond;
@@ -147,18 +154,18 @@ void registerCases()
                                      state.counters["annotations"] = env.view->annotationCount();
                                  })
         ->Unit(kMillisecond)
-        ->Iterations(3);
+        ->Iterations(iterations());
     // The picture alone: what the request spends before its overlay.
     benchmark::RegisterBenchmark("PictureLoad/Window",
                                  [](benchmark::State& state) {
-                                     const QString file = env.folder.filePath(QStringLiteral("wm.jpg"));
+                                     const QString file = QDir(ProgramFolder).filePath(QStringLiteral("wm.jpg"));
                                      for (auto _ : state)
                                          if (!env.view->showPicture(file)) state.SkipWithError("wm.jpg not shown");
                                      state.counters["width"] = env.view->pictureWidth();
                                      CurrentMapPath.clear();
                                  })
         ->Unit(kMillisecond)
-        ->Iterations(3);
+        ->Iterations(iterations());
     benchmark::RegisterBenchmark("ZoomStep/Window", [](benchmark::State& state) {
         CurrentMapPath.clear();
         env.map->request(nextRequest());
@@ -182,7 +189,7 @@ void registerCases()
                                      state.counters["squares"] = keys;
                                  })
         ->Unit(kMillisecond)
-        ->Iterations(3);
+        ->Iterations(iterations());
     benchmark::RegisterBenchmark("SquareQuery/BareSqlite",
                                  [](benchmark::State& state) {
                                      int keys = 0;
@@ -193,7 +200,7 @@ void registerCases()
                                      state.counters["squares"] = keys;
                                  })
         ->Unit(kMillisecond)
-        ->Iterations(3);
+        ->Iterations(iterations());
 }
 
 // The program folder's map files beside the starter database of the build.
@@ -213,18 +220,21 @@ int main(int argc, char** argv)
 {
     bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
+    firstCallChild = bench::isFirstCallChild(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     ui::ScriptedMessages messages;
     try {
         if (!env.folder.isValid()) throw std::runtime_error("no temporary folder");
-        const QString path = bench::prepareLog(env.folder.path(), VESK_STARTER_DB);
-        copyMapFiles();
+        // A first-call child works in its parent's program folder, on the log read by nothing before its case.
+        ProgramFolder = firstCallChild ? qEnvironmentVariable("VESK_BENCH_FOLDER") : env.folder.path();
+        const QString path = firstCallChild ? QDir(ProgramFolder).filePath(QStringLiteral("VESK.MDB"))
+                                            : bench::prepareLog(env.folder.path(), VESK_STARTER_DB);
+        if (!firstCallChild) copyMapFiles();
         if (sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open the log copy");
         db::registerDialectFunctions(bare);
-        data::openSharedTables(env.folder.path());
-        ProgramFolder = env.folder.path();
+        data::openSharedTables(ProgramFolder);
         // The same page cache as the layer's connection.
         {
             sqlite3_stmt* size = nullptr;
@@ -235,13 +245,15 @@ int main(int argc, char** argv)
             }
             sqlite3_finalize(size);
         }
-        env.qsos = MainDatabase->openSnapshot(QStringLiteral("SELECT count(*) FROM Log"))->value(0).toLongLong();
-        // Every page of the log read once, so that no case pays for the first reads from disk.
-        {
-            Stmt warm(QStringLiteral("SELECT max(Locator), max(QslRicevuta) FROM Log"));
-            warm.step();
+        if (!firstCallChild) {
+            env.qsos = MainDatabase->openSnapshot(QStringLiteral("SELECT count(*) FROM Log"))->value(0).toLongLong();
+            // Every page of the log read once, so that no case pays for the first reads from disk.
+            {
+                Stmt warm(QStringLiteral("SELECT max(Locator), max(QslRicevuta) FROM Log"));
+                warm.step();
+            }
+            layerSquares();
         }
-        layerSquares();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_maps: %s\n", e.what());
         return 1;
@@ -260,14 +272,28 @@ int main(int argc, char** argv)
 
     registerCases();
     bench::Reporter reporter(true);
+    if (firstCallChild) bench::dropPageCacheIfAsked();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (firstCallChild) {
+        bench::reportFirstCall(reporter);
+        map.reset();
+        view.reset();
+        resetSharedState();
+        sqlite3_close(bare);
+        return 0;
+    }
+    qputenv("VESK_BENCH_FOLDER", env.folder.path().toLocal8Bit());
+    const bench::FirstCalls firstCalls =
+        bench::timeFirstCalls({"SquareMap/Window", "SquareQuery/Layer", "SquareQuery/BareSqlite"}, {});
 
     std::printf("\nMain window map on %lld QSOs (CPU time; wall clock in brackets)\n", env.qsos);
-    bench::printComparisons(reporter, {{"SquareMap", "Window", "BareSqlite", 0, 1.0},
-                                       {"PictureLoad", "Window", "BareSqlite", 0, 0},
-                                       {"ZoomStep", "Window", "BareSqlite", 0, 0},
-                                       {"SquareQuery", "Layer", "BareSqlite", 1.5, 0}});
+    bench::printComparisons(reporter,
+                            {{"SquareMap", "Window", "BareSqlite", 0, 1.0},
+                             {"PictureLoad", "Window", "BareSqlite", 0, 0},
+                             {"ZoomStep", "Window", "BareSqlite", 0, 0},
+                             {"SquareQuery", "Layer", "BareSqlite", 1.5, 0}},
+                            {}, firstCalls);
     for (const char* name : {"SquareMap/Window", "PictureLoad/Window", "ZoomStep/Window"})
         if (auto t = reporter.seconds.find(name); t != reporter.seconds.end())
             std::printf("  %-18s wall %10s\n", name, bench::human(t->second).c_str());

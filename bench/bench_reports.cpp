@@ -256,6 +256,9 @@ std::map<std::string, BareReport> bareReports()
 
 // ---- cases -------------------------------------------------------------------
 
+// A first-call child times one run of its case.
+bool firstCallChild = false;
+
 void add(const std::string& name, std::function<void(benchmark::State&)> body, int iterations = 3)
 {
     benchmark::RegisterBenchmark(name.c_str(),
@@ -268,7 +271,7 @@ void add(const std::string& name, std::function<void(benchmark::State&)> body, i
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Iterations(iterations);
+        ->Iterations(firstCallChild ? 1 : iterations);
 }
 
 // A grid of the log's distinct keys, confirmed where any QSO of the key is.
@@ -387,20 +390,28 @@ int main(int argc, char** argv)
 {
     bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
+    firstCallChild = bench::isFirstCallChild(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     long long qsos = 0;
     try {
-        env.folder = fs::temp_directory_path() / ("vesk-bench-reports-" + std::to_string(getpid()));
-        fs::create_directories(env.folder);
-        env.log = genlog::benchLog(VESK_STARTER_DB, "vesk-bench-reports", env.generated);
-        fs::copy_file(env.log, env.folder / "VESK.MDB", fs::copy_options::overwrite_existing);
-        for (const char* t : {"Provincie.html", "Square.html", "Country.html", "Zone.html"})
-            fs::copy_file(programFiles() / t, env.folder / t, fs::copy_options::overwrite_existing);
+        if (firstCallChild) {
+            // The parent's program folder, its log read by nothing before the case.
+            env.folder = qEnvironmentVariable("VESK_BENCH_FOLDER").toStdString();
+        } else {
+            env.folder = fs::temp_directory_path() / ("vesk-bench-reports-" + std::to_string(getpid()));
+            fs::create_directories(env.folder);
+            env.log = genlog::benchLog(VESK_STARTER_DB, "vesk-bench-reports", env.generated);
+            fs::copy_file(env.log, env.folder / "VESK.MDB", fs::copy_options::overwrite_existing);
+            for (const char* t : {"Provincie.html", "Square.html", "Country.html", "Zone.html"})
+                fs::copy_file(programFiles() / t, env.folder / t, fs::copy_options::overwrite_existing);
+        }
         ProgramFolder = QString::fromStdString(env.folder.string());
         data::openSharedTables(ProgramFolder);
-        db::Statement n = MainDatabase->prepare(QStringLiteral("SELECT count(*) FROM Log"));
-        if (n.step()) qsos = n.integer(0);
+        if (!firstCallChild) {
+            db::Statement n = MainDatabase->prepare(QStringLiteral("SELECT count(*) FROM Log"));
+            if (n.step()) qsos = n.integer(0);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_reports: %s\n", e.what());
         return 1;
@@ -408,8 +419,22 @@ int main(int argc, char** argv)
 
     registerCases();
     bench::Reporter reporter;
+    if (firstCallChild) bench::dropPageCacheIfAsked();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (firstCallChild) {
+        bench::reportFirstCall(reporter);
+        resetSharedState();
+        return 0;
+    }
+    // Every case an operator waits for, once more as the first call in a fresh process.
+    std::vector<std::string> firstCallCases;
+    for (const auto& [command, bare] : bareReports())
+        for (const char* variant : {"/Layer", "/BareSqlite"}) firstCallCases.push_back("SLog/" + command + variant);
+    for (const auto& [name, s] : reporter.seconds)
+        if (name.rfind("Html/", 0) == 0) firstCallCases.push_back(name);
+    qputenv("VESK_BENCH_FOLDER", QByteArray::fromStdString(env.folder.string()));
+    const bench::FirstCalls firstCalls = bench::timeFirstCalls(firstCallCases, {});
 
     std::printf("\nReports on %lld QSOs (%s)\n", qsos, env.log.c_str());
     std::vector<bench::Comparison> lines;
@@ -420,7 +445,7 @@ int main(int argc, char** argv)
         if (command != "cmPLog") c.maxSeconds = kSLogSeconds;
         lines.push_back(c);
     }
-    bench::printComparisons(reporter, lines);
+    bench::printComparisons(reporter, lines, {}, firstCalls);
     for (const auto& [name, s] : reporter.seconds)
         if (name.size() > 15 && name.compare(name.size() - 15, 15, "/BareSqliteWalk") == 0)
             std::printf("  %-28s %10s  (every QSO appended, then all but one per entity deleted)\n", name.c_str(),
@@ -437,6 +462,10 @@ int main(int argc, char** argv)
             else std::printf("  memory taken %.1f MB", double(env.peakKb[name]) / 1024);
         }
         std::printf("\n");
+        if (const auto f = firstCalls.find(name); f != firstCalls.end())
+            std::printf("  %-28s first call in a fresh process%s %10s CPU, %10s wall\n", "",
+                        bench::coldFirstCalls() ? " (cold cache)," : ",", bench::human(f->second.cpu).c_str(),
+                        bench::human(f->second.wall).c_str());
     }
     for (const auto& [name, what] : reporter.errors) std::printf("  %-28s FAILED: %s\n", name.c_str(), what.c_str());
 

@@ -124,9 +124,9 @@ FirstCalls timeFirstCalls(const std::vector<std::string>& cases, const std::vect
     for (const std::string& name : cases) {
         std::vector<double> cpu, wall;
         for (int i = 0; i < runs; ++i) {
-            std::string cmd =
-                shellQuoted(self) + " " + kFirstCallFlag +
-                " --benchmark_color=false --benchmark_min_time=0 --benchmark_filter=" + shellQuoted("^" + name + "$");
+            std::string cmd = shellQuoted(self) + " " + kFirstCallFlag +
+                              " --benchmark_color=false --benchmark_min_time=0 --benchmark_filter=" +
+                              shellQuoted("^" + name + "(/iterations:[0-9]+)?(/real_time)?$");
             for (const std::string& e : extra) cmd += " " + shellQuoted(e);
             cmd += " 2>/dev/null";
             FILE* p = popen(cmd.c_str(), "r");

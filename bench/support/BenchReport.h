@@ -60,7 +60,8 @@ void printComparisons(const Reporter& r, const std::vector<Comparison>& lines,
                       const std::map<std::string, std::string>& faults = {}, const FirstCalls& firstCalls = {});
 
 // First calls. The program runs itself again per case with
-// --benchmark_filter=^case$ --benchmark_min_time=0 (one iteration) and the
+// --benchmark_filter=^case$ --benchmark_min_time=0 (one iteration; a case
+// with a fixed count of iterations must fix 1 in the child) and the
 // option kFirstCallFlag; the child sets up without touching the log through
 // the connection under test, and its time is the case's first call. The
 // median of `runs` children is kept per case (CPU and wall clock each).
