@@ -449,7 +449,7 @@ int main(int argc, char** argv)
         vesk::bench::reportFirstCall(reporter);
     } else {
         setenv("VESK_BENCH_DB", env.path.c_str(), 1);
-        printSummary(reporter, vesk::bench::timeFirstCalls(kFirstCalls, {}));
+        printSummary(reporter, vesk::bench::timeFirstCalls(kFirstCalls));
     }
 
     env.db.reset();

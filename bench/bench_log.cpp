@@ -558,7 +558,7 @@ int main(int argc, char** argv)
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, e.folder.filePath("settings"));
         // A first-call child works in its parent's program folder, on the log made ready there.
-        const QString programFolder = firstCall ? qEnvironmentVariable("VESK_BENCH_FOLDER") : e.folder.path();
+        const QString programFolder = firstCall ? bench::firstCallFolder() : e.folder.path();
         const QString path = QDir(programFolder).filePath("VESK.MDB");
         const char* given = std::getenv("VESK_BENCH_DB");
         if (!firstCall && given && *given) {
@@ -613,8 +613,7 @@ int main(int argc, char** argv)
     if (firstCall) {
         bench::reportFirstCall(reporter);
     } else {
-        qputenv("VESK_BENCH_FOLDER", e.folder.path().toLocal8Bit());
-        printSummary(reporter, bench::timeFirstCalls(kFirstCalls, {}));
+        printSummary(reporter, bench::timeFirstCalls(kFirstCalls, e.folder.path()));
     }
 
     resetSharedState();

@@ -227,7 +227,7 @@ int main(int argc, char** argv)
     try {
         if (!env.folder.isValid()) throw std::runtime_error("no temporary folder");
         // A first-call child works in its parent's program folder, on the log read by nothing before its case.
-        ProgramFolder = firstCallChild ? qEnvironmentVariable("VESK_BENCH_FOLDER") : env.folder.path();
+        ProgramFolder = firstCallChild ? bench::firstCallFolder() : env.folder.path();
         const QString path = firstCallChild ? QDir(ProgramFolder).filePath(QStringLiteral("VESK.MDB"))
                                             : bench::prepareLog(env.folder.path(), VESK_STARTER_DB);
         if (!firstCallChild) copyMapFiles();
@@ -283,9 +283,8 @@ int main(int argc, char** argv)
         sqlite3_close(bare);
         return 0;
     }
-    qputenv("VESK_BENCH_FOLDER", env.folder.path().toLocal8Bit());
     const bench::FirstCalls firstCalls =
-        bench::timeFirstCalls({"SquareMap/Window", "SquareQuery/Layer", "SquareQuery/BareSqlite"}, {});
+        bench::timeFirstCalls({"SquareMap/Window", "SquareQuery/Layer", "SquareQuery/BareSqlite"}, env.folder.path());
 
     std::printf("\nMain window map on %lld QSOs (CPU time; wall clock in brackets)\n", env.qsos);
     bench::printComparisons(reporter,

@@ -397,7 +397,7 @@ int main(int argc, char** argv)
     try {
         if (firstCallChild) {
             // The parent's program folder, its log read by nothing before the case.
-            env.folder = qEnvironmentVariable("VESK_BENCH_FOLDER").toStdString();
+            env.folder = bench::firstCallFolder().toStdString();
         } else {
             env.folder = fs::temp_directory_path() / ("vesk-bench-reports-" + std::to_string(getpid()));
             fs::create_directories(env.folder);
@@ -433,8 +433,8 @@ int main(int argc, char** argv)
         for (const char* variant : {"/Layer", "/BareSqlite"}) firstCallCases.push_back("SLog/" + command + variant);
     for (const auto& [name, s] : reporter.seconds)
         if (name.rfind("Html/", 0) == 0) firstCallCases.push_back(name);
-    qputenv("VESK_BENCH_FOLDER", QByteArray::fromStdString(env.folder.string()));
-    const bench::FirstCalls firstCalls = bench::timeFirstCalls(firstCallCases, {});
+    const bench::FirstCalls firstCalls =
+        bench::timeFirstCalls(firstCallCases, QString::fromStdString(env.folder.string()));
 
     std::printf("\nReports on %lld QSOs (%s)\n", qsos, env.log.c_str());
     std::vector<bench::Comparison> lines;

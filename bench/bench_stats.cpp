@@ -256,7 +256,7 @@ int main(int argc, char** argv)
     try {
         if (!folder.isValid()) throw std::runtime_error("no temporary folder");
         // A first-call child works on its parent's copy of the log, read by nothing before its case.
-        const QString programFolder = firstCall ? qEnvironmentVariable("VESK_BENCH_FOLDER") : folder.path();
+        const QString programFolder = firstCall ? bench::firstCallFolder() : folder.path();
         const QString path = firstCall ? QDir(programFolder).filePath(QStringLiteral("VESK.MDB"))
                                        : bench::prepareLog(folder.path(), VESK_STARTER_DB);
         if (firstCall) {
@@ -290,8 +290,7 @@ int main(int argc, char** argv)
         sqlite3_close(bare);
         return 0;
     }
-    qputenv("VESK_BENCH_FOLDER", folder.path().toLocal8Bit());
-    const bench::FirstCalls firstCalls = bench::timeFirstCalls(kFirstCalls, {});
+    const bench::FirstCalls firstCalls = bench::timeFirstCalls(kFirstCalls, folder.path());
     std::printf("\nAward windows on %lld QSOs, CPU time per opening\n", logSize);
     bench::printComparisons(reporter, comparisons, {}, firstCalls);
     if (!messages.shown.isEmpty())

@@ -117,8 +117,15 @@ std::string selfPath()
 
 }  // namespace
 
-FirstCalls timeFirstCalls(const std::vector<std::string>& cases, const std::vector<std::string>& extra, int runs)
+namespace {
+const char* const kFolderVariable = "VESK_BENCH_FOLDER";
+}  // namespace
+
+QString firstCallFolder() { return qEnvironmentVariable(kFolderVariable); }
+
+FirstCalls timeFirstCalls(const std::vector<std::string>& cases, const QString& folder, int runs)
 {
+    if (!folder.isEmpty()) qputenv(kFolderVariable, folder.toLocal8Bit());
     FirstCalls out;
     const std::string self = selfPath();
     for (const std::string& name : cases) {
@@ -127,7 +134,6 @@ FirstCalls timeFirstCalls(const std::vector<std::string>& cases, const std::vect
             std::string cmd = shellQuoted(self) + " " + kFirstCallFlag +
                               " --benchmark_color=false --benchmark_min_time=0 --benchmark_filter=" +
                               shellQuoted("^" + name + "(/iterations:[0-9]+)?(/real_time)?$");
-            for (const std::string& e : extra) cmd += " " + shellQuoted(e);
             cmd += " 2>/dev/null";
             FILE* p = popen(cmd.c_str(), "r");
             if (!p) continue;

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QString>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -68,8 +70,11 @@ void printComparisons(const Reporter& r, const std::vector<Comparison>& lines,
 inline constexpr const char* kFirstCallFlag = "--first-call";
 // True (and the flag taken out of argv) in such a child.
 bool isFirstCallChild(int& argc, char** argv);
-// In the parent: extra holds options every child gets (e.g. the log's path).
-FirstCalls timeFirstCalls(const std::vector<std::string>& cases, const std::vector<std::string>& extra, int runs = 3);
+// In the parent: folder is the program folder the children work in (its log
+// made ready by the parent); empty when the child needs none.
+FirstCalls timeFirstCalls(const std::vector<std::string>& cases, const QString& folder = {}, int runs = 3);
+// In the child: the folder its parent gave.
+QString firstCallFolder();
 // In the child, after RunSpecifiedBenchmarks: prints what the parent reads.
 void reportFirstCall(const Reporter& r);
 

@@ -148,36 +148,6 @@ bool prefixKeyBytes(const char* call, int n, std::string& key)
     return true;
 }
 
-// Raises the connection's page cache to at least kib KiB while it lives.
-class CacheSize {
-public:
-    CacheSize(db::Database& db, qint64 kib) : db_(db)
-    {
-        db::Statement now = db_.prepare(QStringLiteral("PRAGMA cache_size"));
-        if (now.step()) before_ = now.integer(0);
-        const qint64 current = before_ < 0 ? -before_ : 0;
-        if (before_ < 0 && kib > current) {
-            db_.prepare(QStringLiteral("PRAGMA cache_size=-%1").arg(kib)).exec();
-            raised_ = true;
-        }
-    }
-    ~CacheSize()
-    {
-        if (!raised_) return;
-        try {
-            db_.prepare(QStringLiteral("PRAGMA cache_size=%1").arg(before_)).exec();
-        } catch (const db::DbError&) {
-        }
-    }
-    CacheSize(const CacheSize&) = delete;
-    CacheSize& operator=(const CacheSize&) = delete;
-
-private:
-    db::Database& db_;
-    qint64 before_ = 0;
-    bool raised_ = false;
-};
-
 // A pragma of the connection set to a value while it lives.
 class ScopedPragma {
 public:
@@ -306,10 +276,9 @@ void assignPrefixes(db::Database& db)
                 const auto from = at != changes.end() && at->first < qsoNr ? at : changes.begin();
                 at = std::lower_bound(from, changes.end(), std::make_pair(qsoNr, INT_MIN));
             }
-            const auto it = at;
-            const bool found = it != changes.end() && it->first == qsoNr;
+            const bool found = at != changes.end() && at->first == qsoNr;
             if (field < 0 || !found) c.setInteger(found ? 1 : 0);
-            else prefixes[size_t(it->second)].fields[size_t(field)].result(c);
+            else prefixes[size_t(at->second)].fields[size_t(field)].result(c);
         });
     db::Statement update = db.prepare(
         QStringLiteral(R"(UPDATE "Log" SET "Prefisso"=vesk_new_prefix(QsoNr,0), "Zona CQ"=vesk_new_prefix(QsoNr,1),
@@ -318,7 +287,15 @@ void assignPrefixes(db::Database& db)
     update.bind(1, changes.front().first).bind(2, changes.back().first);
     // Rewriting much of the log: a page cache that holds what changes keeps
     // SQLite from spilling half-written pages to the file before the commit.
-    CacheSize cache(db, std::min<qint64>(qint64(changes.size()) / 4, 512 * 1024));  // KiB
+    const qint64 wanted = std::min<qint64>(qint64(changes.size()) / 4, 512 * 1024);  // KiB
+    qint64 current = 0;  // negative: KiB; positive: pages, left as set
+    {
+        db::Statement now = db.prepare(QStringLiteral("PRAGMA cache_size"));
+        if (now.step()) current = now.integer(0);
+    }
+    std::optional<ScopedPragma> cache;
+    if (current < 0 && -current < wanted)
+        cache.emplace(db, QStringLiteral("cache_size"), QStringLiteral("-%1").arg(wanted));
     // Rewriting a large part of the log: the indexes on the rewritten fields
     // cost less made again than kept up row by row.
     std::optional<DroppedIndexes> dropped;
