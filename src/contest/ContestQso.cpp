@@ -227,8 +227,7 @@ void ContestQso::AutoCall()
 {
     auto* call = findChild<contest::RecordedCall*>();
     if (!call) {
-        call =
-            contest::RecordedCall::withOwnPlayer(callFile(), contest::RecordedCall::intervalMs(callInterval()), this);
+        call = contest::RecordedCall::withOwnPlayer(callFile_, contest::RecordedCall::intervalMs(callInterval_), this);
         connect(call, &contest::RecordedCall::captionChanged, cmAutoCall, &QAction::setText);
     }
     call->toggle();

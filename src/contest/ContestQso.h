@@ -23,17 +23,8 @@ public:
     explicit ContestQso(QWidget* parent = nullptr);
     ~ContestQso() override;
 
-    // The contest, as copied at load.
-    QString contestDate() const { return date_; }
+    // The contest's band, as copied at load.
     QString contestBanda() const { return band_; }
-    QString contestNome() const { return name_; }
-    QString contestLocator() const { return locator_; }
-    bool moltSquare() const { return moltSquare_; }
-    bool moltCountry() const { return moltCountry_; }
-    bool moltExch() const { return moltExch_; }
-    // The recorded CQ call: the wave file's path and the station's interval text.
-    QString callFile() const { return callFile_; }
-    QString callInterval() const { return callInterval_; }
 
     // The statement of the list.
     QString recordSource() const { return source_; }
@@ -64,6 +55,8 @@ private:
     void openEntry(const QString& operation, int row);
     void makeCurrent(int row);
 
+    // The contest as copied at load, the recorded CQ call's wave file and
+    // interval text, and the list's statement.
     QString date_, band_, name_, locator_, callFile_, callInterval_, source_;
     bool moltSquare_ = false, moltCountry_ = false, moltExch_ = false;
     // Set while the entry is open or the rows are read again: no new entry then.
