@@ -212,6 +212,9 @@ void FillBande(ListRef list)
 {
     fillFrom(list, QStringLiteral("Select Banda from UserRTX Order By Frequenza"),
              [](db::Recordset& rs) { return text(rs, "Banda"); });
+    // Band names begin with blanks ("  2 m"): typing "2" finds them all the same.
+    if (QComboBox* combo = list.comboBox()) ui::typeAheadIgnoringBlanks(combo);
+    else ui::typeAheadIgnoringBlanks(list.listWidget());
 }
 
 void FillBaud(ListRef list)

@@ -1,6 +1,7 @@
 // The window registry, the command registry, open flags, triggers, key
 // filters and the report of failures.
 #include "platform/diag/Diagnostics.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
@@ -11,10 +12,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QtTest>
+#include <stdexcept>
 
 using namespace vesk;
 
@@ -309,7 +313,105 @@ private slots:
         QCOMPARE(line->cursorPosition(), 3);
     }
 
+    // Typing in a list of band names finds the band whatever its leading
+    // blanks, in a closed box, an editable one and a list, and keeps them.
+    void typeAheadIgnoresLeadingBlanks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");  // empty: no entry begins so
+        QTest::newRow("2") << "2"
+                           << "  2 m";
+        QTest::newRow("20") << "20"
+                            << " 20 m";
+        QTest::newRow("70") << "70"
+                            << " 70cm";
+        QTest::newRow("23c") << "23c"
+                             << " 23cm";
+        QTest::newRow("6c lower case") << "6c"
+                                       << "  6cm";
+        QTest::newRow("unknown") << "9x" << "";
+    }
+    void typeAheadIgnoresLeadingBlanks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        const QStringList bands = {"160 m", " 20 m", " 10 m", "  6 m", "  2 m", " 70cm", " 23cm", "  6cm"};
+
+        QComboBox closedBox;
+        closedBox.addItems(bands);
+        ui::typeAheadIgnoringBlanks(&closedBox);
+        ui::typeAheadIgnoringBlanks(&closedBox);  // once is enough
+        QSignalSpy activated(&closedBox, &QComboBox::activated);
+        QTest::keyClicks(&closedBox, typed);
+        QCOMPARE(closedBox.currentText(), chosen.isEmpty() ? bands[0] : chosen);
+        QCOMPARE(activated.isEmpty(), chosen.isEmpty());
+
+        QComboBox editable;
+        editable.setEditable(true);
+        editable.addItems(bands);
+        editable.setCurrentIndex(-1);
+        editable.setEditText(QString());
+        ui::typeAheadIgnoringBlanks(&editable);
+        QTest::keyClicks(editable.lineEdit(), typed);
+        QCOMPARE(editable.currentText(), chosen.isEmpty() ? typed : chosen);
+
+        QListWidget list;
+        list.addItems(bands);
+        list.setCurrentRow(0);
+        ui::typeAheadIgnoringBlanks(&list);
+        QTest::keyClicks(&list, typed);
+        QCOMPARE(list.currentItem()->text(), chosen.isEmpty() ? bands[0] : chosen);
+    }
+
+    // A key repeated walks the entries that begin with it; the search starts
+    // anew after the keyboard interval.
+    void typeAheadRepeatsAndRestarts()
+    {
+        const QStringList bands = {"160 m", " 20 m", "  6 m", "  2 m", " 23cm"};
+        QCOMPARE(ui::typeAheadRow(bands, "2"), 3);
+        QCOMPARE(ui::typeAheadRow(bands, "2", 4), 3);
+        QCOMPARE(ui::typeAheadRow(bands, "m"), -1);
+        QCOMPARE(ui::typeAheadRow(bands, ""), -1);
+        QComboBox box;
+        box.addItems(bands);
+        ui::typeAheadIgnoringBlanks(&box);
+        QTest::keyClick(&box, Qt::Key_2);
+        QCOMPARE(box.currentIndex(), 3);
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        QTest::keyClick(&box, Qt::Key_2);
+        QCOMPARE(box.currentIndex(), 3);  // "  2 m" again: the whole number first
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        QTest::keyClick(&box, Qt::Key_6);
+        QCOMPARE(box.currentIndex(), 2);
+    }
+
     // ---- failures ----
+
+    // A handler connected guarded keeps its error: the reporter gets it once
+    // and the signal returns; the handler takes the signal's arguments or none.
+    void connectGuardedStopsErrors()
+    {
+        QList<QString> reported;
+        ui::setErrorReporter([&](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& x) {
+                reported << QString::fromLatin1(x.what());
+            }
+        });
+        QComboBox box;
+        box.addItems({"a", "b"});
+        int seen = -1;
+        ui::connectGuarded(&box, &QComboBox::currentIndexChanged, &box, [&](int i) {
+            seen = i;
+            throw std::runtime_error("index");
+        });
+        ui::connectGuarded(&box, &QComboBox::currentIndexChanged, &box, [] { throw std::runtime_error("bare"); });
+        box.setCurrentIndex(1);
+        QCOMPARE(seen, 1);
+        QCOMPARE(reported, (QList<QString>{"index", "bare"}));
+        ui::setErrorReporter({});
+    }
 
     void failureGoesToTheHandler()
     {

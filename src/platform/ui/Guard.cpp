@@ -62,6 +62,10 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
+        // The last net: a handler let an error out. Logged, so that the
+        // handler gets its own guard.
+        qCritical("vesk: an error reached the event loop (%s, event %d)",
+                  receiver ? receiver->metaObject()->className() : "?", int(event->type()));
         reportError(std::current_exception());
         return false;
     }

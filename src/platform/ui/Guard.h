@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 namespace vesk::ui {
 
@@ -17,6 +18,20 @@ void reportError(std::exception_ptr error) noexcept;
 
 // Runs work; an exception that leaves it is reported. False when one did.
 bool guarded(const std::function<void()>& work) noexcept;
+
+// Connects signal to a handler that is run guarded: what the handler throws
+// is reported here and never travels through Qt's signal machinery. The
+// handler takes the signal's arguments or none.
+template <typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, const QObject* context, Handler handler)
+{
+    return QObject::connect(sender, signal, context, [handler = std::move(handler)](const auto&... args) mutable {
+        guarded([&] {
+            if constexpr (std::is_invocable_v<Handler&, decltype(args)...>) handler(args...);
+            else handler();
+        });
+    });
+}
 
 // The application object of the program: every event, and so every slot it
 // reaches, runs guarded.

@@ -2,10 +2,14 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QWidget>
+#include <algorithm>
 
 namespace vesk::ui {
 
@@ -91,6 +95,172 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+QString withoutLeadingBlanks(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == u' ') ++i;
+    return s.mid(i);
+}
+
+QStringList rowTexts(const QAbstractItemModel* model, int column, const QModelIndex& root)
+{
+    QStringList out;
+    for (int r = 0; r < model->rowCount(root); ++r) out << model->index(r, column, root).data().toString();
+    return out;
+}
+
+// Printable keys without Ctrl, Alt or Meta.
+QString typedText(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return QString();
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return QString();
+    const QString t = key->text();
+    return t.size() == 1 && t[0].isPrint() ? t : QString();
+}
+
+// The text typed so far: keys that follow one another within the keyboard
+// interval make one search.
+class TypedSearch {
+public:
+    QString add(const QString& key)
+    {
+        if (!timer_.isValid() || timer_.elapsed() > QApplication::keyboardInputInterval()) text_.clear();
+        timer_.start();
+        return text_ += key;
+    }
+
+private:
+    QString text_;
+    QElapsedTimer timer_;
+};
+
+// A new single key looks on past the current row, so that repeating it
+// walks the entries that begin with it; a longer search starts at the row.
+int searchFrom(const QString& search, int current) { return search.size() == 1 ? current + 1 : std::max(0, current); }
+
+class ComboTypeAhead : public QObject {
+public:
+    explicit ComboTypeAhead(QComboBox* combo) : QObject(combo), combo_(combo), edit_(combo->lineEdit())
+    {
+        combo->installEventFilter(this);
+        combo->view()->installEventFilter(this);
+        if (edit_) {
+            edit_->installEventFilter(this);
+            connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) { complete(text); });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (edit_ && watched == edit_) {
+            if (event->type() == QEvent::KeyPress) {
+                const int k = static_cast<QKeyEvent*>(event)->key();
+                deleting_ = k == Qt::Key_Backspace || k == Qt::Key_Delete;
+            }
+            return false;
+        }
+        // Only keys: other events come also while the box is being destroyed.
+        const QString key = typedText(event);
+        if (key.isEmpty()) return false;
+        if (watched == combo_ && (edit_ || key == QLatin1String(" "))) return false;
+        const QString search = search_.add(key);
+        QAbstractItemView* view = combo_->view();
+        const bool inList = watched == view;
+        const int current = inList ? view->currentIndex().row() : combo_->currentIndex();
+        const int row = typeAheadRow(entries(), search, searchFrom(search, current));
+        if (row < 0 || row == current) return true;
+        if (inList) {
+            view->setCurrentIndex(combo_->model()->index(row, combo_->modelColumn(), combo_->rootModelIndex()));
+        } else {
+            combo_->setCurrentIndex(row);
+            emit combo_->activated(row);
+            emit combo_->textActivated(combo_->itemText(row));
+        }
+        return true;
+    }
+
+private:
+    QStringList entries() const { return rowTexts(combo_->model(), combo_->modelColumn(), combo_->rootModelIndex()); }
+
+    // The typed text completed to the entry it begins, leading blanks aside;
+    // the completion stays selected for the next key. Deleting completes nothing.
+    void complete(const QString& text)
+    {
+        const QString typed = withoutLeadingBlanks(text);
+        if (deleting_ || typed.isEmpty()) return;
+        const int row = typeAheadRow(entries(), typed);
+        if (row < 0) return;
+        const QString entry = combo_->itemText(row);
+        if (entry.compare(text, Qt::CaseInsensitive) == 0) return;
+        const int typedEnd = int(entry.size() - withoutLeadingBlanks(entry).size() + typed.size());
+        edit_->setText(entry);
+        edit_->setSelection(int(entry.size()), typedEnd - int(entry.size()));
+    }
+
+    QComboBox* combo_;
+    QLineEdit* edit_;
+    TypedSearch search_;
+    bool deleting_ = false;
+};
+
+class ViewTypeAhead : public QObject {
+public:
+    explicit ViewTypeAhead(QAbstractItemView* view) : QObject(view), view_(view) { view->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QString key = typedText(event);
+        if (key.isEmpty() || !view_->model()) return false;
+        const QString search = search_.add(key);
+        const int column = std::max(0, view_->currentIndex().column());
+        const int current = view_->currentIndex().row();
+        const int row =
+            typeAheadRow(rowTexts(view_->model(), column, view_->rootIndex()), search, searchFrom(search, current));
+        if (row >= 0 && row != current) view_->setCurrentIndex(view_->model()->index(row, column, view_->rootIndex()));
+        return true;
+    }
+
+private:
+    QAbstractItemView* view_;
+    TypedSearch search_;
+};
+
+template <typename TypeAhead, typename Widget>
+void installOnce(Widget* w)
+{
+    static const char* const kInstalled = "veskTypeAhead";
+    if (w->property(kInstalled).toBool()) return;
+    w->setProperty(kInstalled, true);
+    new TypeAhead(w);
+}
+
+}  // namespace
+
+int typeAheadRow(const QStringList& entries, const QString& typed, int from)
+{
+    const int n = int(entries.size());
+    if (typed.isEmpty() || n == 0) return -1;
+    const bool number = typed.back().isDigit();
+    int firstBeginning = -1;
+    for (int k = 0; k < n; ++k) {
+        const int row = (std::max(0, from) + k) % n;
+        const QString entry = withoutLeadingBlanks(entries[row]);
+        if (!entry.startsWith(typed, Qt::CaseInsensitive)) continue;
+        // A number typed whole: "2" is "  2 m" rather than " 20 m".
+        if (!number || entry.size() == typed.size() || !entry[typed.size()].isDigit()) return row;
+        if (firstBeginning < 0) firstBeginning = row;
+    }
+    return firstBeginning;
+}
+
+void typeAheadIgnoringBlanks(QComboBox* combo) { installOnce<ComboTypeAhead>(combo); }
+void typeAheadIgnoringBlanks(QAbstractItemView* view) { installOnce<ViewTypeAhead>(view); }
 
 void onEnter(QAbstractItemView* view, std::function<void(const QModelIndex&)> open)
 {

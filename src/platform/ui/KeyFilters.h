@@ -4,6 +4,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QComboBox;
 class QModelIndex;
 class QWidget;
 
@@ -30,6 +31,17 @@ private:
 // a line edit would take Ctrl+E, Ctrl+D, Ctrl+K or Ctrl+U for itself, and the
 // key's command would not run while a field has the focus.
 void shortcutsOverFields(QWidget* window);
+
+// Typing selects the entry that begins with the typed text, the entries'
+// leading blanks ignored ("2" finds "  2 m", "70" finds " 70cm"); a typed
+// number finds a whole number first ("2" before " 20 m"). The entries keep
+// their blanks. In an editable box the entry completes the typed text.
+void typeAheadIgnoringBlanks(QComboBox* combo);
+void typeAheadIgnoringBlanks(QAbstractItemView* view);
+
+// The first row from `from` on (wrapping round) whose text, leading blanks
+// ignored, begins with typed; -1 when none does.
+int typeAheadRow(const QStringList& entries, const QString& typed, int from = 0);
 
 // Enter (or Return) on a grid with a current cell runs `open` on that cell,
 // as a double click on it does.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +14,8 @@ namespace vesk::ui {
 namespace {
 
 MessageService* service = nullptr;
+// Room a title bar takes beside its title: icon, buttons and margins.
+constexpr int kTitleBarRoom = 160;
 std::function<void(QWidget*)> modalHandler;
 std::function<void()> endHandler;
 
@@ -29,7 +33,14 @@ QMessageBox::Icon qtIcon(Icon i)
 
 Answer realBox(const QString& text, Buttons buttons, Icon icon, const QString& title)
 {
-    QMessageBox box(qtIcon(icon), title, text);
+    // Centred over the window that asks, in front of it.
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    // Wide enough for its title beside the window manager's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title);
+        grid->addItem(new QSpacerItem(titleWidth + kTitleBarRoom, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     switch (buttons) {
     case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
