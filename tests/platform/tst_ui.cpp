@@ -329,7 +329,8 @@ private slots:
                              << " 23cm";
         QTest::newRow("6c lower case") << "6c"
                                        << "  6cm";
-        QTest::newRow("unknown") << "9x" << "";
+        QTest::newRow("unknown") << "9x"
+                                 << "";
     }
     void typeAheadIgnoresLeadingBlanks()
     {
