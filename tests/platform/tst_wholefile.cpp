@@ -1,7 +1,8 @@
 // Files written whole or not at all: every failing step (creation, write,
 // sync, rename; injected or from a real file-size limit) keeps the old file,
 // leaves no temporary file and names the file in an Italian message; a
-// complete write replaces the file and keeps its permissions.
+// complete write replaces the file and keeps its permissions; a symbolic
+// link stays a link; the leftovers of a killed write are told from other files.
 #include "platform/file/WholeFile.h"
 
 #include <sys/resource.h>
@@ -178,6 +179,109 @@ private slots:
         QCOMPARE(readAll(pdf), accepted ? written : QByteArray("%PDF old %%EOF"));
         QCOMPARE(files(), QStringList{"StampaQsl.pdf"});
         if (!accepted) QVERIFY(out.failure() != file::Failure::None);
+    }
+
+    // A symbolic link stays a link: the file it names is replaced whole, its
+    // temporary file beside that file, and a failure leaves that file as it was.
+    void throughSymbolicLinks_data()
+    {
+        QTest::addColumn<QString>("link");  // "absolute", "relative", "chain", "to a new file"
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("absolute link to another folder") << "absolute" << false;
+        QTest::newRow("relative link") << "relative" << false;
+        QTest::newRow("link to a link") << "chain" << false;
+        QTest::newRow("link to a file not there yet") << "to a new file" << false;
+        QTest::newRow("disk full behind the link") << "absolute" << true;
+    }
+
+    void throughSymbolicLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, fails);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("pagine/OUT_Zone.html"));
+        QVERIFY(QDir(elsewhere.path()).mkpath(QStringLiteral("pagine")));
+        if (link != "to a new file") writeFile(target, "old page");
+        if (link == "relative") {
+            QVERIFY(QFile::link(QDir(dir->path()).relativeFilePath(target), path));
+        } else if (link == "chain") {
+            const QString middle = elsewhere.filePath(QStringLiteral("middle.html"));
+            QVERIFY(QFile::link(target, middle));
+            QVERIFY(QFile::link(middle, path));
+        } else {
+            QVERIFY(QFile::link(target, path));
+        }
+        const QString named = QFileInfo(path).symLinkTarget();
+        QCOMPARE(file::resolvedPath(path), target);
+
+        file::WholeFile out(path);
+        QVERIFY(out.open());
+        QCOMPARE(QFileInfo(out.temporaryPath()).absolutePath(), QFileInfo(target).absolutePath());
+        QVERIFY(out.write("new page"));
+        if (fails) file::setFaultForTest(file::Step::Sync, ENOSPC);
+        QCOMPARE(out.commit(), !fails);
+
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), named);
+        QCOMPARE(readAll(target), QByteArray(fails ? "old page" : "new page"));
+        QCOMPARE(readAll(path), readAll(target));
+        if (fails) QCOMPARE(out.errorText(), file::failureText(file::Failure::DiskFull, target));
+        QCOMPARE(QDir(elsewhere.path() + "/pagine").entryList(QDir::Files), QStringList{"OUT_Zone.html"});
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::System), QStringList{"OUT_Zone.html"});
+    }
+
+    // Vesk's own temporary files, left by a write that a kill cut short, are
+    // removed; every other file stays, whatever it resembles.
+    void leftoversRemoved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("ADIF export") << "Log.ADI.3fa09c.tmp" << true;
+        QTest::newRow("HTML page") << "OUT_Zone.html.000000.tmp" << true;
+        QTest::newRow("hidden file") << ".vesk.ffffff.tmp" << true;
+        QTest::newRow("the file itself") << "Log.ADI" << false;
+        QTest::newRow("another program's .tmp") << "appunti.tmp" << false;
+        QTest::newRow("upper-case digits") << "Log.ADI.3FA09C.tmp" << false;
+        QTest::newRow("five digits") << "Log.ADI.3fa09.tmp" << false;
+        QTest::newRow("seven digits") << "Log.ADI.3fa09c0.tmp" << false;
+        QTest::newRow("no name before") << ".3fa09c.tmp" << false;
+        QTest::newRow("something after") << "Log.ADI.3fa09c.tmp.old" << false;
+        QTest::newRow("a folder") << "dati.3fa09c.tmp/" << false;
+        QTest::newRow("a symbolic link") << "link.3fa09c.tmp@" << false;
+    }
+
+    void leftoversRemoved()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, removed);
+        QTemporaryDir elsewhere;
+        const QString kept = elsewhere.filePath(QStringLiteral("kept"));
+        writeFile(kept, "not Vesk's");
+        QString entry = name;
+        if (name.endsWith(u'/')) {
+            entry.chop(1);
+            QVERIFY(QDir(dir->path()).mkdir(entry));
+        } else if (name.endsWith(u'@')) {
+            entry.chop(1);
+            QVERIFY(QFile::link(kept, dir->filePath(entry)));
+        } else {
+            writeFile(dir->filePath(entry), "left behind");
+        }
+        writeFile(path, "page");
+        QCOMPARE(file::removeLeftovers(dir->path()), removed ? QStringList{entry} : QStringList{});
+        QCOMPARE(QFileInfo::exists(dir->filePath(entry)) || QFileInfo(dir->filePath(entry)).isSymLink(), !removed);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(readAll(kept), QByteArray("not Vesk's"));
+    }
+
+    // The names removed are the ones the writes make.
+    void temporaryNamesHaveTheRemovedForm()
+    {
+        for (const QString& name : {QStringLiteral("Log.ADI"), QStringLiteral("OUT_Zone.html")}) {
+            file::WholeFile out(dir->filePath(name));
+            QVERIFY(out.open());
+            QVERIFY2(file::isTemporaryName(QFileInfo(out.temporaryPath()).fileName()), qPrintable(out.temporaryPath()));
+        }
     }
 };
 

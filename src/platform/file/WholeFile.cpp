@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace vesk::file {
 
@@ -58,26 +60,69 @@ Failure createFailureOf(int error)
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
-// Makes a rename in the folder last across a power cut; a folder that cannot
-// be synced changes nothing for the file.
-void syncFolder(const QString& path)
+// Why a file written by another program came out short: a full disk, or else
+// a disk that failed.
+Failure shortFileFailure(const QString& path) { return diskFull(path) ? Failure::DiskFull : Failure::IoError; }
+
+// Links followed before a path is taken for a loop of links.
+constexpr int kMaxLinks = 40;
+
+}  // namespace
+
+QString resolvedPath(const QString& path)
 {
-    const int dir = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QString start = QFileInfo(path).absoluteFilePath();
+    QString current = start;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(encoded(current).constData(), buffer, sizeof buffer);
+        if (n < 0 || n >= ssize_t(sizeof buffer)) return current;  // no link: the file written
+        const QString named = QFile::decodeName(QByteArray(buffer, int(n)));
+        const QString joined =
+            QDir::isAbsolutePath(named) ? named : QFileInfo(current).absolutePath() + QLatin1Char('/') + named;
+        // The folder as the system finds it (its own links and ".." followed);
+        // the last name is looked at again in the next round.
+        const QFileInfo info(joined);
+        const QString folder = QFileInfo(info.path()).canonicalFilePath();
+        current = folder.isEmpty() || info.fileName().isEmpty() ? QDir::cleanPath(joined)
+                                                                : folder + QLatin1Char('/') + info.fileName();
+    }
+    return start;
+}
+
+void syncFolder(const QString& folder)
+{
+    const int dir = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     ::fsync(dir);
     ::close(dir);
 }
 
-// Why a file written by another program came out short: a full disk, or else
-// a disk that failed.
-Failure shortFileFailure(const QString& path)
+bool isTemporaryName(const QString& name)
 {
-    struct statvfs fs {};
-    if (::statvfs(encoded(path).constData(), &fs) == 0 && fs.f_bavail == 0) return Failure::DiskFull;
-    return Failure::IoError;
+    static const QRegularExpression form(QStringLiteral("^.+\\.[0-9a-f]{6}\\.tmp$"));
+    return form.match(name).hasMatch();
 }
 
-}  // namespace
+QStringList removeLeftovers(const QString& folder)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (!isTemporaryName(name)) continue;
+        const QByteArray path = encoded(dir.filePath(name));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(path.constData()) == 0) removed << name;
+    }
+    return removed;
+}
+
+bool diskFull(const QString& path)
+{
+    struct statvfs fs {};
+    return ::statvfs(encoded(QFileInfo(path).absolutePath()).constData(), &fs) == 0 && fs.f_bavail == 0;
+}
 
 QString failureText(Failure failure, const QString& path)
 {
@@ -119,13 +164,17 @@ bool WholeFile::open()
     discard();
     failure_ = Failure::None;
     written_ = 0;
+    // A symbolic link stays: the file it names is the one replaced.
+    target_ = resolvedPath(path_);
+    struct stat link {};
+    if (::lstat(encoded(target_).constData(), &link) == 0 && S_ISLNK(link.st_mode)) return fail(Failure::Folder);
     struct stat old {};
-    const bool exists = ::stat(encoded(path_).constData(), &old) == 0;
-    if (exists && ::access(encoded(path_).constData(), W_OK) != 0 && errno == EACCES) return fail(Failure::ReadOnly);
+    const bool exists = ::stat(encoded(target_).constData(), &old) == 0;
+    if (exists && ::access(encoded(target_).constData(), W_OK) != 0 && errno == EACCES) return fail(Failure::ReadOnly);
     if (const int error = injected(Step::Create)) return fail(createFailureOf(error));
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = QStringLiteral("%1.%2.tmp")
-                                 .arg(path_)
+                                 .arg(target_)
                                  .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
         fd_ = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
@@ -178,11 +227,11 @@ bool WholeFile::commit(const QByteArray& tail)
     fd_ = -1;
     if (closed != 0) return fail(writeFailureOf(errno));
     error = injected(Step::Rename);
-    if (error == 0 && ::rename(encoded(temporary_).constData(), encoded(path_).constData()) != 0) error = errno;
+    if (error == 0 && ::rename(encoded(temporary_).constData(), encoded(target_).constData()) != 0) error = errno;
     if (error != 0)
         return fail(error == ENOSPC ? Failure::DiskFull : error == EIO ? Failure::IoError : Failure::Folder);
     temporary_.clear();
-    syncFolder(path_);
+    syncFolder(QFileInfo(target_).absolutePath());
     return true;
 }
 

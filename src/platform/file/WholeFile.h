@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace vesk::file {
@@ -19,10 +20,28 @@ enum class Failure {
 // The message for a refused write: what failed, on which file, what to do.
 QString failureText(Failure failure, const QString& path);
 
+// The file a write to path reaches: path with its symbolic links followed to
+// the file the last one names, whether that file exists yet or not. A path
+// that is no link comes back as it is (made absolute).
+QString resolvedPath(const QString& path);
+
+// Makes the renames done in a folder last across a power cut; a folder that
+// cannot be synced changes nothing.
+void syncFolder(const QString& folder);
+
+// Whether a file name has the form of the temporary file of a whole-file
+// write: the file's name, a dot, six hexadecimal digits and ".tmp".
+bool isTemporaryName(const QString& name);
+// Removes from folder the temporary files that writes cut short (a kill, a
+// power cut) left behind; the names removed. Only plain files of that exact
+// form go.
+QStringList removeLeftovers(const QString& folder);
+
 // A file written whole or not at all. The bytes go to a temporary file in the
 // same folder, which takes the file's name only when every write and the sync
 // to the disk succeeded; on any failure the temporary file is removed and the
-// file keeps what it held.
+// file keeps what it held. Through a symbolic link the file it names is
+// written (the temporary file beside that one) and the link stays.
 class WholeFile {
 public:
     explicit WholeFile(const QString& path);
@@ -42,20 +61,26 @@ public:
     void discard();
 
     const QString& path() const { return path_; }
+    // The file written: path, or the file its symbolic link names (set by open).
+    const QString& target() const { return target_.isEmpty() ? path_ : target_; }
     // The temporary file, for a program that writes it by name.
     const QString& temporaryPath() const { return temporary_; }
     Failure failure() const { return failure_; }
-    QString errorText() const { return failureText(failure_, path_); }
+    QString errorText() const { return failureText(failure_, target()); }
 
 private:
     bool fail(Failure failure);
 
     QString path_;
+    QString target_;
     QString temporary_;
     int fd_ = -1;
     qint64 written_ = 0;
     Failure failure_ = Failure::None;
 };
+
+// Whether the disk that holds path (or would hold it) has no room left.
+bool diskFull(const QString& path);
 
 // Writes bytes as the whole content of path; false, with *failure set, when
 // the file could not be written (it keeps its old content).
