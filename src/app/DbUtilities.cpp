@@ -7,9 +7,12 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Recordset.h"
+#include "platform/file/WholeFile.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +21,7 @@
 #include <QHash>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -411,7 +415,15 @@ void AggiornaLogQsl()
 
 void MigraPropagazione() { inTransaction(QString(), false, migratePropagation); }
 
-void CompactionFiles::compact(const QString& src, const QString& dst) { db::Database::compactDatabase(src, dst); }
+void CompactionFiles::compact(const QString& src, const QString& dst)
+{
+    db::Database::compactDatabase(src, dst);
+    // On the disk before it takes the log's name.
+    const int fd = ::open(QFile::encodeName(dst).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 void CompactionFiles::check(const QString& path)
 {
@@ -455,6 +467,13 @@ bool CompactionFiles::inUse(const QString& path)
     return false;
 }
 
+void CompactionFiles::syncFolder(const QString& folder) { file::syncFolder(folder); }
+
+QString logFileOf(const QString& folder)
+{
+    return file::resolvedPath(QDir(folder).filePath(QStringLiteral("VESK.MDB")));
+}
+
 namespace {
 
 db::DbError fileInUse(const QString& path)
@@ -463,19 +482,53 @@ db::DbError fileInUse(const QString& path)
         .setFile(path);
 }
 
+db::DbError folderReadOnly(const QString& folder)
+{
+    return db::DbError(db::err::ReadOnly, QStringLiteral("Cannot write in '%1'.").arg(folder)).setFile(folder);
+}
+
+// Whether new files can be made in the folder, as far as the system tells
+// before trying.
+bool folderWritable(const QString& folder)
+{
+    if (::access(QFile::encodeName(folder).constData(), W_OK) == 0) return true;
+    return errno != EACCES && errno != EROFS && errno != EPERM;
+}
+
+// The files of a compaction: the log and, beside it, the new file and the backup.
+struct CompactionNames {
+    QString mdb, fresh, bak, folder;
+    explicit CompactionNames(const QString& programFolder) : mdb(logFileOf(programFolder))
+    {
+        const QDir dir = QFileInfo(mdb).absoluteDir();
+        folder = dir.path();
+        fresh = dir.filePath(QStringLiteral("VESKNEW.MDB"));
+        bak = dir.filePath(QStringLiteral("VESK.BAK"));
+    }
+};
+
 }  // namespace
 
 void compactFiles(const QString& folder, CompactionFiles& files)
 {
-    const QDir dir(folder);
-    const QString mdb = dir.filePath(QStringLiteral("VESK.MDB"));
-    const QString fresh = dir.filePath(QStringLiteral("VESKNEW.MDB"));
-    const QString bak = dir.filePath(QStringLiteral("VESK.BAK"));
+    const CompactionNames names(folder);
+    const QString& mdb = names.mdb;
+    const QString& fresh = names.fresh;
 
     if (files.inUse(mdb)) throw fileInUse(mdb);
+    if (!folderWritable(names.folder)) throw folderReadOnly(names.folder);
     // VESK.MDB is the log: a VESKNEW.MDB beside it is left by a failure.
     if (QFileInfo::exists(mdb)) skipMissing([&] { files.remove(fresh); });
-    if (!skipMissing([&] { files.compact(mdb, fresh); })) return;
+    try {
+        files.compact(mdb, fresh);
+    } catch (db::DbError& e) {
+        // The log is there and readable: it is the new file that cannot be made.
+        if (e.writeFailure() == db::WriteFailure::CantOpen && QFileInfo(mdb).isReadable())
+            throw folderReadOnly(names.folder);
+        if (e.number() == db::err::FileNotFound) return;
+        if (e.file().isEmpty()) e.setFile(fresh);
+        throw;
+    }
     try {
         files.check(fresh);
         // Opened meanwhile by another program: its changes would be left behind.
@@ -485,32 +538,35 @@ void compactFiles(const QString& folder, CompactionFiles& files)
         throw;
     }
     // From here on the folder must not be left without its database.
-    files.rename(mdb, bak, true);
+    files.rename(mdb, names.bak, true);
     try {
         files.rename(fresh, mdb);
     } catch (const db::DbError&) {
         try {
-            files.rename(bak, mdb);
+            files.rename(names.bak, mdb);
         } catch (const db::DbError&) {
         }
         throw;
     }
+    files.syncFolder(names.folder);
 }
 
-QString recoverInterruptedCompaction(const QString& folder, CompactionFiles& files)
+Repair recoverInterruptedCompaction(const QString& folder, CompactionFiles& files)
 {
-    const QDir dir(folder);
-    const QString mdb = dir.filePath(QStringLiteral("VESK.MDB"));
-    if (QFileInfo::exists(mdb)) return QString();
+    const CompactionNames names(folder);
+    const QString& mdb = names.mdb;
+    if (QFileInfo::exists(mdb)) return {};
     // The newest whole copy: VESKNEW.MDB is written after the log's last change.
     QString best;
     QDateTime bestTime;
-    for (const QString& name : {QStringLiteral("VESKNEW.MDB"), QStringLiteral("VESK.BAK")}) {
-        const QFileInfo info(dir.filePath(name));
+    QStringList damaged;
+    for (const QString& path : {names.fresh, names.bak}) {
+        const QFileInfo info(path);
         if (!info.isFile()) continue;
         try {
             files.check(info.filePath());
         } catch (const db::DbError&) {
+            damaged << info.filePath();
             continue;
         }
         if (best.isEmpty() || info.lastModified() > bestTime) {
@@ -518,23 +574,34 @@ QString recoverInterruptedCompaction(const QString& folder, CompactionFiles& fil
             bestTime = info.lastModified();
         }
     }
-    if (best.isEmpty()) return QString();
+    const QString where = QDir::toNativeSeparators(mdb);
+    if (best.isEmpty()) {
+        if (damaged.isEmpty()) return {};
+        QStringList copies;
+        for (const QString& path : damaged) copies << QDir::toNativeSeparators(path);
+        return {Repair::Failed,
+                QStringLiteral("Manca il log VESK.MDB (%1). Una compattazione del database era stata interrotta, ma "
+                               "la copia rimasta (%2) è danneggiata e non può sostituirlo. Ripristinare il log da una "
+                               "copia di sicurezza e riavviare Vesk.")
+                    .arg(where, copies.join(QStringLiteral(", ")))};
+    }
     const QString name = QFileInfo(best).fileName();
     try {
         files.rename(best, mdb);
     } catch (const db::DbError& e) {
-        return QStringLiteral(
-                   "Manca il log VESK.MDB, ma %1 (%2) ne contiene una copia completa che non si è potuta "
-                   "rinominare (%3). Chiudere gli altri programmi e riavviare Vesk.")
-            .arg(name, QDir::toNativeSeparators(best), e.text());
+        return {Repair::Failed,
+                QStringLiteral("Manca il log VESK.MDB, ma %1 (%2) ne contiene una copia completa che non si è potuta "
+                               "rinominare (%3). Chiudere gli altri programmi e riavviare Vesk.")
+                    .arg(name, QDir::toNativeSeparators(best), e.text())};
     }
-    return QStringLiteral(
-               "Una compattazione del database era stata interrotta: il log è stato ripristinato da %1 "
-               "(copia completa e verificata) come VESK.MDB (%2).")
-        .arg(name, QDir::toNativeSeparators(mdb));
+    files.syncFolder(names.folder);
+    return {Repair::Repaired,
+            QStringLiteral("Una compattazione del database era stata interrotta: il log è stato ripristinato da %1 "
+                           "(copia completa e verificata) come VESK.MDB (%2).")
+                .arg(name, where)};
 }
 
-QString recoverInterruptedCompaction(const QString& folder)
+Repair recoverInterruptedCompaction(const QString& folder)
 {
     CompactionFiles files;
     return recoverInterruptedCompaction(folder, files);
@@ -549,12 +616,17 @@ void CompattaDatabase(CompactionFiles& files)
         try {
             compactFiles(ProgramFolder, files);
         } catch (const db::DbError& e) {
-            if (e.number() != db::err::FileInUse) throw;
+            if (e.number() != db::err::FileInUse && e.number() != db::err::ReadOnly) throw;
             // Nothing changed: the log goes on as it was.
             data::resumeSharedTables(ProgramFolder);
-            ui::msgBox(QStringLiteral("Compattazione non eseguita: il log (%1) è aperto da un altro programma. "
-                                      "Chiudere l'altro programma e riprovare.")
-                           .arg(QDir::toNativeSeparators(e.file())),
+            const QString where = QDir::toNativeSeparators(e.file());
+            ui::msgBox(e.number() == db::err::FileInUse
+                           ? QStringLiteral("Compattazione non eseguita: il log (%1) è aperto da un altro programma. "
+                                            "Chiudere l'altro programma e riprovare.")
+                                 .arg(where)
+                           : QStringLiteral("Compattazione non eseguita: non si può scrivere nella cartella del log "
+                                            "(%1). Controllare i permessi della cartella e riprovare.")
+                                 .arg(where),
                        ui::Buttons::Ok, ui::Icon::Exclamation, title);
             return;
         }

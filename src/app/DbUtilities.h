@@ -32,25 +32,40 @@ public:
     virtual void rename(const QString& from, const QString& to, bool replace = false);
     // Whether another program has the file open.
     virtual bool inUse(const QString& path);
+    // Makes the renames done in the folder last across a power cut.
+    virtual void syncFolder(const QString& folder);
 };
 
-// VESK.MDB of the folder compacted through VESKNEW.MDB, the old file kept as
-// VESK.BAK. Refused (3045) while the file is open anywhere. The new file is
-// checked before the swap; the old backup is replaced by the old database in
-// one rename, and a failure after that puts the database back. At every step
-// the folder holds a whole copy of the log under one of the three names.
+// The log of a program folder: its VESK.MDB, or the file that VESK.MDB names
+// when it is a symbolic link. VESKNEW.MDB and VESK.BAK go beside the log.
+QString logFileOf(const QString& folder);
+
+// The log of the folder compacted through VESKNEW.MDB, the old file kept as
+// VESK.BAK, both beside the log; a symbolic link VESK.MDB stays and names the
+// compacted log. Refused while the file is open anywhere (3045) and when its
+// folder cannot be written (3027, the folder as the error's file). The new
+// file is checked before the swap; the old backup is replaced by the old
+// database in one rename, and a failure after that puts the database back.
+// At every step the folder holds a whole copy of the log under one of the
+// three names; after the swap the folder is synced.
 void compactFiles(const QString& folder, CompactionFiles& files);
 
-// At start, a folder without VESK.MDB whose VESKNEW.MDB or VESK.BAK is whole
-// (left by an interrupted compaction) gets the newest of them as VESK.MDB.
-// The message to show, or "" when nothing was done.
-QString recoverInterruptedCompaction(const QString& folder, CompactionFiles& files);
-QString recoverInterruptedCompaction(const QString& folder);
+// At start, a folder whose log is missing while a VESKNEW.MDB or VESK.BAK is
+// beside it (left by an interrupted compaction) gets the newest whole one of
+// them as its log.
+struct Repair {
+    enum Outcome { None, Repaired, Failed };
+    Outcome outcome = None;
+    QString text;  // the message to show, "" for None
+};
+Repair recoverInterruptedCompaction(const QString& folder, CompactionFiles& files);
+Repair recoverInterruptedCompaction(const QString& folder);
 
 // Closes the database file, compacts it and opens it again: the shared tables
 // and the record sets of open windows go on where they were, on the new file.
 // While another program has the file open nothing is done and a message says
-// so. Any other error but 53 closes the database, is reported and ends the
+// so, and the same when the log's folder cannot be written. Any other error
+// but 53 closes the database, is reported (naming the file) and ends the
 // program.
 void CompattaDatabase(CompactionFiles& files);
 void CompattaDatabase();

@@ -5,6 +5,7 @@
 #include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "maps/MainMap.h"
+#include "platform/file/WholeFile.h"
 #include "platform/imageview/ImageView.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
@@ -13,11 +14,16 @@
 #include "platform/ui/WindowRegistry.h"
 #include "ui_Vesk.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
 #include <QStatusBar>
+#include <cerrno>
 
 #ifndef VESK_DEVELOPMENT_FOLDER
 #define VESK_DEVELOPMENT_FOLDER ""
@@ -31,6 +37,17 @@ namespace vesk {
 namespace {
 
 QPointer<Vesk> mainWindow;
+
+// Whether a process holds the lock file: the Vesk that made it keeps it
+// locked for as long as it runs.
+bool lockHeld(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;  // gone meanwhile, or not ours to read: leave it to its owner
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // lets go of the lock, if taken
+    return held;
+}
 
 }  // namespace
 
@@ -100,8 +117,25 @@ bool Vesk::load(const QString& executableFolder)
     LoadWindowPos(this, QStringLiteral("Vesk"));
     ProgramFolder = programFolderFor(executableFolder);
     if (!lockFolder()) return false;
-    const QString repaired = recoverInterruptedCompaction(ProgramFolder);
-    if (!repaired.isEmpty()) ui::msgBox(repaired, ui::Buttons::Ok, ui::Icon::Information);
+    // Files of writes that a kill or a power cut stopped before their end.
+    file::removeLeftovers(ProgramFolder);
+    const Repair repair = recoverInterruptedCompaction(ProgramFolder);
+    if (repair.outcome == Repair::Failed) {
+        folderLock_.reset();
+        ui::msgBox(repair.text, ui::Buttons::Ok, ui::Icon::Critical);
+        return false;
+    }
+    if (repair.outcome == Repair::Repaired) ui::msgBox(repair.text, ui::Buttons::Ok, ui::Icon::Information);
+    const QFileInfo log(logFileOf(ProgramFolder));
+    if (log.isFile() && log.size() == 0) {
+        folderLock_.reset();
+        ui::msgBox(QStringLiteral("Il log VESK.MDB (%1) è un file vuoto: non contiene né i QSO né le tabelle del "
+                                  "programma. Rimetterlo al suo posto da una copia (per esempio VESK.BAK, se c'è) e "
+                                  "riavviare Vesk.")
+                       .arg(QDir::toNativeSeparators(log.filePath())),
+                   ui::Buttons::Ok, ui::Icon::Critical);
+        return false;
+    }
     auto* help = new HiddenForm;
     help->cmHelp.setHelpFile(QDir(ProgramFolder).filePath(QStringLiteral("VESK.HLP")));
     try {
@@ -121,7 +155,11 @@ bool Vesk::load(const QString& executableFolder)
 
 bool Vesk::lockFolder()
 {
-    const QString path = QDir(ProgramFolder).filePath(QStringLiteral("VESK.MDB-lock"));
+    // Beside the log: with VESK.MDB a symbolic link, beside the file it names,
+    // so that no two Vesk share one log.
+    const QString mdb = QFileInfo(QDir(ProgramFolder).filePath(QStringLiteral("VESK.MDB"))).absoluteFilePath();
+    const QString log = logFileOf(ProgramFolder);
+    const QString path = log + QStringLiteral("-lock");
     auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);  // stale only when its process is gone
     if (lock->tryLock(0)) {
@@ -129,6 +167,28 @@ bool Vesk::lockFolder()
         return true;
     }
     if (lock->error() != QLockFile::LockFailedError) return true;  // a folder without write access: the saves say so
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock->getLockInfo(&pid, &host, &application)) pid = 0;
+    if (!lockHeld(path)) {
+        // The process the file names lives, but holds no lock on this log: the
+        // file came with a copy of the folder.
+        ui::msgBox(QStringLiteral("Il file di blocco %1 indica un Vesk in funzione (processo %2), ma nessun Vesk sta "
+                                  "usando il log %3: il file è rimasto da una copia della cartella. Se Vesk non è "
+                                  "aperto su questo log, eliminare il file %1 e riavviare Vesk.")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(pid)
+                       .arg(QDir::toNativeSeparators(log)),
+                   ui::Buttons::Ok, ui::Icon::Exclamation);
+        return false;
+    }
+    if (log != mdb) {
+        ui::msgBox(QStringLiteral("Vesk è già aperto sul log %1 (a cui rimanda %2). Si può usare una sola copia del "
+                                  "programma per log: usare la finestra già aperta.")
+                       .arg(QDir::toNativeSeparators(log), QDir::toNativeSeparators(mdb)),
+                   ui::Buttons::Ok, ui::Icon::Exclamation);
+        return false;
+    }
     ui::msgBox(QStringLiteral("Vesk è già aperto su questa cartella (%1). Si può usare una sola copia del programma "
                               "per cartella: usare la finestra già aperta.")
                    .arg(QDir::toNativeSeparators(ProgramFolder)),

@@ -1,5 +1,6 @@
 // Database utilities: prefix reassignment, clearing, QSL bookkeeping,
-// propagation migration and compaction.
+// propagation migration and compaction (its refusals, full disks, the folder
+// synced after the swap, the repair at start).
 #include "app/DbUtilities.h"
 #include "app/Vesk.h"
 #include "common/SharedState.h"
@@ -154,10 +155,17 @@ public:
         step(QStringLiteral("rename:") + QFileInfo(from).fileName());
         CompactionFiles::rename(from, to, replace);
     }
+    void syncFolder(const QString& folder) override
+    {
+        step(QStringLiteral("sync:") + folder);
+        CompactionFiles::syncFolder(folder);
+    }
+    QStringList steps;  // the steps run, in their order
 
 private:
     void step(const QString& name)
     {
+        steps << name;
         if (name != failStep) return;
         if (kill) throw Killed{};
         throw db::DbError(number, QStringLiteral("injected"));
@@ -657,6 +665,100 @@ private slots:
         QCOMPARE(everything(), before);
     }
 
+    // Once the swap is done the folder is synced, so that a power cut after
+    // the compaction said nothing cannot undo it; so is the start's repair.
+    void folderSyncedAfterTheRenames()
+    {
+        FailingFiles files;
+        CompattaDatabase(files);
+        QVERIFY(messages->shown.isEmpty());
+        const QString synced = "sync:" + folder->path();
+        QCOMPARE(files.steps.mid(files.steps.size() - 3),
+                 (QStringList{"rename:VESK.MDB", "rename:VESKNEW.MDB", synced}));
+
+        data::closeSharedTables();
+        QVERIFY(QFile::rename(folder->dbPath(), newPath()));
+        files.steps.clear();
+        QCOMPARE(recoverInterruptedCompaction(folder->path(), files).outcome, Repair::Repaired);
+        QCOMPARE(files.steps.mid(files.steps.size() - 2), (QStringList{"rename:VESKNEW.MDB", synced}));
+    }
+
+    // A folder where no new file can be made: a read-only disk, or the log
+    // linked into one. The compaction says so and changes nothing; the log
+    // goes on.
+    void compactionOnAReadOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("read-only disk") << false;
+        QTest::newRow("log linked into a read-only disk") << true;
+    }
+    void compactionOnAReadOnlyFolder()
+    {
+        QFETCH(bool, linked);
+        test::SmallDisk disk(int(QFileInfo(folder->dbPath()).size() / (1024 * 1024)) + 2);
+        if (!disk.mounted()) QSKIP("no right to mount a small disk");
+        data::closeSharedTables();
+        const QString log = QDir(disk.path()).filePath("VESK.MDB");
+        QVERIFY(QFile::copy(folder->dbPath(), log));
+        if (linked) {
+            QVERIFY(QFile::remove(folder->dbPath()));
+            QVERIFY(QFile::link(log, folder->dbPath()));
+        } else {
+            ProgramFolder = disk.path();
+        }
+        QVERIFY(disk.setReadOnly(true));
+        data::openSharedTables(ProgramFolder);
+        const QStringList before = dump(QLatin1String(kLogFields));
+
+        CompattaDatabase();
+
+        verifyOneBox(QStringLiteral("Compattazione non eseguita: non si può scrivere nella cartella del log (%1). "
+                                    "Controllare i permessi della cartella e riprovare.")
+                         .arg(QDir::toNativeSeparators(disk.path())),
+                     ui::Buttons::Ok, ui::Icon::Exclamation, "Compact Database");
+        QCOMPARE(ended, 0);
+        QCOMPARE(dump(QLatin1String(kLogFields)), before);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{"VESK.MDB"});
+        QCOMPARE(QFileInfo(folder->dbPath()).isSymLink(), linked);
+        data::closeSharedTables();
+        QVERIFY(disk.setReadOnly(false));
+    }
+
+    // A full disk: the message names the file that could not be written; the
+    // log stays whole and, as for any failure of the compaction, the program ends.
+    void compactionOnAFullDisk_data()
+    {
+        QTest::addColumn<bool>("realDisk");
+        QTest::newRow("disk refusing every write") << false;
+        QTest::newRow("small disk filled up") << true;
+    }
+    void compactionOnAFullDisk()
+    {
+        QFETCH(bool, realDisk);
+        std::unique_ptr<test::SmallDisk> disk;
+        if (realDisk) {
+            disk = std::make_unique<test::SmallDisk>(int(QFileInfo(folder->dbPath()).size() / (1024 * 1024)) + 2);
+            if (!disk->mounted()) QSKIP("no right to mount a small disk");
+            data::closeSharedTables();
+            QVERIFY(QFile::copy(folder->dbPath(), QDir(disk->path()).filePath("VESK.MDB")));
+            ProgramFolder = disk->path();
+            data::openSharedTables(ProgramFolder);
+            disk->fill();
+        }
+        const QString log = QDir(ProgramFolder).filePath("VESK.MDB");
+        const QStringList before = dump(QLatin1String(kLogFields));
+        if (!realDisk) test::FaultyDisk::set(test::FaultyDisk::Full);
+        CompattaDatabase();
+        test::FaultyDisk::set(test::FaultyDisk::None);
+
+        verifyOneBox(QStringLiteral("Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.")
+                         .arg(QDir::toNativeSeparators(QDir(ProgramFolder).filePath("VESKNEW.MDB"))),
+                     ui::Buttons::Ok, ui::Icon::Critical, "Compact Database");
+        QCOMPARE(ended, 1);
+        QVERIFY(!QFile::exists(QDir(ProgramFolder).filePath("VESKNEW.MDB")));
+        QCOMPARE(dumpFile(log, QLatin1String(kLogFields)), before);
+    }
+
     void failureEndsProgramKeepingDatabase_data()
     {
         QTest::addColumn<QString>("failStep");
@@ -778,6 +880,10 @@ private slots:
                                         << "damaged" << true << "VESKNEW.MDB";
         QTest::newRow("both damaged") << "damaged"
                                       << "damaged" << false << "";
+        QTest::newRow("new file only, damaged") << "damaged"
+                                                << "none" << false << "";
+        QTest::newRow("no copy at all") << "none"
+                                        << "none" << false << "";
     }
     void startRepairsAFolderWithoutLog()
     {
@@ -817,9 +923,20 @@ private slots:
             started = next.load(folder->path());
         }
         if (source.isEmpty()) {
+            // Nothing to repair from: what is wrong, and the damaged copies left as they were.
             QVERIFY(!started);
             QCOMPARE(messages->texts().size(), 1);
-            QVERIFY(messages->texts().front().startsWith(" 53 - "));
+            QCOMPARE(messages->shown.front().icon, ui::Icon::Critical);
+            QStringList damaged;
+            if (newFile == "damaged") damaged << QDir::toNativeSeparators(newPath());
+            if (bakFile == "damaged") damaged << QDir::toNativeSeparators(backupPath());
+            if (damaged.isEmpty()) QVERIFY(messages->texts().front().startsWith(" 53 - "));
+            else
+                QCOMPARE(messages->texts().front(),
+                         QStringLiteral("Manca il log VESK.MDB (%1). Una compattazione del database era stata "
+                                        "interrotta, ma la copia rimasta (%2) è danneggiata e non può sostituirlo. "
+                                        "Ripristinare il log da una copia di sicurezza e riavviare Vesk.")
+                             .arg(QDir::toNativeSeparators(log), damaged.join(", ")));
             QCOMPARE(QDir(folder->path()).entryList(QDir::Files), filesBefore);
             return;
         }

@@ -1,4 +1,5 @@
-// The main window: start-up, menus, shut-down, saved desktop.
+// The main window: start-up (its failures, the leftovers of killed writes,
+// a lock file of another folder), menus, shut-down, saved desktop.
 #include "app/Registrations.h"
 #include "app/Vesk.h"
 #include "common/SharedState.h"
@@ -14,6 +15,7 @@
 
 #include <sqlite3.h>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QMenuBar>
 #include <QScreen>
 #include <QtTest>
@@ -128,6 +130,10 @@ private slots:
                                        << " 3015 - 'PrimaryKey' non è un indice di questa tabella.";
         QTest::newRow("empty User") << "DELETE FROM User"
                                     << " 3021 - Nessun record corrente.";
+        QTest::newRow("empty file") << "empty"
+                                    << "Il log VESK.MDB (<folder>/VESK.MDB) è un file vuoto: non contiene né i QSO "
+                                       "né le tabelle del programma. Rimetterlo al suo posto da una copia (per "
+                                       "esempio VESK.BAK, se c'è) e riavviare Vesk.";
     }
 
     void startUpFailures()
@@ -137,6 +143,9 @@ private slots:
         message.replace("<folder>", folder->path());
         if (breakage == "rm") {
             QFile::remove(folder->dbPath());
+        } else if (breakage == "empty") {
+            QFile f(folder->dbPath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         } else if (breakage == "garble") {
             QFile f(folder->dbPath());
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -157,6 +166,59 @@ private slots:
         QVERIFY(!MainDatabase);
         QVERIFY(!LogTable && !SquareTable);
         QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        if (breakage == "empty") QCOMPARE(QFileInfo(folder->dbPath()).size(), 0);
+    }
+
+    // The temporary files of writes that a kill cut short are removed at
+    // start; files of any other form stay.
+    void leftoversRemovedAtStart()
+    {
+        const QStringList left{"Log.ADI.3fa09c.tmp", "OUT_Provincie.html.00ff17.tmp"};
+        const QStringList kept{"Log.ADI", "appunti.tmp", "Log.ADI.3FA09C.tmp", "VESK.MDB.3fa09c.tmp.bak"};
+        for (const QString& name : left + kept) {
+            QFile f(folder->file(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        Vesk w;
+        QVERIFY(w.load(folder->path()));
+        for (const QString& name : left) QVERIFY2(!QFile::exists(folder->file(name)), qPrintable(name));
+        for (const QString& name : kept) QVERIFY2(QFile::exists(folder->file(name)), qPrintable(name));
+        QVERIFY(messages->shown.isEmpty());
+        QVERIFY(w.close());
+    }
+
+    // A lock file that came with a copy of a folder while its Vesk ran: the
+    // Vesk it names lives, but on the other folder. The start says which file
+    // to delete, and starts once it is gone.
+    void lockFileOfACopiedFolder()
+    {
+        QTemporaryDir original;
+        QLockFile running(QDir(original.path()).filePath(QStringLiteral("VESK.MDB-lock")));
+        QVERIFY(running.tryLock(0));
+        const QString lock = folder->file(QStringLiteral("VESK.MDB-lock"));
+        QVERIFY(QFile::copy(QDir(original.path()).filePath(QStringLiteral("VESK.MDB-lock")), lock));
+        {
+            Vesk w;
+            QVERIFY(!w.load(folder->path()));
+        }
+        QCOMPARE(messages->texts(),
+                 QStringList{QStringLiteral("Il file di blocco %1 indica un Vesk in funzione (processo %2), ma nessun "
+                                            "Vesk sta usando il log %3: il file è rimasto da una copia della "
+                                            "cartella. Se Vesk non è aperto su questo log, eliminare il file %1 e "
+                                            "riavviare Vesk.")
+                                 .arg(lock)
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(folder->dbPath())});
+        QVERIFY(!MainDatabase);
+        QVERIFY(QFile::exists(lock));
+
+        QVERIFY(QFile::remove(lock));
+        messages->shown.clear();
+        Vesk w;
+        QVERIFY(w.load(folder->path()));
+        QVERIFY(messages->shown.isEmpty());
+        QVERIFY(w.close());
     }
 
     void menuBarAsDesigned()
