@@ -259,16 +259,18 @@ void LabelSheet::print(db::Recordset& due)
     }
 }
 
-void printLabels(db::Database& db, print::Printer& printer, const LabelLayout& layout, Kinds kinds,
+bool printLabels(db::Database& db, print::Printer& printer, const LabelLayout& layout, Kinds kinds,
                  const Station& station, const QLocale& locale)
 {
     auto due = db.openSnapshot(kDueSql);
-    if (!due->eof()) {
+    const bool any = !due->eof() && (kinds.station || kinds.qso);
+    if (any) {
         printer.setScaleMm();
         LabelSheet(printer, layout, kinds, station, locale).print(*due);
     }
     due->close();
     printer.endDoc();
+    return any;
 }
 
 }  // namespace vesk::qsl

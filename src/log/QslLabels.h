@@ -111,8 +111,9 @@ private:
 };
 
 // The whole print: opens the due QSOs, prints their labels when there are
-// any, and ends the document. DbError passes through.
-void printLabels(db::Database& db, print::Printer& printer, const LabelLayout& layout, Kinds kinds,
+// any, and ends the document. Whether any label was printed; DbError passes
+// through.
+bool printLabels(db::Database& db, print::Printer& printer, const LabelLayout& layout, Kinds kinds,
                  const Station& station, const QLocale& locale = QLocale());
 
 }  // namespace vesk::qsl

@@ -77,19 +77,24 @@ void StampaQsl::PrintLabels()
         return;
     }
     if (!MainDatabase) return;
-    QString failure;
+    QString failure, outcome;
     {
         ui::WaitCursor wait;
         auto printer = print::openPrinter(ProgramFolder, QStringLiteral("StampaQsl"));
+        bool printed = false;
         try {
-            qsl::printLabels(*MainDatabase, *printer, layout(), kinds, qsl::Station::fromRow(UserTable.get()));
+            printed =
+                qsl::printLabels(*MainDatabase, *printer, layout(), kinds, qsl::Station::fromRow(UserTable.get()));
         } catch (const db::DbError& e) {
             printer->endDoc();
             failure = DbErrorText(e);
         }
         if (failure.isEmpty() && !printer->ok()) failure = printer->errorString();
+        // Where the labels went; no QSO due prints nothing and says nothing.
+        else if (failure.isEmpty() && printed) outcome = print::outcomeText(*printer);
     }
     if (!failure.isEmpty()) ui::msgBox(failure, ui::Buttons::Ok, ui::Icon::Critical, windowTitle());
+    else if (!outcome.isEmpty()) ui::msgBox(outcome, ui::Buttons::Ok, ui::Icon::Information, windowTitle());
 }
 
 void registerQslLabelWindow()

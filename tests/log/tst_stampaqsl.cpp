@@ -11,6 +11,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/FaultyDisk.h"
 #include "support/Seams.h"
 #include "ui_StampaQsl.h"
 
@@ -493,12 +494,43 @@ private slots:
         w.ui->AltezzaEtichetta->setValue(400);
         w.ui->DatiQso->setChecked(true);
         w.ui->cmPrint->click();
-        QVERIFY(messages.shown.isEmpty());
+        QCOMPARE(messages.texts(), QStringList{"Stampa inviata a recording"});
         QCOMPARE(opened, 1);
         QCOMPARE(where, folder->path());
         QCOMPARE(document, QStringLiteral("StampaQsl"));
         QCOMPARE(labels(seen), (QStringList{"1 Q 0 0", "1 Q 0 40", "2 Q 0 0"}));
         QCOMPARE(seen.calls.last().kind, Kind::EndDoc);
+    }
+
+    // On the program's own printer (a PDF in the program folder) the window
+    // says where the labels went; with no QSO due nothing is printed and
+    // nothing said.
+    void saysWhereLabelsWent_data()
+    {
+        QTest::addColumn<int>("due");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("labels printed") << 2 << true;
+        QTest::newRow("no QSO due") << 0 << false;
+    }
+
+    void saysWhereLabelsWent()
+    {
+        QFETCH(int, due);
+        QFETCH(bool, written);
+        addQsos(due);
+        ui::ScriptedMessages messages;
+        StampaQsl w;
+        w.ui->DatiQso->setChecked(true);
+        w.ui->cmPrint->click();
+        const QString pdf = folder->file(QStringLiteral("StampaQsl.pdf"));
+        QCOMPARE(QFile::exists(pdf), written);
+        if (!written) {
+            QVERIFY(messages.shown.isEmpty());
+            return;
+        }
+        QCOMPARE(messages.texts(), QStringList{"Stampa salvata nel file " + QDir::toNativeSeparators(pdf)});
+        QCOMPARE(messages.shown[0].icon, ui::Icon::Information);
+        QCOMPARE(messages.shown[0].title, QStringLiteral("Stampa Qsl"));
     }
 
     void printerFails()
@@ -519,6 +551,44 @@ private slots:
         QVERIFY(messages.shown[0].text.contains(QStringLiteral("StampaQsl.pdf")));
         QCOMPARE(messages.shown[0].icon, ui::Icon::Critical);
         QCOMPARE(messages.shown[0].title, QStringLiteral("Stampa Qsl"));
+    }
+
+    // A real disk that fills up: the message says so and names the file, the
+    // older labels stay as they were, and the print goes through once there
+    // is room again.
+    void fullDisk()
+    {
+        test::SmallDisk disk(1);
+        if (!disk.mounted()) QSKIP("no right to mount a small disk");
+        const QString pdf = QDir(disk.path()).filePath(QStringLiteral("StampaQsl.pdf"));
+        {
+            QFile old(pdf);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("%PDF-1.4 older labels\n%%EOF\n");
+        }
+        addQsos(40);
+        print::setPrinterFactory([&pdf](const QString&, const QString& document) {
+            return std::make_unique<print::PdfPrinter>(pdf, document);
+        });
+        ui::ScriptedMessages messages;
+        StampaQsl w;
+        w.ui->DatiStazione->setChecked(true);
+        w.ui->DatiQso->setChecked(true);
+        disk.fill();
+        w.ui->cmPrint->click();
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.")
+                                 .arg(QDir::toNativeSeparators(pdf))});
+        QCOMPARE(messages.shown[0].icon, ui::Icon::Critical);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), (QStringList{"filler", "StampaQsl.pdf"}));
+        QVERIFY(QFile(pdf).size() < 100);
+
+        disk.free();
+        messages.shown.clear();
+        w.ui->cmPrint->click();
+        QCOMPARE(messages.texts(), QStringList{"Stampa salvata nel file " + QDir::toNativeSeparators(pdf)});
+        QCOMPARE(messages.shown[0].icon, ui::Icon::Information);
+        QVERIFY(QFile(pdf).size() > 1000);
     }
 
     // From the main menu: the registered kind, shown modally; cmExit closes it.

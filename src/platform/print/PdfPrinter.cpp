@@ -74,7 +74,7 @@ bool PdfPrinter::begin()
     }
     if (!painter_->begin(printer_.get())) {
         failed_ = true;
-        error_ = QStringLiteral("Impossibile stampare su %1").arg(destination_);
+        error_ = cannotPrint();
         if (file_) file_->discard();
         return false;
     }
@@ -87,6 +87,13 @@ bool PdfPrinter::begin()
 }
 
 QPointF PdfPrinter::px(const QPointF& mm) const { return mm * pxPerMm_; }
+
+QString PdfPrinter::cannotPrint() const
+{
+    // A PDF file that a full disk refused is told as such.
+    if (file_ && file::diskFull(file_->target())) return file::failureText(file::Failure::DiskFull, file_->target());
+    return QStringLiteral("Impossibile stampare su %1").arg(destination_);
+}
 
 void PdfPrinter::drawText(const QPointF& topLeftMm, const QString& text, const FontSpec& font)
 {
@@ -115,8 +122,7 @@ void PdfPrinter::drawPicture(const QImage& image, const QPointF& topLeftMm, cons
 
 void PdfPrinter::doNewPage()
 {
-    if (begin() && !printer_->newPage() && error_.isEmpty())
-        error_ = QStringLiteral("Impossibile stampare su %1").arg(destination_);
+    if (begin() && !printer_->newPage() && error_.isEmpty()) error_ = cannotPrint();
 }
 
 void PdfPrinter::doEndDoc()
@@ -124,7 +130,7 @@ void PdfPrinter::doEndDoc()
     if (!painter_ || !painter_->isActive()) return;
     const bool ended = painter_->end();
     if (!file_) {
-        if (!ended && error_.isEmpty()) error_ = QStringLiteral("Impossibile stampare su %1").arg(destination_);
+        if (!ended && error_.isEmpty()) error_ = cannotPrint();
         return;
     }
     if (!error_.isEmpty()) {

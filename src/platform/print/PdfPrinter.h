@@ -44,6 +44,8 @@ private:
     // Starts the document on the first drawing; false when it cannot start.
     bool begin();
     QPointF px(const QPointF& mm) const;
+    // The message for a document the printer or the file refused.
+    QString cannotPrint() const;
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
