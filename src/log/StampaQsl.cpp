@@ -31,9 +31,9 @@ StampaQsl::StampaQsl(QWidget* parent) : QWidget(parent), ui(new Ui::StampaQsl)
         QToolButton* button;
         const char* name;
         QKeySequence keys;
-    } buttons[] = {{ui->cmUpdate, "Salva", QKeySequence(Qt::CTRL | Qt::Key_S)},
-                   {ui->cmPrint, "Stampa", QKeySequence(Qt::CTRL | Qt::Key_P)},
-                   {ui->cmExit, "Chiudi", QKeySequence(Qt::Key_Escape)},
+    } buttons[] = {{ui->cmUpdate, "Update", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                   {ui->cmPrint, "Print", QKeySequence(Qt::CTRL | Qt::Key_P)},
+                   {ui->cmExit, "Exit", QKeySequence(Qt::Key_Escape)},
                    {ui->cmHelp, "Help", QKeySequence()}};
     for (const auto& b : buttons) {
         const QString name = QString::fromLatin1(b.name);

@@ -540,9 +540,9 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QKeySequence>("keys");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("cmUpdate") << "cmUpdate" << QKeySequence(Qt::CTRL | Qt::Key_S) << "Salva (Ctrl+S)";
-        QTest::newRow("cmPrint") << "cmPrint" << QKeySequence(Qt::CTRL | Qt::Key_P) << "Stampa (Ctrl+P)";
-        QTest::newRow("cmExit") << "cmExit" << QKeySequence(Qt::Key_Escape) << "Chiudi (Esc)";
+        QTest::newRow("cmUpdate") << "cmUpdate" << QKeySequence(Qt::CTRL | Qt::Key_S) << "Update (Ctrl+S)";
+        QTest::newRow("cmPrint") << "cmPrint" << QKeySequence(Qt::CTRL | Qt::Key_P) << "Print (Ctrl+P)";
+        QTest::newRow("cmExit") << "cmExit" << QKeySequence(Qt::Key_Escape) << "Exit (Esc)";
     }
     void qslLabelKeys()
     {
