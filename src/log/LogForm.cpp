@@ -2,6 +2,7 @@
 
 #include "log/Adif.h"
 #include "log/ComboLists.h"
+#include "log/KeyTips.h"
 
 #include "common/Routines.h"
 #include "common/SharedState.h"
@@ -14,6 +15,7 @@
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/StatusHints.h"
@@ -91,48 +93,75 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     ui->setupUi(this);
     ui->PanelGriglia->hide();
 
-    // Toolbar pictures, the export drop-down before cmMappa.
+    // Toolbar pictures and keys, the export drop-down before cmMappa. Each key
+    // is named in its tool tip and wins over the editing keys of the fields.
     const struct {
         QAction* action;
         QStyle::StandardPixmap icon;
-    } pictures[] = {
-        {ui->cmInsert, QStyle::SP_FileDialogNewFolder},
-        {ui->cmUpdate, QStyle::SP_DialogSaveButton},
-        {ui->cmDelete, QStyle::SP_TrashIcon},
-        {ui->cmFirst, QStyle::SP_MediaSkipBackward},
-        {ui->cmPrevious, QStyle::SP_MediaSeekBackward},
-        {ui->cmNext, QStyle::SP_MediaSeekForward},
-        {ui->cmLast, QStyle::SP_MediaSkipForward},
-        {ui->cmWorked, QStyle::SP_FileDialogContentsView},
-        {ui->cmVista, QStyle::SP_FileDialogDetailedView},
-        {ui->cmSearch, QStyle::SP_FileDialogStart},
-        {ui->cmClear, QStyle::SP_DialogResetButton},
-        {ui->cmMappa, QStyle::SP_DriveNetIcon},
-        {ui->cmHelp, QStyle::SP_DialogHelpButton},
-        {ui->cmExit, QStyle::SP_DialogCloseButton},
+        QKeySequence keys;
+    } toolbar[] = {
+        {ui->cmInsert, QStyle::SP_FileDialogNewFolder, QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {ui->cmUpdate, QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {ui->cmDelete, QStyle::SP_TrashIcon, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {ui->cmFirst, QStyle::SP_MediaSkipBackward, QKeySequence(Qt::ALT | Qt::Key_Home)},
+        {ui->cmPrevious, QStyle::SP_MediaSeekBackward, QKeySequence(Qt::ALT | Qt::Key_PageUp)},
+        {ui->cmNext, QStyle::SP_MediaSeekForward, QKeySequence(Qt::ALT | Qt::Key_PageDown)},
+        {ui->cmLast, QStyle::SP_MediaSkipForward, QKeySequence(Qt::ALT | Qt::Key_End)},
+        {ui->cmWorked, QStyle::SP_FileDialogContentsView, QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {ui->cmVista, QStyle::SP_FileDialogDetailedView, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {ui->cmSearch, QStyle::SP_FileDialogStart, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {ui->cmClear, QStyle::SP_DialogResetButton, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {ui->cmMappa, QStyle::SP_DriveNetIcon, QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {ui->cmHelp, QStyle::SP_DialogHelpButton, QKeySequence(Qt::Key_F1)},
+        {ui->cmExit, QStyle::SP_DialogCloseButton, QKeySequence(Qt::CTRL | Qt::Key_W)},
     };
-    for (const auto& p : pictures) p.action->setIcon(style()->standardIcon(p.icon));
+    for (const auto& k : toolbar) {
+        k.action->setIcon(style()->standardIcon(k.icon));
+        k.action->setShortcut(k.keys);
+        k.action->setToolTip(tipWithKeys(k.action->toolTip(), k.keys));
+    }
+    // The export drop-down: its key opens the menu, as its arrow does. It
+    // takes no focus, as the other toolbar keys.
+    const QKeySequence exportKeys(Qt::CTRL | Qt::Key_E);
     cmKavo = new QToolButton(this);
     cmKavo->setObjectName(QStringLiteral("cmKavo"));
-    cmKavo->setToolTip(QStringLiteral("Export qsl file for Kavo"));
+    cmKavo->setToolTip(tipWithKeys(QStringLiteral("Export qsl file for Kavo"), exportKeys));
     cmKavo->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     cmKavo->setPopupMode(QToolButton::MenuButtonPopup);
+    cmKavo->setFocusPolicy(Qt::NoFocus);
     auto* exportMenu = new QMenu(cmKavo);
     exportMenu->addAction(ui->cmAllQso);
     exportMenu->addAction(ui->cmOnlyThisQso);
     cmKavo->setMenu(exportMenu);
-    connect(ui->cmAllQso, &QAction::triggered, this, [this] {
+    ui::connectGuarded(ui->cmAllQso, &QAction::triggered, this, [this] {
         if (QsoRecordset) ExportAllQsoAdif(*QsoRecordset);
     });
-    connect(ui->cmOnlyThisQso, &QAction::triggered, this, [this] {
+    ui::connectGuarded(ui->cmOnlyThisQso, &QAction::triggered, this, [this] {
         if (QsoRecordset) ExportCurrentQsoAdif(*QsoRecordset);
     });
     ui->Toolbar1->insertWidget(ui->cmMappa, cmKavo);
+    auto* exportKey = new QAction(this);
+    exportKey->setShortcut(exportKeys);
+    addAction(exportKey);
+    connect(exportKey, &QAction::triggered, this, [this] {
+        // Disabled with the toolbar in the list view.
+        if (cmKavo->isEnabled()) cmKavo->showMenu();
+    });
     for (QAction* a : ui->Toolbar1->actions()) {
         if (a->objectName().isEmpty()) continue;
         const QString key = a->objectName();
-        connect(a, &QAction::triggered, this, [this, key] { ui::guarded([this, key] { buttonClick(key); }); });
+        ui::connectGuarded(a, &QAction::triggered, this, [this, key] { buttonClick(key); });
     }
+    // The time button's key.
+    const QKeySequence qtrKeys(Qt::CTRL | Qt::Key_T);
+    ui->cmQtr->setToolTip(tipWithKeys(QStringLiteral("Imposta l'ora attuale"), qtrKeys));
+    auto* qtrKey = new QAction(this);
+    qtrKey->setShortcut(qtrKeys);
+    addAction(qtrKey);
+    connect(qtrKey, &QAction::triggered, this, [this] {
+        if (ui->cmQtr->isVisible()) SetCurrentQtr();
+    });
+    ui::shortcutsOverFields(this);
 
     // Panels 2 to 4 fit their longest status; panel 1 takes the rest.
     const char* const longest[] = {"", "Call Worked", "Country Worked", "Square Worked"};
@@ -153,15 +182,19 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     Query->setObjectName(QStringLiteral("Query"));
     Query->hide();
     ShowQsosRequest = Query;
-    connect(Query, &ui::TriggerLabel::changed, this, [this] { ui::guarded([this] { Query_Change(); }); });
+    ui::connectGuarded(Query, &ui::TriggerLabel::changed, this, [this] { Query_Change(); });
 
     DataLog = new QsoGridModel(listColumns(), this);
     DataLog->setObjectName(QStringLiteral("DataLog"));
     ui->DataGrid1->setModel(DataLog);
     showRowSelectors(ui->DataGrid1, 1);
     // A row selector or a column heading selects: that is the row action.
-    connect(ui->DataGrid1->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int) { listRowAction(); });
-    connect(ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int) { listRowAction(); });
+    ui::connectGuarded(ui->DataGrid1->verticalHeader(), &QHeaderView::sectionClicked, this,
+                       [this] { listRowAction(); });
+    ui::connectGuarded(ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                       [this] { listRowAction(); });
+    // Enter on a row does the same.
+    ui::onEnter(ui->DataGrid1, [this](const QModelIndex&) { ui::guarded([this] { listRowAction(); }); });
 
     // Keys and focus of the entry fields.
     for (QLineEdit* box : {ui->CallQso, ui->Locator, ui->Qra, ui->Qth}) InstallUpperKey(box);
@@ -174,12 +207,14 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
         c->installEventFilter(this);
         c->setCompleter(nullptr);
     }
+    // Tab leaves the date whole; F4 opens the picker of the note and the prefix.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->DataQso, ui->Note, ui->Prefisso}) w->installEventFilter(this);
 
     // Change handlers run for typed and for code-set texts alike.
-    connect(ui->CallQso, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { callChanged(); }); });
-    connect(ui->Locator, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { locatorChanged(); }); });
-    connect(ui->Country, &QComboBox::editTextChanged, this, [this] { ui::guarded([this] { countryChanged(); }); });
-    connect(ui->Banda, &QComboBox::currentIndexChanged, this, [this] { ui::guarded([this] { bandPicked(); }); });
+    ui::connectGuarded(ui->CallQso, &QLineEdit::textChanged, this, [this] { callChanged(); });
+    ui::connectGuarded(ui->Locator, &QLineEdit::textChanged, this, [this] { locatorChanged(); });
+    ui::connectGuarded(ui->Country, &QComboBox::editTextChanged, this, [this] { countryChanged(); });
+    ui::connectGuarded(ui->Banda, &QComboBox::currentIndexChanged, this, [this] { bandPicked(); });
 
     // Pickers, time button and hints.
     new DoubleClickAction(ui->Note->viewport(), [this] { ui::guarded([this] { NotePicker(); }); });
@@ -219,6 +254,8 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     // The grid is hidden in the form view: its rows are read when the list view opens.
     DataLog->setRecordSource(qso::kLogListSql);
     setStatusWidth();
+    // A QSO begins with its call.
+    ui->CallQso->setFocus();
 }
 
 LogForm::~LogForm() = default;
@@ -231,8 +268,11 @@ void LogForm::setStatusWidth() { panels_[0]->setMinimumWidth(std::max(0, width()
 
 void LogForm::closeEvent(QCloseEvent* event)
 {
-    if (QsoRecordset) QsoRecordset->close();
-    if (!ui->cmVista->isChecked()) SaveWindowPos(this, kSection);
+    // Unload never refuses.
+    ui::guarded([this] {
+        if (QsoRecordset) QsoRecordset->close();
+        if (!ui->cmVista->isChecked()) SaveWindowPos(this, kSection);
+    });
     event->accept();
 }
 
@@ -260,8 +300,11 @@ void LogForm::buttonClick(const QString& key)
     } else if (key == QLatin1String("cmSearch")) {
         if (ui->cmSearch->isChecked()) ApplyLogSearch();
         else RemoveLogSearch();
-    } else if (key == QLatin1String("cmClear")) ClearQsoFields();
-    else if (key == QLatin1String("cmMappa")) {
+    } else if (key == QLatin1String("cmClear")) {
+        ClearQsoFields();
+        // A new QSO begins with its call.
+        ui->CallQso->setFocus();
+    } else if (key == QLatin1String("cmMappa")) {
         const bool down = ui->cmMappa->isChecked();
         settings::save(kSection, QStringLiteral("DisplayMappa"), down ? QStringLiteral("Y") : QStringLiteral("N"));
         if (down) ShowCountryMap();
@@ -583,6 +626,11 @@ bool LogForm::replaceQsos(const QString& sql)
 
 void LogForm::Query_Change()
 {
+    // The answer shows in front, also from behind other windows or minimised.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
     if (!replaceQsos(SelectionFilter)) return;
     if (ui->cmVista->isChecked()) ShowListView();
     // The next press of cmSearch returns to the whole log.
@@ -655,6 +703,7 @@ void LogForm::ShowListView()
     if (DataLog->rowCount() > 0) ui->DataGrid1->setCurrentIndex(DataLog->index(0, 0));
     ui->FormArea->hide();
     ui->PanelGriglia->show();
+    ui->DataGrid1->setFocus();
     for (QAction* a : ui->Toolbar1->actions())
         if (a != ui->cmVista) a->setEnabled(false);
     FormViewLeft = x() * kTwipsPerPixel;
@@ -669,6 +718,8 @@ void LogForm::ShowFormView()
 {
     ui->PanelGriglia->hide();
     ui->FormArea->show();
+    // The list had the keyboard.
+    if (!focusWidget() || !focusWidget()->isVisible()) ui->CallQso->setFocus();
     for (QAction* a : ui->Toolbar1->actions())
         if (a != ui->cmVista) a->setEnabled(true);
     if (newEntry_) DisableRecordButtons();

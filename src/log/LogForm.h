@@ -64,6 +64,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The keys and focus changes of the entry fields; true when taken.
+    bool fieldEvent(QObject* watched, QEvent* event);
+
     // Record path.
     void ShowCurrentQso();
     void showFields(const qso::QsoFields& f);

@@ -22,6 +22,13 @@ namespace vesk {
 
 bool LogForm::eventFilter(QObject* watched, QEvent* event)
 {
+    bool taken = false;
+    ui::guarded([&] { taken = fieldEvent(watched, event); });
+    return taken || QMainWindow::eventFilter(watched, event);
+}
+
+bool LogForm::fieldEvent(QObject* watched, QEvent* event)
+{
     switch (event->type()) {
     case QEvent::FocusIn:
         if (auto* box = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, box, [box] { box->selectAll(); });
@@ -30,13 +37,31 @@ bool LogForm::eventFilter(QObject* watched, QEvent* event)
         // Switching windows or opening a popup is no leaving of the field.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
-        if (watched == ui->CallQso) ui::guarded([this] { callLeft(); });
-        else if (watched == ui->Country) ui::guarded([this] { countryLeft(); });
+        if (watched == ui->CallQso) callLeft();
+        else if (watched == ui->Country) countryLeft();
         else if (watched == ui->Provincia) provinceLeft();
         break;
     }
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        // Tab leaves the date at once; Left and Right move between its parts.
+        if (watched == ui->DataQso && plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        // F4 (or Alt+Down, as on a list) opens the picker a double click opens.
+        const bool pickerKey =
+            (key->key() == Qt::Key_F4 && plain) || (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+        if (pickerKey && watched == ui->Note) {
+            NotePicker();
+            return true;
+        }
+        if (pickerKey && watched == ui->Prefisso) {
+            PrefixPicker();
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace) {
             if (watched == ui->Country) {
                 setCountryText(QString());
                 setProvinceText(QString());
@@ -45,9 +70,10 @@ bool LogForm::eventFilter(QObject* watched, QEvent* event)
             }
         }
         break;
+    }
     default: break;
     }
-    return QMainWindow::eventFilter(watched, event);
+    return false;
 }
 
 // The code at the start of a long entry stays in sight.

@@ -3,8 +3,11 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
+#include "log/KeyTips.h"
 #include "log/Lookups.h"
 #include "platform/help/Help.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "ui_LogSearchDialog.h"
@@ -73,16 +76,23 @@ LogSearchDialog::LogSearchDialog(QWidget* parent) : QWidget(parent, Qt::Dialog),
 {
     ui->setupUi(this);
     ui->Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Enter applies the search from any field, Escape cancels it; each key
+    // is named in its tool tip and wins over the editing keys of the fields.
     const struct {
         QAction* action;
         QStyle::StandardPixmap icon;
-    } keys[] = {{ui->cmSearch, QStyle::SP_DialogApplyButton},
-                {ui->cmExit, QStyle::SP_DialogCancelButton},
-                {ui->cmHelp, QStyle::SP_DialogHelpButton}};
+        QList<QKeySequence> keys;
+    } keys[] = {
+        {ui->cmSearch, QStyle::SP_DialogApplyButton, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}},
+        {ui->cmExit, QStyle::SP_DialogCancelButton, {QKeySequence(Qt::Key_Escape)}},
+        {ui->cmHelp, QStyle::SP_DialogHelpButton, {QKeySequence(Qt::Key_F1)}}};
     for (const auto& k : keys) {
         k.action->setIcon(style()->standardIcon(k.icon));
-        connect(k.action, &QAction::triggered, this, [this, a = k.action] { buttonClick(a->objectName()); });
+        k.action->setShortcuts(k.keys);
+        k.action->setToolTip(tipWithKeys(k.action->toolTip(), k.keys.front()));
+        ui::connectGuarded(k.action, &QAction::triggered, this, [this, a = k.action] { buttonClick(a->objectName()); });
     }
+    ui::shortcutsOverFields(this);
     for (int i = 0; i < 8; ++i)
         ui->SortOrder->setId(findChild<QAbstractButton*>(QStringLiteral("SortOrder_%1").arg(i)), i);
 
@@ -95,6 +105,7 @@ LogSearchDialog::LogSearchDialog(QWidget* parent) : QWidget(parent, Qt::Dialog),
     InstallUpperKey(ui->CallQso);
     InstallUpperKey(ui->Locator);
     ui->Note->viewport()->installEventFilter(this);
+    ui->Note->installEventFilter(this);
 
     hints = new ui::StatusHints(this, [this](const QString& h) { ui->StatusBar1->showMessage(h); });
     hints->add(ui->Note, QStringLiteral("Doppio Click per l' help note"));
@@ -102,7 +113,7 @@ LogSearchDialog::LogSearchDialog(QWidget* parent) : QWidget(parent, Qt::Dialog),
 
     connect(ui->cmTipoData, &QPushButton::clicked, this,
             [this] { ui->cmTipoData->setText(logsearch::nextTipoData(ui->cmTipoData->text())); });
-    connect(ui->Country, &QComboBox::editTextChanged, this, [this] { countryChanged(); });
+    ui::connectGuarded(ui->Country, &QComboBox::editTextChanged, this, [this] { countryChanged(); });
 
     // Load.
     setFixedSize(sizeHint());
@@ -170,14 +181,21 @@ void LogSearchDialog::ShowSearchHelp()
 
 void LogSearchDialog::closeEvent(QCloseEvent* event)
 {
-    SaveWindowPos(this, kSection);
     if (!applied_) setSearchPick(PickerState::Cancelled);
+    ui::guarded([this] { SaveWindowPos(this, kSection); });
     event->accept();
 }
 
 // ---- country, province and note boxes ------------------------------------------
 
 bool LogSearchDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    bool taken = false;
+    ui::guarded([&] { taken = fieldEvent(watched, event); });
+    return taken || QWidget::eventFilter(watched, event);
+}
+
+bool LogSearchDialog::fieldEvent(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FocusOut: {
@@ -188,12 +206,20 @@ bool LogSearchDialog::eventFilter(QObject* watched, QEvent* event)
         else if (watched == ui->Provincia) provinceLeft();
         break;
     }
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // F4 (or Alt+Down, as on a list) opens the note picker a double click opens.
+        if (watched == ui->Note && ((key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier) ||
+                                    (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier))) {
+            noteDblClick();
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace) {
             if (watched == ui->Country) ui->Country->setEditText(QString());
             else if (watched == ui->Provincia) ui->Provincia->setEditText(QString());
         }
         break;
+    }
     case QEvent::MouseButtonDblClick:
         if (watched == ui->Note->viewport()) {
             noteDblClick();
@@ -202,7 +228,7 @@ bool LogSearchDialog::eventFilter(QObject* watched, QEvent* event)
         break;
     default: break;
     }
-    return QWidget::eventFilter(watched, event);
+    return false;
 }
 
 void LogSearchDialog::countryChanged()

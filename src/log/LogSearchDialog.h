@@ -54,6 +54,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The keys and focus changes of the boxes; true when taken.
+    bool fieldEvent(QObject* watched, QEvent* event);
     void ApplyFilter();
     void CancelSearch();
     void ShowSearchHelp();

@@ -2,6 +2,8 @@
 
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/KeyFilters.h"
 #include "ui_OldQsoForm.h"
 
 #include <QCloseEvent>
@@ -27,8 +29,11 @@ PreviousQsoWindow::PreviousQsoWindow(const Kind& kind, QWidget* parent)
     ui->DataGrid1->setModel(DataLog);
     showRowSelectors(ui->DataGrid1, 0);
     // A row selector or a column heading selects: that is the row action.
-    connect(ui->DataGrid1->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int) { rowSelected(); });
-    connect(ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int) { rowSelected(); });
+    ui::connectGuarded(ui->DataGrid1->verticalHeader(), &QHeaderView::sectionClicked, this, [this] { rowSelected(); });
+    ui::connectGuarded(ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                       [this] { rowSelected(); });
+    // Enter on a row does the same.
+    ui::onEnter(ui->DataGrid1, [this](const QModelIndex&) { ui::guarded([this] { rowSelected(); }); });
 
     LoadWindowPos(this, kind_.section);
     *kind_.window = this;
@@ -40,7 +45,7 @@ PreviousQsoWindow::~PreviousQsoWindow() = default;
 
 void PreviousQsoWindow::closeEvent(QCloseEvent* event)
 {
-    SaveWindowPos(this, kind_.section);
+    ui::guarded([this] { SaveWindowPos(this, kind_.section); });
     event->accept();
 }
 

@@ -3,7 +3,9 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
+#include "log/KeyTips.h"
 #include "platform/print/Printer.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "ui_StampaQsl.h"
@@ -24,9 +26,25 @@ StampaQsl::StampaQsl(QWidget* parent) : QWidget(parent), ui(new Ui::StampaQsl)
     ui->cmHelp->setIcon(
         QIcon::fromTheme(QStringLiteral("help-contents"), style()->standardIcon(QStyle::SP_DialogHelpButton)));
 
+    // The picture buttons: a name, and a key named in the tool tip.
+    const struct {
+        QToolButton* button;
+        const char* name;
+        QKeySequence keys;
+    } buttons[] = {{ui->cmUpdate, "Update", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                   {ui->cmPrint, "Print", QKeySequence(Qt::CTRL | Qt::Key_P)},
+                   {ui->cmExit, "Exit", QKeySequence(Qt::Key_Escape)},
+                   {ui->cmHelp, "Help", QKeySequence()}};
+    for (const auto& b : buttons) {
+        const QString name = QString::fromLatin1(b.name);
+        b.button->setAccessibleName(name);
+        b.button->setShortcut(b.keys);
+        b.button->setToolTip(b.keys.isEmpty() ? name : tipWithKeys(name, b.keys));
+    }
+
     for (int i = 0; i < 7; ++i) connect(slider(i), &QSlider::valueChanged, this, [this, i] { refreshValue(i); });
-    connect(ui->cmUpdate, &QToolButton::clicked, this, &StampaQsl::SaveLabelLayout);
-    connect(ui->cmPrint, &QToolButton::clicked, this, &StampaQsl::PrintLabels);
+    ui::connectGuarded(ui->cmUpdate, &QToolButton::clicked, this, [this] { SaveLabelLayout(); });
+    ui::connectGuarded(ui->cmPrint, &QToolButton::clicked, this, [this] { PrintLabels(); });
     connect(ui->cmExit, &QToolButton::clicked, this, &QWidget::close);
 
     const qsl::LabelLayout stored = qsl::readLayout();

@@ -425,7 +425,7 @@ private slots:
             tips << a->toolTip();
         }
         QCOMPARE(keys, (QStringList{"cmSearch", "cmExit", "cmHelp"}));
-        QCOMPARE(tips, (QStringList{"Apply filter", "Cancel", "Help"}));
+        QCOMPARE(tips, (QStringList{"Apply filter (Return)", "Cancel (Esc)", "Help (F1)"}));
         QStringList sorts;
         for (int i = 0; i < 8; ++i) sorts << w->ui->SortOrder->button(i)->text();
         QCOMPARE(sorts, logsearch::sortCaptions());
