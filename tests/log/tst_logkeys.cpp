@@ -577,10 +577,16 @@ private slots:
         pressKeys(keys);
         QTRY_COMPARE(clicked.count(), 1);
         if (button == "cmUpdate") QCOMPARE(settings::get("StampaQsl", "AltezzaEtichette"), QString(" 340"));
-        if (button == "cmPrint") QVERIFY(printed);
         if (button == "cmExit") QTRY_VERIFY(!w || !w->isVisible());
         else QVERIFY(w->isVisible());
-        QVERIFY(messages->shown.isEmpty());
+        if (button == "cmPrint") {
+            // The labels say where they went.
+            QVERIFY(printed);
+            QCOMPARE(messages->shown.size(), 1);
+            QCOMPARE(messages->shown.front().icon, ui::Icon::Information);
+        } else {
+            QVERIFY(messages->shown.isEmpty());
+        }
     }
 
     // ---- commands clicked while another program locks the log ----
