@@ -15,13 +15,17 @@ constexpr double kGap = 2;  // between the title line, the headings and the rows
 constexpr double kRowSpacing = 0.6;
 constexpr double kTitleGap = 5;  // at least, between the title and the header
 
-// A row is one line: line breaks and tabs become blanks.
+// A row is one line: each line break ("\r\n" too) and tab becomes a blank.
 QString oneLine(const QString& text)
 {
     const auto isBreak = [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\t'; };
     if (std::none_of(text.begin(), text.end(), isBreak)) return text;
-    QString out = text;
-    std::replace_if(out.begin(), out.end(), isBreak, QChar(u' '));
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+        out += isBreak(text[i]) ? QChar(u' ') : text[i];
+    }
     return out;
 }
 

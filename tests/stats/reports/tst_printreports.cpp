@@ -177,7 +177,7 @@ void insertWidest()
 // Whole among the printed texts, or its start followed by "…".
 bool wholeOrCut(const QStringList& texts, const QString& value)
 {
-    const QString line = QString(value).replace(QLatin1String("\r\n"), QLatin1String("  "));
+    const QString line = QString(value).replace(QLatin1String("\r\n"), QLatin1String(" "));
     if (texts.contains(line)) return true;
     for (const QString& t : texts)
         if (t.size() > 1 && t.endsWith(u'…') && line.startsWith(t.chopped(1))) return true;

@@ -275,7 +275,7 @@ private slots:
         QTest::newRow("real") << QVariant(144.3) << int(Format::Number) << "144.3";
         QTest::newRow("text") << QVariant("IK2ABC") << int(Format::Text) << "IK2ABC";
         QTest::newRow("text on several lines")
-            << QVariant("qsl via\r\nbureau\n\tok") << int(Format::Text) << "qsl via  bureau  ok";
+            << QVariant("qsl via\r\nbureau\n\tok\r") << int(Format::Text) << "qsl via bureau  ok ";
     }
     void formats()
     {
