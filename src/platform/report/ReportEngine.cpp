@@ -11,9 +11,23 @@ namespace vesk::report {
 namespace {
 
 constexpr double kA4Width = 210, kA4Height = 297;
-constexpr double kPad = 0.8;  // between a column's edge and its text
-constexpr double kGap = 2;    // between the title line, the headings and the rows
+constexpr double kGap = 2;  // between the title line, the headings and the rows
 constexpr double kRowSpacing = 0.6;
+constexpr double kTitleGap = 5;  // at least, between the title and the header
+
+// A row is one line: each line break ("\r\n" too) and tab becomes a blank.
+QString oneLine(const QString& text)
+{
+    const auto isBreak = [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\t'; };
+    if (std::none_of(text.begin(), text.end(), isBreak)) return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+        out += isBreak(text[i]) ? QChar(u' ') : text[i];
+    }
+    return out;
+}
 
 QSizeF a4(print::Orientation o)
 {
@@ -83,7 +97,24 @@ QString formatValue(const QVariant& value, Format format)
         return value.toString();
     case Format::Text: break;
     }
-    return value.toString();
+    return oneLine(value.toString());
+}
+
+QString fitText(const QString& text, const print::FontSpec& font, double widthMm)
+{
+    if (print::metrics::textWidthMm(font, text) <= widthMm) return text;
+    static const QString ellipsis = QStringLiteral("…");
+    auto fits = [&](qsizetype n) { return print::metrics::textWidthMm(font, text.left(n) + ellipsis) <= widthMm; };
+    // The longest start that fits before the ellipsis: [lo] fits, [hi] does not.
+    qsizetype lo = 0, hi = text.size();
+    if (!fits(lo)) return QString();
+    while (hi - lo > 1) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    if (lo > 0 && text[lo - 1].isHighSurrogate()) --lo;
+    while (lo > 0 && text[lo - 1].isSpace()) --lo;
+    return text.left(lo) + ellipsis;
 }
 
 print::FontSpec headingFontFor(const QString& heading, const print::FontSpec& font, double widthMm)
@@ -97,15 +128,20 @@ ReportWriter::ReportWriter(const Layout& layout, PageSink& sink, const QDate& pr
     : layout_(layout), sink_(sink), printed_(printed)
 {
     sheet_ = sink_.sheetMm(layout_.orientation);
+    const double right = sheet_.width() - layout_.marginRight;
     double x = layout_.marginLeft;
     for (const Column& c : layout_.columns) {
         x_.append(x);
+        width_.append(std::max(0.0, std::min(x + c.widthMm, right) - x - 2 * kCellPadMm));
         x += c.widthMm;
     }
     rowHeight_ = print::metrics::lineHeightMm(layout_.bodyFont) + kRowSpacing;
 }
 
-double ReportWriter::columnX(int i) const { return x_[i]; }
+double ReportWriter::textX(int i) const
+{
+    return layout_.columns[i].align == print::TextAlign::Right ? x_[i] + kCellPadMm + width_[i] : x_[i] + kCellPadMm;
+}
 
 QString ReportWriter::expand(const QString& text) const
 {
@@ -114,14 +150,6 @@ QString ReportWriter::expand(const QString& text) const
     out.replace(QLatin1String("{date}"), printed_.toString(QStringLiteral("dd/MM/yyyy")));
     out.replace(QLatin1String("{report}"), layout_.report);
     return out;
-}
-
-QString ReportWriter::fit(const QString& text, const print::FontSpec& font, double widthMm) const
-{
-    if (print::metrics::textWidthMm(font, text) <= widthMm) return text;
-    QString t = text;
-    while (!t.isEmpty() && print::metrics::textWidthMm(font, t) > widthMm) t.chop(1);
-    return t;
 }
 
 void ReportWriter::startPage()
@@ -133,23 +161,25 @@ void ReportWriter::startPage()
     const double right = sheet_.width() - layout_.marginRight;
     double y = layout_.marginTop;
     if (!layout_.title.isEmpty() || !layout_.header.isEmpty()) {
-        if (!layout_.title.isEmpty())
-            page_.texts.append({left, y, expand(layout_.title), layout_.titleFont, print::TextAlign::Left});
-        if (!layout_.header.isEmpty())
+        const QString header = fitText(expand(layout_.header), layout_.headingFont, right - left);
+        double titleRoom = right - left;
+        if (!header.isEmpty()) {
             page_.texts.append(
                 {right, y + print::metrics::ascentMm(layout_.titleFont) - print::metrics::ascentMm(layout_.headingFont),
-                 expand(layout_.header), layout_.headingFont, print::TextAlign::Right});
+                 header, layout_.headingFont, print::TextAlign::Right});
+            titleRoom -= print::metrics::textWidthMm(layout_.headingFont, header) + kTitleGap;
+        }
+        const QString title = fitText(expand(layout_.title), layout_.titleFont, titleRoom);
+        if (!title.isEmpty()) page_.texts.prepend({left, y, title, layout_.titleFont, print::TextAlign::Left});
         y += print::metrics::lineHeightMm(layout_.titleFont) + kGap;
     }
     const double headingAscent = print::metrics::ascentMm(layout_.headingFont);
     for (int i = 0; i < layout_.columns.size(); ++i) {
         const Column& c = layout_.columns[i];
-        const bool r = c.align == print::TextAlign::Right;
-        const double width = c.widthMm - 2 * kPad;
-        const print::FontSpec font = headingFontFor(c.heading, layout_.headingFont, width);
-        page_.texts.append({r ? columnX(i) + c.widthMm - kPad : columnX(i) + kPad,
-                            y + headingAscent - print::metrics::ascentMm(font), fit(c.heading, font, width), font,
-                            c.align});
+        const print::FontSpec font = headingFontFor(c.heading, layout_.headingFont, width_[i]);
+        const QString heading = fitText(c.heading, font, width_[i]);
+        if (heading.isEmpty()) continue;
+        page_.texts.append({textX(i), y + headingAscent - print::metrics::ascentMm(font), heading, font, c.align});
     }
     y += print::metrics::lineHeightMm(layout_.headingFont) + kRowSpacing;
     const double tableRight = std::min(right, layout_.marginLeft + layout_.tableWidthMm());
@@ -159,8 +189,8 @@ void ReportWriter::startPage()
 
     const double footY = sheet_.height() - layout_.marginBottom - print::metrics::lineHeightMm(layout_.footerFont);
     page_.rules.append({left, footY - kRowSpacing, tableRight, footY - kRowSpacing});
-    if (!layout_.footer.isEmpty())
-        page_.texts.append({left, footY, expand(layout_.footer), layout_.footerFont, print::TextAlign::Left});
+    const QString footer = fitText(expand(layout_.footer), layout_.footerFont, right - left);
+    if (!footer.isEmpty()) page_.texts.append({left, footY, footer, layout_.footerFont, print::TextAlign::Left});
     bodyBottom_ = footY - kGap;
 }
 
@@ -175,12 +205,10 @@ void ReportWriter::addRow(const QVector<QVariant>& values)
     }
     for (int i = 0; i < layout_.columns.size(); ++i) {
         const Column& c = layout_.columns[i];
-        const QString text = fit(formatValue(i < values.size() ? values[i] : QVariant(), c.format), layout_.bodyFont,
-                                 c.widthMm - 2 * kPad);
+        const QString text =
+            fitText(formatValue(i < values.size() ? values[i] : QVariant(), c.format), layout_.bodyFont, width_[i]);
         if (text.isEmpty()) continue;
-        const bool r = c.align == print::TextAlign::Right;
-        page_.texts.append(
-            {r ? columnX(i) + c.widthMm - kPad : columnX(i) + kPad, y_, text, layout_.bodyFont, c.align});
+        page_.texts.append({textX(i), y_, text, layout_.bodyFont, c.align});
     }
     y_ += rowHeight_;
 }

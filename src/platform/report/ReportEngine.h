@@ -72,14 +72,24 @@ private:
 };
 
 // A value as a column's format prints it: dates dd/MM/yyyy, times HH:mm,
-// Yes/No "Sì" or nothing, Null as nothing.
+// Yes/No "Sì" or nothing, Null as nothing; the line breaks and tabs of a
+// text as blanks (a row is one line).
 QString formatValue(const QVariant& value, Format format);
+
+// Room between a column's edge and its text, on either side.
+constexpr double kCellPadMm = 0.8;
+
+// A text as it fits a width: whole when it fits, otherwise cut and ended
+// with "…" (the blanks before it dropped); empty when not even "…" fits.
+QString fitText(const QString& text, const print::FontSpec& font, double widthMm);
 
 // Lays rows out in pages: the title, header and column headings at the top
 // of every page, the footer at its foot, the rows below the headings until
 // the next would cross the footer. A report with no row is one page. A
-// heading wider than its column is printed smaller, down to kSmallestHeadingPt,
-// on the same baseline; only past that is it cut.
+// value wider than its column is cut with fitText. A heading wider than its
+// column is printed smaller, down to kSmallestHeadingPt, on the same
+// baseline; only past that is it cut. A column that passes the right margin
+// ends there; the title gives way to the header.
 constexpr double kSmallestHeadingPt = 5;
 
 // The heading font of a column: the layout's, or smaller until the heading
@@ -97,8 +107,8 @@ public:
 private:
     void startPage();
     QString expand(const QString& text) const;
-    QString fit(const QString& text, const print::FontSpec& font, double widthMm) const;
-    double columnX(int i) const;
+    // The left or right end of a column's text, as the column is aligned.
+    double textX(int i) const;
 
     const Layout& layout_;
     PageSink& sink_;
@@ -108,7 +118,8 @@ private:
     bool open_ = false;
     int pages_ = 0;
     double y_ = 0, bodyTop_ = 0, bodyBottom_ = 0, rowHeight_ = 0;
-    QVector<double> x_;
+    QVector<double> x_;      // left edge of each column
+    QVector<double> width_;  // room for each column's text, inside the page
 };
 
 // Prints every row of a table in the order it was written (rowid). Fields

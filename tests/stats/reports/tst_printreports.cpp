@@ -1,11 +1,13 @@
 // The print menu: SLog after each report on a small log (one QSO per
 // entity, a confirmed one first), the notes report's references, the log
 // report, empty and repeated runs; then the menu items through the
-// selection dialog: cancel, orientation, a missing report file, the PDF.
+// selection dialog: cancel, orientation, a missing report file, the PDF,
+// and every report of a log at its widest printed with the shipped files.
 #include "common/SharedState.h"
 #include "platform/db/Database.h"
 #include "platform/file/WholeFile.h"
 #include "platform/print/RecordingPrinter.h"
+#include "platform/report/ReportEngine.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "stats/StatSel.h"
@@ -108,6 +110,8 @@ struct KeptPrinter : print::RecordingPrinter {
         int opened = 0;
         QString document, folder;
         QStringList texts;
+        QList<Call> drawn;
+        double width = 0;  // printable, the sheet turned
         print::Orientation orientation = print::Orientation::Portrait;
         bool ended = false;
     };
@@ -115,6 +119,8 @@ struct KeptPrinter : print::RecordingPrinter {
     ~KeptPrinter() override
     {
         seen_->texts = textLines();
+        seen_->drawn = of(Kind::Text);
+        seen_->width = printableWidthMm();
         seen_->orientation = orientation();
         seen_->ended = !of(Kind::EndDoc).isEmpty();
     }
@@ -127,6 +133,56 @@ const QString kPortrait = QStringLiteral(
 const QString kLandscape = QStringLiteral(
     "[page]\norientation = landscape\ntitle = ORIZZONTALE\n[column]\n"
     "field = Call\nwidth = 40\n[column]\nfield = Note\nwidth = 60\n");
+
+// A log at its widest: calls of 15 and 13 characters, six-character
+// locators, the widest codes of the starter tables, a country written out
+// in full, a long town and notes longer than any column.
+void insertWidest()
+{
+    struct Row {
+        const char *call, *locator, *prefisso, *continente;
+        int zona;
+        const char *country, *provincia, *note;
+        bool qsl;
+    };
+    const Row rows[] = {
+        {"WWWWWWWWWWWWWWW", "MM99WW", "NLD99", "OC", 40, "I", "MO",
+         "[IOTA EU-001] qsl via bureau, grazie per il collegamento e 73 a tutti", true},
+        {"VP2MWW/IK2WWW", "JO62QM", "VP2M", "NA", 8, "Sovereign Military Order of Malta", "",
+         "[IOTA NA-021 Isola di Anguilla, Piccole Antille britanniche] via W1AW", false},
+        {"IK2WWW/MM", "IO91WV", "IK2", "EU", 15, "I", "MI", "[IOTA EU-005]\r\ntnx QSO", false},
+        {"DL1ABC/P", "PM95VQ", "DL1", "EU", 14, "HK0/M", "", "CQ WW DX", true},
+    };
+    db::Statement st = MainDatabase->prepare(QStringLiteral(
+        "INSERT INTO Log (DataQso, Call, Qth, Locator, Prefisso, Continente, \"Zona CQ\", Country, Provincia, Banda, "
+        "Modo, QrkDato, QrkRicevuto, Note, QslRicevuta) VALUES (?1, ?2, 'SAN GIOVANNI IN PERSICETO', ?3, ?4, ?5, ?6, "
+        "?7, ?8, ' 70cm', 'MSK144', '599001', '599999', ?9, ?10)"));
+    int minute = 0;
+    for (const Row& r : rows) {
+        st.bind(1, QStringLiteral("2023-12-28 23:%1:00").arg(minute++, 2, 10, QLatin1Char('0')))
+            .bind(2, QString::fromUtf8(r.call))
+            .bind(3, QString::fromUtf8(r.locator))
+            .bind(4, QString::fromUtf8(r.prefisso))
+            .bind(5, QString::fromUtf8(r.continente))
+            .bind(6, r.zona)
+            .bind(7, QString::fromUtf8(r.country))
+            .bind(8, QString::fromUtf8(r.provincia))
+            .bind(9, QString::fromUtf8(r.note))
+            .bind(10, r.qsl);
+        st.exec();
+        st.reset();
+    }
+}
+
+// Whole among the printed texts, or its start followed by "…".
+bool wholeOrCut(const QStringList& texts, const QString& value)
+{
+    const QString line = QString(value).replace(QLatin1String("\r\n"), QLatin1String(" "));
+    if (texts.contains(line)) return true;
+    for (const QString& t : texts)
+        if (t.size() > 1 && t.endsWith(u'…') && line.startsWith(t.chopped(1))) return true;
+    return false;
+}
 
 void writeFile(const QString& path, const QString& text)
 {
@@ -640,6 +696,80 @@ private slots:
         QCOMPARE(kept.readAll(), QByteArray("%PDF older %%EOF"));
         QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("StampaLog*")}, QDir::Files),
                  QStringList{"StampaLog.pdf"});
+    }
+
+    // Every report, with each shipped file, of a log at its widest: every
+    // text inside its column and the page, the title clear of the header;
+    // calls, locators and dates whole; notes and country names whole or
+    // ended with "…".
+    void widestLogInEveryReport_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("vertical");
+        for (const PrintReport& r : printReports()) {
+            QTest::addRow("%s, logv.rpt", qPrintable(r.command)) << r.command << true;
+            QTest::addRow("%s, logo.rpt", qPrintable(r.command)) << r.command << false;
+        }
+    }
+    void widestLogInEveryReport()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, vertical);
+        const QString file = vertical ? QStringLiteral("logv.rpt") : QStringLiteral("logo.rpt");
+        QFile::remove(folder->file(file));
+        QVERIFY(QFile::copy(QStringLiteral(VESK_RESOURCES_DIR "/") + file, folder->file(file)));
+        insertWidest();
+        onDialog([command, vertical](StatSel* d) {
+            confirm(vertical, command == QLatin1String("cmPNote") ? QStringLiteral("IOTA") : QString())(d);
+            if (d->isVisible()) {  // the provinces of a country
+                d->ui->Country->setEditText(QStringLiteral("I    Italy"));
+                d->ui->cmStat->trigger();
+            }
+        });
+        QVERIFY(run(command));
+        QCOMPARE(seen.opened, 1);
+        QVERIFY(seen.ended);
+        report::Layout l;
+        QString error;
+        QVERIFY2(report::loadLayout(folder->file(file), &l, &error), qPrintable(error));
+
+        const double pad = report::kCellPadMm, slack = 1e-6;
+        const double right = seen.width - l.marginRight;
+        QList<double> edges{l.marginLeft};
+        for (const report::Column& c : l.columns) edges << edges.last() + c.widthMm;
+        QStringList texts;
+        double titleEnd = 0;
+        for (const print::RecordingPrinter::Call& c : seen.drawn) {
+            texts << c.text;
+            const double from = c.a.x(), to = from + print::metrics::textWidthMm(c.font, c.text);
+            const QString where = QStringLiteral("\"%1\" from %2 to %3 mm").arg(c.text).arg(from).arg(to);
+            QVERIFY2(from >= l.marginLeft - slack && to <= right + slack, qPrintable(where));
+            if (c.text.startsWith(QLatin1String("Vesk - "))) {
+                titleEnd = to;
+                continue;
+            }
+            if (c.text.startsWith(QLatin1String("Stampato il "))) {
+                QVERIFY2(titleEnd < from, qPrintable(where));
+                continue;
+            }
+            if (c.text.startsWith(QLatin1String("Pagina "))) continue;
+            int column = 0;
+            while (column + 1 < l.columns.size() && edges[column + 1] <= from) ++column;
+            QVERIFY2(from >= edges[column] + pad - slack && to <= edges[column + 1] - pad + slack, qPrintable(where));
+        }
+
+        db::Statement st =
+            MainDatabase->prepare(QStringLiteral("SELECT Call, Locator, DataQso, Note, Country FROM SLog"));
+        int rows = 0;
+        while (st.step()) {
+            ++rows;
+            QVERIFY2(texts.contains(st.text(0)), qPrintable(st.text(0)));
+            QVERIFY2(texts.contains(st.text(1)), qPrintable(st.text(1)));
+            QVERIFY(texts.contains(report::formatValue(st.value(2), report::Format::Date)));
+            QVERIFY2(wholeOrCut(texts, st.text(3)), qPrintable(st.text(3)));
+            QVERIFY2(wholeOrCut(texts, st.text(4)), qPrintable(st.text(4)));
+        }
+        QVERIFY(rows >= 2);
     }
 
     // The real printer: a PDF named after the report in the program folder,

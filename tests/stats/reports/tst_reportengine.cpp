@@ -1,7 +1,8 @@
 // The report engine: report files read and refused, the page model (column
 // positions, cut texts, page breaks, headings and footer on every page, the
 // sheet turned), the printer back end, SLog printed in the order written,
-// and the shipped report files on A4, read back from the PDF.
+// and the shipped report files on A4: every column holds its field at its
+// widest, and the PDF read back keeps every word in its place.
 #include "common/SharedState.h"
 #include "platform/db/Database.h"
 #include "platform/print/PdfPrinter.h"
@@ -84,6 +85,103 @@ QString pdfPageSize(const QString& pdf)
     return m.hasMatch()
                ? QStringLiteral("%1x%2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()))
                : info;
+}
+
+Layout shippedLayout(const QString& file)
+{
+    Layout l;
+    QString error;
+    if (!loadLayout(QStringLiteral(VESK_RESOURCES_DIR "/") + file, &l, &error)) qFatal("%s", qPrintable(error));
+    return l;
+}
+
+// A field at its widest, as a column of that format prints it: codes of a
+// reference table, every value of the starter database's table; the other
+// fields, the widest the log holds (a call of 15 characters, the box's
+// limit, W the widest letter of a call; a six-character locator, M the
+// widest field letter and W the widest subsquare letter; the report sent in
+// a contest, three digits and a three-digit serial). Free text (name, town,
+// note) has no widest form: *free is set and nothing is returned.
+QStringList widestValues(const QString& field, Format format, bool* free)
+{
+    *free = false;
+    static const QHash<QString, QString> tables = {
+        {QStringLiteral("Banda"), QStringLiteral("SELECT DISTINCT Banda FROM UserRTX")},
+        {QStringLiteral("Modo"), QStringLiteral("SELECT DISTINCT Modo FROM Modi")},
+        {QStringLiteral("Propagazione"), QStringLiteral("SELECT DISTINCT Propagazione FROM Propagazione")},
+        {QStringLiteral("Prefisso"), QStringLiteral("SELECT DISTINCT Prefisso FROM Prefissi")},
+        {QStringLiteral("Continente"), QStringLiteral("SELECT DISTINCT Continente FROM Prefissi")},
+        {QStringLiteral("Country"), QStringLiteral("SELECT Country FROM Country")},
+        {QStringLiteral("Provincia"), QStringLiteral("SELECT DISTINCT Provincia FROM Provincie")},
+    };
+    static const QHash<QString, QVariant> forms = {
+        {QStringLiteral("QsoNr"), qlonglong(1000000)},
+        {QStringLiteral("DataQso"), QStringLiteral("2024-12-28 23:59:59")},
+        {QStringLiteral("Call"), QString(15, u'W')},
+        {QStringLiteral("Manager"), QString(15, u'W')},
+        {QStringLiteral("Locator"), QStringLiteral("MM99WW")},
+        {QStringLiteral("Zona CQ"), qlonglong(40)},
+        {QStringLiteral("Zona ITU"), qlonglong(90)},
+        {QStringLiteral("Qrb"), qlonglong(20037)},
+        {QStringLiteral("Frequenza"), 10368.125},
+        {QStringLiteral("Potenza"), 1500.0},
+        {QStringLiteral("QrkDato"), QStringLiteral("599001")},
+        {QStringLiteral("QrkRicevuto"), QStringLiteral("599001")},
+        {QStringLiteral("QslDaInviare"), true},
+        {QStringLiteral("QslRicevuta"), true},
+        {QStringLiteral("QslInviata"), true},
+    };
+    QStringList out;
+    if (tables.contains(field)) {
+        db::Statement st = MainDatabase->prepare(tables.value(field));
+        while (st.step()) out << formatValue(st.value(0), format);
+    } else if (forms.contains(field)) {
+        out << formatValue(forms.value(field), format);
+    } else if (field == QLatin1String("Qra") || field == QLatin1String("Qth") || field == QLatin1String("Note")) {
+        *free = true;
+    }
+    return out;
+}
+
+// The words of a PDF with their boxes, in points, and the page size.
+struct PdfWord {
+    int page = 0;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    QString text;
+};
+QList<PdfWord> pdfWords(const QString& pdf, QSizeF* pagePt)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression pageRe(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
+    static const QRegularExpression wordRe(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<PdfWord> words;
+    int page = 0;
+    qsizetype at = 0;
+    while (true) {
+        const auto pm = pageRe.match(html, at);
+        const auto wm = wordRe.match(html, at);
+        if (!pm.hasMatch() && !wm.hasMatch()) break;
+        if (pm.hasMatch() && (!wm.hasMatch() || pm.capturedStart() < wm.capturedStart())) {
+            ++page;
+            *pagePt = QSizeF(pm.captured(1).toDouble(), pm.captured(2).toDouble());
+            at = pm.capturedEnd();
+            continue;
+        }
+        QString text = wm.captured(5);
+        text.replace(QLatin1String("&amp;"), QLatin1String("&"))
+            .replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&apos;"), QLatin1String("'"));
+        words.append({page, wm.captured(1).toDouble(), wm.captured(2).toDouble(), wm.captured(3).toDouble(),
+                      wm.captured(4).toDouble(), text});
+        at = wm.capturedEnd();
+    }
+    return words;
 }
 
 }  // namespace
@@ -176,6 +274,8 @@ private slots:
         QTest::newRow("whole number") << QVariant(qlonglong(14)) << int(Format::Number) << "14";
         QTest::newRow("real") << QVariant(144.3) << int(Format::Number) << "144.3";
         QTest::newRow("text") << QVariant("IK2ABC") << int(Format::Text) << "IK2ABC";
+        QTest::newRow("text on several lines")
+            << QVariant("qsl via\r\nbureau\n\tok\r") << int(Format::Text) << "qsl via bureau  ok ";
     }
     void formats()
     {
@@ -183,6 +283,50 @@ private slots:
         QFETCH(int, format);
         QFETCH(QString, text);
         QCOMPARE(formatValue(value, Format(format)), text);
+    }
+
+    // A text fits its width whole, or as the longest start that fits with
+    // "…" after it, no blank before the "…"; nothing when "…" does not fit.
+    void fitText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("fits") << "IK2ABC" << 20.0 << true;
+        QTest::newRow("empty") << "" << 0.0 << true;
+        QTest::newRow("long note") << "[IOTA EU-001] qsl via bureau, grazie per il collegamento" << 22.0 << false;
+        QTest::newRow("cut among blanks")
+            << QStringLiteral("IOTA") + QString(40, u' ') + QStringLiteral("EU-001") << 12.0 << false;
+        QTest::newRow("one character too many") << "WWWWWWWWWWWWWWWW" << 37.0 << false;
+        QTest::newRow("no room for the ellipsis") << "JN45AB" << 1.0 << false;
+    }
+    void fitText()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, width);
+        QFETCH(bool, whole);
+        const print::FontSpec font{QStringLiteral("Arial"), 7, false};
+        const QString fitted = report::fitText(text, font, width);
+        QVERIFY(print::metrics::textWidthMm(font, fitted) <= width);
+        if (whole) {
+            QCOMPARE(fitted, text);
+            return;
+        }
+        const QString ellipsis = QStringLiteral("…");
+        if (print::metrics::textWidthMm(font, ellipsis) > width) {
+            QCOMPARE(fitted, QString());
+            return;
+        }
+        QVERIFY2(fitted.endsWith(ellipsis), qPrintable(fitted));
+        const QString start = fitted.chopped(1);
+        QVERIFY(text.startsWith(start));
+        QVERIFY(start.isEmpty() || !start.back().isSpace());
+        // The start is the longest: one more character (and the blanks
+        // before it) would not fit.
+        qsizetype next = start.size();
+        while (next < text.size() && text[next].isSpace()) ++next;
+        QVERIFY(next < text.size());
+        QVERIFY(print::metrics::textWidthMm(font, text.left(next + 1) + ellipsis) > width);
     }
 
     // Left texts start at the column's left edge, right ones end at its
@@ -209,6 +353,7 @@ private slots:
         const double step = runs[2].y - runs[0].y;
         QVERIFY(step >= print::metrics::lineHeightMm(l.bodyFont));
         QVERIFY(runs[2].text.startsWith(QStringLiteral("A VERY")));
+        QVERIFY(runs[2].text.endsWith(u'…'));
         QVERIFY(runs[2].text.size() < 36);
         QVERIFY(print::metrics::textWidthMm(l.bodyFont, runs[2].text) <= 30);
         // The headings sit above the rows in the same columns.
@@ -219,7 +364,7 @@ private slots:
 
     // A heading wider than its column is printed whole in a smaller font on
     // the headings' baseline; only one too wide even at the smallest size is
-    // cut. Headings that fit keep the layout's font.
+    // cut, and ends with "…". Headings that fit keep the layout's font.
     void headingsFitTheirColumns_data()
     {
         QTest::addColumn<QString>("heading");
@@ -249,7 +394,8 @@ private slots:
         const TextRun* run = nullptr;
         for (const TextRun& t : page.texts) {
             if (t.text == QStringLiteral("Nominativo")) first = &t;
-            if (!t.text.isEmpty() && heading.startsWith(t.text) && t.x > 30) run = &t;
+            if (t.x > 30 && (t.text == heading || (t.text.endsWith(u'…') && heading.startsWith(t.text.chopped(1)))))
+                run = &t;
         }
         QVERIFY(first && run);
         QCOMPARE(first->font, l.headingFont);
@@ -396,6 +542,110 @@ private slots:
         QVERIFY(none.pages.isEmpty());
     }
 
+    // A report file whose columns pass the right margin (an operator's
+    // own) still prints: the column across the margin ends there, its texts
+    // cut with "…"; a column wholly past it prints nothing.
+    void columnsEndAtTheMargin()
+    {
+        Layout l = layoutOf(kSmall);
+        l.columns[0].widthMm = 150;
+        Column note;
+        note.field = QStringLiteral("Note");
+        note.heading = QStringLiteral("Note del collegamento");
+        note.widthMm = 60;
+        l.columns.insert(1, note);  // 10 + 150 + 60 > 200; Km from 220
+        PageModel model;
+        ReportWriter w(l, model, kPrinted);
+        w.addRow(
+            {QStringLiteral("IK2ABC"), QStringLiteral("[IOTA EU-001] qsl via bureau, grazie e 73 de IK2ABC"), 120});
+        w.finish();
+        const Page& page = model.pages[0];
+        const double right = 210 - l.marginRight;
+        bool cutNote = false;
+        for (const TextRun& t : page.texts) {
+            const double width = print::metrics::textWidthMm(t.font, t.text);
+            const double start = t.align == print::TextAlign::Right ? t.x - width : t.x;
+            QVERIFY2(start >= l.marginLeft && start + width <= right, qPrintable(t.text));
+            QVERIFY(t.text != QLatin1String("120") && t.text != QLatin1String("Km"));
+            if (t.text.startsWith(QLatin1String("[IOTA"))) cutNote = t.text.endsWith(u'…');
+        }
+        QVERIFY(cutNote);
+        for (const Rule& r : page.rules) QVERIFY(r.x2 <= right);
+    }
+
+    // A title too long for the line ends with "…" short of the header; a
+    // footer too long for the page ends with "…" inside it.
+    void titleGivesWayToTheHeader()
+    {
+        Layout l = layoutOf(kSmall);
+        l.title = QStringLiteral("Vesk - {report}");
+        l.footer = QStringLiteral("{report} - {report}, pagina {page}");
+        l.report = QStringLiteral(
+            "Personalizzata con Note (Diploma dei Castelli, delle Torri e dei Fari d'Italia, "
+            "sezione Lombardia e Piemonte)");
+        PageModel model;
+        ReportWriter w(l, model, kPrinted);
+        w.finish();
+        const Page& page = model.pages[0];
+        const TextRun* title = nullptr;
+        const TextRun* header = nullptr;
+        const TextRun* footer = nullptr;
+        for (const TextRun& t : page.texts) {
+            if (t.text.startsWith(QLatin1String("Vesk - "))) title = &t;
+            if (t.text == QLatin1String("del 10/05/2024")) header = &t;
+            if (t.font == l.footerFont) footer = &t;
+        }
+        QVERIFY(title && header && footer);
+        QVERIFY2(title->text.endsWith(u'…'), qPrintable(title->text));
+        QVERIFY(title->text.startsWith(QLatin1String("Vesk - Personalizzata con Note (Diploma")));
+        const double headerLeft = header->x - print::metrics::textWidthMm(header->font, header->text);
+        QVERIFY(title->x + print::metrics::textWidthMm(title->font, title->text) < headerLeft);
+        QCOMPARE(header->x, 200.0);
+        QVERIFY2(footer->text.endsWith(u'…'), qPrintable(footer->text));
+        QVERIFY(footer->x + print::metrics::textWidthMm(footer->font, footer->text) <= 200);
+    }
+
+    // Every column of every shipped report file holds its field at its
+    // widest, in the body font, inside the page's margins.
+    void shippedColumnsHoldTheirFields_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("column");
+        for (const char* file : {"logv.rpt", "logo.rpt"}) {
+            const Layout l = shippedLayout(QLatin1String(file));
+            for (int i = 0; i < l.columns.size(); ++i)
+                QTest::addRow("%s %d %s", file, i + 1, qPrintable(l.columns[i].heading)) << file << i;
+        }
+    }
+    void shippedColumnsHoldTheirFields()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, column);
+        const Layout l = shippedLayout(file);
+        const Column& c = l.columns[column];
+        const double sheet = l.orientation == print::Orientation::Landscape ? 297 : 210;
+        double left = l.marginLeft;
+        for (int i = 0; i < column; ++i) left += l.columns[i].widthMm;
+        QVERIFY2(left + c.widthMm <= sheet - l.marginRight,
+                 qPrintable(QStringLiteral("ends at %1 mm").arg(left + c.widthMm)));
+        bool free = false;
+        const QStringList widest = widestValues(c.field, c.format, &free);
+        if (free) return;  // cut with "…", as fitText shows
+        QVERIFY2(!widest.isEmpty(), qPrintable(QStringLiteral("no widest form for %1").arg(c.field)));
+        const double room = c.widthMm - 2 * kCellPadMm;
+        QString wide;
+        double most = -1;
+        for (const QString& v : widest) {
+            const double w = print::metrics::textWidthMm(l.bodyFont, v);
+            if (w > most) {
+                most = w;
+                wide = v;
+            }
+        }
+        QVERIFY2(most <= room,
+                 qPrintable(QStringLiteral("%1: \"%2\" %3 mm in %4 mm").arg(c.field, wide).arg(most).arg(room)));
+    }
+
     // The shipped files: read without error, their columns inside the A4
     // sheet, the fields an award manager checks present.
     void shippedFiles_data()
@@ -489,6 +739,76 @@ private slots:
         static const QRegularExpression line(
             QStringLiteral(R"(05/01/2004\s+14:07\s+IK2A7\s+20 m\s+SSB\s+JN45AB.*\s+\[IOTA EU-001\])"));
         QVERIFY2(line.match(text).hasMatch(), qPrintable(text.left(2000)));
+    }
+
+    // Rows at their widest printed to a PDF with each shipped file: read
+    // back, every word lies inside the page's margins and clear of the
+    // words beside it; calls, locators and dates are whole, and a note too
+    // long for its column ends with "…".
+    void pdfWorstCase_data() { shippedFiles_data(); }
+    void pdfWorstCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QFETCH(QString, file);
+        const QStringList calls = {QString(15, u'W'), QStringLiteral("VP2MWW/IK2WWW"), QStringLiteral("MM0WWW/P")};
+        const QStringList locators = {QStringLiteral("MM99WW"), QStringLiteral("JO62QM"), QStringLiteral("IO91WV")};
+        const QString note = QStringLiteral("[IOTA EU-001] qsl via bureau, grazie per il collegamento e 73 a tutti");
+        db::Statement st = MainDatabase->prepare(QStringLiteral(
+            "INSERT INTO SLog (QsoNr, DataQso, Call, Qth, Prefisso, \"Zona CQ\", Continente, Country, Provincia, "
+            "Locator, Banda, Modo, QrkDato, QrkRicevuto, QslRicevuta, Note) VALUES (?1, ?2, ?3, "
+            "'SAN GIOVANNI IN PERSICETO', 'NLD99', 40, 'OC', ?4, 'MO', ?5, ' 70cm', 'MSK144', '599001', "
+            "'599999', -1, ?6)"));
+        for (int i = 0; i < calls.size(); ++i) {
+            st.bind(1, 999998 + i)
+                .bind(2, QStringLiteral("2024-12-28 23:59:00"))
+                .bind(3, calls[i])
+                .bind(4, i == 0 ? QStringLiteral("Sovereign Military Order of Malta") : QStringLiteral("HK0/M"))
+                .bind(5, locators[i])
+                .bind(6, note);
+            st.exec();
+            st.reset();
+        }
+        Layout l = shippedLayout(file);
+        l.report = QStringLiteral("Country (DXCC)");
+        const QString pdf = folder->file(QStringLiteral("report.pdf"));
+        {
+            print::PdfPrinter printer(pdf, QStringLiteral("report"));
+            PrinterSink sink(printer);
+            printTable(*MainDatabase, QStringLiteral("SLog"), l, sink, kPrinted);
+            printer.endDoc();
+            QVERIFY(printer.ok());
+        }
+        QSizeF page;
+        QList<PdfWord> words = pdfWords(pdf, &page);
+        QVERIFY(words.size() > 40);
+        const double ptPerMm = 72 / 25.4;
+        const double tolerance = 0.3;  // points
+        QStringList texts;
+        for (const PdfWord& w : words) {
+            texts << w.text;
+            QVERIFY2(w.xMin >= l.marginLeft * ptPerMm - tolerance &&
+                         w.xMax <= page.width() - l.marginRight * ptPerMm + tolerance,
+                     qPrintable(QStringLiteral("%1 from %2 to %3 pt").arg(w.text).arg(w.xMin).arg(w.xMax)));
+        }
+        // Words side by side (their heights overlapping) do not overlap.
+        for (int i = 0; i < words.size(); ++i)
+            for (int j = i + 1; j < words.size(); ++j) {
+                const PdfWord& a = words[i];
+                const PdfWord& b = words[j];
+                if (a.page != b.page || std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin) < 1) continue;
+                QVERIFY2(a.xMax <= b.xMin + tolerance || b.xMax <= a.xMin + tolerance,
+                         qPrintable(QStringLiteral("%1 over %2").arg(a.text, b.text)));
+            }
+        for (const QString& call : calls) QVERIFY2(texts.contains(call), qPrintable(call));
+        for (const QString& locator : locators) QVERIFY2(texts.contains(locator), qPrintable(locator));
+        QCOMPARE(texts.count(QStringLiteral("28/12/2024")), calls.size());
+        QCOMPARE(texts.count(QStringLiteral("599999")), calls.size());
+        QCOMPARE(texts.count(QStringLiteral("MSK144")), calls.size());
+        const QStringList cut = texts.filter(QStringLiteral("…"));
+        QVERIFY2(cut.size() >= calls.size(), qPrintable(texts.join(u' ')));
+        QVERIFY(texts.contains(QStringLiteral("[IOTA")));
+        QVERIFY(!texts.contains(QStringLiteral("tutti")));
     }
 };
 
