@@ -65,9 +65,10 @@ void insertQsos(const QString& band, const QList<Qso>& qsos, const QString& date
 }
 
 // The list of a contest, opened as the header window opens it.
-ContestQso* openList(const QString& band = k2m, const QString& locator = "JN61FW", const QString& name = "Marconi")
+ContestQso* openList(const QString& band = k2m, const QString& locator = "JN61FW", const QString& name = "Marconi",
+                     const QString& date = "04/05/2024")
 {
-    ContestDate = "04/05/2024";
+    ContestDate = date;
     ContestBanda = band;
     ContestNome = name;
     ContestLocator = locator;
@@ -363,6 +364,67 @@ private slots:
         });
     }
 
+    // A day before the start day is the next month's only within a week of
+    // the start; any other, like a day its month lacks, is refused. A day
+    // taken reaches the log in its month.
+    void dayOfTheQso_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("giorno");
+        QTest::addColumn<QString>("logged");  // DataQso in the log; empty: refused
+        QTest::newRow("the start day") << "29/06/2024"
+                                       << "29"
+                                       << "2024-06-29 10:00:00";
+        QTest::newRow("the next day") << "29/06/2024"
+                                      << "30"
+                                      << "2024-06-30 10:00:00";
+        QTest::newRow("over the month's end") << "30/06/2024"
+                                              << "1"
+                                              << "2024-07-01 10:00:00";
+        QTest::newRow("a week on") << "29/06/2024"
+                                   << "6"
+                                   << "2024-07-06 10:00:00";
+        QTest::newRow("into the new year") << "31/12/2024"
+                                           << "1"
+                                           << "2025-01-01 10:00:00";
+        QTest::newRow("eight days on") << "29/06/2024"
+                                       << "7"
+                                       << "";
+        QTest::newRow("the day before the start") << "29/06/2024"
+                                                  << "28"
+                                                  << "";
+        QTest::newRow("31 June") << "29/06/2024"
+                                 << "31"
+                                 << "";
+    }
+    void dayOfTheQso()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, giorno);
+        QFETCH(QString, logged);
+        const QString day = QDate::fromString(start, "dd/MM/yyyy").toString("yyyy-MM-dd 00:00:00");
+        MainDatabase->execute(
+            QStringLiteral("INSERT INTO Contest (DataContest,Banda,Nome,Call) VALUES ('%1','  2 m','Marconi','IK2XYZ')")
+                .arg(day));
+        ContestQso* l = openList(k2m, "JN61FW", "Marconi", start);
+        withEntry(l, "I", -1, [&](ContestNewQso* e) {
+            fill(e, "I1NEW", "1", "JN45LL");
+            e->Qtr->setText("10:00");
+            test::typeInto(e->Giorno, giorno);
+            e->InLog->setChecked(true);
+            e->cmInsertE->trigger();
+            if (logged.isEmpty()) {
+                QCOMPARE(messages->texts(), QStringList{"Giorno errato"});
+                QCOMPARE(e->Giorno->text(), giorno);
+                e->close();
+            }
+        });
+        QCOMPARE(stored().size(), logged.isEmpty() ? 0 : 1);
+        l->close();  // Yes to the transfer
+        QCOMPARE(test::fileRows(seams.folder->dbPath(), "SELECT DataQso FROM Log"),
+                 logged.isEmpty() ? QStringList() : QStringList{logged});
+    }
+
     void distanceOnLeavingTheLocator()
     {
         ContestQso* l = openList();
@@ -428,6 +490,7 @@ private slots:
             e->findChild<QLineEdit*>(box)->setText(box == "Qtr"       ? "10:00"
                                                    : box == "Locator" ? "JN45LL"
                                                    : box == "CallQso" ? "I1NEW"
+                                                   : box == "Giorno"  ? "4"
                                                                       : "1");
             e->findChild<QAction*>(key)->trigger();
             QCOMPARE(messages->shown.size(), 1);

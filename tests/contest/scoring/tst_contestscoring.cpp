@@ -198,6 +198,9 @@ private slots:
         QTest::newRow("into the next year") << QDate(2008, 12, 31) << 2 << QDate(2009, 1, 2);
         QTest::newRow("no 31st in April") << QDate(2008, 4, 30) << 31 << QDate();
         QTest::newRow("no day 0") << QDate(2008, 5, 4) << 0 << QDate();
+        QTest::newRow("a week into the next month") << QDate(2008, 5, 29) << 5 << QDate(2008, 6, 5);
+        QTest::newRow("eight days on") << QDate(2008, 5, 29) << 6 << QDate();
+        QTest::newRow("the day before the start") << QDate(2024, 6, 29) << 28 << QDate();
     }
     void datesAcrossAMonthEnd()
     {
