@@ -392,7 +392,10 @@ private slots:
         QCOMPARE(out.status, EdiOutcome::Written);
         QCOMPARE(out.path, seams.folder->file("I0ABC.txt"));
         QCOMPARE(fileBytes(out.path), (expected.join("\r\n") + "\r\n").toLatin1());
-        QVERIFY(seams.messages->shown.isEmpty());
+        // The operator is told where the file is.
+        QCOMPARE(seams.messages->texts(),
+                 QStringList{"File del contest scritto:\n" + QDir::toNativeSeparators(out.path)});
+        QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Information);
         // The work tables hold what a tally leaves.
         QCOMPARE(column("SELECT WWL FROM ContestWWL"), QStringList({"JN61", "JN62", "JN75", "JN76"}));
         QCOMPARE(column("SELECT Exc FROM ContestExc"), QStringList({"RM", "VT"}));
