@@ -80,7 +80,7 @@ CheckCallContest::CheckCallContest(QWidget* parent) : QWidget(parent, Qt::Tool |
     hints->add(Panel3D1, QString());
     Panel3D1->installEventFilter(this);
 
-    connect(cmCheck, &QPushButton::clicked, this, [this] { ui::guarded([this] { Check(); }); });
+    ui::connectGuarded(cmCheck, &QPushButton::clicked, this, [this] { Check(); });
     connect(CallContest, &QLineEdit::returnPressed, cmCheck, &QPushButton::click);
     connect(cmOk, &QPushButton::clicked, this, &QWidget::close);
     connect(cmCancel, &QPushButton::clicked, this, &QWidget::close);

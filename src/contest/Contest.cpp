@@ -213,7 +213,7 @@ void Contest::buildFace()
         a->setToolTip(QStringLiteral("%1 (%2)").arg(QLatin1String(k.tip), k.keys.toString(QKeySequence::NativeText)));
         *k.action = a;
         const QString key = QLatin1String(k.name);
-        connect(a, &QAction::triggered, this, [this, key] { ui::guarded([this, key] { buttonClick(key); }); });
+        ui::connectGuarded(a, &QAction::triggered, this, [this, key] { buttonClick(key); });
     }
     ui::shortcutsOverFields(this);
 
@@ -223,7 +223,7 @@ void Contest::buildFace()
     // Keys, band choice, hints.
     InstallUpperKey(CallContest);
     InstallUpperKey(Locator);
-    connect(Banda, &QComboBox::activated, this, [this] { ui::guarded([this] { bandChosen(); }); });
+    ui::connectGuarded(Banda, &QComboBox::activated, this, [this] { bandChosen(); });
     hints = new ui::StatusHints(this, [this](const QString& h) {
         if (h.isEmpty()) StatusBar1->clearMessage();
         else StatusBar1->showMessage(h);

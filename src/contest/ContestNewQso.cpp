@@ -149,8 +149,8 @@ void ContestNewQso::buildFace()
     for (QLineEdit* b : {CallQso, Locator, ProgrR}) b->installEventFilter(this);
 
     connect(cmQtr, &QPushButton::clicked, this, [this] { SetCurrentQtr(); });
-    connect(cmInsertE, &QAction::triggered, this, [this] { insertAndExit(); });
-    connect(cmInsertR, &QAction::triggered, this, [this] { insertAndStay(); });
+    ui::connectGuarded(cmInsertE, &QAction::triggered, this, [this] { insertAndExit(); });
+    ui::connectGuarded(cmInsertR, &QAction::triggered, this, [this] { insertAndStay(); });
 }
 
 void ContestNewQso::SetCurrentQtr() { Qtr->setText(clock::now().time().toString(QStringLiteral("HH:mm"))); }
@@ -265,7 +265,7 @@ void ContestNewQso::insertAndStay()
 {
     if (!InsertQso()) return;
     Operation->setText(QStringLiteral("I"));
-    ui::guarded([this] { activateEntry(); });
+    activateEntry();
 }
 
 // Leaving the call box: a call already worked in the contest is confirmed or emptied.

@@ -116,14 +116,14 @@ ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
     QC->horizontalHeader()->setStretchLastSection(true);
     makeCurrent(-1);
 
-    connect(cmNew, &QAction::triggered, this, [this] { NewQso(); });
-    connect(cmStatistiche, &QAction::triggered, this, [this] { Statistiche(); });
-    connect(cmCheckCall, &QAction::triggered, this, [this] { CheckCall(); });
-    connect(cmAutoCall, &QAction::triggered, this, [this] { AutoCall(); });
+    ui::connectGuarded(cmNew, &QAction::triggered, this, [this] { NewQso(); });
+    ui::connectGuarded(cmStatistiche, &QAction::triggered, this, [this] { Statistiche(); });
+    ui::connectGuarded(cmCheckCall, &QAction::triggered, this, [this] { CheckCall(); });
+    ui::connectGuarded(cmAutoCall, &QAction::triggered, this, [this] { AutoCall(); });
     // A row selector or a column heading selects: that opens the row for update.
-    connect(QC->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) { UpdateQso(row); });
-    connect(QC->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int) { UpdateQso(currentRow()); });
-    connect(QC, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { UpdateQso(i.row()); });
+    ui::connectGuarded(QC->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) { UpdateQso(row); });
+    ui::connectGuarded(QC->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { UpdateQso(currentRow()); });
+    ui::connectGuarded(QC, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { UpdateQso(i.row()); });
     // Enter on a row opens it for update, as a double click does.
     QC->installEventFilter(this);
 
@@ -238,7 +238,7 @@ bool ContestQso::eventFilter(QObject* watched, QEvent* event)
     if (watched == QC && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            UpdateQso(currentRow());
+            ui::guarded([this] { UpdateQso(currentRow()); });
             return true;
         }
     }
@@ -247,10 +247,11 @@ bool ContestQso::eventFilter(QObject* watched, QEvent* event)
 
 void ContestQso::closeEvent(QCloseEvent* event)
 {
+    // The list never refuses to close: each step goes on past a failure of the one before.
     SaveWindowPos(this, kSection);
     if (auto* call = findChild<contest::RecordedCall*>(); call && call->isRunning()) call->toggle();
     // The transfer into the log, while the list still holds its rows.
-    contest::TransferContestQso(date_, band_, name_);
+    ui::guarded([this] { contest::TransferContestQso(date_, band_, name_); });
     Data1->setRecordset(nullptr);
     if (QWidget* check = ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest)) check->close();
     event->accept();

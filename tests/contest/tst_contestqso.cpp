@@ -22,6 +22,7 @@
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 
+#include <sqlite3.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -103,6 +104,22 @@ void fill(ContestNewQso* e, const QString& call, const QString& progrR, const QS
     e->ProgrR->setText(progrR);
     e->Locator->setText(locator);
 }
+
+// Another program with the log open, holding it for as long as it likes.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OtherProgram() { sqlite3_close(h_); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3* h_ = nullptr;
+};
 
 }  // namespace
 
@@ -635,6 +652,65 @@ private slots:
         a->close();
         QVERIFY(check->isHidden());
         QVERIFY(gone.wait(1000) || gone.size() == 1);
+    }
+
+    // A command that reads the log while another program holds it: a real
+    // click shows the message once, the key comes back up and the windows go
+    // on; the same click works once the log is free.
+    void lockedLogStopsAtTheGuard_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("check call") << "cmCheck";
+        QTest::newRow("new QSO") << "cmNew";
+    }
+    void lockedLogStopsAtTheGuard()
+    {
+        QFETCH(QString, command);
+        insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}});
+        ContestQso* l = openList();
+        test::activate(l);
+        int entries = 0;
+        ui::setModalHandler([&](QWidget* w) {
+            ++entries;
+            w->close();
+        });
+        CheckCallContest* check = nullptr;
+        if (command == "cmCheck") {
+            l->cmCheckCall->trigger();
+            check =
+                qobject_cast<CheckCallContest*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest));
+            QVERIFY(check);
+            test::typeInto(check->CallContest, "I1AAA");
+        }
+        auto click = [&] {
+            if (check) {
+                QTest::mouseClick(check->cmCheck, Qt::LeftButton);
+            } else {
+                QMenuBar* bar = l->menuBar();
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(l->cmNew).center());
+            }
+        };
+        {
+            OtherProgram other(seams.folder->dbPath());
+            QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+            click();
+            QCOMPARE(messages->shown.size(), 1);
+            QVERIFY2(messages->texts().first().startsWith("Il log è in uso da un altro programma"),
+                     qPrintable(messages->texts().first()));
+            QCOMPARE(entries, 0);
+            if (check) {
+                QVERIFY(!check->cmCheck->isDown());
+                QCOMPARE(check->Status->text(), QString());
+            }
+            QVERIFY(l->isVisible());
+            QVERIFY(other.exec("ROLLBACK"));
+        }
+        messages->shown.clear();
+        click();
+        QVERIFY(messages->shown.isEmpty());
+        if (check) QCOMPARE(check->Status->text(), QStringLiteral("Doppio (1)"));
+        else QCOMPARE(entries, 1);
+        ui::setModalHandler({});
     }
 
     void checkWindowDragsByItsPanel()
