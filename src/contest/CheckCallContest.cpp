@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -117,6 +118,16 @@ bool CheckCallContest::eventFilter(QObject* watched, QEvent* event)
     default: break;
     }
     return false;
+}
+
+// Escape closes the window, as Cancel does.
+void CheckCallContest::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CheckCallContest::closeEvent(QCloseEvent* event)

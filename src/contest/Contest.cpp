@@ -62,6 +62,14 @@ QLineEdit* addBox(QFormLayout* form, const QString& caption, const QString& name
     return addRow(form, caption, new QLineEdit, name);
 }
 
+// A date box that Tab leaves at once, rather than going from day to month to
+// year: the parts fill in turn as the digits are typed, and the arrow keys
+// move between them.
+class DateBox : public QDateEdit {
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 }  // namespace
 
 Contest::Contest(QWidget* parent) : QMainWindow(parent)
@@ -94,7 +102,7 @@ void Contest::buildFace()
     auto* datiLayout = new QHBoxLayout(dati);
     auto* datiForm = new QFormLayout;
     datiLayout->addLayout(datiForm);
-    DataContest = addRow(datiForm, QStringLiteral("Data"), new QDateEdit, QStringLiteral("DataContest"));
+    DataContest = addRow(datiForm, QStringLiteral("Data"), new DateBox, QStringLiteral("DataContest"));
     DataContest->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DataContest->setCalendarPopup(true);
     NomeContest = addBox(datiForm, QStringLiteral("Descrizione"), QStringLiteral("NomeContest"));

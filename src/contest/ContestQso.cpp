@@ -45,6 +45,14 @@ private:
     bool was_;
 };
 
+// The CQ call's caption in the menu bar, with T as its access key in every
+// state ("S&tart call", "S&top call"): S belongs to "&Statistiche".
+QString autoCallText(QString caption)
+{
+    caption.remove(u'&');
+    return caption.left(1) + u'&' + caption.mid(1);
+}
+
 }  // namespace
 
 ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
@@ -61,15 +69,15 @@ ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Contest Qso - ") + name_);
 
     auto* menu = menuBar();
-    auto item = [this, menu](const char* name, const char* caption) {
-        auto* a = menu->addAction(QLatin1String(caption));
+    auto item = [this, menu](const char* name, const QString& caption) {
+        auto* a = menu->addAction(caption);
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    cmNew = item("cmNew", "&New Qso");
-    cmStatistiche = item("cmStatistiche", "&Statistiche");
-    cmCheckCall = item("cmCheckCall", "&Check call");
-    cmAutoCall = item("cmAutoCall", "&Start call");
+    cmNew = item("cmNew", QStringLiteral("&New Qso"));
+    cmStatistiche = item("cmStatistiche", QStringLiteral("&Statistiche"));
+    cmCheckCall = item("cmCheckCall", QStringLiteral("&Check call"));
+    cmAutoCall = item("cmAutoCall", autoCallText(contest::RecordedCall::kStartCaption));
 
     QC = new QTableView(this);
     QC->setObjectName(QStringLiteral("QC"));
@@ -228,7 +236,8 @@ void ContestQso::AutoCall()
     auto* call = findChild<contest::RecordedCall*>();
     if (!call) {
         call = contest::RecordedCall::withOwnPlayer(callFile_, contest::RecordedCall::intervalMs(callInterval_), this);
-        connect(call, &contest::RecordedCall::captionChanged, cmAutoCall, &QAction::setText);
+        connect(call, &contest::RecordedCall::captionChanged, cmAutoCall,
+                [this](const QString& caption) { cmAutoCall->setText(autoCallText(caption)); });
     }
     call->toggle();
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/StatusHints.h"
+#include "platform/ui/TypedAhead.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
 #include "support/Seams.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -178,30 +180,49 @@ private slots:
         QCOMPARE(captions, (QStringList{"Giorno", "Qtr", "Call", "Qrk Dato", "Progr Dato", "Qrk Ricevuto",
                                         "Progr Ricevuto", "Locator", "Qrb", "Punti", "Modo", "Qsl", "In Log", "Note"}));
         QCOMPARE(l->hints->hintFor(l->QC->viewport()), QStringLiteral("Doppio click per aggiornare"));
-        const QStringList menu = {"&New Qso", "&Statistiche", "&Check call", "&Start call"};
+        // Each command its own access key: the CQ call answers to T in every state.
+        const QStringList menu = {"&New Qso", "&Statistiche", "&Check call", "S&tart call"};
         QStringList shown;
         for (QAction* a : l->menuBar()->actions()) shown << a->text();
         QCOMPARE(shown, menu);
     }
 
-    // The list by keyboard alone: Enter on a row opens it for update, the
-    // menu commands answer their Alt keys.
-    void keyboardOpensTheEntry()
+    // The list by keyboard alone, from its grid: Enter on a row opens it for
+    // update, each menu command answers its own Alt key.
+    void listByKeyboard_data()
     {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Enter") << QKeySequence(Qt::Key_Return) << "entry U I1BBB";
+        QTest::newRow("Up, Enter") << QKeySequence(Qt::Key_Up, Qt::Key_Enter) << "entry U I1AAA";
+        QTest::newRow("Alt+N") << QKeySequence(Qt::ALT | Qt::Key_N) << "entry I ";
+        QTest::newRow("Alt+S") << QKeySequence(Qt::ALT | Qt::Key_S) << "statistics";
+        QTest::newRow("Alt+C") << QKeySequence(Qt::ALT | Qt::Key_C) << "check call";
+        QTest::newRow("Alt+T") << QKeySequence(Qt::ALT | Qt::Key_T) << "S&top call";
+        QTest::newRow("Alt+T twice") << QKeySequence(Qt::ALT | Qt::Key_T, Qt::ALT | Qt::Key_T) << "S&tart call";
+    }
+    void listByKeyboard()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, effect);
         insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}, {2, "I1BBB", 4, "SSB", ""}});
+        sound::setPlayerFactory([](QObject* parent) { return new sound::FakePlayer(parent); });
         ContestQso* l = openList();
         test::activate(l);
-        QStringList opened;
+        QCOMPARE(QApplication::focusWidget(), l->QC);
+        QStringList seen;
         ui::setModalHandler([&](QWidget* w) {
-            auto* e = qobject_cast<ContestNewQso*>(w);
-            opened << e->Operation->text() + " " + e->CallQso->text();
+            if (auto* e = qobject_cast<ContestNewQso*>(w))
+                seen << "entry " + e->Operation->text() + " " + e->CallQso->text();
+            else if (qobject_cast<contest::StatContest*>(w)) seen << "statistics";
+            w->close();
         });
-        l->QC->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(l->QC, Qt::Key_Up);
-        QTest::keyClick(l->QC, Qt::Key_Return);
-        QTest::keyClick(l->QC, Qt::Key_N, Qt::AltModifier);
+        for (int i = 0; i < keys.count(); ++i) QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys[i]));
         ui::setModalHandler({});
-        QCOMPARE(opened, (QStringList{"U I1AAA", "I "}));
+        if (ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest)) seen << "check call";
+        if (seen.isEmpty()) seen << l->cmAutoCall->text();
+        QCOMPARE(seen, QStringList{effect});
+        sound::setPlayerFactory({});
     }
 
     void emptyListOpensNoUpdate()
@@ -440,6 +461,161 @@ private slots:
         l->close();  // Yes to the transfer
         QCOMPARE(test::fileRows(seams.folder->dbPath(), "SELECT DataQso FROM Log"),
                  logged.isEmpty() ? QStringList() : QStringList{logged});
+    }
+
+    // The entry by keyboard alone: a QSO typed field by field with Tab, then
+    // the command key. Return presses nothing (the time stays as typed);
+    // Escape closes and stores nothing.
+    void entryByKeyboard_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("rows");  // QSOs stored
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("qtr");
+        QTest::newRow("Inserisci e resta") << QKeySequence(Qt::ALT | Qt::Key_R) << 1 << true << "12:34";
+        QTest::newRow("Inserisci ed esci") << QKeySequence(Qt::ALT | Qt::Key_I) << 1 << false << "";
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape) << 0 << false << "";
+        QTest::newRow("Return") << QKeySequence(Qt::Key_Return) << 0 << true << "10:00";
+        QTest::newRow("Space on the Qtr key")
+            << QKeySequence(Qt::SHIFT | Qt::Key_Backtab, Qt::SHIFT | Qt::Key_Backtab, Qt::SHIFT | Qt::Key_Backtab,
+                            QKeyCombination(Qt::Key_Space))
+            << 0 << true << "12:34";
+    }
+    void entryByKeyboard()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, rows);
+        QFETCH(bool, open);
+        QFETCH(QString, qtr);
+        ContestQso* l = openList();
+        withEntry(l, "I", -1, [&](ContestNewQso* entry) {
+            QPointer<ContestNewQso> e = entry;
+            e->show();
+            test::activate(e);
+            e->Qtr->setText("10:00");
+            QCOMPARE(QApplication::focusWidget(), e->CallQso);
+            for (const char* field : {"i1new", "\t", "5", "\t", "jn45ll"}) {
+                if (QLatin1String(field) == QLatin1String("\t"))
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                else QTest::keyClicks(QApplication::focusWidget(), QLatin1String(field));
+            }
+            QCOMPARE(QApplication::focusWidget(), e->Locator);
+            QCOMPARE(e->CallQso->text() + "|" + e->ProgrR->text() + "|" + e->Locator->text(),
+                     QStringLiteral("I1NEW|5|JN45LL"));
+            for (int i = 0; i < keys.count(); ++i)
+                QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys[i]));
+            QCOMPARE(e && e->isVisible(), open);
+            if (!open) return;
+            QCOMPARE(e->Qtr->text(), qtr);
+            if (rows) {
+                QCOMPARE(e->ProgrD->text(), QStringLiteral("2"));
+                QCOMPARE(e->CallQso->text(), QString());
+                QCOMPARE(QApplication::focusWidget(), e->CallQso);
+            }
+            e->close();
+        });
+        QCOMPARE(stored().size(), rows);
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    // The duplicate question with the operator typing on past the call, on a
+    // real message box: neither the keys typed at once nor a letter answer
+    // it, and none lands in a field; after a moment Return or Escape does.
+    void duplicateQuestionTakesNoTypedAheadKey_data()
+    {
+        QTest::addColumn<int>("answerKey");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Return: Yes") << int(Qt::Key_Return) << "I1BBB"
+                                     << "ProgrR";
+        QTest::newRow("Escape: No") << int(Qt::Key_Escape) << ""
+                                    << "CallQso";
+    }
+    void duplicateQuestionTakesNoTypedAheadKey()
+    {
+        QFETCH(int, answerKey);
+        QFETCH(QString, call);
+        QFETCH(QString, focus);
+        insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}, {2, "I1BBB", 4, "SSB", ""}});
+        ContestQso* l = openList();
+        messages.reset();  // the real message box
+        withEntry(l, "I", -1, [&](ContestNewQso* e) {
+            e->show();
+            test::activate(e);
+            QTest::keyClicks(e->CallQso, "i1bbb");
+            QString title;
+            bool answered = false;
+            QTimer::singleShot(0, e, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                title = box->windowTitle();
+                QTRY_VERIFY(box->isActiveWindow());
+                QPointer<QMessageBox> up = box;
+                // Typed on at once: for the serial box behind, then keys that
+                // would answer the box.
+                QTest::keyClicks(e->ProgrR, "12");
+                for (int key : {int(Qt::Key_N), int(Qt::Key_S), int(Qt::Key_Y), int(Qt::Key_Return), int(Qt::Key_Space),
+                                int(Qt::Key_Escape)})
+                    if (up && up->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+                QVERIFY(up && up->isVisible());
+                QTest::qWait(ui::TypedAheadGuard::kPauseMs + 100);
+                // A letter never answers it.
+                for (int key : {int(Qt::Key_N), int(Qt::Key_S), int(Qt::Key_Y)})
+                    if (up && up->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+                QVERIFY(up && up->isVisible());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(answerKey));
+                QVERIFY(!up || !up->isVisible());
+                answered = true;
+            });
+            // A safety net: a box nobody answers is closed.
+            QTimer::singleShot(20000, e, [] {
+                if (QWidget* box = QApplication::activeModalWidget()) box->close();
+            });
+            QTest::keyClick(e->CallQso, Qt::Key_Tab);
+            QVERIFY(answered);
+            QCOMPARE(title, QStringLiteral("Qso doppio (2)"));
+            QCOMPARE(e->CallQso->text(), call);
+            QCOMPARE(e->ProgrR->text(), QString());
+            // The entry has the keyboard again, as the window manager gives it back.
+            test::activate(e);
+            QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+            QTest::keyClicks(QApplication::focusWidget(), "7");
+            QCOMPARE(e->findChild<QLineEdit*>(focus)->text(), QStringLiteral("7"));
+        });
+    }
+
+    // The duplicate check by keyboard: it opens with the call box ready,
+    // Enter checks, Tab reaches its keys, Escape closes it as Cancel does.
+    void checkCallByKeyboard_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("Enter") << QKeySequence(Qt::Key_Return) << "Doppio (1)" << true;
+        QTest::newRow("Tab, Space: Check") << QKeySequence(Qt::Key_Tab, Qt::Key_Space) << "Doppio (1)" << true;
+        QTest::newRow("Tab to Ok, Space") << QKeySequence(Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space) << "" << false;
+        QTest::newRow("Tab to Cancel, Space")
+            << QKeySequence(Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space) << "" << false;
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape) << "" << false;
+    }
+    void checkCallByKeyboard()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, status);
+        QFETCH(bool, open);
+        insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}});
+        ContestQso* l = openList();
+        test::activate(l);
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::ALT | Qt::Key_C));
+        QPointer<CheckCallContest> check =
+            qobject_cast<CheckCallContest*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest));
+        QVERIFY(check);
+        test::activate(check);
+        QCOMPARE(QApplication::focusWidget(), check->CallContest);
+        QTest::keyClicks(QApplication::focusWidget(), "i1aaa");
+        for (int i = 0; i < keys.count(); ++i) QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys[i]));
+        QCOMPARE(check && check->isVisible(), open);
+        if (open) QCOMPARE(check->Status->text(), status);
     }
 
     void distanceOnLeavingTheLocator()
@@ -774,9 +950,9 @@ private slots:
         QCOMPARE(players.size(), 1);
         QCOMPARE(players[0]->played, QStringList{QDir(ProgramFolder).filePath("cq.wav")});
         QCOMPARE(l->findChild<contest::RecordedCall*>()->interval(), 5000);
-        QCOMPARE(l->cmAutoCall->text(), QStringLiteral("Stop call"));
+        QCOMPARE(l->cmAutoCall->text(), QStringLiteral("S&top call"));
         l->cmAutoCall->trigger();
-        QCOMPARE(l->cmAutoCall->text(), QStringLiteral("Start call"));
+        QCOMPARE(l->cmAutoCall->text(), QStringLiteral("S&tart call"));
         messages->answer(ui::Answer::No);
         l->close();
         QVERIFY(messages->texts().contains(QStringLiteral("Vuoi inserire i qso nel Log ?")));

@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -351,6 +352,42 @@ private slots:
         QVERIFY(seams.messages->shown.isEmpty());
         QVERIFY(!ui::WindowRegistry::instance().sharedIfLoaded(kStatContest));
         QCOMPARE(column("SELECT WWL FROM ContestWWL"), QStringList{"JN45"});
+    }
+
+    // The statistics by keyboard: Escape, or Tab to the exit key and Space,
+    // closes the window, and the next opening counts afresh.
+    void statisticsByKeyboard_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Shift+Tab to Exit, Space")
+            << QKeySequence(QKeyCombination(Qt::SHIFT | Qt::Key_Backtab), QKeyCombination(Qt::Key_Space));
+    }
+    void statisticsByKeyboard()
+    {
+        QFETCH(QKeySequence, keys);
+        fixture::addQsos(fixture::workedExample());
+        registerContestScoring();
+        ContestDate = fixture::kDateText;
+        ContestBanda = fixture::kBand;
+        QStringList totals;
+        ui::setModalHandler([&](QWidget* w) {
+            auto* s = qobject_cast<StatContest*>(w);
+            QPointer<StatContest> up = s;
+            totals << s->ui->TotaleQso->text();
+            s->show();
+            test::activate(s);
+            for (int i = 0; i < keys.count(); ++i)
+                QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys[i]));
+            QVERIFY(!up || !up->isVisible());
+        });
+        showStatContest();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!ui::WindowRegistry::instance().sharedIfLoaded(kStatContest));
+        MainDatabase->execute(QStringLiteral("DELETE FROM [Contest Qso] WHERE ProgrDato=5"));
+        showStatContest();
+        ui::setModalHandler({});
+        QCOMPARE(totals, (QStringList{"5", "4"}));
     }
 
     void writesTheGoldenFile_data()
