@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -80,7 +81,7 @@ CheckCallContest::CheckCallContest(QWidget* parent) : QWidget(parent, Qt::Tool |
     hints->add(Panel3D1, QString());
     Panel3D1->installEventFilter(this);
 
-    connect(cmCheck, &QPushButton::clicked, this, [this] { ui::guarded([this] { Check(); }); });
+    ui::connectGuarded(cmCheck, &QPushButton::clicked, this, [this] { Check(); });
     connect(CallContest, &QLineEdit::returnPressed, cmCheck, &QPushButton::click);
     connect(cmOk, &QPushButton::clicked, this, &QWidget::close);
     connect(cmCancel, &QPushButton::clicked, this, &QWidget::close);
@@ -117,6 +118,16 @@ bool CheckCallContest::eventFilter(QObject* watched, QEvent* event)
     default: break;
     }
     return false;
+}
+
+// Escape closes the window, as Cancel does.
+void CheckCallContest::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CheckCallContest::closeEvent(QCloseEvent* event)

@@ -62,6 +62,14 @@ QLineEdit* addBox(QFormLayout* form, const QString& caption, const QString& name
     return addRow(form, caption, new QLineEdit, name);
 }
 
+// A date box that Tab leaves at once, rather than going from day to month to
+// year: the parts fill in turn as the digits are typed, and the arrow keys
+// move between them.
+class DateBox : public QDateEdit {
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 }  // namespace
 
 Contest::Contest(QWidget* parent) : QMainWindow(parent)
@@ -94,7 +102,7 @@ void Contest::buildFace()
     auto* datiLayout = new QHBoxLayout(dati);
     auto* datiForm = new QFormLayout;
     datiLayout->addLayout(datiForm);
-    DataContest = addRow(datiForm, QStringLiteral("Data"), new QDateEdit, QStringLiteral("DataContest"));
+    DataContest = addRow(datiForm, QStringLiteral("Data"), new DateBox, QStringLiteral("DataContest"));
     DataContest->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DataContest->setCalendarPopup(true);
     NomeContest = addBox(datiForm, QStringLiteral("Descrizione"), QStringLiteral("NomeContest"));
@@ -213,7 +221,7 @@ void Contest::buildFace()
         a->setToolTip(QStringLiteral("%1 (%2)").arg(QLatin1String(k.tip), k.keys.toString(QKeySequence::NativeText)));
         *k.action = a;
         const QString key = QLatin1String(k.name);
-        connect(a, &QAction::triggered, this, [this, key] { ui::guarded([this, key] { buttonClick(key); }); });
+        ui::connectGuarded(a, &QAction::triggered, this, [this, key] { buttonClick(key); });
     }
     ui::shortcutsOverFields(this);
 
@@ -223,7 +231,7 @@ void Contest::buildFace()
     // Keys, band choice, hints.
     InstallUpperKey(CallContest);
     InstallUpperKey(Locator);
-    connect(Banda, &QComboBox::activated, this, [this] { ui::guarded([this] { bandChosen(); }); });
+    ui::connectGuarded(Banda, &QComboBox::activated, this, [this] { bandChosen(); });
     hints = new ui::StatusHints(this, [this](const QString& h) {
         if (h.isEmpty()) StatusBar1->clearMessage();
         else StatusBar1->showMessage(h);

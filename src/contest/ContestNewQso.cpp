@@ -11,6 +11,7 @@
 #include "platform/db/EditGuard.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/TypedAhead.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QAction>
@@ -77,6 +78,8 @@ void ContestNewQso::buildFace()
     cmQtr = new QPushButton(QStringLiteral("Qtr"));
     cmQtr->setObjectName(QStringLiteral("cmQtr"));
     cmQtr->setToolTip(QStringLiteral("Imposta l'ora attuale"));
+    // Return in a box does not press it: only Space on the key itself sets the time.
+    cmQtr->setAutoDefault(false);
     CallQso = box(QStringLiteral("CallQso"));
     QrkD = box(QStringLiteral("QrkD"));
     ProgrD = box(QStringLiteral("ProgrD"));
@@ -149,8 +152,8 @@ void ContestNewQso::buildFace()
     for (QLineEdit* b : {CallQso, Locator, ProgrR}) b->installEventFilter(this);
 
     connect(cmQtr, &QPushButton::clicked, this, [this] { SetCurrentQtr(); });
-    connect(cmInsertE, &QAction::triggered, this, [this] { insertAndExit(); });
-    connect(cmInsertR, &QAction::triggered, this, [this] { insertAndStay(); });
+    ui::connectGuarded(cmInsertE, &QAction::triggered, this, [this] { insertAndExit(); });
+    ui::connectGuarded(cmInsertR, &QAction::triggered, this, [this] { insertAndStay(); });
 }
 
 void ContestNewQso::SetCurrentQtr() { Qtr->setText(clock::now().time().toString(QStringLiteral("HH:mm"))); }
@@ -265,7 +268,7 @@ void ContestNewQso::insertAndStay()
 {
     if (!InsertQso()) return;
     Operation->setText(QStringLiteral("I"));
-    ui::guarded([this] { activateEntry(); });
+    activateEntry();
 }
 
 // Leaving the call box: a call already worked in the contest is confirmed or emptied.
@@ -275,9 +278,15 @@ void ContestNewQso::callLeft()
     if (!serial || IsBlank(CallQso->text())) return;
     const auto dup = contest::duplicateSerial(*MainDatabase, date_, band_, CallQso->text(), serial);
     if (!dup) return;
-    if (ui::msgBox(QStringLiteral("Confermi call ?"), ui::Buttons::YesNo, ui::Icon::Question,
-                   QStringLiteral("Qso doppio (") + QString::number(*dup) + QStringLiteral(")")) != ui::Answer::Yes)
-        CallQso->clear();
+    ui::Answer answer;
+    {
+        // The operator may type on past the call: those keys neither answer
+        // the question nor land in a field.
+        const ui::TypedAheadGuard typedAhead;
+        answer = ui::msgBox(QStringLiteral("Confermi call ?"), ui::Buttons::YesNo, ui::Icon::Question,
+                            QStringLiteral("Qso doppio (") + QString::number(*dup) + QStringLiteral(")"));
+    }
+    if (answer != ui::Answer::Yes) CallQso->clear();
 }
 
 void ContestNewQso::locatorLeft()

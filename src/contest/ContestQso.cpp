@@ -45,6 +45,14 @@ private:
     bool was_;
 };
 
+// The CQ call's caption in the menu bar, with T as its access key in every
+// state ("S&tart call", "S&top call"): S belongs to "&Statistiche".
+QString autoCallText(QString caption)
+{
+    caption.remove(u'&');
+    return caption.left(1) + u'&' + caption.mid(1);
+}
+
 }  // namespace
 
 ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
@@ -61,15 +69,15 @@ ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Contest Qso - ") + name_);
 
     auto* menu = menuBar();
-    auto item = [this, menu](const char* name, const char* caption) {
-        auto* a = menu->addAction(QLatin1String(caption));
+    auto item = [this, menu](const char* name, const QString& caption) {
+        auto* a = menu->addAction(caption);
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    cmNew = item("cmNew", "&New Qso");
-    cmStatistiche = item("cmStatistiche", "&Statistiche");
-    cmCheckCall = item("cmCheckCall", "&Check call");
-    cmAutoCall = item("cmAutoCall", "&Start call");
+    cmNew = item("cmNew", QStringLiteral("&New Qso"));
+    cmStatistiche = item("cmStatistiche", QStringLiteral("&Statistiche"));
+    cmCheckCall = item("cmCheckCall", QStringLiteral("&Check call"));
+    cmAutoCall = item("cmAutoCall", autoCallText(contest::RecordedCall::kStartCaption));
 
     QC = new QTableView(this);
     QC->setObjectName(QStringLiteral("QC"));
@@ -116,14 +124,14 @@ ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
     QC->horizontalHeader()->setStretchLastSection(true);
     makeCurrent(-1);
 
-    connect(cmNew, &QAction::triggered, this, [this] { NewQso(); });
-    connect(cmStatistiche, &QAction::triggered, this, [this] { Statistiche(); });
-    connect(cmCheckCall, &QAction::triggered, this, [this] { CheckCall(); });
-    connect(cmAutoCall, &QAction::triggered, this, [this] { AutoCall(); });
+    ui::connectGuarded(cmNew, &QAction::triggered, this, [this] { NewQso(); });
+    ui::connectGuarded(cmStatistiche, &QAction::triggered, this, [this] { Statistiche(); });
+    ui::connectGuarded(cmCheckCall, &QAction::triggered, this, [this] { CheckCall(); });
+    ui::connectGuarded(cmAutoCall, &QAction::triggered, this, [this] { AutoCall(); });
     // A row selector or a column heading selects: that opens the row for update.
-    connect(QC->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) { UpdateQso(row); });
-    connect(QC->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int) { UpdateQso(currentRow()); });
-    connect(QC, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { UpdateQso(i.row()); });
+    ui::connectGuarded(QC->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) { UpdateQso(row); });
+    ui::connectGuarded(QC->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { UpdateQso(currentRow()); });
+    ui::connectGuarded(QC, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { UpdateQso(i.row()); });
     // Enter on a row opens it for update, as a double click does.
     QC->installEventFilter(this);
 
@@ -228,7 +236,8 @@ void ContestQso::AutoCall()
     auto* call = findChild<contest::RecordedCall*>();
     if (!call) {
         call = contest::RecordedCall::withOwnPlayer(callFile_, contest::RecordedCall::intervalMs(callInterval_), this);
-        connect(call, &contest::RecordedCall::captionChanged, cmAutoCall, &QAction::setText);
+        connect(call, &contest::RecordedCall::captionChanged, cmAutoCall,
+                [this](const QString& caption) { cmAutoCall->setText(autoCallText(caption)); });
     }
     call->toggle();
 }
@@ -238,7 +247,7 @@ bool ContestQso::eventFilter(QObject* watched, QEvent* event)
     if (watched == QC && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            UpdateQso(currentRow());
+            ui::guarded([this] { UpdateQso(currentRow()); });
             return true;
         }
     }
@@ -247,10 +256,11 @@ bool ContestQso::eventFilter(QObject* watched, QEvent* event)
 
 void ContestQso::closeEvent(QCloseEvent* event)
 {
+    // The list never refuses to close: each step goes on past a failure of the one before.
     SaveWindowPos(this, kSection);
     if (auto* call = findChild<contest::RecordedCall*>(); call && call->isRunning()) call->toggle();
     // The transfer into the log, while the list still holds its rows.
-    contest::TransferContestQso(date_, band_, name_);
+    ui::guarded([this] { contest::TransferContestQso(date_, band_, name_); });
     Data1->setRecordset(nullptr);
     if (QWidget* check = ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest)) check->close();
     event->accept();

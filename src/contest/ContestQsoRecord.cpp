@@ -50,7 +50,8 @@ QString entryRefusal(const QsoEntry& e, const QDate& contestStart)
     if (IsBlank(e.giorno)) return QStringLiteral("Giorno obbligatorio");
     const auto day = wholeNumber(e.giorno);
     if (!day || *day < 1 || *day > 31) return QStringLiteral("Giorno errato");
-    // The day must exist in the month it falls in (the next one for a day before the start).
+    // The day must exist in the month it falls in: a day before the start is
+    // the next month's, and only within a week of the start.
     if (contestStart.isValid() && !qsoDate(contestStart, int(*day)).isValid()) return QStringLiteral("Giorno errato");
     const QString qtr = qtrDigits(e.qtr);
     if (qtr.isEmpty()) return QStringLiteral("Qtr obbligatorio");

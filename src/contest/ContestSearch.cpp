@@ -5,6 +5,7 @@
 #include "contest/ContestCondition.h"
 #include "contest/ContestKinds.h"
 #include "platform/db/JetText.h"
+#include "platform/ui/KeyFilters.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -57,6 +58,8 @@ ContestSearch::ContestSearch(QWidget* parent) : QDialog(parent)
     });
     hints->add(Spread1->viewport(), QStringLiteral("Doppio Click per richiamare i dati del contest"));
     connect(Spread1, &QTableWidget::cellClicked, this, [this](int row, int) { pickRow(row); });
+    // Enter picks the row the keyboard is on, as a click does.
+    ui::onEnter(Spread1, [this](const QModelIndex& cell) { pickRow(cell.row()); });
 
     resize(4800 / kTwipsPerPixel, 3600 / kTwipsPerPixel);
     LoadWindowPos(this, kSection);
@@ -83,6 +86,8 @@ void ContestSearch::fill()
     rs->moveFirst();
     for (int r = 1; !rs->eof(); ++r, rs->moveNext())
         for (int c = 0; c < 3; ++c) Spread1->setItem(r, c, new QTableWidgetItem(cellOf(rs->value(c))));
+    // The keyboard starts on the first contest, below the field names.
+    Spread1->setCurrentCell(1, 0);
 }
 
 QString ContestSearch::cellText(int row, int column) const

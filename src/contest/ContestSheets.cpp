@@ -240,6 +240,7 @@ SheetsOutcome PrintContest(const HeaderValues& header)
 {
     SheetsOutcome out;
     if (!MainDatabase) return out;
+    QString printed;  // where the sheets went
     {
         ui::WaitCursor wait;
         auto printer = print::openPrinter(ProgramFolder, QStringLiteral("Contest"));
@@ -255,11 +256,14 @@ SheetsOutcome PrintContest(const HeaderValues& header)
             out.status = SheetsOutcome::Failed;
             out.error = printer->errorString();
         }
+        if (out.status == SheetsOutcome::Printed) printed = print::outcomeText(*printer);
     }
     if (out.status == SheetsOutcome::Failed) {
         qCWarning(lcContest) << "contest sheets not printed:" << out.error;
         ui::msgBox(QStringLiteral("Stampa del contest annullata: %1").arg(out.error), ui::Buttons::Ok,
                    ui::Icon::Critical);
+    } else if (out.status == SheetsOutcome::Printed) {
+        ui::msgBox(printed, ui::Buttons::Ok, ui::Icon::Information);
     }
     return out;
 }

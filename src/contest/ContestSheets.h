@@ -31,7 +31,8 @@ struct SheetsOutcome {
 SheetsOutcome printSheets(db::Database& db, print::Printer& printer, const HeaderValues& header, const QString& folder);
 
 // The header window's print on the program's printer: hourglass meanwhile,
-// a message when it fails.
+// then a message saying where the sheets went (the PDF file or the printer),
+// or why they did not.
 SheetsOutcome PrintContest(const HeaderValues& header);
 
 }  // namespace vesk::contest

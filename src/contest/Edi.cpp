@@ -262,6 +262,9 @@ EdiOutcome ExportContest(const HeaderValues& header)
             QStringLiteral("File del contest non scritto:\n%1\n%2")
                 .arg(QDir::toNativeSeparators(out.path.isEmpty() ? ediFileName(header.call) : out.path), out.error),
             ui::Buttons::Ok, ui::Icon::Critical);
+    } else if (out.status == EdiOutcome::Written) {
+        ui::msgBox(QStringLiteral("File del contest scritto:\n%1").arg(QDir::toNativeSeparators(out.path)),
+                   ui::Buttons::Ok, ui::Icon::Information);
     }
     return out;
 }

@@ -49,7 +49,7 @@ EdiOutcome writeEdi(db::Database& db, const HeaderValues& header, const QString&
 QString ediPostalCode();
 
 // The header window's export into the program folder: hourglass meanwhile,
-// a message only when the file cannot be written.
+// then a message naming the file written, or saying why it was not.
 EdiOutcome ExportContest(const HeaderValues& header);
 
 }  // namespace vesk::contest

@@ -2,6 +2,7 @@
 
 #include "platform/db/JetText.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/Guard.h"
 
 #include <cmath>
 
@@ -15,15 +16,15 @@ RecordedCall::RecordedCall(const QString& file, int intervalMs, sound::Player* p
     : QObject(parent), file_(file), interval_(intervalMs), player_(player)
 {
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &RecordedCall::elapse);
-    if (player_) connect(player_, &sound::Player::finished, this, &RecordedCall::ended);
+    ui::connectGuarded(&timer_, &QTimer::timeout, this, [this] { elapse(); });
+    if (player_) ui::connectGuarded(player_, &sound::Player::finished, this, [this](bool done) { ended(done); });
 }
 
 RecordedCall* RecordedCall::withOwnPlayer(const QString& file, int intervalMs, QObject* parent)
 {
     auto* call = new RecordedCall(file, intervalMs, nullptr, parent);
     call->player_ = sound::newPlayer(call);
-    connect(call->player_, &sound::Player::finished, call, &RecordedCall::ended);
+    ui::connectGuarded(call->player_, &sound::Player::finished, call, [call](bool done) { call->ended(done); });
     return call;
 }
 

@@ -175,9 +175,12 @@ QDate qsoDate(const QDate& start, int day)
 {
     if (!start.isValid()) return QDate();
     QDate month(start.year(), start.month(), 1);
-    if (day < start.day()) month = month.addMonths(1);
+    const bool nextMonth = day < start.day();
+    if (nextMonth) month = month.addMonths(1);
     if (day < 1 || day > month.daysInMonth()) return QDate();
-    return QDate(month.year(), month.month(), day);
+    const QDate date(month.year(), month.month(), day);
+    if (nextMonth && start.daysTo(date) > kMonthEndCrossingDays) return QDate();
+    return date;
 }
 
 }  // namespace vesk::contest

@@ -84,9 +84,12 @@ qint64 averagePoints(const ContestScore& score);
 
 // The contest date from its d/m/y text; invalid for anything else.
 QDate parseContestDate(const QString& dateText);
+// How far into the next month a contest that crosses a month's end may run.
+constexpr int kMonthEndCrossingDays = 7;
 // The date of a QSO logged on day `day` of a contest that began on start:
-// a day before the first day falls in the next month. Invalid when the day
-// does not exist in that month.
+// a day before the first day falls in the next month, within
+// kMonthEndCrossingDays of the start. Invalid when the day does not exist in
+// its month or lies further on.
 QDate qsoDate(const QDate& start, int day);
 
 }  // namespace vesk::contest

@@ -29,6 +29,14 @@ public:
 
     std::unique_ptr<Ui::StatContest> ui;
 
+    // Escape closes (unloads) the window, as its exit key does, rather than
+    // only hiding it: the next opening computes afresh.
+    void reject() override
+    {
+        QDialog::reject();
+        close();
+    }
+
 private:
     void fill(const ContestScore& score, const Multipliers& kinds);
 

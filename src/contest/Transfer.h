@@ -34,7 +34,9 @@ TransferOutcome transferMarked(db::Database& db, const QString& dateText, const 
 TransferOutcome TransferContestQso(const QString& dateText, const QString& band, const QString& name);
 
 // The log's mode for a contest QSO's mode: the entry of `modi` (the Modi
-// table) that matches it without letter case, else "SSB" (USB and LSB too).
+// table) that it matches, letter case and blanks aside; "SSB" when none does.
+// So USB and LSB become SSB only where Modi lists no such mode (the starter
+// table lists neither); a Modi that lists USB keeps "USB".
 QString logMode(const QString& mode, const QStringList& modi);
 
 // The log's report field: the report padded to three characters, then the

@@ -577,6 +577,99 @@ private slots:
         ui::setModalHandler({});
     }
 
+    // The band box by keyboard: typing finds a band whatever the blanks that
+    // begin its name; Tab then takes it, with its station data, and the band
+    // is stored as the list holds it.
+    void bandByKeyboard_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("frequency");
+        QTest::newRow("2") << "2" << k2m << "144.3";
+        QTest::newRow("70") << "70" << k70 << "432.2";
+        QTest::newRow("20") << "20"
+                            << " 20 m"
+                            << "14.2";
+        QTest::newRow("6 before 6cm") << "6"
+                                      << "  6 m"
+                                      << "50.15";
+        QTest::newRow("23c") << "23c"
+                             << " 23cm"
+                             << "1296.2";
+    }
+    void bandByKeyboard()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, band);
+        QFETCH(QString, frequency);
+        Contest* w = test::showNewActive<Contest>(kinds::Contest);
+        w->Banda->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QCOMPARE(w->Banda->currentText(), band);
+        QCOMPARE(w->CallContest->text(), QString());  // found, not yet taken
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->Frequenza);
+        QCOMPARE(w->Banda->currentIndex(), w->Banda->findText(band));
+        QCOMPARE(w->Frequenza->text(), frequency);
+        QCOMPARE(w->CallContest->text(), QStringLiteral("IK2XYZ"));
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_I));
+        QCOMPARE(rows("SELECT Banda FROM Contest"), QStringList{band});
+    }
+
+    // The date box by keyboard: the digits fill day, month and year in turn,
+    // and Tab leaves the box (Shift+Tab comes back) rather than walking its parts.
+    void dateByKeyboard()
+    {
+        Contest* w = test::showNewActive<Contest>(kinds::Contest);
+        QCOMPARE(QApplication::focusWidget(), w->DataContest);
+        QTest::keyClicks(QApplication::focusWidget(), "29062024");
+        QCOMPARE(w->DataContest->date(), QDate(2024, 6, 29));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->NomeContest);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), w->DataContest);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(QApplication::focusWidget() != w->DataContest);
+    }
+
+    // The picker by keyboard: it opens on the first contest, the arrows move,
+    // Enter picks as a click does (the row of field names picks nothing), and
+    // Escape closes it picking nothing.
+    void pickerByKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("shown");  // the name in the header afterwards
+        QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << "Marconi";
+        QTest::newRow("Down, Down, Enter") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter} << "Field Day";
+        QTest::newRow("field names") << QList<int>{Qt::Key_Up, Qt::Key_Return} << "typed";
+        QTest::newRow("Escape") << QList<int>{Qt::Key_Down, Qt::Key_Escape} << "typed";
+    }
+    void pickerByKeyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, shown);
+        insertContests();
+        Contest* w = test::showNewActive<Contest>(kinds::Contest);
+        w->buttonClick("cmClear");
+        w->NomeContest->setText("typed");
+        bool opened = false;
+        ui::setModalHandler([&](QWidget* win) {
+            opened = true;
+            QPointer<QWidget> picker = win;
+            win->show();
+            test::activate(win);
+            QVERIFY(qobject_cast<QTableWidget*>(QApplication::focusWidget()));
+            for (int key : keys)
+                if (picker && picker->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QVERIFY(!picker || !picker->isVisible());
+        });
+        test::activate(w);
+        QTest::keySequence(w->NomeContest, QKeySequence(Qt::CTRL | Qt::Key_F));
+        ui::setModalHandler({});
+        QVERIFY(opened);
+        QCOMPARE(w->NomeContest->text(), shown);
+    }
+
     // The shipped logo, found whatever the case of its name, is the picture
     // the sheets print; without the file there is none.
     void logoForTheSheets()

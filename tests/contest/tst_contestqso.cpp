@@ -17,11 +17,13 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/StatusHints.h"
+#include "platform/ui/TypedAhead.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 
+#include <sqlite3.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -65,9 +68,10 @@ void insertQsos(const QString& band, const QList<Qso>& qsos, const QString& date
 }
 
 // The list of a contest, opened as the header window opens it.
-ContestQso* openList(const QString& band = k2m, const QString& locator = "JN61FW", const QString& name = "Marconi")
+ContestQso* openList(const QString& band = k2m, const QString& locator = "JN61FW", const QString& name = "Marconi",
+                     const QString& date = "04/05/2024")
 {
-    ContestDate = "04/05/2024";
+    ContestDate = date;
     ContestBanda = band;
     ContestNome = name;
     ContestLocator = locator;
@@ -102,6 +106,22 @@ void fill(ContestNewQso* e, const QString& call, const QString& progrR, const QS
     e->ProgrR->setText(progrR);
     e->Locator->setText(locator);
 }
+
+// Another program with the log open, holding it for as long as it likes.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OtherProgram() { sqlite3_close(h_); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3* h_ = nullptr;
+};
 
 }  // namespace
 
@@ -160,30 +180,49 @@ private slots:
         QCOMPARE(captions, (QStringList{"Giorno", "Qtr", "Call", "Qrk Dato", "Progr Dato", "Qrk Ricevuto",
                                         "Progr Ricevuto", "Locator", "Qrb", "Punti", "Modo", "Qsl", "In Log", "Note"}));
         QCOMPARE(l->hints->hintFor(l->QC->viewport()), QStringLiteral("Doppio click per aggiornare"));
-        const QStringList menu = {"&New Qso", "&Statistiche", "&Check call", "&Start call"};
+        // Each command its own access key: the CQ call answers to T in every state.
+        const QStringList menu = {"&New Qso", "&Statistiche", "&Check call", "S&tart call"};
         QStringList shown;
         for (QAction* a : l->menuBar()->actions()) shown << a->text();
         QCOMPARE(shown, menu);
     }
 
-    // The list by keyboard alone: Enter on a row opens it for update, the
-    // menu commands answer their Alt keys.
-    void keyboardOpensTheEntry()
+    // The list by keyboard alone, from its grid: Enter on a row opens it for
+    // update, each menu command answers its own Alt key.
+    void listByKeyboard_data()
     {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Enter") << QKeySequence(Qt::Key_Return) << "entry U I1BBB";
+        QTest::newRow("Up, Enter") << QKeySequence(Qt::Key_Up, Qt::Key_Enter) << "entry U I1AAA";
+        QTest::newRow("Alt+N") << QKeySequence(Qt::ALT | Qt::Key_N) << "entry I ";
+        QTest::newRow("Alt+S") << QKeySequence(Qt::ALT | Qt::Key_S) << "statistics";
+        QTest::newRow("Alt+C") << QKeySequence(Qt::ALT | Qt::Key_C) << "check call";
+        QTest::newRow("Alt+T") << QKeySequence(Qt::ALT | Qt::Key_T) << "S&top call";
+        QTest::newRow("Alt+T twice") << QKeySequence(Qt::ALT | Qt::Key_T, Qt::ALT | Qt::Key_T) << "S&tart call";
+    }
+    void listByKeyboard()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, effect);
         insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}, {2, "I1BBB", 4, "SSB", ""}});
+        sound::setPlayerFactory([](QObject* parent) { return new sound::FakePlayer(parent); });
         ContestQso* l = openList();
         test::activate(l);
-        QStringList opened;
+        QCOMPARE(QApplication::focusWidget(), l->QC);
+        QStringList seen;
         ui::setModalHandler([&](QWidget* w) {
-            auto* e = qobject_cast<ContestNewQso*>(w);
-            opened << e->Operation->text() + " " + e->CallQso->text();
+            if (auto* e = qobject_cast<ContestNewQso*>(w))
+                seen << "entry " + e->Operation->text() + " " + e->CallQso->text();
+            else if (qobject_cast<contest::StatContest*>(w)) seen << "statistics";
+            w->close();
         });
-        l->QC->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(l->QC, Qt::Key_Up);
-        QTest::keyClick(l->QC, Qt::Key_Return);
-        QTest::keyClick(l->QC, Qt::Key_N, Qt::AltModifier);
+        for (int i = 0; i < keys.count(); ++i) QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys[i]));
         ui::setModalHandler({});
-        QCOMPARE(opened, (QStringList{"U I1AAA", "I "}));
+        if (ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest)) seen << "check call";
+        if (seen.isEmpty()) seen << l->cmAutoCall->text();
+        QCOMPARE(seen, QStringList{effect});
+        sound::setPlayerFactory({});
     }
 
     void emptyListOpensNoUpdate()
@@ -363,6 +402,222 @@ private slots:
         });
     }
 
+    // A day before the start day is the next month's only within a week of
+    // the start; any other, like a day its month lacks, is refused. A day
+    // taken reaches the log in its month.
+    void dayOfTheQso_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("giorno");
+        QTest::addColumn<QString>("logged");  // DataQso in the log; empty: refused
+        QTest::newRow("the start day") << "29/06/2024"
+                                       << "29"
+                                       << "2024-06-29 10:00:00";
+        QTest::newRow("the next day") << "29/06/2024"
+                                      << "30"
+                                      << "2024-06-30 10:00:00";
+        QTest::newRow("over the month's end") << "30/06/2024"
+                                              << "1"
+                                              << "2024-07-01 10:00:00";
+        QTest::newRow("a week on") << "29/06/2024"
+                                   << "6"
+                                   << "2024-07-06 10:00:00";
+        QTest::newRow("into the new year") << "31/12/2024"
+                                           << "1"
+                                           << "2025-01-01 10:00:00";
+        QTest::newRow("eight days on") << "29/06/2024"
+                                       << "7"
+                                       << "";
+        QTest::newRow("the day before the start") << "29/06/2024"
+                                                  << "28"
+                                                  << "";
+        QTest::newRow("31 June") << "29/06/2024"
+                                 << "31"
+                                 << "";
+    }
+    void dayOfTheQso()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, giorno);
+        QFETCH(QString, logged);
+        const QString day = QDate::fromString(start, "dd/MM/yyyy").toString("yyyy-MM-dd 00:00:00");
+        MainDatabase->execute(
+            QStringLiteral("INSERT INTO Contest (DataContest,Banda,Nome,Call) VALUES ('%1','  2 m','Marconi','IK2XYZ')")
+                .arg(day));
+        ContestQso* l = openList(k2m, "JN61FW", "Marconi", start);
+        withEntry(l, "I", -1, [&](ContestNewQso* e) {
+            fill(e, "I1NEW", "1", "JN45LL");
+            e->Qtr->setText("10:00");
+            test::typeInto(e->Giorno, giorno);
+            e->InLog->setChecked(true);
+            e->cmInsertE->trigger();
+            if (logged.isEmpty()) {
+                QCOMPARE(messages->texts(), QStringList{"Giorno errato"});
+                QCOMPARE(e->Giorno->text(), giorno);
+                e->close();
+            }
+        });
+        QCOMPARE(stored().size(), logged.isEmpty() ? 0 : 1);
+        l->close();  // Yes to the transfer
+        QCOMPARE(test::fileRows(seams.folder->dbPath(), "SELECT DataQso FROM Log"),
+                 logged.isEmpty() ? QStringList() : QStringList{logged});
+    }
+
+    // The entry by keyboard alone: a QSO typed field by field with Tab, then
+    // the command key. Return presses nothing (the time stays as typed);
+    // Escape closes and stores nothing.
+    void entryByKeyboard_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("rows");  // QSOs stored
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("qtr");
+        QTest::newRow("Inserisci e resta") << QKeySequence(Qt::ALT | Qt::Key_R) << 1 << true << "12:34";
+        QTest::newRow("Inserisci ed esci") << QKeySequence(Qt::ALT | Qt::Key_I) << 1 << false << "";
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape) << 0 << false << "";
+        QTest::newRow("Return") << QKeySequence(Qt::Key_Return) << 0 << true << "10:00";
+        QTest::newRow("Space on the Qtr key")
+            << QKeySequence(Qt::SHIFT | Qt::Key_Backtab, Qt::SHIFT | Qt::Key_Backtab, Qt::SHIFT | Qt::Key_Backtab,
+                            QKeyCombination(Qt::Key_Space))
+            << 0 << true << "12:34";
+    }
+    void entryByKeyboard()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, rows);
+        QFETCH(bool, open);
+        QFETCH(QString, qtr);
+        ContestQso* l = openList();
+        withEntry(l, "I", -1, [&](ContestNewQso* entry) {
+            QPointer<ContestNewQso> e = entry;
+            e->show();
+            test::activate(e);
+            e->Qtr->setText("10:00");
+            QCOMPARE(QApplication::focusWidget(), e->CallQso);
+            for (const char* field : {"i1new", "\t", "5", "\t", "jn45ll"}) {
+                if (QLatin1String(field) == QLatin1String("\t"))
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                else QTest::keyClicks(QApplication::focusWidget(), QLatin1String(field));
+            }
+            QCOMPARE(QApplication::focusWidget(), e->Locator);
+            QCOMPARE(e->CallQso->text() + "|" + e->ProgrR->text() + "|" + e->Locator->text(),
+                     QStringLiteral("I1NEW|5|JN45LL"));
+            for (int i = 0; i < keys.count(); ++i)
+                QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys[i]));
+            QCOMPARE(e && e->isVisible(), open);
+            if (!open) return;
+            QCOMPARE(e->Qtr->text(), qtr);
+            if (rows) {
+                QCOMPARE(e->ProgrD->text(), QStringLiteral("2"));
+                QCOMPARE(e->CallQso->text(), QString());
+                QCOMPARE(QApplication::focusWidget(), e->CallQso);
+            }
+            e->close();
+        });
+        QCOMPARE(stored().size(), rows);
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    // The duplicate question with the operator typing on past the call, on a
+    // real message box: neither the keys typed at once nor a letter answer
+    // it, and none lands in a field; after a moment Return or Escape does.
+    void duplicateQuestionTakesNoTypedAheadKey_data()
+    {
+        QTest::addColumn<int>("answerKey");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("Return: Yes") << int(Qt::Key_Return) << "I1BBB"
+                                     << "ProgrR";
+        QTest::newRow("Escape: No") << int(Qt::Key_Escape) << ""
+                                    << "CallQso";
+    }
+    void duplicateQuestionTakesNoTypedAheadKey()
+    {
+        QFETCH(int, answerKey);
+        QFETCH(QString, call);
+        QFETCH(QString, focus);
+        insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}, {2, "I1BBB", 4, "SSB", ""}});
+        ContestQso* l = openList();
+        messages.reset();  // the real message box
+        withEntry(l, "I", -1, [&](ContestNewQso* e) {
+            e->show();
+            test::activate(e);
+            QTest::keyClicks(e->CallQso, "i1bbb");
+            QString title;
+            bool answered = false;
+            QTimer::singleShot(0, e, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                title = box->windowTitle();
+                QTRY_VERIFY(box->isActiveWindow());
+                QPointer<QMessageBox> up = box;
+                // Typed on at once: for the serial box behind, then keys that
+                // would answer the box.
+                QTest::keyClicks(e->ProgrR, "12");
+                for (int key : {int(Qt::Key_N), int(Qt::Key_S), int(Qt::Key_Y), int(Qt::Key_Return), int(Qt::Key_Space),
+                                int(Qt::Key_Escape)})
+                    if (up && up->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+                QVERIFY(up && up->isVisible());
+                QTest::qWait(ui::TypedAheadGuard::kPauseMs + 100);
+                // A letter never answers it.
+                for (int key : {int(Qt::Key_N), int(Qt::Key_S), int(Qt::Key_Y)})
+                    if (up && up->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+                QVERIFY(up && up->isVisible());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(answerKey));
+                QVERIFY(!up || !up->isVisible());
+                answered = true;
+            });
+            // A safety net: a box nobody answers is closed.
+            QTimer::singleShot(20000, e, [] {
+                if (QWidget* box = QApplication::activeModalWidget()) box->close();
+            });
+            QTest::keyClick(e->CallQso, Qt::Key_Tab);
+            QVERIFY(answered);
+            QCOMPARE(title, QStringLiteral("Qso doppio (2)"));
+            QCOMPARE(e->CallQso->text(), call);
+            QCOMPARE(e->ProgrR->text(), QString());
+            // The entry has the keyboard again, as the window manager gives it back.
+            test::activate(e);
+            QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+            QTest::keyClicks(QApplication::focusWidget(), "7");
+            QCOMPARE(e->findChild<QLineEdit*>(focus)->text(), QStringLiteral("7"));
+        });
+    }
+
+    // The duplicate check by keyboard: it opens with the call box ready,
+    // Enter checks, Tab reaches its keys, Escape closes it as Cancel does.
+    void checkCallByKeyboard_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("Enter") << QKeySequence(Qt::Key_Return) << "Doppio (1)" << true;
+        QTest::newRow("Tab, Space: Check") << QKeySequence(Qt::Key_Tab, Qt::Key_Space) << "Doppio (1)" << true;
+        QTest::newRow("Tab to Ok, Space") << QKeySequence(Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space) << "" << false;
+        QTest::newRow("Tab to Cancel, Space")
+            << QKeySequence(Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space) << "" << false;
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape) << "" << false;
+    }
+    void checkCallByKeyboard()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, status);
+        QFETCH(bool, open);
+        insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}});
+        ContestQso* l = openList();
+        test::activate(l);
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::ALT | Qt::Key_C));
+        QPointer<CheckCallContest> check =
+            qobject_cast<CheckCallContest*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest));
+        QVERIFY(check);
+        test::activate(check);
+        QCOMPARE(QApplication::focusWidget(), check->CallContest);
+        QTest::keyClicks(QApplication::focusWidget(), "i1aaa");
+        for (int i = 0; i < keys.count(); ++i) QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys[i]));
+        QCOMPARE(check && check->isVisible(), open);
+        if (open) QCOMPARE(check->Status->text(), status);
+    }
+
     void distanceOnLeavingTheLocator()
     {
         ContestQso* l = openList();
@@ -428,6 +683,7 @@ private slots:
             e->findChild<QLineEdit*>(box)->setText(box == "Qtr"       ? "10:00"
                                                    : box == "Locator" ? "JN45LL"
                                                    : box == "CallQso" ? "I1NEW"
+                                                   : box == "Giorno"  ? "4"
                                                                       : "1");
             e->findChild<QAction*>(key)->trigger();
             QCOMPARE(messages->shown.size(), 1);
@@ -574,6 +830,65 @@ private slots:
         QVERIFY(gone.wait(1000) || gone.size() == 1);
     }
 
+    // A command that reads the log while another program holds it: a real
+    // click shows the message once, the key comes back up and the windows go
+    // on; the same click works once the log is free.
+    void lockedLogStopsAtTheGuard_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("check call") << "cmCheck";
+        QTest::newRow("new QSO") << "cmNew";
+    }
+    void lockedLogStopsAtTheGuard()
+    {
+        QFETCH(QString, command);
+        insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}});
+        ContestQso* l = openList();
+        test::activate(l);
+        int entries = 0;
+        ui::setModalHandler([&](QWidget* w) {
+            ++entries;
+            w->close();
+        });
+        CheckCallContest* check = nullptr;
+        if (command == "cmCheck") {
+            l->cmCheckCall->trigger();
+            check =
+                qobject_cast<CheckCallContest*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest));
+            QVERIFY(check);
+            test::typeInto(check->CallContest, "I1AAA");
+        }
+        auto click = [&] {
+            if (check) {
+                QTest::mouseClick(check->cmCheck, Qt::LeftButton);
+            } else {
+                QMenuBar* bar = l->menuBar();
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(l->cmNew).center());
+            }
+        };
+        {
+            OtherProgram other(seams.folder->dbPath());
+            QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+            click();
+            QCOMPARE(messages->shown.size(), 1);
+            QVERIFY2(messages->texts().first().startsWith("Il log è in uso da un altro programma"),
+                     qPrintable(messages->texts().first()));
+            QCOMPARE(entries, 0);
+            if (check) {
+                QVERIFY(!check->cmCheck->isDown());
+                QCOMPARE(check->Status->text(), QString());
+            }
+            QVERIFY(l->isVisible());
+            QVERIFY(other.exec("ROLLBACK"));
+        }
+        messages->shown.clear();
+        click();
+        QVERIFY(messages->shown.isEmpty());
+        if (check) QCOMPARE(check->Status->text(), QStringLiteral("Doppio (1)"));
+        else QCOMPARE(entries, 1);
+        ui::setModalHandler({});
+    }
+
     void checkWindowDragsByItsPanel()
     {
         ContestQso* l = openList();
@@ -635,9 +950,9 @@ private slots:
         QCOMPARE(players.size(), 1);
         QCOMPARE(players[0]->played, QStringList{QDir(ProgramFolder).filePath("cq.wav")});
         QCOMPARE(l->findChild<contest::RecordedCall*>()->interval(), 5000);
-        QCOMPARE(l->cmAutoCall->text(), QStringLiteral("Stop call"));
+        QCOMPARE(l->cmAutoCall->text(), QStringLiteral("S&top call"));
         l->cmAutoCall->trigger();
-        QCOMPARE(l->cmAutoCall->text(), QStringLiteral("Start call"));
+        QCOMPARE(l->cmAutoCall->text(), QStringLiteral("S&tart call"));
         messages->answer(ui::Answer::No);
         l->close();
         QVERIFY(messages->texts().contains(QStringLiteral("Vuoi inserire i qso nel Log ?")));

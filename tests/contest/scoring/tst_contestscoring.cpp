@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -198,6 +199,9 @@ private slots:
         QTest::newRow("into the next year") << QDate(2008, 12, 31) << 2 << QDate(2009, 1, 2);
         QTest::newRow("no 31st in April") << QDate(2008, 4, 30) << 31 << QDate();
         QTest::newRow("no day 0") << QDate(2008, 5, 4) << 0 << QDate();
+        QTest::newRow("a week into the next month") << QDate(2008, 5, 29) << 5 << QDate(2008, 6, 5);
+        QTest::newRow("eight days on") << QDate(2008, 5, 29) << 6 << QDate();
+        QTest::newRow("the day before the start") << QDate(2024, 6, 29) << 28 << QDate();
     }
     void datesAcrossAMonthEnd()
     {
@@ -350,6 +354,42 @@ private slots:
         QCOMPARE(column("SELECT WWL FROM ContestWWL"), QStringList{"JN45"});
     }
 
+    // The statistics by keyboard: Escape, or Tab to the exit key and Space,
+    // closes the window, and the next opening counts afresh.
+    void statisticsByKeyboard_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Shift+Tab to Exit, Space")
+            << QKeySequence(QKeyCombination(Qt::SHIFT | Qt::Key_Backtab), QKeyCombination(Qt::Key_Space));
+    }
+    void statisticsByKeyboard()
+    {
+        QFETCH(QKeySequence, keys);
+        fixture::addQsos(fixture::workedExample());
+        registerContestScoring();
+        ContestDate = fixture::kDateText;
+        ContestBanda = fixture::kBand;
+        QStringList totals;
+        ui::setModalHandler([&](QWidget* w) {
+            auto* s = qobject_cast<StatContest*>(w);
+            QPointer<StatContest> up = s;
+            totals << s->ui->TotaleQso->text();
+            s->show();
+            test::activate(s);
+            for (int i = 0; i < keys.count(); ++i)
+                QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys[i]));
+            QVERIFY(!up || !up->isVisible());
+        });
+        showStatContest();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!ui::WindowRegistry::instance().sharedIfLoaded(kStatContest));
+        MainDatabase->execute(QStringLiteral("DELETE FROM [Contest Qso] WHERE ProgrDato=5"));
+        showStatContest();
+        ui::setModalHandler({});
+        QCOMPARE(totals, (QStringList{"5", "4"}));
+    }
+
     void writesTheGoldenFile_data()
     {
         QTest::addColumn<int>("flags");  // 1 squares, 2 countries, 4 exchanges
@@ -389,7 +429,10 @@ private slots:
         QCOMPARE(out.status, EdiOutcome::Written);
         QCOMPARE(out.path, seams.folder->file("I0ABC.txt"));
         QCOMPARE(fileBytes(out.path), (expected.join("\r\n") + "\r\n").toLatin1());
-        QVERIFY(seams.messages->shown.isEmpty());
+        // The operator is told where the file is.
+        QCOMPARE(seams.messages->texts(),
+                 QStringList{"File del contest scritto:\n" + QDir::toNativeSeparators(out.path)});
+        QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Information);
         // The work tables hold what a tally leaves.
         QCOMPARE(column("SELECT WWL FROM ContestWWL"), QStringList({"JN61", "JN62", "JN75", "JN76"}));
         QCOMPARE(column("SELECT Exc FROM ContestExc"), QStringList({"RM", "VT"}));

@@ -269,7 +269,9 @@ private slots:
         for (const char* expected : {"ITALY CONTEST", "maggio", "IK0AAA", "S51AB", "JN76AA", "Qso doppio (1)",
                                      "sheet score", "TOTAL SCORE", "sheet 1", "MONTE CAVO", "IZ0XYZ", "921", "885"})
             QVERIFY2(read.contains(QLatin1String(expected)), qPrintable(read));
-        QVERIFY(seams.messages->shown.isEmpty());
+        // The operator is told where the file is.
+        QCOMPARE(seams.messages->texts(), QStringList{"Stampa salvata nel file " + QDir::toNativeSeparators(pdf)});
+        QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Information);
     }
 };
 

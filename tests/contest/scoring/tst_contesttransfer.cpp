@@ -146,6 +146,13 @@ private slots:
         QCOMPARE(rows("SELECT count(*) FROM Modi WHERE Modo='" + logMode + "'"), QStringList{"1"});
     }
 
+    // Sideband modes become SSB only when Modi lacks them.
+    void sidebandKeptWhereModiListsIt()
+    {
+        QCOMPARE(logMode("usb", {"SSB", "USB", "CW"}), QStringLiteral("USB"));
+        QCOMPARE(logMode("LSB", {"SSB", "USB", "CW"}), QStringLiteral("SSB"));
+    }
+
     void crossesTheMonthEnd()
     {
         const QDate start(2008, 5, 31);
