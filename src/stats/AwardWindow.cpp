@@ -27,6 +27,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
@@ -238,7 +239,9 @@ void AwardWindow::load()
     setWindowTitle(stats::awardCaption(award_, confirmed_, worked_));
     fitWidth();
     // Enter lists the QSOs of the first entity at once; the arrows move on.
-    if (model_->entityCount() > 0) Spread1->setCurrentIndex(model_->index(1, 0));
+    // Not selected: the row keeps its colour until the operator moves.
+    if (model_->entityCount() > 0)
+        Spread1->selectionModel()->setCurrentIndex(model_->index(1, 0), QItemSelectionModel::NoUpdate);
     if (!error_.isEmpty())
         ui::msgBox(QStringLiteral("Impossibile applicare la selezione:\n") + error_, ui::Buttons::Ok,
                    ui::Icon::Critical);

@@ -112,6 +112,7 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     c_.Coordinate->clear();
 
     QTableWidget* g = c_.Grid1;
+    g->setAccessibleName(windowTitle());
     g->horizontalHeader()->hide();
     g->verticalHeader()->hide();
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
