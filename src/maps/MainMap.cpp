@@ -5,6 +5,7 @@
 #include "maps/Overlays.h"
 #include "platform/imageview/MapView.h"
 #include "platform/print/Printer.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 
 #include <QDir>
@@ -35,7 +36,11 @@ void MainMap::request(const QString& text)
     queued_.append(text);
     if (busy_) return;
     busy_ = true;
-    while (!queued_.isEmpty()) handle(queued_.takeFirst());
+    // A request that fails is reported; the ones after it are still drawn.
+    while (!queued_.isEmpty()) {
+        const QString next = queued_.takeFirst();
+        ui::guarded([&] { handle(next); });
+    }
     busy_ = false;
 }
 

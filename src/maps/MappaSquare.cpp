@@ -5,10 +5,12 @@
 #include "platform/db/DbError.h"
 #include "platform/diag/Diagnostics.h"
 #include "platform/print/Printer.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -74,19 +76,31 @@ MappaSquare::MappaSquare(QWidget* parent) : QMainWindow(parent)
     cmStampa->setObjectName(QStringLiteral("cmStampa"));
     cmOnlySquare = menuBar()->addAction(QStringLiteral("&Only square"));
     cmOnlySquare->setObjectName(QStringLiteral("cmOnlySquare"));
-    connect(cmStampa, &QAction::triggered, this, &MappaSquare::cmStampa_Click);
-    connect(cmOnlySquare, &QAction::triggered, this, &MappaSquare::cmOnlySquare_Click);
+    ui::connectGuarded(cmStampa, &QAction::triggered, this, [this] { cmStampa_Click(); });
+    ui::connectGuarded(cmOnlySquare, &QAction::triggered, this, [this] { cmOnlySquare_Click(); });
+    // F5 draws the circles again, as a double click on the map does.
+    cmRidisegna = new QAction(this);
+    cmRidisegna->setObjectName(QStringLiteral("cmRidisegna"));
+    cmRidisegna->setShortcut(Qt::Key_F5);
+    addAction(cmRidisegna);
+    ui::connectGuarded(cmRidisegna, &QAction::triggered, this, [this] { DrawSquares(); });
 
     area_ = new QWidget(this);
     setCentralWidget(area_);
     PicBuf1 = new QLabel(area_);
     PicBuf1->setObjectName(QStringLiteral("PicBuf1"));
     PicBuf1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PicBuf1->setAccessibleName(QStringLiteral("Mappa"));
+    PicBuf1->setAccessibleDescription(
+        QStringLiteral("Frecce, Pag su, Pag giù, Home e Fine scorrono la mappa; F5 ridisegna gli square"));
     PicBuf1->installEventFilter(this);
     VScroll = new QScrollBar(Qt::Vertical, area_);
     VScroll->setObjectName(QStringLiteral("VScroll"));
     HScroll = new QScrollBar(Qt::Horizontal, area_);
     HScroll->setObjectName(QStringLiteral("HScroll"));
+    // An arrow key moves the map by a few of its pixels at a time.
+    VScroll->setSingleStep(20);
+    HScroll->setSingleStep(20);
     connect(VScroll, &QScrollBar::valueChanged, this, [this](int v) { PicBuf1->move(-HScroll->value(), -v); });
     connect(HScroll, &QScrollBar::valueChanged, this, [this](int h) { PicBuf1->move(-h, -VScroll->value()); });
     resize(800, 600);
@@ -149,8 +163,33 @@ void MappaSquare::resizeEvent(QResizeEvent* event)
 
 bool MappaSquare::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == PicBuf1 && event->type() == QEvent::MouseButtonDblClick) DrawSquares();
+    if (watched == PicBuf1 && event->type() == QEvent::MouseButtonDblClick) ui::guarded([this] { DrawSquares(); });
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MappaSquare::keyPressEvent(QKeyEvent* event)
+{
+    // The keys scroll the map as its scroll bars do.
+    const struct {
+        int key;
+        QScrollBar* bar;
+        QAbstractSlider::SliderAction action;
+    } keys[] = {{Qt::Key_Up, VScroll, QAbstractSlider::SliderSingleStepSub},
+                {Qt::Key_Down, VScroll, QAbstractSlider::SliderSingleStepAdd},
+                {Qt::Key_PageUp, VScroll, QAbstractSlider::SliderPageStepSub},
+                {Qt::Key_PageDown, VScroll, QAbstractSlider::SliderPageStepAdd},
+                {Qt::Key_Left, HScroll, QAbstractSlider::SliderSingleStepSub},
+                {Qt::Key_Right, HScroll, QAbstractSlider::SliderSingleStepAdd},
+                {Qt::Key_Home, HScroll, QAbstractSlider::SliderToMinimum},
+                {Qt::Key_End, HScroll, QAbstractSlider::SliderToMaximum}};
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        for (const auto& k : keys)
+            if (event->key() == k.key) {
+                k.bar->triggerAction(k.action);
+                if (k.key == Qt::Key_Home || k.key == Qt::Key_End) VScroll->triggerAction(k.action);
+                return;
+            }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MappaSquare::cmOnlySquare_Click()

@@ -50,6 +50,7 @@ public:
     QScrollBar* HScroll;
     QAction* cmStampa;
     QAction* cmOnlySquare;
+    QAction* cmRidisegna;  // F5: the double click's redraw
 
     const QImage& picture() const { return picture_; }
     const QList<maps::SquareMark>& marks() const { return marks_; }
@@ -58,6 +59,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void cmStampa_Click();

@@ -11,6 +11,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Statement.h"
 #include "platform/diag/Diagnostics.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
@@ -26,6 +27,7 @@
 #include <QBrush>
 #include <QFont>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
@@ -192,8 +194,9 @@ AwardWindow::AwardWindow(const QString& kind, QWidget* parent)
     layout->addWidget(Spread1);
     // Wide enough for the columns, tall enough for a page of rows.
     resize(width + Spread1->verticalScrollBar()->sizeHint().width() + 2 * Spread1->frameWidth() + 4, 420);
-    connect(Spread1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { gridDoubleClick(i.row()); });
-    ui::onEnter(Spread1, [this](const QModelIndex& i) { gridDoubleClick(i.row()); });
+    ui::connectGuarded(Spread1, &QTableView::doubleClicked, this,
+                       [this](const QModelIndex& i) { gridDoubleClick(i.row()); });
+    ui::onEnter(Spread1, [this](const QModelIndex& i) { ui::guarded([&] { gridDoubleClick(i.row()); }); });
 }
 
 AwardWindow::~AwardWindow() = default;
@@ -235,6 +238,10 @@ void AwardWindow::load()
     model_->setRows(std::move(grid.rows));
     setWindowTitle(stats::awardCaption(award_, confirmed_, worked_));
     fitWidth();
+    // Enter lists the QSOs of the first entity at once; the arrows move on.
+    // Not selected: the row keeps its colour until the operator moves.
+    if (model_->entityCount() > 0)
+        Spread1->selectionModel()->setCurrentIndex(model_->index(1, 0), QItemSelectionModel::NoUpdate);
     if (!error_.isEmpty())
         ui::msgBox(QStringLiteral("Impossibile applicare la selezione:\n") + error_, ui::Buttons::Ok,
                    ui::Icon::Critical);
@@ -278,11 +285,11 @@ void AwardWindow::gridDoubleClick(int row)
 
 void AwardWindow::addHtmlMenu(const QString& name, const QList<PageItem>& items)
 {
-    const QString text = QStringLiteral("Genera HTML");
+    const QString text = QStringLiteral("&Genera HTML");
     if (items.size() == 1) {
         QAction* action = menuBar->addAction(text);
         action->setObjectName(name);
-        connect(action, &QAction::triggered, this, items[0].write);
+        ui::connectGuarded(action, &QAction::triggered, this, items[0].write);
         return;
     }
     QMenu* menu = menuBar->addMenu(text);
@@ -290,7 +297,7 @@ void AwardWindow::addHtmlMenu(const QString& name, const QList<PageItem>& items)
     for (const PageItem& item : items) {
         QAction* action = menu->addAction(item.text);
         action->setObjectName(item.name);
-        connect(action, &QAction::triggered, this, item.write);
+        ui::connectGuarded(action, &QAction::triggered, this, item.write);
     }
 }
 
@@ -298,7 +305,7 @@ QAction* AwardWindow::addMapCommand(const QString& text, const QString& image, c
 {
     QAction* action = menuBar->addAction(text);
     action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [this, image, code] { sendMapRequest(image, code); });
+    ui::connectGuarded(action, &QAction::triggered, this, [this, image, code] { sendMapRequest(image, code); });
     return action;
 }
 
@@ -314,7 +321,8 @@ void AwardWindow::sendMapRequest(const QString& image, const QString& code)
 
 SField::SField(QWidget* parent) : AwardWindow(kinds::SField, parent)
 {
-    cmMappa = addMapCommand(QStringLiteral("Mappa del mondo"), QStringLiteral("fieldmap.jpg"), QStringLiteral("FIELD"));
+    cmMappa =
+        addMapCommand(QStringLiteral("&Mappa del mondo"), QStringLiteral("fieldmap.jpg"), QStringLiteral("FIELD"));
 }
 
 // ---- SContinenti ----
@@ -326,17 +334,17 @@ SContinenti::SContinenti(QWidget* parent) : AwardWindow(kinds::SContinenti, pare
 SSQuare::SSQuare(QWidget* parent) : AwardWindow(kinds::SSQuare, parent)
 {
     addHtmlMenu(QStringLiteral("cmGeneraHtml"),
-                {{QStringLiteral("cmByDate"), QStringLiteral("By Date"),
+                {{QStringLiteral("cmByDate"), QStringLiteral("By &Date"),
                   [this] { stats::writeSquarePage(*model(), Filtro, stats::PageOrder::ByDate); }},
-                 {QStringLiteral("cmBySquare"), QStringLiteral("By Square"),
+                 {QStringLiteral("cmBySquare"), QStringLiteral("By &Square"),
                   [this] { stats::writeSquarePage(*model(), Filtro, stats::PageOrder::Grid); }}});
-    cmMappa = menuBar->addAction(QStringLiteral("Mappa d'Europa"));
+    cmMappa = menuBar->addAction(QStringLiteral("Mappa d'&Europa"));
     cmMappa->setObjectName(QStringLiteral("cmMappa"));
-    connect(cmMappa, &QAction::triggered, this, [this] {
+    ui::connectGuarded(cmMappa, &QAction::triggered, this, [this] {
         SelectionFilter = Filtro;
         ui::WindowRegistry::instance().showNew(kinds::MappaSquare);
     });
-    cmMappaMondo = addMapCommand(QStringLiteral("Mappa del mondo"), QStringLiteral("wm.jpg"), QStringLiteral("SQUARE"),
+    cmMappaMondo = addMapCommand(QStringLiteral("&Mappa del mondo"), QStringLiteral("wm.jpg"), QStringLiteral("SQUARE"),
                                  QStringLiteral("cmMappaMondo"));
 }
 
@@ -345,7 +353,7 @@ SSQuare::SSQuare(QWidget* parent) : AwardWindow(kinds::SSQuare, parent)
 SZone::SZone(QWidget* parent) : AwardWindow(kinds::SZone, parent)
 {
     addHtmlMenu(QStringLiteral("cmGeneraHTML"), {{{}, {}, [this] { stats::writeZonePage(*model(), Filtro); }}});
-    cmMappa = addMapCommand(QStringLiteral("Mappa Zone CQ"), QStringLiteral("wazmap.jpg"), QStringLiteral("WAZ"));
+    cmMappa = addMapCommand(QStringLiteral("&Mappa Zone CQ"), QStringLiteral("wazmap.jpg"), QStringLiteral("WAZ"));
 }
 
 // ---- SPrefissi ----
@@ -372,9 +380,9 @@ stats::AwardGrid SPrefissi::gridFor(const QVector<stats::GroupedRow>& entities)
 SCountry::SCountry(QWidget* parent) : AwardWindow(kinds::SCountry, parent)
 {
     addHtmlMenu(QStringLiteral("cmGeneraHtml"),
-                {{QStringLiteral("cmByCountry"), QStringLiteral("By Country"),
+                {{QStringLiteral("cmByCountry"), QStringLiteral("By &Country"),
                   [this] { stats::writeCountryPage(*model(), Filtro, stats::PageOrder::Grid); }},
-                 {QStringLiteral("cmByDate"), QStringLiteral("By Date"),
+                 {QStringLiteral("cmByDate"), QStringLiteral("By &Date"),
                   [this] { stats::writeCountryPage(*model(), Filtro, stats::PageOrder::ByDate); }}});
     model()->setRedGrid(true);
     model()->setFlagColumn(3);
@@ -443,13 +451,13 @@ stats::AwardGrid SCountry::gridFor(const QVector<stats::GroupedRow>& entities)
 SProvincie::SProvincie(QWidget* parent) : AwardWindow(kinds::SProvincie, parent)
 {
     addHtmlMenu(QStringLiteral("cmGeneraHtml"),
-                {{QStringLiteral("cmByDate"), QStringLiteral("By date"),
+                {{QStringLiteral("cmByDate"), QStringLiteral("By &date"),
                   [this] { stats::writeProvincePage(*model(), Filtro, stats::PageOrder::ByDate); }},
-                 {QStringLiteral("cmByProvince"), QStringLiteral("By Province"),
+                 {QStringLiteral("cmByProvince"), QStringLiteral("By &Province"),
                   [this] { stats::writeProvincePage(*model(), Filtro, stats::PageOrder::Grid); }}});
     model()->setRedGrid(true);
     cmMappa =
-        addMapCommand(QStringLiteral("Mappa dell' Italia"), QStringLiteral("italia.jpg"), QStringLiteral("ITALIA"));
+        addMapCommand(QStringLiteral("&Mappa dell' Italia"), QStringLiteral("italia.jpg"), QStringLiteral("ITALIA"));
 }
 
 void SProvincie::prepare()

@@ -3,8 +3,10 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "stats/KeyboardPopup.h"
 #include "ui_StatSel.h"
 
 #include <QActionGroup>
@@ -56,7 +58,7 @@ StatSel::StatSel(QWidget* parent) : QWidget(parent, Qt::Dialog), ui(new Ui::Stat
                 {ui->cmHelp, QStyle::SP_DialogHelpButton}};
     for (const auto& k : keys) {
         k.action->setIcon(style()->standardIcon(k.icon));
-        connect(k.action, &QAction::triggered, this, [this, a = k.action] { buttonClick(a->objectName()); });
+        ui::connectGuarded(k.action, &QAction::triggered, this, [this, a = k.action] { buttonClick(a->objectName()); });
     }
     // The keys take the focus by Tab after the fields.
     QWidget* previous = ui->Elenca;
@@ -75,9 +77,11 @@ StatSel::StatSel(QWidget* parent) : QWidget(parent, Qt::Dialog), ui(new Ui::Stat
     popup->addAction(ui->cmDeselezionaTutto);
     connect(ui->cmSelezionaTutto, &QAction::triggered, this, [this] { selectAll(true); });
     connect(ui->cmDeselezionaTutto, &QAction::triggered, this, [this] { selectAll(false); });
-    for (QListWidget* list : {ui->Modo, ui->Propagazione})
+    for (QListWidget* list : {ui->Modo, ui->Propagazione}) {
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& pos) { showPopup(list, pos); });
+        stats::popupByKeyboard(list);
+    }
 
     ui->Country->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     for (QComboBox* c : {ui->Country, ui->Banda}) c->setCompleter(nullptr);
@@ -122,7 +126,7 @@ void StatSel::showEvent(QShowEvent* event)
     // Once per showing: the note picker's return keeps what was chosen.
     if (!activated_) {
         activated_ = true;
-        activate();
+        ui::guarded([this] { activate(); });
     }
 }
 
@@ -159,11 +163,11 @@ void StatSel::keyPressEvent(QKeyEvent* event)
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         auto* key = qobject_cast<QToolButton*>(focusWidget());
         if (key && key->parentWidget() == ui->Toolbar1) key->click();
-        else buttonClick(QStringLiteral("cmStat"));
+        else ui::guarded([this] { buttonClick(QStringLiteral("cmStat")); });
         return;
     }
     if (plain && event->key() == Qt::Key_Escape) {
-        buttonClick(QStringLiteral("cmExit"));
+        ui::guarded([this] { buttonClick(QStringLiteral("cmExit")); });
         return;
     }
     QWidget::keyPressEvent(event);
@@ -214,16 +218,22 @@ bool StatSel::eventFilter(QObject* watched, QEvent* event)
         // Switching windows or opening a popup is no leaving of the box.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
-        if (watched == ui->Country) countryLeft();
+        if (watched == ui->Country) ui::guarded([this] { countryLeft(); });
         break;
     }
-    case QEvent::KeyPress:
-        if (watched == ui->Country && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace)
-            ui->Country->setEditText(QString());
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == ui->Country && key->key() == Qt::Key_Backspace) ui->Country->setEditText(QString());
+        // F4 in the note does what a double click on it does.
+        if (watched == ui->Note && key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier) {
+            ui::guarded([this] { noteDblClick(); });
+            return true;
+        }
         break;
+    }
     case QEvent::MouseButtonDblClick:
         if (watched == ui->Note) {
-            noteDblClick();
+            ui::guarded([this] { noteDblClick(); });
             return true;
         }
         break;

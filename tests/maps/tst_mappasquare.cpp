@@ -8,8 +8,10 @@
 #include "platform/print/RecordingPrinter.h"
 #include "platform/ui/Registry.h"
 #include "support/Seams.h"
+#include "support/TestUtil.h"
 #include "tst_mapsupport.h"
 
+#include <sqlite3.h>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -195,6 +197,83 @@ private slots:
         QCOMPARE(edge(w->picture(), {100, 50}), kGreen);
         // A double click draws the circles again over what is shown.
         QTest::mouseDClick(w->PicBuf1, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(edge(w->picture(), {100, 50}), kGreen);
+    }
+
+    // The window by keys alone: F5 draws the circles again (here of a square
+    // the table gained since the window opened), the menu's access keys, and
+    // the keys that scroll the map.
+    void keysOfTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("F5") << QStringList{"F5"} << "circle";
+        QTest::newRow("Alt+O") << QStringList{"Alt+O"} << "only squares";
+        QTest::newRow("Alt+P") << QStringList{"Alt+P"} << "printed";
+        QTest::newRow("Down") << QStringList{"Down"} << "scrolled:0,1";
+        QTest::newRow("Page down, up") << QStringList{"PgDown", "PgDown", "PgUp"} << "scrolled:0,p";
+        QTest::newRow("Right") << QStringList{"Right"} << "scrolled:1,0";
+        QTest::newRow("End") << QStringList{"End"} << "scrolled:max,max";
+        QTest::newRow("End, Home") << QStringList{"End", "Home"} << "scrolled:0,0";
+    }
+    void keysOfTheWindow()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, effect);
+        print::RecordingPrinter printed;
+        print::setPrinterFactory([&printed](const QString&, const QString&) {
+            return std::unique_ptr<print::Printer>(new test::KeptPrinter(printed, 250.0, 180.0));
+        });
+        squareRows();
+        insertQso("IK2A", "JN45AA", true);
+        insertQso("IK2B", "JN47AA", false);
+        MappaSquare* w = open();
+        QVERIFY(w);
+        w->resize(200, 300);
+        test::activate(w);
+        const QPoint added(50, 400);
+        QCOMPARE(edge(w->picture(), added), Qt::white);
+        MainDatabase->execute("INSERT INTO Square (Square,X,Y) VALUES ('JN47',50,400)");
+        SquareTable->requery();
+        for (const QString& k : keys) {
+            const QKeyCombination key = QKeySequence::fromString(k)[0];
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, key.key(),
+                            key.keyboardModifiers());
+        }
+        QCOMPARE(edge(w->picture(), added), effect == "circle" || effect == "only squares" ? kRed : Qt::white);
+        QCOMPARE(w->picture().pixelColor(10, 10) == w->palette().color(QPalette::Window), effect == "only squares");
+        QCOMPARE(printed.of(print::RecordingPrinter::Kind::EndDoc).size(), effect == "printed" ? 1 : 0);
+        const QStringList at = effect.startsWith("scrolled:") ? effect.mid(9).split(',') : QStringList{"0", "0"};
+        auto expected = [](const QScrollBar* bar, const QString& where) {
+            return where == "max" ? bar->maximum() : where == "p" ? bar->pageStep() : where.toInt() * bar->singleStep();
+        };
+        QCOMPARE(w->HScroll->value(), expected(w->HScroll, at[0]));
+        QCOMPARE(w->VScroll->value(), expected(w->VScroll, at[1]));
+        QCOMPARE(w->PicBuf1->pos(), QPoint(-w->HScroll->value(), -w->VScroll->value()));
+        print::setPrinterFactory(nullptr);
+    }
+
+    // A double click while another program locks the log: one message, and
+    // the window goes on.
+    void doubleClickUnderALock()
+    {
+        squareRows();
+        insertQso("IK2A", "JN45AA", true);
+        MappaSquare* w = open();
+        QVERIFY(w);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(MainDatabase->path()).constData(), &other, SQLITE_OPEN_READWRITE,
+                                 nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QTest::mouseDClick(w->PicBuf1, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(seams.messages->shown.size(), 1);
+        QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Critical);
+        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        QVERIFY(w->isVisible());
+        QTest::mouseDClick(w->PicBuf1, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(seams.messages->shown.size(), 1);
         QCOMPARE(edge(w->picture(), {100, 50}), kGreen);
     }
 

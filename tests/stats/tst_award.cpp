@@ -15,6 +15,7 @@
 #include "support/TestUtil.h"
 #include "ui_StatSel.h"
 
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
@@ -57,6 +58,9 @@ QStringList gridRows(const AwardWindow* w)
     }
     return out;
 }
+
+// A menu caption as the menu shows it, without its access-key mark.
+QString menuCaption(const QAction* a) { return QString(a->text()).remove(QLatin1Char('&')); }
 
 AwardWindow* openField(const QString& selection = QString())
 {
@@ -238,7 +242,7 @@ private slots:
         QSignalSpy sent(&trigger, &QLineEdit::textChanged);
         AwardWindow* w = openField(QStringLiteral("WHERE Banda='  2 m'"));
         QVERIFY(w->cmMappa);
-        QCOMPARE(w->cmMappa->text(), QStringLiteral("Mappa del mondo"));
+        QCOMPARE(menuCaption(w->cmMappa), QStringLiteral("Mappa del mondo"));
         MapPointerX = 55;
         w->cmMappa->trigger();
         QCOMPARE(trigger.text(), QStringLiteral("FIELD12:34:56"));
@@ -385,7 +389,7 @@ private slots:
         });
         auto* squares = qobject_cast<SSQuare*>(openKind(kinds::SSQuare, QStringLiteral("WHERE Banda=' 70cm'")));
         QVERIFY(squares && squares->cmMappaMondo);
-        QCOMPARE(squares->cmMappa->text(), QStringLiteral("Mappa d'Europa"));
+        QCOMPARE(menuCaption(squares->cmMappa), QStringLiteral("Mappa d'Europa"));
         SelectionFilter = QStringLiteral("Select * from Log WHERE QsoNr=1");
         squares->cmMappa->trigger();
         QCOMPARE(squareMaps, 1);
@@ -399,7 +403,7 @@ private slots:
         AwardWindow* zones = openKind(kinds::SZone);
         MapPointerX = 7;
         zones->cmMappa->trigger();
-        QCOMPARE(zones->cmMappa->text(), QStringLiteral("Mappa Zone CQ"));
+        QCOMPARE(menuCaption(zones->cmMappa), QStringLiteral("Mappa Zone CQ"));
         QCOMPARE(trigger.text(), QStringLiteral("WAZ12:34:56"));
         QCOMPARE(MapImage, QStringLiteral("wazmap.jpg"));
         QCOMPARE(MapPointerX, 0);
@@ -603,6 +607,110 @@ private slots:
         QTest::keyClick(w->Spread1, Qt::Key_Return);
         QCOMPARE(SelectionFilter, sql);
         QCOMPARE(bool(LogWindow), !sql.isEmpty());
+    }
+
+    // Each window by keys alone: Enter lists the QSOs of the current row (the
+    // first one when the window opens), the menus answer their access keys.
+    // "page" is the HTML page written, "dated" that page by date (its rows
+    // through SLog), "window" the square map opened.
+    void keysOfEachWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("effect");
+        const QString all = "Select * from Log WHERE ";
+        QTest::newRow("field: Enter") << kinds::SField << QStringList{"Return"}
+                                      << "sql:" + all + "Locator<>'' And left(Locator,2)= 'IO'";
+        QTest::newRow("field: Down, Enter")
+            << kinds::SField << QStringList{"Down", "Return"} << "sql:" + all + "Locator<>'' And left(Locator,2)= 'JN'";
+        QTest::newRow("field: world map") << kinds::SField << QStringList{"Alt+M"} << "map:FIELD12:34:56";
+        QTest::newRow("continent: Enter")
+            << kinds::SContinenti << QStringList{"Return"} << "sql:" + all + "Continente<>'' And Continente='EU'";
+        QTest::newRow("prefix: Enter") << kinds::SPrefissi << QStringList{"Return"}
+                                       << "sql:" + all + "Prefisso<>'' And Prefisso='G4'";
+        QTest::newRow("square: world map") << kinds::SSQuare << QStringList{"Alt+M"} << "map:SQUARE12:34:56";
+        QTest::newRow("square: map of Europe") << kinds::SSQuare << QStringList{"Alt+E"} << "window:MappaSquare";
+        QTest::newRow("square: page by square") << kinds::SSQuare << QStringList{"Alt+G", "S"} << "page:Square";
+        QTest::newRow("square: page by date") << kinds::SSQuare << QStringList{"Alt+G", "D"} << "dated:Square";
+        QTest::newRow("zone: page") << kinds::SZone << QStringList{"Alt+G"} << "page:Zone";
+        QTest::newRow("zone: map") << kinds::SZone << QStringList{"Alt+M"} << "map:WAZ12:34:56";
+        QTest::newRow("country: Enter") << kinds::SCountry << QStringList{"Return"}
+                                        << "sql:" + all + "Country<>'' And Country='G'";
+        QTest::newRow("country: page by country") << kinds::SCountry << QStringList{"Alt+G", "C"} << "page:Country";
+        QTest::newRow("country: page by date") << kinds::SCountry << QStringList{"Alt+G", "D"} << "dated:Country";
+        QTest::newRow("province: page by province")
+            << kinds::SProvincie << QStringList{"Alt+G", "P"} << "page:Provincie";
+        QTest::newRow("province: page by date") << kinds::SProvincie << QStringList{"Alt+G", "D"} << "dated:Provincie";
+        QTest::newRow("province: map") << kinds::SProvincie << QStringList{"Alt+M"} << "map:ITALIA12:34:56";
+    }
+    void keysOfEachWindow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, effect);
+        ProgramFolder = seams.folder->path();
+        for (const char* page : {"Square", "Zone", "Country", "Provincie"})
+            QVERIFY(QFile::copy(QStringLiteral(VESK_RESOURCES_DIR "/") + page + ".html",
+                                seams.folder->file(QString(page) + ".html")));
+        QLineEdit trigger;
+        MapRequest = &trigger;
+        QStringList windows;
+        ui::WindowRegistry::instance().registerKind(kinds::MappaSquare, [&] {
+            windows << kinds::MappaSquare;
+            return new QWidget;
+        });
+        qso("Country,Provincia,Locator,[Zona CQ],Continente,Prefisso,QslRicevuta",
+            "'I','MI','JN45AA',15,'EU','IK2',-1");
+        qso("Country,Provincia,Locator,[Zona CQ],Continente,Prefisso,QslRicevuta", "'G','','IO91AA',14,'EU','G4',0");
+        AwardWindow* w = openKind(
+            kind, kind == kinds::SProvincie ? QStringLiteral("WHERE (Country='I' OR Country='IS0')") : QString());
+        QVERIFY(w);
+        const QString opened = SelectionFilter;
+        test::activate(w);
+        QCOMPARE(QApplication::focusWidget(), w->Spread1);
+        for (const QString& k : keys) {
+            QWidget* to = QApplication::activePopupWidget();
+            if (!to) to = QApplication::focusWidget();
+            const QKeyCombination key = QKeySequence::fromString(k)[0];
+            QTest::keyClick(to, key.key(), key.keyboardModifiers());
+        }
+        QVERIFY(!QApplication::activePopupWidget());
+        const QString what = effect.section(':', 0, 0), value = effect.section(':', 1);
+        QCOMPARE(SelectionFilter, what == "sql" ? value : what == "map" || what == "window" ? w->Filtro : opened);
+        QCOMPARE(bool(LogWindow), what == "sql");
+        QCOMPARE(trigger.text(), what == "map" ? value : QString());
+        QCOMPARE(windows, what == "window" ? QStringList{value} : QStringList{});
+        const bool page = what == "page" || what == "dated";
+        QCOMPARE(QFile::exists(seams.folder->file("OUT_" + value + ".html")), page);
+        const int dated = test::fileRows(MainDatabase->path(), "SELECT count(*) FROM SLog").value(0).toInt();
+        QCOMPARE(dated > 0, what == "dated");
+        MapRequest = nullptr;
+    }
+
+    // The menus of each window: every command has an access key, none
+    // shared by two commands of one menu.
+    void accessKeysOfTheMenus_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : {kinds::SField, kinds::SSQuare, kinds::SZone, kinds::SCountry, kinds::SProvincie})
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void accessKeysOfTheMenus()
+    {
+        QFETCH(QString, kind);
+        AwardWindow* w = openKind(kind, kind == kinds::SProvincie ? QStringLiteral("WHERE Country='I'") : QString());
+        QVERIFY(w);
+        QList<QWidget*> menus{w->menuBar};
+        for (QMenu* m : w->menuBar->findChildren<QMenu*>()) menus << m;
+        for (QWidget* menu : menus) {
+            QStringList keys;
+            for (QAction* a : menu->actions()) {
+                const QKeySequence key = QKeySequence::mnemonic(a->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(a->text()));
+                QVERIFY2(!keys.contains(key.toString()), qPrintable(a->text()));
+                keys << key.toString();
+            }
+        }
     }
 
     // "Genera HTML" of each window writes its page from the grid it shows.

@@ -286,6 +286,62 @@ private slots:
         QCOMPARE(r.selection, selection.replace("%P", "WHERE " + preselected()));
     }
 
+    // Keys alone: a band by typing its number (its leading blanks ignored),
+    // the lists' pop-up menu by Shift+F10 and its access keys, the note
+    // picker by F4; Enter then confirms what the keys chose.
+    void keysChooseWithoutTheMouse_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("selection");  // %S the modes, %P the propagation kinds
+        const QString pre = "WHERE Banda='  2 m' AND Modo in ('SSB') AND Propagazione in (%P)";
+        QTest::newRow("70 from the country")
+            << "Country" << QStringList{"Tab", "7", "0", "Return"} << QString(pre).replace("  2 m", " 70cm");
+        QTest::newRow("20") << "Country" << QStringList{"Tab", "2", "0", "Return"}
+                            << QString(pre).replace("  2 m", " 20 m");
+        QTest::newRow("2 after 70") << "Country" << QStringList{"Tab", "7", "0", "Ctrl+A", "2", "Return"} << pre;
+        QTest::newRow("160") << "Country" << QStringList{"Tab", "1", "6", "Return"}
+                             << QString(pre).replace("  2 m", "160 m");
+        QTest::newRow("every mode") << "Modo" << QStringList{"Shift+F10", "S", "Return"}
+                                    << "WHERE Banda='  2 m' AND Modo in (%S) AND Propagazione in (%P)";
+        QTest::newRow("no propagation") << "Propagazione" << QStringList{"Shift+F10", "D", "Return"}
+                                        << "WHERE Banda='  2 m' AND Modo in ('SSB')";
+        QTest::newRow("note picked") << "Note" << QStringList{"F4", "Return"} << pre + " AND Note LIKE '*[[]IOTA]*'";
+    }
+    void keysChooseWithoutTheMouse()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, selection);
+        QStringList pickers;
+        const StatSelResult r = run(
+            "FIELD",
+            [&](StatSel* w) {
+                w->findChild<QWidget*>(field)->setFocus();
+                for (const QString& k : keys) {
+                    // A pop-up menu, when one is open, takes the keys.
+                    QWidget* to = QApplication::activePopupWidget();
+                    if (!to) to = QApplication::focusWidget();
+                    QVERIFY2(to, qPrintable(k));
+                    const QKeyCombination key = QKeySequence::fromString(k)[0];
+                    QTest::keyClick(to, key.key(), key.keyboardModifiers());
+                }
+                QVERIFY(!QApplication::activePopupWidget());
+                QVERIFY(!w->isVisible());
+            },
+            false,
+            [&](QWidget* picker) {
+                pickers << picker->metaObject()->className();
+                PickedNoteText = "[IOTA]";
+            });
+        QStringList modes;
+        for (auto rs = MainDatabase->openForwardOnly("select Modo from Modi order by Codice"); !rs->eof();
+             rs->moveNext())
+            modes << "'" + rs->value(0).toString() + "'";
+        QCOMPARE(r.selection, selection.replace("%S", modes.join(',')).replace("%P", allPropagations()));
+        QCOMPARE(pickers, keys.contains("F4") ? QStringList{"vesk::Help"} : QStringList{});
+    }
+
     void listAllAndOrientationHandedBack_data()
     {
         QTest::addColumn<bool>("elenca");

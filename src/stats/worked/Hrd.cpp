@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "platform/ui/Guard.h"
 #include "ui_Hrd.h"
 
 #include <QSignalBlocker>
@@ -41,7 +42,7 @@ Hrd::Hrd(QWidget* parent) : WorkedGridBase(QStringLiteral("Hrd"), parent), ui(ne
         ui->Modo->addItem(kAllModes);
         ui->Modo->setCurrentIndex(ui->Modo->count() - 1);
     }
-    connect(ui->Modo, &QComboBox::currentIndexChanged, this, [this] { Modo_Click(); });
+    ui::connectGuarded(ui->Modo, &QComboBox::currentIndexChanged, this, [this] { Modo_Click(); });
     Modo_Click();  // a choice made by code counts as one
 }
 

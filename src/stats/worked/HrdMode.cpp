@@ -5,6 +5,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Guard.h"
+#include "stats/KeyboardPopup.h"
 #include "ui_HrdMode.h"
 
 #include <QAction>
@@ -34,11 +36,12 @@ HrdMode::HrdMode(QWidget* parent) : WorkedGridBase(kSection, parent), ui(new Ui:
     auto* first = cmModi->addAction(kModon);
     first->setObjectName(QStringLiteral("Modon"));
     first->setCheckable(true);
-    connect(first, &QAction::triggered, this, [this] { Modon_Click(); });
+    ui::connectGuarded(first, &QAction::triggered, this, [this] { Modon_Click(); });
     Modon << first;
     ui->Grid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->Grid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { cmModi->popup(ui->Grid1->viewport()->mapToGlobal(pos)); });
+    stats::popupByKeyboard(ui->Grid1);
 
     FormattoGrid(true);
     setCorner(QStringLiteral("  2 m"));
@@ -51,7 +54,7 @@ HrdMode::HrdMode(QWidget* parent) : WorkedGridBase(kSection, parent), ui(new Ui:
         SelectListItem(ui->Banda, settings::get(kSection, QStringLiteral("BandaUsata")), 5);
         chosen = ui->Banda->currentIndex() >= 0;
     }
-    connect(ui->Banda, &QComboBox::currentIndexChanged, this, [this] { Banda_Click(); });
+    ui::connectGuarded(ui->Banda, &QComboBox::currentIndexChanged, this, [this] { Banda_Click(); });
     if (chosen) Banda_Click();  // a choice made by code counts as one
 }
 
@@ -80,7 +83,7 @@ void HrdMode::FormattoGrid(bool menu)
                 item = cmModi->addAction(mode);
                 item->setObjectName(QStringLiteral("Modon"));
                 item->setCheckable(true);
-                connect(item, &QAction::triggered, this, [this] { Modon_Click(); });
+                ui::connectGuarded(item, &QAction::triggered, this, [this] { Modon_Click(); });
                 Modon << item;
             }
             item->setChecked(inUse);

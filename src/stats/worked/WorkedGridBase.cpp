@@ -6,12 +6,14 @@
 #include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/diag/Diagnostics.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/RepaintPacer.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/Triggers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFont>
@@ -62,7 +64,31 @@ void WorkedGridBase::setLocator(const QString& locator) { c_.Locator->setText(lo
 
 void WorkedGridBase::autoSearch(const QString& text)
 {
-    if (AutoSearch->text() != text) AutoSearch->setText(text);
+    // The cluster asks to be shown this call or locator: the answer comes
+    // to the front with the keyboard, whether or not it was searched before.
+    {
+        const Raised asked(asked_);
+        if (AutoSearch->text() != text) AutoSearch->setText(text);
+    }
+    comeForward(true);
+}
+
+void WorkedGridBase::comeForward(bool takeKeyboard)
+{
+    QWidget* active = QApplication::activeWindow();
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible()) show();
+    raise();
+    if (takeKeyboard || !active) {
+        activateWindow();
+        return;
+    }
+    // Fed while the operator types elsewhere: in front of every other window
+    // but the one that has the keyboard, which keeps it.
+    if (active != this) {
+        active->raise();
+        active->activateWindow();
+    }
 }
 
 void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
@@ -70,12 +96,15 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     c_ = controls;
     AutoSearch = new ui::TriggerBox(this);
     AutoSearch->setObjectName(QStringLiteral("AutoSearch"));
-    connect(AutoSearch, &QLineEdit::textChanged, this, [this] { cmSearch_Click(); });
+    ui::connectGuarded(AutoSearch, &QLineEdit::textChanged, this, [this] { cmSearch_Click(); });
 
     InstallUpperKey(c_.CallQso);
     InstallUpperKey(c_.Locator);
+    // Enter in either box searches, as the search key does.
+    for (QLineEdit* box : {c_.CallQso, c_.Locator})
+        ui::connectGuarded(box, &QLineEdit::returnPressed, this, [this] { cmSearch_Click(); });
     c_.Mappa->setChecked(false);
-    connect(c_.cmSearch, &QToolButton::clicked, this, [this] { cmSearch_Click(); });
+    ui::connectGuarded(c_.cmSearch, &QToolButton::clicked, this, [this] { cmSearch_Click(); });
 
     QFont bold = c_.Coordinate->font();
     bold.setBold(true);
@@ -83,6 +112,7 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     c_.Coordinate->clear();
 
     QTableWidget* g = c_.Grid1;
+    g->setAccessibleName(windowTitle());
     g->horizontalHeader()->hide();
     g->verticalHeader()->hide();
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -90,8 +120,9 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     g->setRowCount(kGridRows);
     g->setColumnCount(2);
     g->setRowHeight(0, kHeaderHeight);
-    connect(g, &QTableWidget::cellDoubleClicked, this, &WorkedGridBase::gridDoubleClick);
-    ui::onEnter(g, [this](const QModelIndex& i) { gridDoubleClick(i.row(), i.column()); });
+    ui::connectGuarded(g, &QTableWidget::cellDoubleClicked, this,
+                       [this](int row, int col) { gridDoubleClick(row, col); });
+    ui::onEnter(g, [this](const QModelIndex& i) { ui::guarded([&] { gridDoubleClick(i.row(), i.column()); }); });
     // Searches in a burst (spots from the cluster) paint the grid a few times a second.
     pacer_ = new ui::RepaintPacer(g, kRepaintMs);
 
@@ -282,10 +313,14 @@ void WorkedGridBase::search()
         }
         reads.commit();
         flushStaged();
+        // A new call or locator another window asked about comes to the front.
+        if ((callChanged || locatorChanged) && !asked_) comeForward(false);
         // Last: the request lets events through, and with them other searches.
         if (callChanged && c_.Mappa->isChecked() && !Found.country.isEmpty()) requestMap();
     } catch (const db::DbError& e) {
         flushStaged();
+        // Not counted: the same call and locator are searched again next time.
+        forgetSearch();
         qCWarning(lcStats) << "worked grid search:" << e.number() << e.text();
         ShowDbError(e, windowTitle());
     }

@@ -62,6 +62,9 @@ public:
 
 protected:
     WorkedGridBase(const QString& section, QWidget* parent = nullptr);
+    // Brings the window to the front, restored when minimised; with
+    // takeKeyboard false the window that has the keyboard keeps it.
+    void comeForward(bool takeKeyboard);
     // Wires the form's controls; the window's constructor calls it after setupUi.
     void attach(const Controls& controls, const QString& gridHint);
 
@@ -96,6 +99,7 @@ private:
     ui::StatusHints* hints_ = nullptr;
     ui::RepaintPacer* pacer_ = nullptr;
     bool searching_ = false;
+    bool asked_ = false;  // a search the cluster asked for: it comes forward itself
     bool pending_ = false;
     std::vector<std::optional<QString>> staged_;
 };

@@ -22,6 +22,7 @@
 #include "ui_HrdMode.h"
 #include "ui_LogForm.h"
 
+#include <sqlite3.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -839,6 +840,136 @@ private slots:
         HrdMode* w = openHrdMode();
         QCOMPARE(w->ui->Banda->currentIndex(), -1);
         QCOMPARE(settings::get("HrdMode", "BandaUsata"), QString(" 23cm"));
+    }
+
+    // ---- by keys alone ----
+
+    // Each grid by keys: Enter in a box searches, Enter on a cell lists its
+    // QSOs, a typed mode or band is chosen (the bands' leading blanks
+    // ignored), Shift+F10 on the grid opens the "Modi" menu. "searched"
+    // starts from IK2ABC in JN45AB.
+    void keysOfTheGrids_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("searched");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("call, Enter") << "Hrd" << false << "CallQso"
+                                     << QStringList{"I", "K", "2", "A", "B", "C", "Return"} << "row1:IK2ABC|C|W";
+        QTest::newRow("locator, Enter") << "Hrd" << false << "Locator" << QStringList{"J", "N", "4", "5", "Return"}
+                                        << "row2:JN45|C|W";
+        QTest::newRow("cell, Enter") << "Hrd" << true << "Grid1" << QStringList{"Ctrl+Home", "Down", "Right", "Return"}
+                                     << "sql:Select * from Log where Call='IK2ABC' and Banda='  2 m'";
+        QTest::newRow("mode typed") << "Hrd" << true << "Modo" << QStringList{"C"} << "row1:IK2ABC||";
+        QTest::newRow("band 2") << "HrdMode" << false << "Banda" << QStringList{"2"} << "band:  2 m";
+        QTest::newRow("band 20") << "HrdMode" << false << "Banda" << QStringList{"2", "0"} << "band: 20 m";
+        QTest::newRow("band 70") << "HrdMode" << false << "Banda" << QStringList{"7", "0"} << "band: 70cm";
+        QTest::newRow("Modi menu, first")
+            << "HrdMode" << true << "Grid1" << QStringList{"Shift+F10", "Down", "Return"} << "modes:SSB,";
+        QTest::newRow("Modi menu, second")
+            << "HrdMode" << true << "Grid1" << QStringList{"Shift+F10", "Down", "Down", "Return"} << "modes:CW,";
+    }
+    void keysOfTheGrids()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, searched);
+        QFETCH(QString, field);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, effect);
+        // " 20 m" beside "  2 m": a typed 2 must still find "  2 m".
+        if (window == "HrdMode") MainDatabase->execute("INSERT INTO UserRTX (Banda, Frequenza) VALUES (' 20 m', 14.2)");
+        WorkedGridBase* w = window == "Hrd" ? static_cast<WorkedGridBase*>(openHrd()) : openHrdMode();
+        QVERIFY(w);
+        test::activate(w);
+        if (searched) search(w, "IK2ABC", "JN45AB");
+        w->findChild<QWidget*>(field)->setFocus();
+        for (const QString& k : keys) {
+            QWidget* to = QApplication::activePopupWidget();
+            if (!to) to = QApplication::focusWidget();
+            const QKeyCombination key = QKeySequence::fromString(k)[0];
+            QTest::keyClick(to, key.key(), key.keyboardModifiers());
+        }
+        QVERIFY(!QApplication::activePopupWidget());
+        const QString what = effect.section(':', 0, 0), value = effect.section(':', 1);
+        if (what.startsWith("row")) QCOMPARE(rows(w)[what.mid(3).toInt() - 1], value);
+        QCOMPARE(SelectionFilter, what == "sql" ? value : QString());
+        if (what == "band") {
+            QCOMPARE(qobject_cast<HrdMode*>(w)->ui->Banda->currentText(), value);
+            QCOMPARE(settings::get("HrdMode", "BandaUsata"), value);
+        }
+        if (what == "modes") {
+            QCOMPARE(settings::get("HrdMode", "ModiUsati"), value);
+            QCOMPARE(header(w).mid(1), QStringList{value.chopped(1)});
+        }
+    }
+
+    // An answer comes to the front: a check the cluster asks for takes the
+    // keyboard, even for the call already shown; the log window's lookup
+    // restores the grid but leaves the keyboard where the operator types,
+    // and one that shows nothing new leaves the grid as it is.
+    void answersComeForward_data()
+    {
+        QTest::addColumn<bool>("cluster");
+        QTest::addColumn<bool>("minimised");
+        QTest::addColumn<QString>("call");  // IK2ABC is shown already
+        QTest::addColumn<bool>("gridActive");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("cluster, grid minimised") << true << true << "DL1AAA" << true << true;
+        QTest::newRow("cluster, grid behind") << true << false << "DL1AAA" << true << true;
+        QTest::newRow("cluster, the call shown") << true << true << "IK2ABC" << true << true;
+        QTest::newRow("log, grid minimised") << false << true << "DL1AAA" << false << true;
+        QTest::newRow("log, grid behind") << false << false << "DL1AAA" << false << true;
+        QTest::newRow("log, the call shown") << false << true << "IK2ABC" << false << false;
+    }
+    void answersComeForward()
+    {
+        QFETCH(bool, cluster);
+        QFETCH(bool, minimised);
+        QFETCH(QString, call);
+        QFETCH(bool, gridActive);
+        QFETCH(bool, restored);
+        Hrd* w = openHrd();
+        auto feed = [&](const QString& c) {
+            w->setCall(c);
+            if (cluster) w->autoSearch(c);
+            else w->cmSearch_Click();
+        };
+        feed("IK2ABC");
+        QWidget typing;
+        typing.show();
+        test::activate(&typing);
+        if (minimised) w->showMinimized();
+        feed(call);
+        QCOMPARE(rows(w)[0].section('|', 0, 0), call);
+        QCOMPARE(!w->isMinimized(), restored);
+        QVERIFY(w->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), gridActive ? static_cast<QWidget*>(w) : &typing);
+    }
+
+    // A real click on the search key while another program locks the log:
+    // one message, the key released, the grid as it was; the same click
+    // counts once the lock is gone.
+    void searchKeyUnderALock()
+    {
+        Hrd* w = openHrd();
+        test::activate(w);
+        w->setCall("IK2ABC");
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(MainDatabase->path()).constData(), &other, SQLITE_OPEN_READWRITE,
+                                 nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QTest::mouseClick(w->ui->cmSearch, Qt::LeftButton);
+        QCOMPARE(seams.messages->shown.size(), 1);
+        QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Critical);
+        QVERIFY(!w->ui->cmSearch->isDown());
+        QCOMPARE(rows(w)[0], QString("||"));
+        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        QTest::mouseClick(w->ui->cmSearch, Qt::LeftButton);
+        QCOMPARE(rows(w)[0], QString("IK2ABC|C|W"));
+        QCOMPARE(seams.messages->shown.size(), 1);
     }
 
     // ---- fed by the log window ----
