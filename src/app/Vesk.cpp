@@ -8,6 +8,7 @@
 #include "platform/file/WholeFile.h"
 #include "platform/imageview/ImageView.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/Triggers.h"
@@ -87,12 +88,15 @@ Vesk::Vesk(QWidget* parent) : QMainWindow(parent), ui(new Ui::Vesk)
     PicBuf1 = view;
     auto* map = new maps::MainMap(
         *view, [this](const QString& text) { statusBar()->showMessage(text); }, this);
-    connect(view, &imageview::ImageView::clicked, map, &maps::MainMap::clicked);
-    connect(view, &imageview::ImageView::selectionDrawn, map, &maps::MainMap::selectionDrawn);
+    // The map reads pictures and tables: what it lets out stops here.
+    ui::connectGuarded(view, &imageview::ImageView::clicked, map, [map] { map->clicked(); });
+    ui::connectGuarded(
+        view, &imageview::ImageView::selectionDrawn, map,
+        [map](int left, int top, int width, int height) { map->selectionDrawn(left, top, width, height); });
     HDisplayMappa = new ui::TriggerBox(ui->centralwidget);
     HDisplayMappa->setObjectName(QStringLiteral("HDisplayMappa"));
     connect(HDisplayMappa, &QLineEdit::textChanged, this, &Vesk::mapRequested);
-    connect(this, &Vesk::mapRequested, map, &maps::MainMap::request);
+    ui::connectGuarded(this, &Vesk::mapRequested, map, [map](const QString& text) { map->request(text); });
     MapRequest = HDisplayMappa;
     for (QAction* a : findChildren<QAction*>()) {
         if (a->objectName().isEmpty() || a->menu()) continue;

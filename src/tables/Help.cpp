@@ -2,11 +2,14 @@
 
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/KeyFilters.h"
 #include "tables/TabellaNote.h"
 #include "ui_Help.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -24,9 +27,25 @@ Help::Help(QWidget* parent) : QWidget(parent), ui(new Ui::Help)
 
     LoadWindowPos(this, QStringLiteral("Help"));
     FillNote(ui->LBTipoNote, NoteList::Types);
-    connect(ui->LBTipoNote, &QListWidget::itemSelectionChanged, this, [this] { LBTipoNote_Click(); });
+    ui::connectGuarded(ui->LBTipoNote, &QListWidget::itemSelectionChanged, this, [this] { LBTipoNote_Click(); });
     ui->LBNote->viewport()->installEventFilter(this);
     connect(ui->cmExit, &QPushButton::clicked, this, &QWidget::close);
+
+    // Keys: Enter on a type lists its notes and goes to them, Enter on a note
+    // picks it as a double click does, Enter on the close button presses it,
+    // Escape closes.
+    ui::onEnter(ui->LBTipoNote, [this](const QModelIndex& index) {
+        ui->LBTipoNote->setCurrentRow(index.row());
+        ui->LBNote->setFocus(Qt::TabFocusReason);
+    });
+    ui::onEnter(ui->LBNote, [this](const QModelIndex& index) {
+        ui->LBNote->setCurrentRow(index.row());
+        LBNote_DblClick();
+    });
+    ui->cmExit->setAutoDefault(true);
+    ui->LBTipoNote->setAccessibleName(QStringLiteral("Tipo nota"));
+    ui->LBNote->setAccessibleName(QStringLiteral("Note"));
+    ui->cmExit->setToolTip(QStringLiteral("Chiude la finestra Help (Esc)"));
 }
 
 Help::~Help() = default;
@@ -53,6 +72,15 @@ bool Help::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Help::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Help::closeEvent(QCloseEvent* event)

@@ -143,9 +143,15 @@ TabellaCountry::TabellaCountry(QWidget* parent)
     hints->add(ui->frDate, QStringLiteral("01/01/9999 indica nessuna data impostata"));
     hints->add(body(), QString());
 
-    connect(ui->LBCountry, &QListWidget::currentRowChanged, this, &TabellaCountry::ShowRecord);
-    connect(ui->LBCountry, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { ShowRecord(ui->LBCountry->row(item)); });
+    ui::connectGuarded(ui->LBCountry, &QListWidget::currentRowChanged, this, [this](int row) { ShowRecord(row); });
+    ui::connectGuarded(ui->LBCountry, &QListWidget::itemClicked, this,
+                       [this](QListWidgetItem* item) { ShowRecord(ui->LBCountry->row(item)); });
+
+    // The keyboard's way of the drag: Enter on a file puts it into Mappa, Shift+Enter into Flag.
+    ui->File1->installEventFilter(this);
+    ui->File1->setToolTip(QStringLiteral("Invio: il file scelto va in Mappa; Maiusc+Invio: va in Flag"));
+    ui->Mappa->setAccessibleName(QStringLiteral("Mappa"));
+    ui->LBCountry->setAccessibleName(QStringLiteral("Country"));
 
     LoadWindowPos(this, kSection);
     FillCountry(ui->LBCountry);
@@ -299,6 +305,17 @@ void TabellaCountry::startFileDrag()
 
 bool TabellaCountry::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->File1) {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        QListWidgetItem* item = ui->File1->currentItem();
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || !item) return false;
+        if (modifiers == Qt::NoModifier) dropFileName(ui->Mappa, item->text());
+        else if (modifiers == Qt::ShiftModifier) dropFileName(ui->Flag, item->text());
+        else return false;
+        return true;
+    }
     if (watched == ui->File1->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: dragArmed_ = true; break;

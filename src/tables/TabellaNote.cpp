@@ -45,8 +45,9 @@ TabellaNote::TabellaNote(QWidget* parent)
     hints->add(body(), QString());
 
     FillNote(ui->LBNote, NoteList::All);
-    connect(ui->LBNote, &QListWidget::itemSelectionChanged, this, [this] { ShowRecord(); });
-    connect(ui->LBNote, &QListWidget::itemClicked, this, [this] { ShowRecord(); });
+    ui::connectGuarded(ui->LBNote, &QListWidget::itemSelectionChanged, this, [this] { ShowRecord(); });
+    ui::connectGuarded(ui->LBNote, &QListWidget::itemClicked, this, [this] { ShowRecord(); });
+    ui->LBNote->setAccessibleName(QStringLiteral("Note"));
 }
 
 TabellaNote::~TabellaNote() = default;

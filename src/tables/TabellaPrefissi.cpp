@@ -5,11 +5,14 @@
 #include "common/WindowKinds.h"
 #include "platform/db/EditGuard.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "tables/User.h"
 #include "ui_TabellaPrefissi.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -78,14 +81,32 @@ TabellaPrefissi::TabellaPrefissi(QWidget* parent)
     Spread1->verticalHeader()->setMinimumWidth(fontMetrics().height());  // the row selectors
     Spread1->installEventFilter(this);
     Spread1->horizontalHeader()->viewport()->installEventFilter(this);
-    connect(Spread1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TabellaPrefissi::selectionChange);
-    connect(Spread1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TabellaPrefissi::resort);
-    connect(Spread1, &QTableView::doubleClicked, this, &TabellaPrefissi::pick);
+    ui::connectGuarded(Spread1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                       [this] { selectionChange(); });
+    ui::connectGuarded(Spread1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                       [this](int column) { resort(column); });
+    ui::connectGuarded(Spread1, &QTableView::doubleClicked, this, [this] { pick(); });
 
     FillCountry(ui->Country);
     FitListWidth(ui->Country);
     ui->Country->setCurrentIndex(-1);
     pickerMode_ = pickers.prefixState == PickerState::Requested;
+
+    // Keys: Tab leaves the grid, the arrows move in it; Enter on a row picks it as a double click does (picker mode);
+    // Ctrl+O sorts by the column of the current cell as a click on its heading does.
+    Spread1->setTabKeyNavigation(false);
+    if (pickerMode()) ui::onEnter(Spread1, [this](const QModelIndex&) { ui::guarded([this] { pick(); }); });
+    auto* sort = new QAction(Spread1);
+    sort->setObjectName(QStringLiteral("sortKey"));
+    sort->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    sort->setShortcutContext(Qt::WidgetShortcut);
+    Spread1->addAction(sort);
+    ui::connectGuarded(sort, &QAction::triggered, this, [this] {
+        const int column = Spread1->currentIndex().column();
+        if (column >= 0) resort(column);
+    });
+    Spread1->horizontalHeader()->setToolTip(
+        QStringLiteral("Click sull'intestazione (Ctrl+O sulla griglia): ordina per la colonna"));
 
     hints->add(Spread1, pickerMode()
                             ? QStringLiteral("Doppio click ritornare il prefisso al Log, Click per richiamare i "
@@ -221,7 +242,7 @@ bool TabellaPrefissi::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::MouseButtonRelease) headerPressed_ = false;
     } else if (watched == Spread1 && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        deleteSelectedRows();
+        ui::guarded([this] { deleteSelectedRows(); });
         return true;
     }
     return TableEditor::eventFilter(watched, event);

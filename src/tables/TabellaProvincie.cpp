@@ -45,9 +45,11 @@ TabellaProvincie::TabellaProvincie(QWidget* parent)
 
     FillCountry(ui->LBCountry);
     FitListWidth(ui->LBCountry);
-    connect(ui->LBCountry, &QListWidget::itemSelectionChanged, this, [this] { CountryClick(); });
-    connect(ui->LBProv, &QListWidget::itemSelectionChanged, this, [this] { ShowRecord(); });
-    connect(ui->LBProv, &QListWidget::itemClicked, this, [this] { ShowRecord(); });
+    ui::connectGuarded(ui->LBCountry, &QListWidget::itemSelectionChanged, this, [this] { CountryClick(); });
+    ui::connectGuarded(ui->LBProv, &QListWidget::itemSelectionChanged, this, [this] { ShowRecord(); });
+    ui::connectGuarded(ui->LBProv, &QListWidget::itemClicked, this, [this] { ShowRecord(); });
+    ui->LBCountry->setAccessibleName(QStringLiteral("Country"));
+    ui->LBProv->setAccessibleName(QStringLiteral("Provincie"));
 }
 
 TabellaProvincie::~TabellaProvincie() = default;

@@ -1,9 +1,12 @@
 #include "tables/TableEditor.h"
 #include "common/Routines.h"
 
+#include "platform/ui/Guard.h"
+#include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -12,13 +15,27 @@ namespace vesk {
 
 namespace {
 
-QString toolTipOf(const QString& key)
+struct Key {
+    const char* tip;
+    QKeySequence keys;  // empty for cmExit: Escape closes, and leaves a cell being edited alone
+};
+
+Key keyOf(const QString& key)
 {
-    static const QHash<QString, QString> tips = {
-        {"cmInsert", "Insert qso"}, {"cmUpdate", "Update qso"}, {"cmDelete", "Delete qso"},
-        {"cmSearch", "Search"},     {"cmHelp", "Help"},         {"cmExit", "Exit"},
+    static const QHash<QString, Key> keys = {
+        {"cmInsert", {"Insert qso", QKeySequence(Qt::CTRL | Qt::Key_I)}},
+        {"cmUpdate", {"Update qso", QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {"cmDelete", {"Delete qso", QKeySequence(Qt::CTRL | Qt::Key_D)}},
+        {"cmSearch", {"Search", QKeySequence(Qt::CTRL | Qt::Key_F)}},
+        {"cmHelp", {"Help", QKeySequence(Qt::Key_F1)}},
+        {"cmExit", {"Exit", QKeySequence()}},
     };
-    return tips.value(key);
+    return keys.value(key);
+}
+
+bool plainKey(const QKeyEvent* event, int key)
+{
+    return event->key() == key && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 }  // namespace
@@ -44,22 +61,42 @@ TableEditor::TableEditor(const Texts& texts, QWidget* parent) : QWidget(parent),
 
 void TableEditor::addButtons(const QStringList& keys)
 {
+    // The toolbar takes no focus: each key has a shortcut, shown in its tool
+    // tip, that wins over the fields' own editing keys.
     for (const QString& key : keys) {
-        QAction* a = Toolbar1->addAction(toolTipOf(key));
+        const Key k = keyOf(key);
+        const QString tip = QLatin1String(k.tip);
+        QAction* a = Toolbar1->addAction(tip);
         a->setObjectName(key);
-        a->setToolTip(toolTipOf(key));
+        a->setShortcut(k.keys);
+        const QString shown = k.keys.isEmpty() ? QStringLiteral("Esc") : k.keys.toString(QKeySequence::NativeText);
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(tip, shown));
         buttons_.insert(key, a);
         connect(a, &QAction::triggered, this, [this, key] { buttonClick(key); });
     }
+    ui::shortcutsOverFields(this);
 }
 
 void TableEditor::buttonClick(const QString& key)
 {
-    if (key == QLatin1String("cmInsert")) InsertRecord();
-    else if (key == QLatin1String("cmUpdate")) UpdateRecord();
-    else if (key == QLatin1String("cmDelete")) DeleteRecord();
-    else if (key == QLatin1String("cmSearch")) FindRecord();
-    else if (key == QLatin1String("cmExit")) ExitWindow();
+    ui::guarded([&] {
+        if (key == QLatin1String("cmInsert")) InsertRecord();
+        else if (key == QLatin1String("cmUpdate")) UpdateRecord();
+        else if (key == QLatin1String("cmDelete")) DeleteRecord();
+        else if (key == QLatin1String("cmSearch")) FindRecord();
+        else if (key == QLatin1String("cmExit")) ExitWindow();
+    });
+}
+
+void TableEditor::keyPressEvent(QKeyEvent* event)
+{
+    // Reaches here only when the field with the focus leaves the key unused:
+    // a cell being edited takes Escape back first.
+    if (plainKey(event, Qt::Key_Escape)) {
+        buttonClick(QStringLiteral("cmExit"));
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TableEditor::showDuplicate() { ui::msgBox(texts_.duplicate, ui::Buttons::Ok, ui::Icon::Critical); }

@@ -34,7 +34,8 @@ public:
     ui::StatusHints* hints;
     QAction* button(const QString& key) const { return buttons_.value(key); }
 
-    // Runs the procedure of a toolbar key, as a click on it does.
+    // Runs the procedure of a toolbar key, as a click on it does. What it
+    // lets out is reported here.
     void buttonClick(const QString& key);
 
 protected:
@@ -49,6 +50,8 @@ protected:
     virtual void DeleteRecord() = 0;
     virtual void FindRecord() {}
     virtual void ExitWindow() { close(); }
+    // Escape runs cmExit.
+    void keyPressEvent(QKeyEvent* event) override;
 
     // Runs an insert (or update) under the editors' error handler; false when
     // it failed. An op that writes holds an EditGuard, so nothing is left

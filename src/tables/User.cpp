@@ -8,9 +8,12 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "ui_User.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QHash>
@@ -21,6 +24,7 @@
 #include <QMimeData>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <cmath>
 #include <limits>
 
@@ -131,8 +135,12 @@ private:
             if (onError) onError(e);
             return false;
         }
+        // The line typed is now the stored row; a new empty line follows it,
+        // and the cursor stays on the band just added.
+        const int line = stored();
         pending_ = defaults_;
-        refresh();
+        takeAppended(line + 1);
+        emit dataChanged(index(line, 0), index(line, columnCount() - 1));
         return true;
     }
 
@@ -240,8 +248,74 @@ User::User(QWidget* parent) : QWidget(parent), ui(new Ui::User)
 
     ui->cmUpdate->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     ui->cmExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(ui->cmUpdate, &QPushButton::clicked, this, &User::Update);
+    ui::connectGuarded(ui->cmUpdate, &QPushButton::clicked, this, [this] { Update(); });
     connect(ui->cmExit, &QPushButton::clicked, this, &QWidget::close);
+    setUpKeys();
+}
+
+void User::setUpKeys()
+{
+    // The buttons show only icons: their names are given for the screen reader and the tool tip.
+    const QKeySequence saveKeys(Qt::CTRL | Qt::Key_S);
+    ui->cmUpdate->setAccessibleName(QStringLiteral("Salva"));
+    ui->cmUpdate->setToolTip(QStringLiteral("Salva (%1)").arg(saveKeys.toString(QKeySequence::NativeText)));
+    ui->cmExit->setAccessibleName(QStringLiteral("Chiudi"));
+    ui->cmExit->setToolTip(QStringLiteral("Chiudi (Esc)"));
+    for (QPushButton* b : {ui->cmUpdate, ui->cmExit}) b->setAutoDefault(true);  // Enter presses the focused one
+
+    auto* save = new QAction(this);
+    save->setObjectName(QStringLiteral("saveKey"));
+    save->setShortcut(saveKeys);
+    connect(save, &QAction::triggered, ui->cmUpdate, &QPushButton::click);
+    addAction(save);
+    const auto tabKey = [this](const QString& name, QList<QKeySequence> keys, int step) {
+        auto* a = new QAction(this);
+        a->setObjectName(name);
+        a->setShortcuts(keys);
+        connect(a, &QAction::triggered, this, [this, step] { stepTab(step); });
+        addAction(a);
+    };
+    tabKey(QStringLiteral("nextTabKey"), {Qt::CTRL | Qt::Key_Tab, Qt::CTRL | Qt::Key_PageDown}, 1);
+    tabKey(QStringLiteral("previousTabKey"),
+           {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, Qt::CTRL | Qt::Key_PageUp}, -1);
+    ui::shortcutsOverFields(this);
+
+    // Tab goes in screen order, the tab strip's bar in the strip's place:
+    // ordering the strip itself would take its pages' fields along with it.
+    // Fields on the tab not shown are passed over.
+    const QList<QWidget*> order{ui->CallQso,      ui->Qra,          ui->Qth,           ui->Indirizzo,
+                                ui->Provincia,    ui->Locator,      ui->Zorvik,        ui->TabStrip1->tabBar(),
+                                DBGrid1,          ui->TelnetWWConv, ui->TelnetCluster, ui->TNCPort,
+                                ui->TNCBaud,      ui->ClusterNode,  ui->TNCEcho,       ui->CallFile,
+                                ui->CallInterval, ui->File1,        ui->cmUpdate,      ui->cmExit};
+    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    // The bar takes the focus in the strip's place: the strip itself, which
+    // stands after the last button in the chain, would hand it on to its bar.
+    ui->TabStrip1->setFocusProxy(nullptr);
+    ui->TabStrip1->setFocusPolicy(Qt::NoFocus);
+    // Tab leaves the grid; the arrows move between its cells.
+    DBGrid1->setTabKeyNavigation(false);
+    ui->File1->setToolTip(QStringLiteral("Invio: il file scelto va in \"File wav\""));
+    ui::onEnter(ui->File1, [this](const QModelIndex& index) { ui->CallFile->setText(index.data().toString()); });
+}
+
+void User::stepTab(int step)
+{
+    QTabWidget* tabs = ui->TabStrip1;
+    const bool inside = tabs->isAncestorOf(QApplication::focusWidget());
+    tabs->setCurrentIndex((tabs->currentIndex() + step + tabs->count()) % tabs->count());
+    // The keyboard stays in the strip rather than in a page no longer shown.
+    if (inside) tabs->tabBar()->setFocus(Qt::TabFocusReason);
+}
+
+void User::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the fields leave unused: Escape closes as the close button does.
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        ui->cmExit->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 User::~User() = default;
@@ -311,7 +385,8 @@ bool User::eventFilter(QObject* watched, QEvent* event)
             ui->CallFile->clear();
             return true;
         }
-        return !key->text().isEmpty();
+        // Tab, Escape and the window's keys pass.
+        return !key->text().isEmpty() && key->text().front().isPrint();
     }
     case QEvent::DragEnter:
     case QEvent::DragMove: {

@@ -47,8 +47,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void setUpKeys();
+    // Shows the next (1) or previous (-1) tab of the strip.
+    void stepTab(int step);
     void showStation(const StationInput& in);
     StationInput typed() const;
     void Update();

@@ -10,7 +10,9 @@
 #include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
 #include "stats/worked/WorkedGrids.h"
+#include "support/KeyScript.h"
 #include "support/Seams.h"
+#include "support/TestUtil.h"
 #include "ui_Vesk.h"
 
 #include <sqlite3.h>
@@ -65,10 +67,11 @@ void execSql(const QString& path, const char* sql)
     sqlite3_close(h);
 }
 
+// Captions as shown, access-key marks left out.
 QStringList menuTexts(const QList<QAction*>& actions)
 {
     QStringList out;
-    for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("-") : QString(a->text()).remove(u'&'));
     return out;
 }
 
@@ -224,22 +227,21 @@ private slots:
     void menuBarAsDesigned()
     {
         Vesk w;
-        QCOMPARE(menuTexts(w.menuBar()->actions()), (QStringList{"&Log", "&Contest", "&Statistiche", "&Qsl", "Stam&pe",
-                                                                 "FT-736R", "Comunication", "&Utility", "Mappa"}));
+        QCOMPARE(menuTexts(w.menuBar()->actions()), (QStringList{"Log", "Contest", "Statistiche", "Qsl", "Stampe",
+                                                                 "FT-736R", "Comunication", "Utility", "Mappa"}));
         const QHash<QString, QStringList> subs = {
             {"MS",
-             {"&Field", "&Square", "Pre&fissi (WPX)", "Con&tinenti (WAC)", "&Zone CQ (WAZ)", "&Country (DXCC)",
-              "&Provincie", "Personalizzata con &Note", "-", "Worked by Band", "Worked by Mode", "Old Qso",
-              "Old Qso con Locator"}},
-            {"MQ", {"&Stampa", "&Aggiorna Log"}},
+             {"Field", "Square", "Prefissi (WPX)", "Continenti (WAC)", "Zone CQ (WAZ)", "Country (DXCC)", "Provincie",
+              "Personalizzata con Note", "-", "Worked by Band", "Worked by Mode", "Old Qso", "Old Qso con Locator"}},
+            {"MQ", {"Stampa", "Aggiorna Log"}},
             {"MP",
-             {"&Log", "-", "Square", "Pre&fissi (WPX)", "Con&tinenti (WAC)", "&Zone (WAZ)", "&Country (DXCC)",
-              "&Provincie", "Personalizzata con &Note"}},
-            {"cmComunication", {"DX cluster radio", "DX cluster telnet", "&WWConv telnet"}},
+             {"Log", "-", "Square", "Prefissi (WPX)", "Continenti (WAC)", "Zone (WAZ)", "Country (DXCC)", "Provincie",
+              "Personalizzata con Note"}},
+            {"cmComunication", {"DX cluster radio", "DX cluster telnet", "WWConv telnet"}},
             {"MU",
-             {"propagazione", "&Load Desktop", "&Save Desktop", "-", "Tabella &Prefissi", "Tabella &Country",
-              "Tabella &Provincie", "Tabella &Note", "-", "Tabella &Utente", "-", "Compatta Database",
-              "Assegna Prefissi", "Azzera Log", "Azzera Contest"}},
+             {"propagazione", "Load Desktop", "Save Desktop", "-", "Tabella Prefissi", "Tabella Country",
+              "Tabella Provincie", "Tabella Note", "-", "Tabella Utente", "-", "Compatta Database", "Assegna Prefissi",
+              "Azzera Log", "Azzera Contest"}},
             {"S55", {"Zoom +", "Zoom 1:1", "Zoom -", "Come finestra", "-", "Print", "-", "Leggi coordinate"}},
         };
         for (auto it = subs.begin(); it != subs.end(); ++it) {
@@ -252,6 +254,59 @@ private slots:
         QVERIFY(!w.action("propagazione")->isVisible());
         QVERIFY(w.action("cmLog")->menu() == nullptr);  // a command on the bar
         QCOMPARE(w.windowTitle(), QString("Vesk"));
+    }
+
+    // Every item the operator can see has an access key, and no two items of
+    // one menu (the bar included) share one.
+    void accessKeysUniqueInEveryMenu()
+    {
+        Vesk w;
+        QList<QWidget*> menus{w.menuBar()};
+        for (QMenu* m : w.findChildren<QMenu*>()) menus << m;
+        for (QWidget* menu : menus) {
+            QHash<QKeySequence, QString> taken;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                const QKeySequence key = QKeySequence::mnemonic(a->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(menu->objectName() + ": no access key in " + a->text()));
+                QVERIFY2(!taken.contains(key), qPrintable(menu->objectName() + ": " + a->text() + " and " +
+                                                          taken.value(key) + " share " + key.toString()));
+                taken.insert(key, a->text());
+            }
+        }
+    }
+
+    // The access keys reach the commands: Alt and the menu's key, then the item's key.
+    void accessKeysRunTheirCommands_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Log") << QStringList{"Alt+L"} << "cmLog";
+        QTest::newRow("Statistiche, Field") << QStringList{"Alt+S", "F"} << "cmSField";
+        QTest::newRow("Statistiche, Prefissi") << QStringList{"Alt+S", "R"} << "cmSPrefissi";
+        QTest::newRow("Statistiche, Old Qso con Locator") << QStringList{"Alt+S", "L"} << "cmOldQsoLocator";
+        QTest::newRow("Stampe, Square") << QStringList{"Alt+P", "S"} << "cmPSquare";
+        QTest::newRow("Comunication, DX cluster radio") << QStringList{"Alt+O", "R"} << "cmTNC";
+        QTest::newRow("Utility, Tabella Prefissi") << QStringList{"Alt+U", "P"} << "cmPrefissi";
+        QTest::newRow("Utility, Tabella Provincie") << QStringList{"Alt+U", "R"} << "cmProvincie";
+        QTest::newRow("Utility, Tabella Utente") << QStringList{"Alt+U", "U"} << "cmUtente";
+        QTest::newRow("Utility, Compatta Database") << QStringList{"Alt+U", "D"} << "cmCompatta";
+        QTest::newRow("Mappa, Zoom -") << QStringList{"Alt+M", "-"} << "cmZoom50";
+    }
+    void accessKeysRunTheirCommands()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, command);
+        Vesk w;
+        QStringList ran;
+        for (QAction* a : w.findChildren<QAction*>()) {
+            const QString name = a->objectName();
+            if (!name.isEmpty() && !a->menu()) ui::Registry::instance().command(name, [&ran, name] { ran << name; });
+        }
+        w.show();
+        test::activate(&w);
+        test::runKeys(keys);
+        QCOMPARE(ran, QStringList{command});
     }
 
     void shutDownClosesInLoadOrderAndStopsAtARefusal()

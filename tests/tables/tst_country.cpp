@@ -8,6 +8,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "ui_TabellaCountry.h"
@@ -557,6 +558,36 @@ private slots:
         box->setCursorPosition(3);
         QTest::keyClick(box, Qt::Key(key));
         QCOMPARE(box->text(), result);
+    }
+
+    // The file list's keyboard way to Mappa and Flag, from a country chosen
+    // in the list by its first letter, saved by the update key.
+    void keys_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("pictures");  // Mappa|Flag of country I
+        const QStringList toFiles{"@LBCountry", "'I",  "Tab", "@Codice", "Tab", "Tab",   "@Mappa",
+                                  "Tab",        "Tab", "Tab", "@Flag",   "Tab", "@File1"};
+        QTest::newRow("Enter into Mappa, Shift+Enter into Flag")
+            << toFiles + QStringList{"Down", "Shift+Return", "Up", "Return", "Ctrl+S"} << "Flag IS.png|italia.gif";
+        QTest::newRow("Backspace empties Flag")
+            << QStringList{"'I", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "@Flag", "Backspace", "Ctrl+S"}
+            << "italia.gif|";
+        QTest::newRow("other keys on the list leave both")
+            << toFiles + QStringList{"Down", "Ctrl+Return", "Space", "Ctrl+S"} << "italia.gif|i.gif";
+    }
+    void keys()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, pictures);
+        TabellaCountry w;
+        w.show();
+        test::activate(&w);
+        test::runKeys(steps);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(messages->shown.isEmpty());
+        auto rs = MainDatabase->openSnapshot("SELECT Mappa, Flag FROM Country WHERE Country='I'");
+        QCOMPARE(FieldText(rs->value(0)) + '|' + FieldText(rs->value(1)), pictures);
     }
 
     void keyFilters_data()

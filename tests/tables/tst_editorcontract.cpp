@@ -6,6 +6,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaCountry.h"
@@ -17,7 +18,10 @@
 #include "ui_TabellaPrefissi.h"
 #include "ui_TabellaProvincie.h"
 
+#include <sqlite3.h>
 #include <QAction>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace vesk;
@@ -36,6 +40,7 @@ struct Editor {
     void (*select)(QWidget*, const QString& key);  // makes the stored row the chosen one
     const char* count;                             // SQL counting rows of %1 (key) with %2 (value)
     QString duplicate;                             // the refusal
+    QStringList insertKeys;                        // "QB" and "Nuova" typed and inserted by keys alone
 };
 
 QListWidgetItem* itemStarting(QListWidget* l, const QString& start)
@@ -48,8 +53,11 @@ QListWidgetItem* itemStarting(QListWidget* l, const QString& start)
 const QList<Editor>& editors()
 {
     static const QList<Editor> all = {
-        {kinds::TabellaCountry, "Country", registerCountryWindow,
-         "INSERT INTO Country (Country,Descrizione) VALUES ('QA','Prova')", nullptr,
+        {kinds::TabellaCountry,
+         "Country",
+         registerCountryWindow,
+         "INSERT INTO Country (Country,Descrizione) VALUES ('QA','Prova')",
+         nullptr,
          [](QWidget* w, const QString& key, const QString& value) {
              auto* u = static_cast<TabellaCountry*>(w)->ui.get();
              u->Codice->setText(key);
@@ -60,8 +68,12 @@ const QList<Editor>& editors()
              for (int i = 0; i < l->count(); ++i)
                  if (country::codeOfEntry(l->item(i)->text()) == key) l->setCurrentRow(i);
          },
-         "SELECT count(*) FROM Country WHERE Country='%1' AND Descrizione='%2'", "Country gia' caricato"},
-        {kinds::TabellaProvincie, "Provincie", registerNoteAndProvinceWindows,
+         "SELECT count(*) FROM Country WHERE Country='%1' AND Descrizione='%2'",
+         "Country gia' caricato",
+         {"@LBCountry", "Tab", "@Codice", "'qb", "Tab", "@Descrizione", "'Nuova", "Ctrl+I"}},
+        {kinds::TabellaProvincie,
+         "Provincie",
+         registerNoteAndProvinceWindows,
          "INSERT INTO Provincie (Country,Provincia,Descrizione) VALUES ('I','QA','Prova')",
          [](QWidget* w) {
              auto* u = static_cast<TabellaProvincie*>(w)->ui.get();
@@ -78,9 +90,13 @@ const QList<Editor>& editors()
              test::clickItem(u->LBProv, itemStarting(u->LBProv, key + ' ')->text());
          },
          "SELECT count(*) FROM Provincie WHERE Country='I' AND Provincia='%1' AND Descrizione='%2'",
-         "Provincia gia' caricata"},
-        {kinds::TabellaNote, "NoteHelp", registerNoteAndProvinceWindows,
-         "INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('QA','PROVA')", nullptr,
+         "Provincia gia' caricata",
+         {"@LBCountry", "'I", "Tab", "@LBProv", "Tab", "@Codice", "'qb", "Tab", "@Descrizione", "'Nuova", "Ctrl+I"}},
+        {kinds::TabellaNote,
+         "NoteHelp",
+         registerNoteAndProvinceWindows,
+         "INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('QA','PROVA')",
+         nullptr,
          [](QWidget* w, const QString& key, const QString& value) {
              auto* u = static_cast<TabellaNote*>(w)->ui.get();
              test::typeInto(u->Codice, key);
@@ -90,8 +106,12 @@ const QList<Editor>& editors()
              auto* u = static_cast<TabellaNote*>(w)->ui.get();
              test::clickItem(u->LBNote, itemStarting(u->LBNote, key + ' ')->text());
          },
-         "SELECT count(*) FROM NoteHelp WHERE TipoNota='%1' AND Nota='%2'", "Nota gia' caricata"},
-        {kinds::TabellaPrefissi, "Prefissi", registerPrefixAndStationWindows,
+         "SELECT count(*) FROM NoteHelp WHERE TipoNota='%1' AND Nota='%2'",
+         "Nota gia' caricata",
+         {"@Codice", "'qb", "Tab", "@Nota", "'Nuova", "Ctrl+I"}},
+        {kinds::TabellaPrefissi,
+         "Prefissi",
+         registerPrefixAndStationWindows,
          "INSERT INTO Prefissi (Prefisso,Country,[Zona CQ],[Zona ITU],Continente) VALUES ('QA','',15,28,'Prova')",
          nullptr,
          [](QWidget* w, const QString& key, const QString& value) {
@@ -107,7 +127,10 @@ const QList<Editor>& editors()
              for (int r = 0; r < p->Data1->rowCount(); ++r)
                  if (p->Data1->index(r, 0).data().toString() == key) p->Spread1->selectRow(r);
          },
-         "SELECT count(*) FROM Prefissi WHERE Prefisso='%1' AND Continente='%2'", "Prefisso gia' caricato"},
+         "SELECT count(*) FROM Prefissi WHERE Prefisso='%1' AND Continente='%2'",
+         "Prefisso gia' caricato",
+         {"@Codice", "'qb", "Tab", "@Country", "Tab", "@ZonaCQ", "'15", "Tab", "@ZonaITU", "'28", "Tab", "@Continente",
+          "'Nuova", "Ctrl+I"}},
     };
     return all;
 }
@@ -194,6 +217,60 @@ private slots:
         QCOMPARE(count(*editor, "QA", editor->kind == kinds::TabellaNote ? "CAMBIO" : "Cambio"), 1L);
         QCOMPARE(count(*editor, "QA", editor->kind == kinds::TabellaNote ? "PROVA" : "Prova"), 0L);
         QCOMPARE(seams.ended, 0);
+    }
+
+    // The toolbar by its shortcuts, the fields by Tab from the focus the
+    // window opens with; Escape closes as Exit does.
+    void keys_data() { editors_data(); }
+    void keys()
+    {
+        test::activate(window);
+        test::runKeys(editor->insertKeys);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(complaints(), QStringList());
+        QCOMPARE(count(*editor, "QB", "Nuova"), 1L);
+
+        editor->select(window, "QA");
+        editor->type(window, "QA", "Cambio");
+        test::runKeys({"Ctrl+S"});
+        QCOMPARE(count(*editor, "QA", "Cambio"), 1L);
+
+        editor->select(window, "QA");
+        editor->type(window, "QA", "Cambio");
+        test::runKeys({"Ctrl+D"});
+        QCOMPARE(count(*editor, "QA", "Cambio"), 0L);
+        QCOMPARE(complaints(), QStringList());
+
+        const QPointer<TableEditor> alive(window);
+        test::runKeys({"Esc"});
+        QVERIFY(!alive || !alive->isVisible());
+        QCOMPARE(seams.ended, 0);
+    }
+
+    // Insert clicked while another program holds the log: one message, the
+    // key comes back up, the program goes on, and the next click inserts.
+    void clickUnderALock_data() { editors_data(); }
+    void clickUnderALock()
+    {
+        if (editor->choose) editor->choose(window);
+        editor->type(window, "QB", "Nuova");
+        auto* insert = qobject_cast<QToolButton*>(window->Toolbar1->widgetForAction(window->button("cmInsert")));
+        QVERIFY(insert);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(seams.folder->dbPath().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QTest::mouseClick(insert, Qt::LeftButton);
+        const QStringList shown = complaints();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains("altro programma"), qPrintable(shown[0]));
+        QVERIFY(!insert->isDown());
+        QCOMPARE(seams.ended, 0);
+        QCOMPARE(count(*editor, "QB", "Nuova"), 0L);
+        QTest::mouseClick(insert, Qt::LeftButton);
+        QCOMPARE(complaints().size(), 1);
+        QCOMPARE(count(*editor, "QB", "Nuova"), 1L);
     }
 
     void remove_data() { editors_data(); }

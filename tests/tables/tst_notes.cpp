@@ -8,6 +8,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
+#include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/Help.h"
@@ -501,6 +502,37 @@ private slots:
         QCOMPARE(pickInto("nota"), QString("nota"));
         QCOMPARE(PickedNoteText, QString());
         QVERIFY(!picker);
+    }
+
+    // The picker by keys, from the focus it opens with in the type list.
+    void pickerKeys_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("note");  // the caller's note afterwards
+        QTest::newRow("Enter on a type, Enter on its note")
+            << QStringList{"@LBTipoNote", "Return", "@LBNote", "Return"} << "nota [E.S.]";
+        QTest::newRow("arrows to a type and a note, Enter picks")
+            << QStringList{"Down", "Tab", "@LBNote", "Down", "Return"} << "nota [EU-002]";
+        QTest::newRow("a type by its letter") << QStringList{"'s", "Tab", "Return"} << "nota [I/LO-001]";
+        QTest::newRow("Escape closes without a pick") << QStringList{"Down", "Tab", "Esc"} << "nota ";
+        QTest::newRow("Return on Exit closes without a pick")
+            << QStringList{"Return", "Tab", "@cmExit", "Return"} << "nota ";
+    }
+    void pickerKeys()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, note);
+        bool open = true;
+        ui::setModalHandler([&](QWidget* window) {
+            auto* h = qobject_cast<Help*>(window);
+            QVERIFY(h);
+            h->show();
+            test::activate(h);
+            test::runKeys(steps);
+            open = h->isVisible();
+        });
+        QCOMPARE(pickInto("nota "), note);
+        QVERIFY(!open);
     }
 
     void everyOpeningStartsAfresh()

@@ -8,7 +8,9 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/KeyScript.h"
 #include "support/Seams.h"
+#include "support/TestUtil.h"
 #include "tables/User.h"
 #include "ui_TabellaPrefissi.h"
 
@@ -546,6 +548,71 @@ private slots:
         setPrefixPick(PickerState::Requested);
         ui::showModal(reg.shared(kinds::TabellaPrefissi));
         QCOMPARE(PickedPrefisso, QString("CANCEL"));
+    }
+
+    // The grid and the toolbar by keys, in picker and in editor mode: the
+    // focus starts in Codice, the grid is one Shift+Tab away.
+    void keys_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("picked");  // PickedPrefisso afterwards
+        QTest::addColumn<QString>("shown");   // the fields
+        QTest::addColumn<QStringList>("zones");
+        QTest::addColumn<bool>("open");
+        const QStringList zones{"14", "15", "15", "5", "30", "5"};
+        QTest::newRow("picker: Enter picks the current row")
+            << true << QStringList{"@Codice", "Shift+Tab", "@Spread1", "Down", "Down", "Return"} << "IK"
+            << "IK|I|15|28|EU" << zones << false;
+        QTest::newRow("picker: Escape cancels") << true << QStringList{"Shift+Tab", "Down", "Esc"} << "CANCEL"
+                                                << "I|I|15|28|EU" << zones << false;
+        QTest::newRow("editor: arrows show rows, Ctrl+F finds the typed prefix")
+            << false << QStringList{"Shift+Tab", "Down", "Tab", "@Codice", "'vk", "Ctrl+F", "@Codice"} << ""
+            << "VK||30|59|OC" << zones << true;
+        QTest::newRow("editor: Enter picks nothing") << false << QStringList{"Shift+Tab", "Down", "Return"} << ""
+                                                     << "I|I|15|28|EU" << zones << true;
+        QTest::newRow("editor: Ctrl+O sorts by the column of the current cell")
+            << false << QStringList{"Shift+Tab", "Right", "Right", "Ctrl+O", "@Spread1"} << ""
+            << "DL|DL|14|28|EU" << QStringList{"5", "5", "14", "15", "15", "30"} << true;
+        QTest::newRow("editor: Escape closes") << false << QStringList{"Esc"} << "CANCEL"
+                                               << "||||" << zones << false;
+    }
+
+    void keys()
+    {
+        QFETCH(bool, picker);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, picked);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, zones);
+        QFETCH(bool, open);
+        registerPrefixAndStationWindows();
+        PickedPrefisso.clear();
+        QString fieldsShown;
+        QStringList zonesShown;
+        bool openAfter = false;
+        const auto drive = [&](QWidget* win) {
+            auto* w = qobject_cast<TabellaPrefissi*>(win);
+            QVERIFY(w && w->pickerMode() == picker);
+            showWindow(*w);
+            test::activate(w);
+            test::runKeys(steps);
+            fieldsShown = fields(*w);
+            zonesShown = gridColumn(*w, 2);
+            openAfter = w->isVisible();
+        };
+        if (picker) {
+            ui::setModalHandler(drive);
+            showPrefixPicker();
+        } else {
+            drive(ui::WindowRegistry::instance().showShared(kinds::TabellaPrefissi));
+        }
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(PickedPrefisso, picked);
+        QCOMPARE(fieldsShown, shown);
+        QCOMPARE(zonesShown, zones);
+        QCOMPARE(openAfter, open);
+        QVERIFY(messages->shown.isEmpty());
     }
 
     void registration()

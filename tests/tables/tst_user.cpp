@@ -7,7 +7,9 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "support/FaultyDisk.h"
+#include "support/KeyScript.h"
 #include "support/Seams.h"
+#include "support/TestUtil.h"
 #include "ui_User.h"
 
 #include <sqlite3.h>
@@ -393,6 +395,194 @@ private slots:
         QCOMPARE(box->text(), QString());
         w.ui->cmUpdate->click();
         QCOMPARE(raw(folder->dbPath(), "SELECT CallFile FROM User"), QString("text:"));
+    }
+
+    // The window by keys alone, from the focus it opens with: each row a
+    // script of keys and focus checks ("@Name"), then the User row, the
+    // bands, the manager path and whether the window is still open.
+    void keys_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("bands");  // Banda|Potenza by frequency
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("open");
+        const QString bands = "text: 20 m|100.0,  2 m|50.0, 70cm|50.0";
+        const QString path = "C:\\qsl\\mgr.txt";
+        QTest::newRow("every field by Tab, saved by Ctrl+S")
+            << QStringList{"@CallQso",
+                           "Tab",
+                           "Shift+Tab",
+                           "'iz2abc",
+                           "Tab",
+                           "@Qra",
+                           "'Anna",
+                           "Tab",
+                           "@Qth",
+                           "'Como",
+                           "Tab",
+                           "@Indirizzo",
+                           "'Via Lago 2",
+                           "Tab",
+                           "@Provincia",
+                           "'co",
+                           "Tab",
+                           "@Locator",
+                           "'jn45ks",
+                           "Tab",
+                           "@Zorvik",
+                           "'C:\\mgr.txt",
+                           "Tab",
+                           "@qt_tabwidget_tabbar",
+                           "Right",
+                           "Tab",
+                           "@TelnetWWConv",
+                           "'conv.example.net",
+                           "Tab",
+                           "@TelnetCluster",
+                           "'dx.example.net:7300",
+                           "Tab",
+                           "@TNCPort",
+                           "Down",
+                           "Tab",
+                           "@TNCBaud",
+                           "Down",
+                           "Tab",
+                           "@ClusterNode",
+                           "'IK2ABC",
+                           "Tab",
+                           "@TNCEcho",
+                           "Space",
+                           "Tab",
+                           "@CallFile",
+                           "'x",
+                           "Tab",
+                           "@CallInterval",
+                           "'45",
+                           "Tab",
+                           "@File1",
+                           "Return",
+                           "Tab",
+                           "@cmUpdate",
+                           "Tab",
+                           "@cmExit",
+                           "Tab",
+                           "@CallQso",
+                           "Ctrl+S"}
+            << "text:IZ2ABC|Anna|Como|Via Lago 2|CO|JN45KS|19200|COM3|0|CALL.WAV|45|IK2ABC|dx.example.net:7300|"
+               "conv.example.net"
+            << bands << "C:\\mgr.txt" << true;
+        QTest::newRow("Shift+Tab back to the save button, Return saves")
+            << QStringList{"Tab",
+                           "Shift+Tab",
+                           "'iz2abc",
+                           "Shift+Tab",
+                           "@cmExit",
+                           "Shift+Tab",
+                           "@cmUpdate",
+                           "Shift+Tab",
+                           "@DBGrid1",
+                           "Shift+Tab",
+                           "@qt_tabwidget_tabbar",
+                           "Shift+Tab",
+                           "@Zorvik",
+                           "Tab",
+                           "Tab",
+                           "Tab",
+                           "@cmUpdate",
+                           "Return"}
+            << QString(kUserRow).replace("IK2XYZ", "IZ2ABC") << bands << path << true;
+        QTest::newRow("Escape drops the edits")
+            << QStringList{"Tab", "Tab", "@Qth", "'Lecco", "Esc"} << kUserRow << bands << path << false;
+        QTest::newRow("Return on the close button drops the edits")
+            << QStringList{"Tab", "Tab", "'Lecco", "Shift+Tab", "Shift+Tab", "Shift+Tab", "@cmExit", "Return"}
+            << kUserRow << bands << path << false;
+        QTest::newRow("a band edited and one added in the grid, left by Tab")
+            << QStringList{"Shift+Tab", "Shift+Tab", "Shift+Tab", "@DBGrid1", "Right",    "Right",    "Right",
+                           "Right",     "'10",       "Return",    "@DBGrid1", "Ctrl+End", "Home",     "'  6 m",
+                           "Tab",       "'50,2",     "Return",    "@DBGrid1", "Tab",      "@cmUpdate"}
+            << kUserRow << "text: 20 m|10.0,  6 m|,  2 m|50.0, 70cm|50.0" << path << true;
+        QTest::newRow("Escape in a cell drops the cell's edit only")
+            << QStringList{"Shift+Tab", "Shift+Tab", "Shift+Tab", "@DBGrid1", "Right",   "Right",
+                           "Right",     "Right",     "'7",        "Esc",      "@DBGrid1"}
+            << kUserRow << bands << path << true;
+        QTest::newRow("Ctrl+Tab, Ctrl+PgUp and Ctrl+PgDown change tab") << QStringList{"Shift+Tab",
+                                                                                       "Shift+Tab",
+                                                                                       "Shift+Tab",
+                                                                                       "@DBGrid1",
+                                                                                       "Ctrl+Tab",
+                                                                                       "@qt_tabwidget_tabbar",
+                                                                                       "Tab",
+                                                                                       "@TelnetWWConv",
+                                                                                       "Ctrl+PgUp",
+                                                                                       "@qt_tabwidget_tabbar",
+                                                                                       "Tab",
+                                                                                       "@DBGrid1",
+                                                                                       "Shift+Tab",
+                                                                                       "Shift+Tab",
+                                                                                       "@Zorvik",
+                                                                                       "Ctrl+PgDown",
+                                                                                       "@Zorvik",
+                                                                                       "Tab",
+                                                                                       "Tab",
+                                                                                       "@TelnetWWConv",
+                                                                                       "Ctrl+Shift+Tab",
+                                                                                       "@qt_tabwidget_tabbar",
+                                                                                       "Tab",
+                                                                                       "@DBGrid1"}
+                                                                        << kUserRow << bands << path << true;
+    }
+
+    void keys()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, user);
+        QFETCH(QString, bands);
+        QFETCH(QString, path);
+        QFETCH(bool, open);
+        auto* w = new User;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<User> alive(w);
+        w->show();
+        test::activate(w);
+        test::runKeys(steps);
+        if (QTest::currentTestFailed()) {
+            delete alive;
+            return;
+        }
+        QCOMPARE(alive && alive->isVisible(), open);
+        delete alive;
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(userRow(folder->dbPath()), user);
+        QCOMPARE(raw(folder->dbPath(),
+                     "SELECT group_concat(Banda||'|'||ifnull(Potenza,''),',') FROM "
+                     "(SELECT Banda,Potenza FROM UserRTX ORDER BY Frequenza)"),
+                 bands);
+        QCOMPARE(settings::get("Log", "ManagerZorvik"), path);
+    }
+
+    // The save clicked while another program holds the log: one message,
+    // the button comes back up, nothing is written, the next click saves.
+    void saveClickedUnderALock()
+    {
+        User w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.ui->Qth->setText("Como");
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(folder->dbPath().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QTest::mouseClick(w.ui->cmUpdate, Qt::LeftButton);
+        QCOMPARE(messages->shown.size(), 1);
+        QVERIFY(messages->shown[0].text.contains("altro programma"));
+        QVERIFY(!w.ui->cmUpdate->isDown());
+        QCOMPARE(programEnds, 0);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(userRow(folder->dbPath()), QString(kUserRow));
+        QTest::mouseClick(w.ui->cmUpdate, Qt::LeftButton);
+        QCOMPARE(messages->shown.size(), 1);
+        QCOMPARE(raw(folder->dbPath(), "SELECT Qth FROM User"), QString("text:Como"));
     }
 
     void bandGridWritesEdits()

@@ -21,6 +21,16 @@ void RecordsetModel::refresh()
     endResetModel();
 }
 
+void RecordsetModel::takeAppended(int at)
+{
+    const long now = rs_ ? rs_->positionCount() : 0;
+    if (now <= rows_) return;
+    const int first = at < 0 ? int(rows_) : at;
+    beginInsertRows({}, first, first + int(now - rows_) - 1);
+    rows_ = now;
+    endInsertRows();
+}
+
 bool RecordsetModel::moveTo(int row) const
 {
     if (!rs_ || row < 0 || row >= rows_) return false;

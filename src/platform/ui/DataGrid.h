@@ -19,6 +19,10 @@ public:
     db::Recordset* recordset() const { return rs_.get(); }
     // Re-reads the positions (after rows were added through the record set).
     void refresh();
+    // Takes in the rows added at the end of the record set since the last
+    // read as rows inserted at `at` (by default after the last one): the grid
+    // keeps its current cell and its open editor.
+    void takeAppended(int at = -1);
     void setReadOnly(bool ro) { readOnly_ = ro; }
     // Bookmark of a grid row; the record set is moved there. False for a deleted row.
     bool moveTo(int row) const;

@@ -1,0 +1,55 @@
+#pragma once
+
+// Keys typed as a person types them, each to the widget that has the focus.
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QWidget>
+#include <QtTest>
+
+namespace vesk::test {
+
+// The focus widget's object name, "" when nothing has the focus.
+inline QString focusName()
+{
+    const QWidget* w = QApplication::focusWidget();
+    return w ? w->objectName() : QString();
+}
+
+// Runs a script of steps, each sent to the open menu or list, if any, else
+// to the focus:
+//   "Tab", "Shift+Tab", "Ctrl+S", "Esc", "Return"  a key (QKeySequence's portable text)
+//   "'text"                                      the text, key by key
+//   "@Name"                                      fails unless the focus is on the widget so named
+// Queued calls (a cell's commit after Return) run after each step; windows
+// closed by a step are left to the test.
+inline void runKeys(const QStringList& steps)
+{
+    const auto target = []() -> QWidget* {
+        if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+        if (QWidget* w = QApplication::focusWidget()) return w;
+        return QApplication::activeWindow();
+    };
+    for (const QString& step : steps) {
+        if (step.startsWith(u'@')) {
+            QVERIFY2(focusName() == step.mid(1),
+                     qPrintable(QStringLiteral("focus on \"%1\", not on %2").arg(focusName(), step.mid(1))));
+        } else if (step.startsWith(u'\'')) {
+            for (const QChar c : step.mid(1)) {
+                QWidget* w = target();
+                QVERIFY2(w, "no widget to type into");
+                QTest::keyClick(w, c.toLatin1());
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            }
+        } else {
+            const QKeySequence keys = QKeySequence::fromString(step, QKeySequence::PortableText);
+            QVERIFY2(keys.count() == 1, qPrintable(step));
+            QWidget* w = target();
+            QVERIFY2(w, qPrintable(QStringLiteral("no widget for ") + step));
+            QTest::keyClick(w, keys[0].key(), keys[0].keyboardModifiers());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
+    }
+}
+
+}  // namespace vesk::test
