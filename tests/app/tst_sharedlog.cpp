@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 #include <QLockFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -183,8 +184,8 @@ private slots:
 
         QTest::mouseClick(first, Qt::LeftButton);
 
-        QVERIFY(!messages->shown.isEmpty());
-        for (const QString& text : messages->texts()) QCOMPARE(text, lockedText());
+        QCOMPARE(messages->texts(), QStringList{lockedText()});
+        QVERIFY(!first->isDown());
         QCOMPARE(seams.ended, 0);
         QVERIFY(log->isVisible());
         QCOMPARE(typing->ui->Note->toPlainText(), QString("scritto a mano"));
@@ -197,20 +198,22 @@ private slots:
         QCOMPARE(log->ui->CallQso->text(), QString("I1AAA"));
     }
 
-    // Any error a handler lets out, not only the database's, stops at the guard.
+    // Any error a handler lets out, not only the database's, stops at the
+    // guard of its connection: a real click, its message once, the button up.
     void handlerErrorsStopAtTheGuard()
     {
-        // Handlers reached through the event loop (queued calls: a mouse click
-        // unwound by the throw would leave Qt's own event copies behind).
-        QObject target;
+        QPushButton button(QStringLiteral("Prova"));
         int clicks = 0;
-        const auto handler = [&] {
+        ui::connectGuarded(&button, &QPushButton::clicked, &button, [&] {
             ++clicks;
             throw std::runtime_error("guasto");
-        };
-        QMetaObject::invokeMethod(&target, handler, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(&target, handler, Qt::QueuedConnection);
-        QTRY_COMPARE(clicks, 2);
+        });
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 2);
+        QVERIFY(!button.isDown());
         QCOMPARE(messages->texts(), QStringList({"Errore imprevisto: guasto", "Errore imprevisto: guasto"}));
     }
 

@@ -388,6 +388,28 @@ private slots:
 
     // ---- failures ----
 
+    // One command shows a text once, however many of its steps meet the same
+    // failure; questions are always asked, and the next command shows it again.
+    void oneMessageOfAKindPerCommand()
+    {
+        ui::ScriptedMessages messages;
+        const auto command = [] {
+            ui::msgBox("Il log è in uso");
+            ui::guarded([] { ui::msgBox("Il log è in uso", ui::Buttons::Ok, ui::Icon::Critical, "Get Qso"); });
+            ui::msgBox("Altro");
+            ui::msgBox("Il log è in uso", ui::Buttons::YesNo);
+        };
+        ui::guarded(command);
+        QCOMPARE(messages.texts(), QStringList({"Il log è in uso", "Altro", "Il log è in uso"}));
+        messages.shown.clear();
+        ui::guarded(command);
+        QCOMPARE(messages.texts().size(), 3);
+        messages.shown.clear();
+        ui::msgBox("Fuori");
+        ui::msgBox("Fuori");
+        QCOMPARE(messages.texts().size(), 2);
+    }
+
     // A handler connected guarded keeps its error: the reporter gets it once
     // and the signal returns; the handler takes the signal's arguments or none.
     void connectGuardedStopsErrors()

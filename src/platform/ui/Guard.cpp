@@ -48,6 +48,7 @@ void reportError(std::exception_ptr error) noexcept
 
 bool guarded(const std::function<void()>& work) noexcept
 {
+    const CommandScope command;
     try {
         work();
         return true;

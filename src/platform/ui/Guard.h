@@ -16,7 +16,8 @@ using ErrorReporter = std::function<void(std::exception_ptr)>;
 void setErrorReporter(ErrorReporter reporter);
 void reportError(std::exception_ptr error) noexcept;
 
-// Runs work; an exception that leaves it is reported. False when one did.
+// Runs work as one command (CommandScope); an exception that leaves it is
+// reported. False when one did.
 bool guarded(const std::function<void()>& work) noexcept;
 
 // Connects signal to a handler that is run guarded: what the handler throws

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <cstdlib>
 
@@ -14,6 +15,9 @@ namespace vesk::ui {
 namespace {
 
 MessageService* service = nullptr;
+// Texts shown by the command that runs; the depth of the command scopes.
+QSet<QString> shownInCommand;
+int commandDepth = 0;
 // Room a title bar takes beside its title: icon, buttons and margins.
 constexpr int kTitleBarRoom = 160;
 std::function<void(QWidget*)> modalHandler;
@@ -69,8 +73,22 @@ Answer firstButton(Buttons b)
 
 }  // namespace
 
+CommandScope::CommandScope()
+{
+    if (commandDepth++ == 0) shownInCommand.clear();
+}
+
+CommandScope::~CommandScope()
+{
+    if (--commandDepth == 0) shownInCommand.clear();
+}
+
 Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title)
 {
+    if (buttons == Buttons::Ok && commandDepth > 0) {
+        if (shownInCommand.contains(text)) return Answer::Ok;
+        shownInCommand.insert(text);
+    }
     const QString t = title.isEmpty() ? QStringLiteral("Vesk") : title;
     return service ? service->show(text, buttons, icon, t) : realBox(text, buttons, icon, t);
 }

@@ -16,6 +16,17 @@ enum class Answer { Ok, Cancel, Yes, No, Retry };
 Answer msgBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
               const QString& title = QString());
 
+// One command of the operator (a click, a key, a menu item): while it runs,
+// a message box with only OK shows a given text once, however many of the
+// command's steps meet the same failure. Scopes nest; the outermost counts.
+class CommandScope {
+public:
+    CommandScope();
+    ~CommandScope();
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+};
+
 class MessageService {
 public:
     virtual ~MessageService() = default;
