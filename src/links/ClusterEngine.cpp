@@ -76,11 +76,19 @@ void ClusterEngine::pump()
     if (pumping_) return;
     pumping_ = true;
     while (steps_.empty() && pendingPos_ < pending_.size()) {
+        // Telnet: the rest of a line past its cut shows nowhere and changes
+        // nothing; it is passed over up to its line feed.
+        if (kind_ == Kind::Telnet && line_.size() >= kMaxLine) {
+            const qsizetype lf = pending_.indexOf('\n', pendingPos_);
+            pendingPos_ = lf < 0 ? pending_.size() : lf;
+            if (lf < 0) break;
+        }
         const char b = pending_.at(pendingPos_++);
         if (kind_ == Kind::Serial) handleSerial(b);
         else handleTelnet(b);
         if (!steps_.empty()) runSteps();
     }
+    flushEcho();
     if (pendingPos_ >= pending_.size()) {
         pending_.clear();
         pendingPos_ = 0;
@@ -118,10 +126,22 @@ void ClusterEngine::handleSerial(char b)
     if (!showable(c) || line_.size() >= kMaxLine) return;
     line_ += c;
     if (monTutto_) {
-        limit();
-        if (lineStart_ < 0) lineStart_ = pane_->length();
-        pane_->append(QString(c));
+        // Shown one by one, as the limit is kept before each; added to the
+        // pane a run at a time, which lays the line out once.
+        if (pane_->length() + echo_.size() > ClusterPane::kLimit) {
+            flushEcho();
+            limit();
+        }
+        if (lineStart_ < 0) lineStart_ = pane_->length() + int(echo_.size());
+        echo_ += c;
     }
+}
+
+void ClusterEngine::flushEcho()
+{
+    if (echo_.isEmpty()) return;
+    pane_->append(echo_);
+    echo_.clear();
 }
 
 void ClusterEngine::handleTelnet(char b)
@@ -147,6 +167,7 @@ void ClusterEngine::limit()
 
 void ClusterEngine::completeSerial()
 {
+    flushEcho();
     limit();
     const QString& L = line_;
     const bool show = monTutto_ || (monDx_ && L.contains(QLatin1String("DX de"))) ||

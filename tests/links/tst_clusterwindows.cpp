@@ -644,6 +644,81 @@ private slots:
         QVERIFY(seams.messages->shown.isEmpty());
     }
 
+    // ---- a flooding peer ----
+
+    // Lines of 1 MiB, 0.4 s apart: each shows cut to its first 2000
+    // characters, the pane stays within its limit and the window answers,
+    // the spot dialog too while it is up.
+    void floodOfLongLines_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("telnet") << false << QByteArray("To ALL de IK0ABC: ") << false;
+        QTest::newRow("telnet, spots") << false << QByteArray("DX de K1TTT:  99999.0  JA1XYZ  ") << false;
+        QTest::newRow("telnet, spot dialog up") << false << QByteArray("To ALL de IK0ABC: ") << true;
+        QTest::newRow("serial") << true << QByteArray("To ALL de IK0ABC: ") << false;
+        QTest::newRow("serial, spots") << true << QByteArray("DX de K1TTT:  99999.0  JA1XYZ  ") << false;
+        QTest::newRow("serial, spot dialog up") << true << QByteArray("To ALL de IK0ABC: ") << true;
+    }
+
+    void floodOfLongLines()
+    {
+        QFETCH(bool, serial);
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, dialog);
+        test::Flood peer;
+        Pty pty;
+        ClusterWindow* w = nullptr;
+        if (serial) {
+            w = openSerial(pty);
+        } else {
+            const quint16 port = peer.listen();
+            QVERIFY(port);
+            station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:") + QString::number(port));
+            w = qobject_cast<ClusterWindow*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        }
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY(w->link()->isOpen());
+        QList<QByteArray> lines = test::longLines(24, 1 << 20, prefix);
+        lines << prefix + "the end\r\n";
+        peer.start(lines, 400, serial ? pty.master : -1);
+        const auto caughtUp = [&] {
+            return w->pane()->text().endsWith(QString::fromLatin1(prefix.toUpper()) + QStringLiteral("THE END\n")) ||
+                   w->pane()->text().endsWith(QString::fromLatin1(prefix) + QStringLiteral("the end\n"));
+        };
+        test::FloodFigures f;
+        ui::setModalHandler([&](QWidget* window) {
+            auto* d = qobject_cast<SpotDialog*>(window);
+            QVERIFY(d);
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            f = test::watchFlood(peer, caughtUp);
+            test::typeInto(d->Frequenza, QStringLiteral("14025"));
+            test::typeInto(d->CallQso, QStringLiteral("ja1xyz"));
+            d->cmInvia->click();
+        });
+        if (dialog) w->cmDX->trigger();
+        else f = test::watchFlood(peer, caughtUp);
+        qInfo().noquote() << f.text();
+        QVERIFY2(f.answerMs >= 0 && f.answerMs < 1000, qPrintable(f.text()));
+        QVERIFY2(f.stallMs < 1000, qPrintable(f.text()));
+
+        QVERIFY(w->pane()->length() <= cluster::ClusterPane::kLimit);
+        const QStringList shown = w->pane()->text().split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(shown.size() > 2);
+        for (const QString& line : shown.mid(1, shown.size() - 2))
+            QCOMPARE(line.size(), cluster::ClusterEngine::kMaxLine);
+        // The operator's line goes out at once, after the spot.
+        test::typeInto(w->Sended, QStringLiteral("sh/dx"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);
+        const QByteArray sent = (dialog ? QByteArray("DX 14025 JA1XYZ\r\n") : QByteArray()) + "sh/dx" +
+                                (serial ? QByteArray("\r") : QByteArray("\r\n"));
+        if (serial) QCOMPARE(pty.read(int(sent.size())), sent);
+        else QTRY_COMPARE(peer.received(), sent);
+    }
+
     // ---- the main window's items and the saved desktop ----
 
     void registration()

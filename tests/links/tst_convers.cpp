@@ -157,6 +157,37 @@ private slots:
         QCOMPARE(l.personal.width(), 6000);
     }
 
+    // Long lines are cut at kMaxLine characters wherever the chunks end.
+    void lineCut_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::addColumn<QStringList>("lines");  // with their line ends
+        QTest::addColumn<QString>("pending");
+        const int max = convers::LineSplitter::kMaxLine;
+        const QByteArray a(max, 'a');
+        QTest::newRow("just fits") << QByteArrayList{a + "\n"} << QStringList{QString(max, u'a') + u'\n'} << "";
+        QTest::newRow("one over") << QByteArrayList{a + "b\r\n"} << QStringList{QString(max, u'a') + u'\n'} << "";
+        QTest::newRow("cut inside a chunk, end in a later one")
+            << QByteArrayList{a.left(10), a + "bbb", "bbb", "bb\r\n<X>: next\r\n"}
+            << QStringList{QString(max, u'a') + u'\n', "<X>: next\r\n"} << "";
+        QTest::newRow("cut line waits, bounded") << QByteArrayList{a + a + a} << QStringList{} << QString(max, u'a');
+        QTest::newRow("end of a cut line starts the next")
+            << QByteArrayList{a + "b", "b\nc"} << QStringList{QString(max, u'a') + u'\n'} << "c";
+    }
+
+    void lineCut()
+    {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, pending);
+        convers::LineSplitter splitter;
+        QStringList got;
+        for (const QByteArray& chunk : chunks)
+            for (const convers::Line& l : splitter.take(chunk)) got << l.text;
+        QCOMPARE(got, lines);
+        QCOMPARE(QString::fromLatin1(splitter.pending()), pending);
+    }
+
     // ---- the window against a server ----
 
     void routing_data()
@@ -365,6 +396,61 @@ private slots:
         // The echo of what is sent keeps the pane within it too.
         for (int i = 0; i < 40; ++i) w->send(QString(100, u'x') + QStringLiteral("\r\n"));
         QVERIFY(w->channel()->length() <= cluster::ClusterPane::kLimit);
+    }
+
+    // A server that floods the window with lines of 1 MiB: each shows cut to
+    // its first characters, the window keeps answering, and neither pane nor
+    // the line waiting for its end grows with what the server sends.
+    void floodOfLongLines_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<bool>("personal");
+        QTest::newRow("channel") << QByteArray("<IK0ABC>: ") << false;
+        QTest::newRow("personal") << QByteArray("<*IK0ABC*>: ") << true;
+        QTest::newRow("no header") << QByteArray("*** ") << false;
+    }
+
+    void floodOfLongLines()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, personal);
+        test::Flood peer;
+        const quint16 port = peer.listen();
+        QVERIFY(port);
+        station(QStringLiteral("TelnetWWConv"), QStringLiteral("127.0.0.1:") + QString::number(port));
+        WWConv* w = openConv();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QList<QByteArray> lines = test::longLines(24, 1 << 20, prefix);
+        lines << prefix + "the end\r\n";
+        peer.start(lines, 400);
+        cluster::ClusterPane* pane = personal ? w->personal() : w->channel();
+        const test::FloodFigures f =
+            test::watchFlood(peer, [&] { return pane->text().endsWith(QLatin1String("the end\n")); });
+        qInfo().noquote() << f.text();
+        QVERIFY2(f.answerMs >= 0 && f.answerMs < 1000, qPrintable(f.text()));
+        QVERIFY2(f.stallMs < 1000, qPrintable(f.text()));
+
+        // Each long line is cut where a cluster line is, its header still
+        // coloured (the first line shown may have lost its start to the limit).
+        const QStringList shown = pane->text().split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(shown.size() > 2);
+        for (const QString& line : shown.mid(1, shown.size() - 2))
+            QCOMPARE(line.size(), convers::LineSplitter::kMaxLine);
+        QCOMPARE(shown.last(), QString::fromLatin1(prefix) + QStringLiteral("the end"));
+        const int last = pane->length() - int(shown.last().size()) - 1;
+        if (prefix.startsWith('<')) {
+            QCOMPARE(pane->colourAt(last), QColor(128, 0, 0));
+            QCOMPARE(pane->colourAt(last + int(prefix.size())), QColor(0, 0, 0));
+        }
+        QVERIFY(w->channel()->length() <= cluster::ClusterPane::kLimit);
+        QVERIFY(personal || w->personal()->length() == 0);
+        QVERIFY(w->Received->document()->characterCount() - 1 == w->channel()->length());
+
+        // The window answers the operator at once.
+        QTest::keyClicks(w->Sended, QStringLiteral("still here"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);
+        QVERIFY(w->channel()->text().endsWith(QLatin1String("still here\n")));
     }
 
     // A line without its line feed (a prompt) shows after a pause and is
