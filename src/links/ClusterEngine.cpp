@@ -3,6 +3,9 @@
 #include "links/CommandMenu.h"
 #include "platform/link/Ansi.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/Guard.h"
+
+#include <QScopeGuard>
 
 namespace vesk::cluster {
 
@@ -27,7 +30,7 @@ ClusterEngine::ClusterEngine(Kind kind, ClusterPane* pane, ClusterHost* host, QO
     connect(&partialTimer_, &QTimer::timeout, this, &ClusterEngine::showPartialLine);
     watchdog_.setSingleShot(true);
     watchdog_.setInterval(kPlaybackTimeoutMs);
-    connect(&watchdog_, &QTimer::timeout, this, [this] {
+    ui::connectGuarded(&watchdog_, &QTimer::timeout, this, [this] {
         if (!waiting_) return;
         sound::Player& p = sound::player();
         disconnect(&p, nullptr, this, nullptr);
@@ -75,6 +78,8 @@ void ClusterEngine::pump()
 {
     if (pumping_) return;
     pumping_ = true;
+    // An error in a line's handling leaves the bytes after it to the next pump.
+    const auto done = qScopeGuard([this] { pumping_ = false; });
     while (steps_.empty() && pendingPos_ < pending_.size()) {
         // Telnet: the rest of a line past its cut shows nowhere and changes
         // nothing; it is passed over up to its line feed.
@@ -93,7 +98,6 @@ void ClusterEngine::pump()
         pending_.clear();
         pendingPos_ = 0;
     }
-    pumping_ = false;
 }
 
 void ClusterEngine::appendToLine(QChar c)
@@ -246,14 +250,18 @@ void ClusterEngine::runSteps()
             sound::Player& p = sound::player();
             if (!path.isEmpty() && p.play(path)) {
                 waiting_ = true;
-                connect(&p, &sound::Player::finished, this, &ClusterEngine::playbackEnded, Qt::SingleShotConnection);
+                connect(
+                    &p, &sound::Player::finished, this, [this] { ui::guarded([this] { playbackEnded(); }); },
+                    Qt::SingleShotConnection);
                 watchdog_.start();
                 return;
             }
+            steps_.pop_front();
         } else {
+            // Off the list first: a check that fails is not run again.
+            steps_.pop_front();
             host_->checkCall(step.text);
         }
-        steps_.pop_front();
     }
 }
 

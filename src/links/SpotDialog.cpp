@@ -78,9 +78,9 @@ void SpotDialog::closeEvent(QCloseEvent* event)
 
 void SpotDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Escape hides the dialog as the frame's close does; Enter does nothing.
+    // Escape is the cancel key; Enter does nothing.
     if (event->key() == Qt::Key_Escape) {
-        hide();
+        cmCancel->click();
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;

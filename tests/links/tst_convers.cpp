@@ -4,6 +4,7 @@
 #include "common/WindowKinds.h"
 #include "links/ClusterWindow.h"
 #include "links/Convers.h"
+#include "links/Keys.h"
 #include "links/Peers.h"
 #include "links/Registration.h"
 #include "links/WWConv.h"
@@ -11,6 +12,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Registry.h"
 #include "support/Seams.h"
+#include "support/TestUtil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -513,26 +515,54 @@ private slots:
         }
     }
 
-    // By keyboard alone: the input line by its label, the menus by their letters.
-    void keyboardAlone()
+    // Every command by keyboard alone: the input line by its label, the
+    // menus by their access keys, the panes by Tab.
+    void keys_data()
     {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("input");  // the input line afterwards
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("personalShown");
+        QTest::newRow("input line") << "Alt+I 'hello' Return" << QByteArray("hello\r\n") << ""
+                                    << "Sended" << true;
+        QTest::newRow("command item") << "Alt+M Return" << QByteArray("/who\r\n") << ""
+                                      << "Sended" << true;
+        QTest::newRow("command item to edit") << "Alt+M Down Return" << QByteArray() << "/m IK0ABC #"
+                                              << "Sended" << true;
+        QTest::newRow("edited and sent") << "Alt+M Down Return End Backspace 'ciao' Return"
+                                         << QByteArray("/m IK0ABC ciao\r\n") << ""
+                                         << "Sended" << true;
+        QTest::newRow("Messaggi personali") << "Alt+O M" << QByteArray() << ""
+                                            << "Sended" << false;
+        QTest::newRow("and back") << "Alt+O M Alt+O M" << QByteArray() << ""
+                                  << "Sended" << true;
+        QTest::newRow("channel pane") << "Tab" << QByteArray() << ""
+                                      << "Received" << true;
+        QTest::newRow("personal pane") << "Tab Tab" << QByteArray() << ""
+                                       << "ReceivedPersonal" << true;
+    }
+
+    void keys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, input);
+        QFETCH(QString, focus);
+        QFETCH(bool, personalShown);
         Server server;
         WWConv* w = openConnected(server);
         QVERIFY(w);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::keyClick(w, Qt::Key_I, Qt::AltModifier);  // &Invia
-        QCOMPARE(QApplication::focusWidget(), w->Sended);
-        QTest::keyClick(w->Sended, Qt::Key_O, Qt::AltModifier);
-        QTRY_VERIFY(w->CMO->isVisible());
-        QTest::keyClick(w->CMO, Qt::Key_M);  // &Messaggi personali
-        QTRY_VERIFY(!w->cmMessaggiPersonali->isChecked());
-        QVERIFY(!w->ReceivedPersonal->isVisible());
-        QTRY_VERIFY(!w->CMO->isVisible());
-        QTest::keyClick(w->Sended, Qt::Key_M, Qt::AltModifier);
-        QTRY_VERIFY(w->cmCM->isVisible());
-        QTest::keyClick(w->cmCM, Qt::Key_Return);  // the first command
-        QTRY_COMPARE(server.got, QByteArray("/who\r\n"));
+        QVERIFY(test::accessKeyClashes(w).isEmpty());
+        test::activate(w);
+        w->Sended->setFocus();
+        test::press(keys);
+        if (sent.isEmpty()) QTest::qWait(100);
+        QTRY_COMPARE(server.got, sent);
+        QCOMPARE(w->Sended->text(), input);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(w->cmMessaggiPersonali->isChecked(), personalShown);
+        QCOMPARE(w->ReceivedPersonal->isVisible(), personalShown);
     }
 
     void personalPaneToggle()
