@@ -2,6 +2,7 @@
 
 #include "common/Routines.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,13 @@
 #include <QPushButton>
 
 namespace vesk {
+
+namespace {
+
+// Room a title bar takes beside its title: icon, buttons and margins.
+constexpr int kTitleBarRoom = 160;
+
+}  // namespace
 
 QString spotCommand(const QString& frequenza, const QString& call, const QString& note)
 {
@@ -53,6 +61,10 @@ SpotDialog::SpotDialog(QWidget* parent) : QDialog(parent)
     buttons->addWidget(cmInvia);
     buttons->addWidget(cmCancel);
     grid->addLayout(buttons, 3, 0, 1, 2);
+
+    // Wide enough for its title beside the window manager's buttons.
+    setMinimumWidth(QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle()) +
+                    kTitleBarRoom);
 
     connect(cmInvia, &QPushButton::clicked, this, &SpotDialog::invia);
     connect(cmCancel, &QPushButton::clicked, this, [this] {

@@ -501,6 +501,10 @@ private slots:
             QVERIFY(test::accessKeyClashes(d).isEmpty());
             d->show();
             test::activate(d);
+            // Its title whole beside the frame's icon, buttons and margins (some 150 pixels).
+            QVERIFY(d->width() >= QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                                          .horizontalAdvance(QStringLiteral("DX announcement")) +
+                                      150);
             QCOMPARE(QApplication::focusWidget(), d->Frequenza);
             test::press(keys);
             QTRY_VERIFY(!d->isVisible());  // a button's access key clicks after its animation
