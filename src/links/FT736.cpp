@@ -219,6 +219,8 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     SliderFrequenza->setPageStep(5);
     SliderFrequenza->setTracking(true);
     SliderFrequenza->installEventFilter(this);
+    SliderFrequenza->setToolTip(
+        QStringLiteral("Sintonia a passi di 100 Hz (frecce, PagSu, PagGiù); F2 per scrivere la frequenza"));
     auto* tuning = new QLabel(QStringLiteral("&Sintonia (100 Hz)"), panel);
     tuning->setGeometry(kSliderLabel);
     tuning->setStyleSheet(QStringLiteral("color: rgb(200, 200, 200); background: transparent;"));
