@@ -63,58 +63,88 @@ QString modeText(Mode m)
     return m == Mode::USB ? QStringLiteral("USB") : m == Mode::LSB ? QStringLiteral("LSB") : QStringLiteral("FM");
 }
 
-QString frequencyText(qint64 position)
+QString frequencyText(qint64 position, const QLocale& locale)
 {
+    // "#" shows no leading zero: below 1 kHz the text begins at the point.
     const qint64 whole = qAbs(position) / 10;
-    QString digits = QString::number(whole);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
+    QString digits = whole == 0 ? QString() : QString::number(whole);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, locale.groupSeparator());
     const QString sign = position < 0 ? QStringLiteral("-") : QString();
-    return sign + digits + u'.' + QString::number(qAbs(position % 10));
+    return sign + digits + locale.decimalPoint() + QString::number(qAbs(position % 10));
 }
 
-std::optional<double> typedKhz(const QString& text)
+namespace {
+
+// A number of kHz with this group separator and decimal point: digits,
+// grouped in threes after a first group of one to three or not grouped at
+// all, then the point and digits, or the point alone, or nothing.
+std::optional<double> readKhz(const QString& text, const QString& group, const QString& point)
 {
     const QString t = text.trimmed();
+    QString whole, decimals;
     qsizetype i = 0;
-    QString number;
-    // The whole kHz: plain digits, or groups of three after the first comma.
     int run = 0;
     bool grouped = false;
-    for (; i < t.size() && t.at(i) != u'.'; ++i) {
+    auto at = [&](const QString& mark) { return !mark.isEmpty() && QStringView(t).mid(i).startsWith(mark); };
+    for (; i < t.size() && !at(point);) {
         const QChar c = t.at(i);
         if (c >= u'0' && c <= u'9') {
-            number += c;
+            whole += c;
             ++run;
             if (grouped && run > 3) return std::nullopt;
-        } else if (c == u',') {
+            ++i;
+        } else if (at(group)) {
             if (run == 0 || (grouped && run != 3) || (!grouped && run > 3)) return std::nullopt;
             grouped = true;
             run = 0;
+            i += group.size();
         } else {
             return std::nullopt;
         }
     }
     if (grouped && run != 3) return std::nullopt;
-    QString decimals;
     if (i < t.size()) {
-        for (++i; i < t.size(); ++i) {
+        for (i += point.size(); i < t.size(); ++i) {
             const QChar c = t.at(i);
             if (c < u'0' || c > u'9') return std::nullopt;
             decimals += c;
         }
     }
-    if (number.isEmpty() && decimals.isEmpty()) return std::nullopt;
-    return QLocale::c().toDouble((number.isEmpty() ? QStringLiteral("0") : number) + u'.' +
+    if (whole.isEmpty() && decimals.isEmpty()) return std::nullopt;
+    return QLocale::c().toDouble((whole.isEmpty() ? QStringLiteral("0") : whole) + u'.' +
                                  (decimals.isEmpty() ? QStringLiteral("0") : decimals));
 }
 
-bool inRadioBands(double khz)
+const Band kBands[] = {
+    {500000, 540000}, {1440000, 1460000}, {2200000, 2250000}, {4300000, 4400000}, {12400000, 12999999}};
+
+}  // namespace
+
+std::optional<Band> radioBand(qint64 position)
 {
-    static const double bands[][2] = {{50000, 54000}, {144000, 146000}, {220000, 225000}, {430000, 440000}};
-    for (const auto& b : bands)
-        if (khz >= b[0] && khz <= b[1]) return true;
-    // 1300 MHz itself has no 23 cm frame: its 100 MHz digit would not fit beside the 0xC.
-    return khz >= 1240000 && khz < 1300000;
+    for (const Band& b : kBands)
+        if (position >= b.low && position <= b.high) return b;
+    return std::nullopt;
+}
+
+bool inRadioBands(double khz) { return radioBand(roundHalfEven(khz * 10)).has_value(); }
+
+QList<double> typedReadings(const QString& text, const QLocale& locale)
+{
+    QList<double> out;
+    for (const auto& reading : {readKhz(text, QStringLiteral(","), QStringLiteral(".")),
+                                readKhz(text, locale.groupSeparator(), locale.decimalPoint())})
+        if (reading && !out.contains(*reading)) out << *reading;
+    return out;
+}
+
+std::optional<double> typedFrequency(const QString& text, const QLocale& locale)
+{
+    QList<double> tuned;
+    for (double khz : typedReadings(text, locale))
+        if (inRadioBands(khz)) tuned << khz;
+    if (tuned.size() != 1) return std::nullopt;
+    return tuned.front();
 }
 
 qint64 roundHalfEven(double v) { return qint64(std::nearbyint(v)); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -30,20 +32,31 @@ std::optional<int> sMeterReading(const QByteArray& waiting);
 std::optional<Mode> modeOf(const QString& text);
 QString modeText(Mode m);
 
-// The frequency display: position (100 Hz units) in kHz, thousands grouped
-// with "," and one decimal after ".", whatever the locale ("50,110.0").
-QString frequencyText(qint64 position);
+// The frequency display: position (100 Hz units) in kHz in the form
+// "###,###.0", with the separators of the locale: "50.110,0" in an Italian
+// locale, "50,110.0" in an English one.
+QString frequencyText(qint64 position, const QLocale& locale = QLocale());
 
-// The kHz of a typed frequency, in the display's own form: digits, optionally
-// grouped by "," in threes, and "." before the decimals ("144300.5",
-// "144,300.5"). Blanks around it are ignored. nullopt for any other text
-// (a sign, a "," in another place, a second ".", letters, nothing).
-std::optional<double> typedKhz(const QString& text);
-
+// A band of the radio in 100 Hz units, both ends in it.
+struct Band {
+    qint64 low, high;
+};
 // The FT-736R tunes 144-146, 430-440 and 1240-1300 MHz (1300 itself left
-// out), and 50-54 and 220-225 MHz with its optional modules: whether khz
-// lies in one of them.
+// out: no 23 cm frame holds it), and 50-54 and 220-225 MHz with its
+// optional modules: the band a position lies in.
+std::optional<Band> radioBand(qint64 position);
 bool inRadioBands(double khz);
+
+// The kHz a typed text may mean, read in the plain form (digits, grouped by
+// "," in threes or not, "." before the decimals: "144300.5", "144,300.5")
+// and in the locale's form ("144.300,5", "144300,5" in Italian). Blanks
+// around the number are ignored; a text that is no number in either form
+// gives none. Each value once.
+QList<double> typedReadings(const QString& text, const QLocale& locale = QLocale());
+
+// The frequency a typed text tunes: its one reading that lies in a band of
+// the radio; nullopt when none does, or more than one.
+std::optional<double> typedFrequency(const QString& text, const QLocale& locale = QLocale());
 
 // Nearest whole number, halves to even.
 qint64 roundHalfEven(double v);

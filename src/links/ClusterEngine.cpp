@@ -3,6 +3,9 @@
 #include "links/CommandMenu.h"
 #include "platform/link/Ansi.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/Guard.h"
+
+#include <QScopeGuard>
 
 namespace vesk::cluster {
 
@@ -27,7 +30,7 @@ ClusterEngine::ClusterEngine(Kind kind, ClusterPane* pane, ClusterHost* host, QO
     connect(&partialTimer_, &QTimer::timeout, this, &ClusterEngine::showPartialLine);
     watchdog_.setSingleShot(true);
     watchdog_.setInterval(kPlaybackTimeoutMs);
-    connect(&watchdog_, &QTimer::timeout, this, [this] {
+    ui::connectGuarded(&watchdog_, &QTimer::timeout, this, [this] {
         if (!waiting_) return;
         sound::Player& p = sound::player();
         disconnect(&p, nullptr, this, nullptr);
@@ -75,17 +78,26 @@ void ClusterEngine::pump()
 {
     if (pumping_) return;
     pumping_ = true;
+    // An error in a line's handling leaves the bytes after it to the next pump.
+    const auto done = qScopeGuard([this] { pumping_ = false; });
     while (steps_.empty() && pendingPos_ < pending_.size()) {
+        // Telnet: the rest of a line past its cut shows nowhere and changes
+        // nothing; it is passed over up to its line feed.
+        if (kind_ == Kind::Telnet && line_.size() >= kMaxLine) {
+            const qsizetype lf = pending_.indexOf('\n', pendingPos_);
+            pendingPos_ = lf < 0 ? pending_.size() : lf;
+            if (lf < 0) break;
+        }
         const char b = pending_.at(pendingPos_++);
         if (kind_ == Kind::Serial) handleSerial(b);
         else handleTelnet(b);
         if (!steps_.empty()) runSteps();
     }
+    flushEcho();
     if (pendingPos_ >= pending_.size()) {
         pending_.clear();
         pendingPos_ = 0;
     }
-    pumping_ = false;
 }
 
 void ClusterEngine::appendToLine(QChar c)
@@ -118,10 +130,22 @@ void ClusterEngine::handleSerial(char b)
     if (!showable(c) || line_.size() >= kMaxLine) return;
     line_ += c;
     if (monTutto_) {
-        limit();
-        if (lineStart_ < 0) lineStart_ = pane_->length();
-        pane_->append(QString(c));
+        // Shown one by one, as the limit is kept before each; added to the
+        // pane a run at a time, which lays the line out once.
+        if (pane_->length() + echo_.size() > ClusterPane::kLimit) {
+            flushEcho();
+            limit();
+        }
+        if (lineStart_ < 0) lineStart_ = pane_->length() + int(echo_.size());
+        echo_ += c;
     }
+}
+
+void ClusterEngine::flushEcho()
+{
+    if (echo_.isEmpty()) return;
+    pane_->append(echo_);
+    echo_.clear();
 }
 
 void ClusterEngine::handleTelnet(char b)
@@ -147,6 +171,7 @@ void ClusterEngine::limit()
 
 void ClusterEngine::completeSerial()
 {
+    flushEcho();
     limit();
     const QString& L = line_;
     const bool show = monTutto_ || (monDx_ && L.contains(QLatin1String("DX de"))) ||
@@ -225,14 +250,18 @@ void ClusterEngine::runSteps()
             sound::Player& p = sound::player();
             if (!path.isEmpty() && p.play(path)) {
                 waiting_ = true;
-                connect(&p, &sound::Player::finished, this, &ClusterEngine::playbackEnded, Qt::SingleShotConnection);
+                connect(
+                    &p, &sound::Player::finished, this, [this] { ui::guarded([this] { playbackEnded(); }); },
+                    Qt::SingleShotConnection);
                 watchdog_.start();
                 return;
             }
+            steps_.pop_front();
         } else {
+            // Off the list first: a check that fails is not run again.
+            steps_.pop_front();
             host_->checkCall(step.text);
         }
-        steps_.pop_front();
     }
 }
 

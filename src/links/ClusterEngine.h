@@ -97,6 +97,7 @@ private:
     bool bandPasses(const QString& banda) const;
     void announce(const BandRow& row, const Spot& spot);
     void limit();
+    void flushEcho();
     void removePartialLine();
     void runSteps();
     void playbackEnded();
@@ -111,6 +112,7 @@ private:
     bool pumping_ = false;
     QString line_;
     int lineStart_ = -1;  // where the echoed part of the line begins in the pane
+    QString echo_;        // characters of the line still to be added to the pane
     QTimer partialTimer_;
     int partialShown_ = 0;  // characters of the line shown at the end of the pane
 

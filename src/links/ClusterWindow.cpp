@@ -14,6 +14,7 @@
 #include "platform/link/Ansi.h"
 #include "platform/link/Link.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/RepaintPacer.h"
 
@@ -127,7 +128,7 @@ ClusterWindow::ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& c
     CMI << cmCM->addAction(QString());
     CMI[0]->setObjectName(QStringLiteral("CMI0"));
     CMI[0]->setSeparator(true);
-    connect(CMI[0], &QAction::triggered, this, [this] { commandItem(0); });
+    ui::connectGuarded(CMI[0], &QAction::triggered, this, [this] { commandItem(0); });
     cmCommandMode = action(S70, QStringLiteral("cmCommandMode"), QStringLiteral("C&ommand Mode"));
     cmCheckCall = action(S70, QStringLiteral("cmCheckCall"), QStringLiteral("Check C&all"));
     cmCheckLocator = action(S70, QStringLiteral("cmCheckLocator"), QStringLiteral("Check &Locator"));
@@ -143,13 +144,14 @@ ClusterWindow::ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& c
 
     MB = menuBar()->addMenu(QStringLiteral("&Bande"));
     MB->setObjectName(QStringLiteral("MB"));
-    Banda << action(MB, QStringLiteral("Banda0"), QStringLiteral("Tutte"), true);
+    Banda << action(MB, QStringLiteral("Banda0"), QStringLiteral("&Tutte"), true);
     connect(Banda[0], &QAction::triggered, this, [this] { engine_->clickBand(0); });
 
-    connect(cmCheckCall, &QAction::triggered, this, &ClusterWindow::manualCheckCall);
-    connect(cmCheckLocator, &QAction::triggered, this, &ClusterWindow::manualCheckLocator);
-    connect(cmDX, &QAction::triggered, this, &ClusterWindow::spotDialog);
-    connect(cmConnect, &QAction::triggered, this, [this] {
+    // The checks search the log; the rest write to the link.
+    ui::connectGuarded(cmCheckCall, &QAction::triggered, this, [this] { manualCheckCall(); });
+    ui::connectGuarded(cmCheckLocator, &QAction::triggered, this, [this] { manualCheckLocator(); });
+    ui::connectGuarded(cmDX, &QAction::triggered, this, [this] { spotDialog(); });
+    ui::connectGuarded(cmConnect, &QAction::triggered, this, [this] {
         send(QStringLiteral("c ") + stationField(QStringLiteral("ClusterNode")) + QStringLiteral("\r\n"));
     });
     connect(cmAutoSpelling, &QAction::triggered, this, [this] {
@@ -175,7 +177,7 @@ ClusterWindow::~ClusterWindow()
 void ClusterWindow::setLink(link::Link* l)
 {
     link_ = l;
-    connect(l, &link::Link::received, engine_, &cluster::ClusterEngine::receive);
+    ui::connectGuarded(l, &link::Link::received, engine_, [this](const QByteArray& bytes) { engine_->receive(bytes); });
 }
 
 bool ClusterWindow::loadMenus()
@@ -266,9 +268,14 @@ void ClusterWindow::manualCheckLocator()
         showHint(kCheckHint);
         return;
     }
-    setCursor(Qt::WaitCursor);
     if (s.size() < 6) s = s.trimmed() + u'*';
-    checkLocatorInHrd(s.toUpper());
+    withHourglass([&] { checkLocatorInHrd(s.toUpper()); });
+}
+
+void ClusterWindow::withHourglass(const std::function<void()>& work)
+{
+    setCursor(Qt::WaitCursor);
+    ui::guarded(work);
     unsetCursor();
 }
 
@@ -294,11 +301,11 @@ std::optional<cluster::BandRow> ClusterWindow::lookupBand(double freq)
     }
 }
 
+// Also run for received spots: a check that fails is reported, and the
+// lines that follow are shown and checked as ever.
 void ClusterWindow::checkCall(const QString& call)
 {
-    setCursor(Qt::WaitCursor);
-    checkCallInHrd(call.toUpper());
-    unsetCursor();
+    withHourglass([&] { checkCallInHrd(call.toUpper()); });
 }
 
 void ClusterWindow::beep() { sound::player().beep(); }
@@ -308,7 +315,7 @@ bool ClusterWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == Sended && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            send(Sended->text() + lineEnd());
+            ui::guarded([this] { send(Sended->text() + lineEnd()); });
             Sended->clear();
             return true;
         }
@@ -320,7 +327,7 @@ bool ClusterWindow::eventFilter(QObject* watched, QEvent* event)
 
 void ClusterWindow::closeEvent(QCloseEvent* event)
 {
-    SaveWindowPos(this, section_);
+    ui::guarded([this] { SaveWindowPos(this, section_); });
     event->accept();
 }
 
@@ -346,7 +353,7 @@ TNC::TNC(QWidget* parent)
     cmMTutto = item(QStringLiteral("cmMTutto"), QStringLiteral("&Tutto"), M::Tutto);
     engine()->monitorAll();
     connect(cmConnect, &QAction::triggered, this, [this] { engine()->monitorAll(); });
-    connect(cmCommandMode, &QAction::triggered, this, [this] { send(QString(QChar(3))); });
+    ui::connectGuarded(cmCommandMode, &QAction::triggered, this, [this] { send(QString(QChar(3))); });
 
     LoadWindowPos(this, section_);
     serial_ = new link::SerialLink(this);
@@ -395,10 +402,11 @@ TNCtelnet::TNCtelnet(QWidget* parent)
 void TNCtelnet::closeEvent(QCloseEvent* event)
 {
     ClusterWindow::closeEvent(event);
-    if (tcp_->isOpen()) {
+    ui::guarded([this] {
+        if (!tcp_->isOpen()) return;
         tcp_->write("quit");
         tcp_->close(800);
-    }
+    });
 }
 
 void registerClusterWindows()

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QVector>
+#include <functional>
 
 class QAction;
 class QLineEdit;
@@ -74,6 +75,8 @@ private:
     void spotDialog();
     void manualCheckCall();
     void manualCheckLocator();
+    // Runs work under the hourglass; what it throws is reported.
+    void withHourglass(const std::function<void()>& work);
 
     cluster::ClusterPane* pane_;
     cluster::ClusterEngine* engine_;

@@ -22,18 +22,21 @@ Line route(const QString& text)
 QList<Line> LineSplitter::take(const QByteArray& bytes)
 {
     QList<Line> out;
-    partial_ += bytes;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype lf = partial_.indexOf('\n', start);
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype lf = bytes.indexOf('\n', from);
+        const qsizetype end = lf < 0 ? bytes.size() : lf;
+        if (!cut_) {
+            const qsizetype room = kMaxLine - partial_.size();
+            cut_ = end - from > room;
+            partial_.append(bytes.constData() + from, qMin(end - from, room));
+        }
         if (lf < 0) break;
-        out << route(link::fromAnsi(partial_.mid(start, lf + 1 - start)));
-        start = lf + 1;
-    }
-    partial_.remove(0, start);
-    if (partial_.size() > kMaxPartial) {
+        partial_ += '\n';
         out << route(link::fromAnsi(partial_));
         partial_.clear();
+        cut_ = false;
+        from = lf + 1;
     }
     return out;
 }

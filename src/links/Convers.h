@@ -20,16 +20,18 @@ struct Line {
 Line route(const QString& line);
 
 // Cuts the bytes of the server into lines: a line ends with LF; a partial
-// line waits for the rest (or is let through once it grows past kMaxPartial
-// bytes, for a server that never ends its lines).
+// line waits for the rest. As in the cluster windows, a line keeps its first
+// kMaxLine characters and the rest of it, up to its LF, is dropped: no line
+// the server sends grows a pane's paragraph or the waiting part without end.
 class LineSplitter {
 public:
-    static constexpr int kMaxPartial = 4096;
+    static constexpr int kMaxLine = 2000;
     QList<Line> take(const QByteArray& bytes);
     const QByteArray& pending() const { return partial_; }
 
 private:
     QByteArray partial_;
+    bool cut_ = false;  // the waiting line was cut: its rest goes
 };
 
 // The panes and the input line in twips, in a client area w x h twips.

@@ -3,6 +3,7 @@
 #include "common/Routines.h"
 #include "common/WindowKinds.h"
 #include "platform/link/Link.h"
+#include "platform/ui/Guard.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -24,6 +25,7 @@ namespace {
 
 bool autoPoll = true;
 constexpr int kInputBuffer = 1024;
+const QString kBands = QStringLiteral("50-54, 144-146, 220-225, 430-440 o 1240-1300 MHz");
 
 // The front panel, in pixels.
 const QSize kPanel(624, 200);
@@ -173,12 +175,13 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
         a->setFocusPolicy(Qt::StrongFocus);
         *areas[i] = a;
     }
-    connect(Accensione, &QAbstractButton::clicked, control_, &cat::RadioControl::power);
-    connect(cmUSB, &QAbstractButton::clicked, this, [this] { control_->mode(cat::Mode::USB); });
-    connect(cmLSB, &QAbstractButton::clicked, this, [this] { control_->mode(cat::Mode::LSB); });
-    connect(cmFM, &QAbstractButton::clicked, this, [this] { control_->mode(cat::Mode::FM); });
-    connect(cmVFOA, &QAbstractButton::clicked, control_, &cat::RadioControl::vfoA);
-    connect(cmVFOB, &QAbstractButton::clicked, control_, &cat::RadioControl::vfoB);
+    // Every key writes to the port.
+    ui::connectGuarded(Accensione, &QAbstractButton::clicked, control_, [this] { control_->power(); });
+    ui::connectGuarded(cmUSB, &QAbstractButton::clicked, this, [this] { control_->mode(cat::Mode::USB); });
+    ui::connectGuarded(cmLSB, &QAbstractButton::clicked, this, [this] { control_->mode(cat::Mode::LSB); });
+    ui::connectGuarded(cmFM, &QAbstractButton::clicked, this, [this] { control_->mode(cat::Mode::FM); });
+    ui::connectGuarded(cmVFOA, &QAbstractButton::clicked, control_, [this] { control_->vfoA(); });
+    ui::connectGuarded(cmVFOB, &QAbstractButton::clicked, control_, [this] { control_->vfoB(); });
 
     DVFO = displayLabel(panel, "DVFO", kVfo, 15, Qt::AlignLeft | Qt::AlignVCenter);
     DModo = displayLabel(panel, "DModo", kMode, 15, Qt::AlignRight | Qt::AlignVCenter);
@@ -191,9 +194,8 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     Frequenza->setAlignment(Qt::AlignRight);
     Frequenza->setFont(DFrequenza->font());
     Frequenza->hide();
-    Frequenza->setToolTip(
-        QStringLiteral("kHz con il punto decimale; bande della radio: 144-146, 430-440, 1240-1300 MHz, "
-                       "e 50-54, 220-225 MHz con i moduli opzionali"));
+    Frequenza->setToolTip(QStringLiteral("kHz, come %1 o 144300.5, in %2; Tab per sintonizzare")
+                              .arg(cat::frequencyText(1443005), kBands));
     InstallNumericKey(Frequenza);
     Frequenza->installEventFilter(this);
     LabelKhz = displayLabel(panel, "LabelKhz", kKhz, 12, Qt::AlignLeft | Qt::AlignVCenter);
@@ -217,6 +219,8 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     SliderFrequenza->setPageStep(5);
     SliderFrequenza->setTracking(true);
     SliderFrequenza->installEventFilter(this);
+    SliderFrequenza->setToolTip(
+        QStringLiteral("Sintonia a passi di 100 Hz (frecce, PagSu, PagGiù); F2 per scrivere la frequenza"));
     auto* tuning = new QLabel(QStringLiteral("&Sintonia (100 Hz)"), panel);
     tuning->setGeometry(kSliderLabel);
     tuning->setStyleSheet(QStringLiteral("color: rgb(200, 200, 200); background: transparent;"));
@@ -224,26 +228,27 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] {
+    ui::connectGuarded(Timer1, &QTimer::timeout, this, [this] {
         if (autoPoll) pollTick();
     });
 
     // The radio's bytes wait for the next tick, as in the port's input buffer.
-    connect(serial_, &link::Link::received, this,
-            [this](const QByteArray& bytes) { waiting_ += bytes.left(kInputBuffer - waiting_.size()); });
+    ui::connectGuarded(serial_, &link::Link::received, this,
+                       [this](const QByteArray& bytes) { waiting_ += bytes.left(kInputBuffer - waiting_.size()); });
     auto* typeKey = new QAction(this);
     typeKey->setShortcut(Qt::Key_F2);
     addAction(typeKey);
     connect(typeKey, &QAction::triggered, this, &FT736::startTyping);
     connect(control_, &cat::RadioControl::changed, this, &FT736::sync);
     // A port that vanishes (an unplugged adapter) leaves no radio to drive.
-    connect(serial_, &link::Link::closed, this, [this] {
+    ui::connectGuarded(serial_, &link::Link::closed, this, [this] {
         control_->linkLost();
         notice(QStringLiteral("Porta %1 non più disponibile: la radio è data per spenta").arg(portText()));
     });
     sync();
     // Connected after the first position is set: loading tunes nothing.
-    connect(SliderFrequenza, &QSlider::valueChanged, control_, &cat::RadioControl::sliderMoved);
+    ui::connectGuarded(SliderFrequenza, &QSlider::valueChanged, control_,
+                       [this](int position) { control_->sliderMoved(position); });
 
     LoadWindowPos(this, QStringLiteral("FT736"));
     link::SerialSettings s;
@@ -305,10 +310,10 @@ void FT736::typingDone()
     if (typing_) return;
     typing_ = true;
     Frequenza->hide();
-    if (!control_->typed(Frequenza->text()))
-        notice(
-            QStringLiteral("Frequenza non valida: scrivere i kHz, es. 144300.5, in 144-146, 430-440 o 1240-1300 MHz"));
-    else statusBar()->clearMessage();
+    ui::guarded([this] {
+        if (!control_->typed(Frequenza->text())) notice(QStringLiteral("Frequenza non valida: kHz in ") + kBands);
+        else statusBar()->clearMessage();
+    });
     typing_ = false;
 }
 
@@ -326,20 +331,31 @@ bool FT736::eventFilter(QObject* watched, QEvent* event)
             if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
         }
     }
-    if (watched == SliderFrequenza && event->type() == QEvent::FocusIn) control_->sliderFocused();
+    if (watched == SliderFrequenza && event->type() == QEvent::FocusIn)
+        ui::guarded([this] { control_->sliderFocused(); });
     return QMainWindow::eventFilter(watched, event);
 }
 
 void FT736::closeEvent(QCloseEvent* event)
 {
-    // The operator switches the radio off first.
+    // The operator switches the radio off first. Closed while in front the
+    // window just stays; when another window's close (the program's end) is
+    // held up by it, it comes to the front and says why.
     if (control_->isOn()) {
         event->ignore();
+        if (!isActiveWindow()) {
+            if (isMinimized()) showNormal();
+            raise();
+            activateWindow();
+            notice(QStringLiteral("Spegnere prima la radio con POWER: finché è accesa la finestra resta aperta"));
+        }
         return;
     }
     Timer1->stop();
-    serial_->close(100);
-    SaveWindowPos(this, QStringLiteral("FT736"));
+    ui::guarded([this] {
+        serial_->close(100);
+        SaveWindowPos(this, QStringLiteral("FT736"));
+    });
     event->accept();
 }
 

@@ -5,6 +5,7 @@
 #include "links/CommandMenu.h"
 #include "platform/db/DbError.h"
 #include "platform/diag/Diagnostics.h"
+#include "platform/ui/Guard.h"
 
 #include <QAction>
 #include <QMenu>
@@ -44,7 +45,7 @@ void fillCommandItems(const cluster::CommandMenu& menu, QMenu* into, QVector<QAc
         if (!a) {
             a = into->addAction(QString());
             a->setObjectName(QStringLiteral("CMI") + QString::number(i));
-            QObject::connect(a, &QAction::triggered, a, [click, i] { click(i); });
+            ui::connectGuarded(a, &QAction::triggered, a, [click, i] { click(i); });
             items << a;
         }
         const bool separator = e.caption == QLatin1String("-");

@@ -24,7 +24,8 @@ constexpr int kMaxCaption = 60;
 QString menuCaption(const QString& caption);
 
 // Puts the entries of a command-menu file on the items CMI0, CMI1 ... of the
-// menu, adding the items that are missing (a click on item i calls click(i)),
+// menu, adding the items that are missing (a click on item i calls click(i),
+// which runs guarded),
 // and each entry's command into commands[i].
 void fillCommandItems(const cluster::CommandMenu& menu, QMenu* into, QVector<QAction*>& items, QStringList& commands,
                       const std::function<void(int)>& click);

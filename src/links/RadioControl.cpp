@@ -58,8 +58,8 @@ void RadioControl::sliderMoved(int position)
 
 bool RadioControl::typed(const QString& text)
 {
-    const auto khz = typedKhz(text);
-    if (!khz || !inRadioBands(*khz)) return false;
+    const auto khz = typedFrequency(text);
+    if (!khz) return false;
     current().freq = *khz * 10;
     recentre();
     positionOn(current().freq);
@@ -86,11 +86,18 @@ void RadioControl::recentre()
     if (on_) centreOn(current().freq);
 }
 
+// The range keeps within the band of f.
 void RadioControl::centreOn(double f)
 {
-    min_ = int(roundHalfEven(f - kSpan));
-    max_ = int(roundHalfEven(f + kSpan));
-    setPosition(int(roundHalfEven(f)));
+    const qint64 p = roundHalfEven(f);
+    qint64 low = p - kSpan, high = p + kSpan;
+    if (const auto band = radioBand(p)) {
+        low = qMax(low, band->low);
+        high = qMin(high, band->high);
+    }
+    min_ = int(low);
+    max_ = int(high);
+    setPosition(int(p));
 }
 
 // Positioning re-centres whenever the frequency lies outside the range,

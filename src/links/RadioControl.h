@@ -20,7 +20,7 @@ public:
     };
     using Sink = std::function<void(const QByteArray&)>;
 
-    static constexpr int kSpan = 1000;  // the slider reaches +-100 kHz
+    static constexpr int kSpan = 1000;  // the slider reaches +-100 kHz, within the band
     static constexpr int kBarMin = 20, kBarMax = 175;
 
     explicit RadioControl(Sink sink, QObject* parent = nullptr);
@@ -47,7 +47,7 @@ public:
     // The slider took the focus.
     void sliderFocused() { recentre(); }
     // A typed frequency in kHz; false (and nothing changed) when the text
-    // holds no frequency or one outside the radio's bands.
+    // tunes nothing: no reading of it in the radio's bands, or more than one.
     bool typed(const QString& text);
     // A poll tick: the S-meter request goes out, then the bytes waiting are
     // read as the reply to the tick before.

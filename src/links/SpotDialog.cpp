@@ -2,6 +2,7 @@
 
 #include "common/Routines.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,13 @@
 #include <QPushButton>
 
 namespace vesk {
+
+namespace {
+
+// Room a title bar takes beside its title: icon, buttons and margins.
+constexpr int kTitleBarRoom = 160;
+
+}  // namespace
 
 QString spotCommand(const QString& frequenza, const QString& call, const QString& note)
 {
@@ -54,6 +62,10 @@ SpotDialog::SpotDialog(QWidget* parent) : QDialog(parent)
     buttons->addWidget(cmCancel);
     grid->addLayout(buttons, 3, 0, 1, 2);
 
+    // Wide enough for its title beside the window manager's buttons.
+    setMinimumWidth(QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle()) +
+                    kTitleBarRoom);
+
     connect(cmInvia, &QPushButton::clicked, this, &SpotDialog::invia);
     connect(cmCancel, &QPushButton::clicked, this, [this] {
         tag_ = QStringLiteral("CANCEL");
@@ -78,9 +90,9 @@ void SpotDialog::closeEvent(QCloseEvent* event)
 
 void SpotDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Escape hides the dialog as the frame's close does; Enter does nothing.
+    // Escape is the cancel key; Enter does nothing.
     if (event->key() == Qt::Key_Escape) {
-        hide();
+        cmCancel->click();
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;

@@ -8,6 +8,7 @@
 #include "platform/diag/Diagnostics.h"
 #include "platform/link/Ansi.h"
 #include "platform/link/Link.h"
+#include "platform/ui/Guard.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -87,7 +88,7 @@ WWConv::WWConv(QWidget* parent) : QMainWindow(parent)
     cmCM->setObjectName(QStringLiteral("cmCM"));
     CMI << cmCM->addAction(QString());
     CMI[0]->setObjectName(QStringLiteral("CMI0"));
-    connect(CMI[0], &QAction::triggered, this, [this] { commandItem(0); });
+    ui::connectGuarded(CMI[0], &QAction::triggered, this, [this] { commandItem(0); });
     CMO = menuBar()->addMenu(QStringLiteral("&Opzioni"));
     CMO->setObjectName(QStringLiteral("CMO"));
     cmMessaggiPersonali = CMO->addAction(QStringLiteral("&Messaggi personali"));
@@ -101,7 +102,7 @@ WWConv::WWConv(QWidget* parent) : QMainWindow(parent)
     commands_ = QStringList(cluster::CommandMenu::kSlots, QString());
 
     tcp_ = new link::TcpLink(this);
-    connect(tcp_, &link::Link::received, this, &WWConv::receive);
+    ui::connectGuarded(tcp_, &link::Link::received, this, [this](const QByteArray& bytes) { receive(bytes); });
     partialTimer_ = new QTimer(this);
     partialTimer_->setSingleShot(true);
     partialTimer_->setInterval(kPartialMs);
@@ -220,7 +221,7 @@ bool WWConv::eventFilter(QObject* watched, QEvent* event)
     if (watched == Sended && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            send(Sended->text() + QStringLiteral("\r\n"));
+            ui::guarded([this] { send(Sended->text() + QStringLiteral("\r\n")); });
             Sended->clear();
             return true;
         }
@@ -238,11 +239,12 @@ bool WWConv::eventFilter(QObject* watched, QEvent* event)
 
 void WWConv::closeEvent(QCloseEvent* event)
 {
-    SaveWindowPos(this, QStringLiteral("WWConv"));
-    if (tcp_->isOpen()) {
+    ui::guarded([this] {
+        SaveWindowPos(this, QStringLiteral("WWConv"));
+        if (!tcp_->isOpen()) return;
         send(QStringLiteral("/q"));
         tcp_->close(800);
-    }
+    });
     event->accept();
 }
 

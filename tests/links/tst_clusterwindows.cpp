@@ -6,6 +6,7 @@
 #include "common/WindowKinds.h"
 #include "common/WorkedGrid.h"
 #include "links/ClusterWindow.h"
+#include "links/Keys.h"
 #include "links/Peers.h"
 #include "links/Registration.h"
 #include "links/SpotDialog.h"
@@ -14,15 +15,18 @@
 #include "platform/sound/Sound.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
+#include "stats/worked/WorkedGrids.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 
+#include <sqlite3.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -45,6 +49,8 @@ public:
     FakeHrd()
     {
         for (auto* box : {&CallQso, &Locator, &AutoSearch}) *box = new QLineEdit(this);
+        CallQso->setObjectName(QStringLiteral("CallQso"));
+        Locator->setObjectName(QStringLiteral("Locator"));
         connect(AutoSearch, &QLineEdit::textChanged, this, [this](const QString& t) { searches << t; });
     }
     void cmSearch_Click() override {}
@@ -52,10 +58,28 @@ public:
     void setLocator(const QString& locator) override { Locator->setText(locator); }
     void autoSearch(const QString& text) override
     {
+        if (failing) throw db::DbError(5, QStringLiteral("database is locked"));
         if (AutoSearch->text() != text) AutoSearch->setText(text);
     }
     QLineEdit *CallQso, *Locator, *AutoSearch;
     QStringList searches;
+    static inline bool failing = false;  // its search meets a locked log
+};
+
+// Another program on the log: a connection of its own.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OtherProgram() { sqlite3_close(h_); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3* h_ = nullptr;
 };
 
 FakeHrd* hrd() { return static_cast<FakeHrd*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::Hrd)); }
@@ -348,7 +372,7 @@ private slots:
         QCOMPARE(captions(w->CMI), items);
         QVERIFY(w->cmCM->sizeHint().width() < 800);
         QCOMPARE(w->Banda.size(), bands);
-        QCOMPARE(w->Banda[0]->text(), QStringLiteral("Tutte"));
+        QCOMPARE(w->Banda[0]->text().remove(u'&'), QStringLiteral("Tutte"));
         QVERIFY(w->Banda[0]->isChecked());
         if (bands > 1) {
             QCOMPARE(w->Banda[1]->data().toString(), QStringLiteral("160 m"));
@@ -448,6 +472,48 @@ private slots:
         QTRY_COMPARE(server.got, sent);
     }
 
+    // The dialog by its keys: fields by Tab or by their labels, "Invia" by
+    // its access key or Space, Escape as "Cancel"; Enter sends nothing.
+    void spotDialogKeys_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("Invia by its access key") << "'14025' Tab 'ja1xyz' Alt+I" << QByteArray("DX 14025 JA1XYZ\r\n");
+        QTest::newRow("Invia by Tab and Space")
+            << "'14025' Tab 'ja1xyz' Tab Tab Space" << QByteArray("DX 14025 JA1XYZ\r\n");
+        QTest::newRow("fields by their labels")
+            << "Alt+C 'w1aw' Alt+N 'tnx' Alt+F '7001' Alt+I" << QByteArray("DX 7001 W1AW tnx\r\n");
+        QTest::newRow("Escape cancels") << "'14025' Tab 'ja1xyz' Escape" << QByteArray();
+        QTest::newRow("Cancel by Tab and Space") << "'14025' Tab Tab Tab Tab Space" << QByteArray();
+        QTest::newRow("Enter keeps the dialog") << "'14025' Tab 'ja1xyz' Return Escape" << QByteArray();
+    }
+
+    void spotDialogKeys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QByteArray, sent);
+        Server server;
+        TNCtelnet* w = openTelnet(server);
+        QVERIFY(w);
+        ui::setModalHandler([&](QWidget* window) {
+            auto* d = qobject_cast<SpotDialog*>(window);
+            QVERIFY(d);
+            QVERIFY(test::accessKeyClashes(d).isEmpty());
+            d->show();
+            test::activate(d);
+            // Its title whole beside the frame's icon, buttons and margins (some 150 pixels).
+            QVERIFY(d->width() >= QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                                          .horizontalAdvance(QStringLiteral("DX announcement")) +
+                                      150);
+            QCOMPARE(QApplication::focusWidget(), d->Frequenza);
+            test::press(keys);
+            QTRY_VERIFY(!d->isVisible());  // a button's access key clicks after its animation
+        });
+        w->cmDX->trigger();
+        if (sent.isEmpty()) QTest::qWait(100);
+        QTRY_COMPARE(server.got, sent);
+    }
+
     void spotDialogNeedsCallAndFrequency()
     {
         Server server;
@@ -535,34 +601,165 @@ private slots:
         QCOMPARE(hrd()->searches, QStringList{written});
     }
 
-    // By keyboard alone: Tab between the pane and the input line, a call
-    // selected with the arrow keys, the menus by their letters.
-    void keyboardAlone()
+    // Every command by keyboard alone, from the input line: the menus by
+    // their access keys, the input line by its label, a call or locator
+    // selected in the pane with the arrow keys for the checks, the spot
+    // dialog filled in and sent by its keys.
+    void keys_data()
     {
-        station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:1"));
-        auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QString>("select");  // in the pane, before the keys
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("marks");    // the checked items
+        QTest::addColumn<QString>("written");  // call|locator in the worked grid
+        auto row = [](const char* name, bool serial, const char* select, const char* keys, const QByteArray& sent,
+                      const char* marks, const char* written = "") {
+            QTest::newRow(name) << serial << QString::fromLatin1(select) << QString::fromLatin1(keys) << sent
+                                << QString::fromLatin1(marks) << QString::fromLatin1(written);
+        };
+        row("telnet: input line", false, "", "Alt+I 'sh/dx' Return", "sh/dx\r\n", "Banda0");
+        row("telnet: Connect", false, "", "Alt+T C", "c IK0XYZ-7\r\n", "Banda0");
+        row("telnet: first command item", false, "", "Alt+T M Return", "sh/dx", "Banda0");
+        row("telnet: next command item", false, "", "Alt+T M Down Return", "who", "Banda0");
+        row("telnet: Check Call", false, "JA1XYZ", "Alt+T A", "", "Banda0", "JA1XYZ|");
+        row("telnet: Check Locator", false, "JN45", "Alt+T L", "", "Banda0", "|JN45*");
+        row("telnet: DX", false, "", "Alt+T D", "DX 14025 JA1XYZ\r\n", "Banda0");
+        row("telnet: Spelling Call", false, "", "Alt+A S", "", "Banda0 cmAutoSpelling");
+        row("telnet: automatic Check Call", false, "", "Alt+A C", "", "Banda0 cmAutoCheck");
+        row("telnet: Tutte", false, "", "Alt+B T", "", "");
+        row("telnet: a band", false, "", "Alt+B Down Return", "", "Banda1");
+        row("serial: input line", true, "", "Alt+I 'sh/dx' Return", "sh/dx\r", "Banda0 cmMTutto");
+        row("serial: Connect", true, "", "Alt+M D Alt+T C", "c IK0XYZ-7\r\n", "Banda0 cmMTutto");
+        row("serial: Command Mode", true, "", "Alt+T O", "\x03", "Banda0 cmMTutto");
+        row("serial: Check Call", true, "JA1XYZ", "Alt+T A", "", "Banda0 cmMTutto", "JA1XYZ|");
+        row("serial: DX", true, "", "Alt+T D", "DX 14025 JA1XYZ\r\n", "Banda0 cmMTutto");
+        row("serial: Monitor DX", true, "", "Alt+M D", "", "Banda0 cmMDX");
+        row("serial: Monitor Announce", true, "", "Alt+M A", "", "Banda0 cmMAnnounce");
+        row("serial: Monitor Tutto", true, "", "Alt+M D Alt+M T", "", "Banda0 cmMTutto");
+    }
+
+    void keys()
+    {
+        QFETCH(bool, serial);
+        QFETCH(QString, select);
+        QFETCH(QString, keys);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, marks);
+        QFETCH(QString, written);
+        Server server;
+        Pty pty;
+        ClusterWindow* w = serial ? static_cast<ClusterWindow*>(openSerial(pty)) : openTelnet(server);
         QVERIFY(w);
+        QVERIFY(test::accessKeyClashes(w).isEmpty());
         test::activate(w);
-        w->pane()->append(QStringLiteral("hello JA1XYZ end\n"));
+        w->pane()->append(QStringLiteral("hello JA1XYZ JN45 end\n"));
         w->Sended->setFocus();
-        QTest::keyClick(w->Sended, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), w->Received);
-        QTest::keyClick(w->Received, Qt::Key_Home, Qt::ControlModifier);
-        for (int i = 0; i < 6; ++i) QTest::keyClick(w->Received, Qt::Key_Right);
-        for (int i = 0; i < 6; ++i) QTest::keyClick(w->Received, Qt::Key_Right, Qt::ShiftModifier);
-        QCOMPARE(w->Received->textCursor().selectedText(), QStringLiteral("JA1XYZ"));
-        QTest::keyClick(w->Received, Qt::Key_T, Qt::AltModifier);
-        QTRY_VERIFY(w->S70->isVisible());
-        QTest::keyClick(w->S70, Qt::Key_A);  // Check C&all
-        QTRY_VERIFY(HrdOpen);
-        QCOMPARE(hrd()->CallQso->text(), QStringLiteral("JA1XYZ"));
-        test::activate(w);
-        QTest::keyClick(w, Qt::Key_I, Qt::AltModifier);  // &Invia
-        QCOMPARE(QApplication::focusWidget(), w->Sended);
-        QTest::keyClick(w->Sended, Qt::Key_A, Qt::AltModifier);
-        QTRY_VERIFY(w->S54->isVisible());
-        QTest::keyClick(w->S54, Qt::Key_S);  // &Spelling Call
-        QTRY_VERIFY(w->cmAutoSpelling->isChecked());
+        if (!select.isEmpty()) {
+            const int at = int(w->pane()->text().indexOf(select));
+            test::press(QStringLiteral("Tab Ctrl+Home") + QStringLiteral(" Right").repeated(at) +
+                        QStringLiteral(" Shift+Right").repeated(int(select.size())));
+            QCOMPARE(w->Received->textCursor().selectedText(), select);
+        }
+        ui::setModalHandler([](QWidget* window) {
+            QVERIFY(qobject_cast<SpotDialog*>(window));
+            window->show();
+            test::activate(window);
+            test::press(QStringLiteral("'14025' Tab 'ja1xyz' Alt+I"));
+            QTRY_VERIFY(!window->isVisible());  // a button's access key clicks after its animation
+        });
+        test::press(keys);
+
+        if (serial) QCOMPARE(pty.read(int(sent.size()), sent.isEmpty() ? 100 : 3000), sent);
+        else if (sent.isEmpty()) QTest::qWait(100);
+        if (!serial) QTRY_COMPARE(server.got, sent);
+        QStringList checked;
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->isCheckable() && a->isChecked()) checked << a->objectName();
+        checked.sort();
+        QStringList expected = marks.split(u' ', Qt::SkipEmptyParts);
+        expected.sort();
+        QCOMPARE(checked, expected);
+        if (written.isEmpty()) {
+            QVERIFY(!HrdOpen);
+        } else {
+            QVERIFY(HrdOpen);
+            QCOMPARE(hrd()->CallQso->text() + u'|' + hrd()->Locator->text(), written);
+        }
+    }
+
+    // A check whose log another program holds locked, chosen with the mouse
+    // or run for a received spot: the message once, the pointer back, the
+    // window goes on; the same check works once the log is free. (A real
+    // lock stops a spot at its band lookup, before its check: there the
+    // worked grid's search is made to fail as it does under the lock.)
+    void checkOnALockedLog_data()
+    {
+        QTest::addColumn<QString>("command");  // clicked in "Comandi TNC"; empty: a spot arrives
+        QTest::addColumn<QString>("written");  // call|locator
+        QTest::newRow("Check Call clicked") << "cmCheckCall"
+                                            << "JA1XYZ|";
+        QTest::newRow("Check Locator clicked") << "cmCheckLocator"
+                                               << "|JN45*";
+        QTest::newRow("spot checked on arrival") << ""
+                                                 << "JA1XYZ|";
+    }
+
+    void checkOnALockedLog()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, written);
+        const bool arrival = command.isEmpty();
+        if (!arrival) registerWorkedGrids();  // the real worked-by-band window
+        Server server;
+        TNCtelnet* w = openTelnet(server);
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QString selected =
+            command == QLatin1String("cmCheckLocator") ? QStringLiteral("JN45") : QStringLiteral("JA1XYZ");
+        w->pane()->append(QStringLiteral("hello JA1XYZ JN45 end\n"));
+        int received = 0;
+        auto run = [&] {
+            if (arrival) {
+                server.send("DX de K1TTT:     7001.0  JA1XYZ  CQ  1234Z\r\nafter " + QByteArray::number(++received) +
+                            "\r\n");
+                QTRY_VERIFY(w->pane()->text().endsWith(QStringLiteral("after %1\n").arg(received)));
+                return;
+            }
+            QTextCursor c(w->pane()->document());
+            c.setPosition(int(w->pane()->text().indexOf(selected)));
+            c.setPosition(c.position() + int(selected.size()), QTextCursor::KeepAnchor);
+            w->Received->setTextCursor(c);
+            QMenuBar* bar = w->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w->S70->menuAction()).center());
+            QTRY_VERIFY(w->S70->isVisible());
+            QAction* item = w->findChild<QAction*>(command);
+            QTest::mouseClick(w->S70, Qt::LeftButton, {}, w->S70->actionGeometry(item).center());
+            QTRY_VERIFY(!w->S70->isVisible());
+        };
+        if (arrival) w->cmAutoCheck->trigger();
+        {
+            OtherProgram other(seams.folder->dbPath());
+            QVERIFY(arrival || other.exec("BEGIN EXCLUSIVE"));
+            FakeHrd::failing = arrival;
+            run();
+            FakeHrd::failing = false;
+            QCOMPARE(seams.messages->shown.size(), 1);
+            if (!arrival)
+                QCOMPARE(seams.messages->texts().front(),
+                         QStringLiteral("Il log è in uso da un altro programma (%1). Riprovare fra poco.")
+                             .arg(QDir::toNativeSeparators(seams.folder->dbPath())));
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+            QVERIFY(arrival || other.exec("ROLLBACK"));
+        }
+        seams.messages->shown.clear();
+        run();
+        QVERIFY2(seams.messages->shown.isEmpty(), qPrintable(seams.messages->texts().join(u'\n')));
+        QWidget* grid = ui::WindowRegistry::instance().sharedIfLoaded(kinds::Hrd);
+        QVERIFY(grid);
+        const auto box = [grid](const char* name) { return grid->findChild<QLineEdit*>(name)->text(); };
+        QCOMPARE(box("CallQso") + u'|' + box("Locator"), written);
     }
 
     // ---- serial ----
@@ -642,6 +839,81 @@ private slots:
         w->cmCommandMode->trigger();
         w->CMI[0]->trigger();
         QVERIFY(seams.messages->shown.isEmpty());
+    }
+
+    // ---- a flooding peer ----
+
+    // Lines of 1 MiB, 0.4 s apart: each shows cut to its first 2000
+    // characters, the pane stays within its limit and the window answers,
+    // the spot dialog too while it is up.
+    void floodOfLongLines_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("telnet") << false << QByteArray("To ALL de IK0ABC: ") << false;
+        QTest::newRow("telnet, spots") << false << QByteArray("DX de K1TTT:  99999.0  JA1XYZ  ") << false;
+        QTest::newRow("telnet, spot dialog up") << false << QByteArray("To ALL de IK0ABC: ") << true;
+        QTest::newRow("serial") << true << QByteArray("To ALL de IK0ABC: ") << false;
+        QTest::newRow("serial, spots") << true << QByteArray("DX de K1TTT:  99999.0  JA1XYZ  ") << false;
+        QTest::newRow("serial, spot dialog up") << true << QByteArray("To ALL de IK0ABC: ") << true;
+    }
+
+    void floodOfLongLines()
+    {
+        QFETCH(bool, serial);
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, dialog);
+        test::Flood peer;
+        Pty pty;
+        ClusterWindow* w = nullptr;
+        if (serial) {
+            w = openSerial(pty);
+        } else {
+            const quint16 port = peer.listen();
+            QVERIFY(port);
+            station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:") + QString::number(port));
+            w = qobject_cast<ClusterWindow*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        }
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY(w->link()->isOpen());
+        QList<QByteArray> lines = test::longLines(24, 1 << 20, prefix);
+        lines << prefix + "the end\r\n";
+        peer.start(lines, 400, serial ? pty.master : -1);
+        const auto caughtUp = [&] {
+            return w->pane()->text().endsWith(QString::fromLatin1(prefix.toUpper()) + QStringLiteral("THE END\n")) ||
+                   w->pane()->text().endsWith(QString::fromLatin1(prefix) + QStringLiteral("the end\n"));
+        };
+        test::FloodFigures f;
+        ui::setModalHandler([&](QWidget* window) {
+            auto* d = qobject_cast<SpotDialog*>(window);
+            QVERIFY(d);
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            f = test::watchFlood(peer, caughtUp);
+            test::typeInto(d->Frequenza, QStringLiteral("14025"));
+            test::typeInto(d->CallQso, QStringLiteral("ja1xyz"));
+            d->cmInvia->click();
+        });
+        if (dialog) w->cmDX->trigger();
+        else f = test::watchFlood(peer, caughtUp);
+        qInfo().noquote() << f.text();
+        QVERIFY2(f.answerMs >= 0 && f.answerMs < 1000, qPrintable(f.text()));
+        QVERIFY2(f.stallMs < 1000, qPrintable(f.text()));
+
+        QVERIFY(w->pane()->length() <= cluster::ClusterPane::kLimit);
+        const QStringList shown = w->pane()->text().split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(shown.size() > 2);
+        for (const QString& line : shown.mid(1, shown.size() - 2))
+            QCOMPARE(line.size(), cluster::ClusterEngine::kMaxLine);
+        // The operator's line goes out at once, after the spot.
+        test::typeInto(w->Sended, QStringLiteral("sh/dx"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);
+        const QByteArray sent = (dialog ? QByteArray("DX 14025 JA1XYZ\r\n") : QByteArray()) + "sh/dx" +
+                                (serial ? QByteArray("\r") : QByteArray("\r\n"));
+        if (serial) QCOMPARE(pty.read(int(sent.size())), sent);
+        else QTRY_COMPARE(peer.received(), sent);
     }
 
     // ---- the main window's items and the saved desktop ----

@@ -4,6 +4,7 @@
 #include "common/WindowKinds.h"
 #include "links/ClusterWindow.h"
 #include "links/Convers.h"
+#include "links/Keys.h"
 #include "links/Peers.h"
 #include "links/Registration.h"
 #include "links/WWConv.h"
@@ -11,6 +12,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Registry.h"
 #include "support/Seams.h"
+#include "support/TestUtil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -155,6 +157,37 @@ private slots:
         QCOMPARE(l.personal.bottom(), bottom);
         QCOMPARE(l.channel.top(), 0);
         QCOMPARE(l.personal.width(), 6000);
+    }
+
+    // Long lines are cut at kMaxLine characters wherever the chunks end.
+    void lineCut_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::addColumn<QStringList>("lines");  // with their line ends
+        QTest::addColumn<QString>("pending");
+        const int max = convers::LineSplitter::kMaxLine;
+        const QByteArray a(max, 'a');
+        QTest::newRow("just fits") << QByteArrayList{a + "\n"} << QStringList{QString(max, u'a') + u'\n'} << "";
+        QTest::newRow("one over") << QByteArrayList{a + "b\r\n"} << QStringList{QString(max, u'a') + u'\n'} << "";
+        QTest::newRow("cut inside a chunk, end in a later one")
+            << QByteArrayList{a.left(10), a + "bbb", "bbb", "bb\r\n<X>: next\r\n"}
+            << QStringList{QString(max, u'a') + u'\n', "<X>: next\r\n"} << "";
+        QTest::newRow("cut line waits, bounded") << QByteArrayList{a + a + a} << QStringList{} << QString(max, u'a');
+        QTest::newRow("end of a cut line starts the next")
+            << QByteArrayList{a + "b", "b\nc"} << QStringList{QString(max, u'a') + u'\n'} << "c";
+    }
+
+    void lineCut()
+    {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, pending);
+        convers::LineSplitter splitter;
+        QStringList got;
+        for (const QByteArray& chunk : chunks)
+            for (const convers::Line& l : splitter.take(chunk)) got << l.text;
+        QCOMPARE(got, lines);
+        QCOMPARE(QString::fromLatin1(splitter.pending()), pending);
     }
 
     // ---- the window against a server ----
@@ -367,6 +400,61 @@ private slots:
         QVERIFY(w->channel()->length() <= cluster::ClusterPane::kLimit);
     }
 
+    // A server that floods the window with lines of 1 MiB: each shows cut to
+    // its first characters, the window keeps answering, and neither pane nor
+    // the line waiting for its end grows with what the server sends.
+    void floodOfLongLines_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<bool>("personal");
+        QTest::newRow("channel") << QByteArray("<IK0ABC>: ") << false;
+        QTest::newRow("personal") << QByteArray("<*IK0ABC*>: ") << true;
+        QTest::newRow("no header") << QByteArray("*** ") << false;
+    }
+
+    void floodOfLongLines()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, personal);
+        test::Flood peer;
+        const quint16 port = peer.listen();
+        QVERIFY(port);
+        station(QStringLiteral("TelnetWWConv"), QStringLiteral("127.0.0.1:") + QString::number(port));
+        WWConv* w = openConv();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QList<QByteArray> lines = test::longLines(24, 1 << 20, prefix);
+        lines << prefix + "the end\r\n";
+        peer.start(lines, 400);
+        cluster::ClusterPane* pane = personal ? w->personal() : w->channel();
+        const test::FloodFigures f =
+            test::watchFlood(peer, [&] { return pane->text().endsWith(QLatin1String("the end\n")); });
+        qInfo().noquote() << f.text();
+        QVERIFY2(f.answerMs >= 0 && f.answerMs < 1000, qPrintable(f.text()));
+        QVERIFY2(f.stallMs < 1000, qPrintable(f.text()));
+
+        // Each long line is cut where a cluster line is, its header still
+        // coloured (the first line shown may have lost its start to the limit).
+        const QStringList shown = pane->text().split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(shown.size() > 2);
+        for (const QString& line : shown.mid(1, shown.size() - 2))
+            QCOMPARE(line.size(), convers::LineSplitter::kMaxLine);
+        QCOMPARE(shown.last(), QString::fromLatin1(prefix) + QStringLiteral("the end"));
+        const int last = pane->length() - int(shown.last().size()) - 1;
+        if (prefix.startsWith('<')) {
+            QCOMPARE(pane->colourAt(last), QColor(128, 0, 0));
+            QCOMPARE(pane->colourAt(last + int(prefix.size())), QColor(0, 0, 0));
+        }
+        QVERIFY(w->channel()->length() <= cluster::ClusterPane::kLimit);
+        QVERIFY(personal || w->personal()->length() == 0);
+        QVERIFY(w->Received->document()->characterCount() - 1 == w->channel()->length());
+
+        // The window answers the operator at once.
+        QTest::keyClicks(w->Sended, QStringLiteral("still here"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);
+        QVERIFY(w->channel()->text().endsWith(QLatin1String("still here\n")));
+    }
+
     // A line without its line feed (a prompt) shows after a pause and is
     // completed where it stands when the rest comes.
     void promptWithoutLineFeed()
@@ -427,26 +515,54 @@ private slots:
         }
     }
 
-    // By keyboard alone: the input line by its label, the menus by their letters.
-    void keyboardAlone()
+    // Every command by keyboard alone: the input line by its label, the
+    // menus by their access keys, the panes by Tab.
+    void keys_data()
     {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("input");  // the input line afterwards
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("personalShown");
+        QTest::newRow("input line") << "Alt+I 'hello' Return" << QByteArray("hello\r\n") << ""
+                                    << "Sended" << true;
+        QTest::newRow("command item") << "Alt+M Return" << QByteArray("/who\r\n") << ""
+                                      << "Sended" << true;
+        QTest::newRow("command item to edit") << "Alt+M Down Return" << QByteArray() << "/m IK0ABC #"
+                                              << "Sended" << true;
+        QTest::newRow("edited and sent") << "Alt+M Down Return End Backspace 'ciao' Return"
+                                         << QByteArray("/m IK0ABC ciao\r\n") << ""
+                                         << "Sended" << true;
+        QTest::newRow("Messaggi personali") << "Alt+O M" << QByteArray() << ""
+                                            << "Sended" << false;
+        QTest::newRow("and back") << "Alt+O M Alt+O M" << QByteArray() << ""
+                                  << "Sended" << true;
+        QTest::newRow("channel pane") << "Tab" << QByteArray() << ""
+                                      << "Received" << true;
+        QTest::newRow("personal pane") << "Tab Tab" << QByteArray() << ""
+                                       << "ReceivedPersonal" << true;
+    }
+
+    void keys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, input);
+        QFETCH(QString, focus);
+        QFETCH(bool, personalShown);
         Server server;
         WWConv* w = openConnected(server);
         QVERIFY(w);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::keyClick(w, Qt::Key_I, Qt::AltModifier);  // &Invia
-        QCOMPARE(QApplication::focusWidget(), w->Sended);
-        QTest::keyClick(w->Sended, Qt::Key_O, Qt::AltModifier);
-        QTRY_VERIFY(w->CMO->isVisible());
-        QTest::keyClick(w->CMO, Qt::Key_M);  // &Messaggi personali
-        QTRY_VERIFY(!w->cmMessaggiPersonali->isChecked());
-        QVERIFY(!w->ReceivedPersonal->isVisible());
-        QTRY_VERIFY(!w->CMO->isVisible());
-        QTest::keyClick(w->Sended, Qt::Key_M, Qt::AltModifier);
-        QTRY_VERIFY(w->cmCM->isVisible());
-        QTest::keyClick(w->cmCM, Qt::Key_Return);  // the first command
-        QTRY_COMPARE(server.got, QByteArray("/who\r\n"));
+        QVERIFY(test::accessKeyClashes(w).isEmpty());
+        test::activate(w);
+        w->Sended->setFocus();
+        test::press(keys);
+        if (sent.isEmpty()) QTest::qWait(100);
+        QTRY_COMPARE(server.got, sent);
+        QCOMPARE(w->Sended->text(), input);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(w->cmMessaggiPersonali->isChecked(), personalShown);
+        QCOMPARE(w->ReceivedPersonal->isVisible(), personalShown);
     }
 
     void personalPaneToggle()

@@ -118,7 +118,6 @@ private slots:
         ProgramFolder = seams.folder->path();
         registerLinks(ui::Registry::instance());
         FT736::setAutoPoll(false);
-        // The display and the typed frequency keep one form whatever the locale.
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     }
 
@@ -162,56 +161,28 @@ private slots:
         QCOMPARE(hex(frame), bytes);
     }
 
+    // The display follows the locale's separators.
     void frequencyText_data()
     {
+        QTest::addColumn<QLocale>("locale");
         QTest::addColumn<qint64>("position");
         QTest::addColumn<QString>("text");
-        QTest::newRow("6 m") << qint64(501100) << "50,110.0";
-        QTest::newRow("tenths") << qint64(500001) << "50,000.1";
-        QTest::newRow("23 cm") << qint64(12962000) << "1,296,200.0";
-        QTest::newRow("no thousands") << qint64(1450) << "145.0";
-        QTest::newRow("below 1 kHz") << qint64(5) << "0.5";
+        const QLocale it(QLocale::Italian, QLocale::Italy), c = QLocale::c();
+        QTest::newRow("6 m, Italian") << it << qint64(501100) << "50.110,0";
+        QTest::newRow("tenths, Italian") << it << qint64(500001) << "50.000,1";
+        QTest::newRow("23 cm, Italian") << it << qint64(12962000) << "1.296.200,0";
+        QTest::newRow("no thousands, Italian") << it << qint64(1450) << "145,0";
+        QTest::newRow("below 1 kHz, Italian") << it << qint64(5) << ",5";
+        QTest::newRow("6 m, C") << c << qint64(501100) << "50,110.0";
+        QTest::newRow("23 cm, C") << c << qint64(12962000) << "1,296,200.0";
     }
 
     void frequencyText()
     {
+        QFETCH(QLocale, locale);
         QFETCH(qint64, position);
         QFETCH(QString, text);
-        QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
-        QCOMPARE(cat::frequencyText(position), text);
-    }
-
-    void typedKhz_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<double>("khz");  // -1: refused
-        QTest::newRow("decimal point") << "50110.5" << 50110.5;
-        QTest::newRow("whole") << "145500" << 145500.0;
-        QTest::newRow("as displayed") << "144,300.5" << 144300.5;
-        QTest::newRow("grouped twice") << "1,296,200.0" << 1296200.0;
-        QTest::newRow("blanks around") << " 432100 " << 432100.0;
-        QTest::newRow("trailing point") << "144300." << 144300.0;
-        QTest::newRow("leading point") << ".5" << 0.5;
-        QTest::newRow("italian display") << "144.300,5" << -1.0;
-        QTest::newRow("decimal comma") << "145,5" << -1.0;
-        QTest::newRow("group of two") << "144,30" << -1.0;
-        QTest::newRow("group of four") << "1,2960" << -1.0;
-        QTest::newRow("long first group") << "1443,000" << -1.0;
-        QTest::newRow("second point") << "1.2.3" << -1.0;
-        QTest::newRow("negative") << "-5" << -1.0;
-        QTest::newRow("minus inside") << "12-3" << -1.0;
-        QTest::newRow("comma first") << ",500" << -1.0;
-        QTest::newRow("point alone") << "." << -1.0;
-        QTest::newRow("empty") << "" << -1.0;
-    }
-
-    void typedKhz()
-    {
-        QFETCH(QString, typed);
-        QFETCH(double, khz);
-        const auto v = cat::typedKhz(typed);
-        if (khz == -1.0) QVERIFY2(!v, qPrintable(QString::number(v.value_or(0))));
-        else QCOMPARE(v.value_or(-99), khz);
+        QCOMPARE(cat::frequencyText(position, locale), text);
     }
 
     void radioBands_data()
@@ -229,6 +200,7 @@ private slots:
         QTest::newRow("below 70 cm") << 429999.0 << false;
         QTest::newRow("23 cm") << 1296200.0 << true;
         QTest::newRow("23 cm top") << 1299999.9 << true;
+        QTest::newRow("rounded up to 1300 MHz") << 1299999.95 << false;
         QTest::newRow("1300 MHz") << 1300000.0 << false;
         QTest::newRow("HF") << 14025.0 << false;
     }
@@ -274,6 +246,9 @@ private slots:
               static_cast<QWidget*>(w->cmBand)})
             tips << a->toolTip();
         QCOMPARE(tips, (QStringList{"ON", "USB", "LSB", "FM", "VFO-A", "VFO-B", "Banda"}));
+        QStringList names;
+        for (QWidget* a : w->findChildren<ClickArea*>()) names << a->accessibleName();
+        QCOMPARE(names, (QStringList{"Accensione", "USB", "LSB", "FM", "VFO-A", "VFO-B", "Banda"}));
         click(w->cmBand);  // no action
         QCOMPARE(radio.take(), QStringList());
     }
@@ -288,7 +263,7 @@ private slots:
         // First power-on: the slider moves from 500001 to 50.110 MHz.
         click(w->Accensione);
         QCOMPARE(radio.take(3), (QStringList{kOn, "05 01 10 00 01", kUSB}));
-        QCOMPARE(w->DFrequenza->text(), QStringLiteral("50,110.0"));
+        QCOMPARE(w->DFrequenza->text(), QStringLiteral("50.110,0"));
         QCOMPARE(w->DVFO->text(), QStringLiteral("VFO-A"));
         QCOMPARE(w->DModo->text(), QStringLiteral("USB"));
         QVERIFY(w->DFrequenza->isVisible() && w->SMeter->isVisible());
@@ -309,7 +284,7 @@ private slots:
         QCOMPARE(radio.take(1), QStringList{"14 55 00 00 01"});
         QCOMPARE(c->memoryB().freq, 1455000.0);
         QCOMPARE(range(w->SliderFrequenza), QStringLiteral("1454000..1456000 @1455000"));
-        QCOMPARE(w->DFrequenza->text(), QStringLiteral("145,500.0"));
+        QCOMPARE(w->DFrequenza->text(), QStringLiteral("145.500,0"));
 
         // Back to A: its frequency and its mode.
         click(w->cmVFOA);
@@ -321,11 +296,11 @@ private slots:
         type(w, QStringLiteral("50110.5"));
         QCOMPARE(radio.take(1), QStringList{"05 01 10 50 01"});
         QCOMPARE(c->memoryA().freq, 501105.0);
-        QCOMPARE(w->DFrequenza->text(), QStringLiteral("50,110.5"));
-        type(w, QStringLiteral("1,296,200.0"));  // as the display writes it
+        QCOMPARE(w->DFrequenza->text(), QStringLiteral("50.110,5"));
+        type(w, QStringLiteral("1.296.200,0"));  // as the display writes it
         QCOMPARE(radio.take(1), QStringList{"C9 62 00 00 01"});
         QCOMPARE(range(w->SliderFrequenza), QStringLiteral("12961000..12963000 @12962000"));
-        QCOMPARE(w->DFrequenza->text(), QStringLiteral("1,296,200.0"));
+        QCOMPARE(w->DFrequenza->text(), QStringLiteral("1.296.200,0"));
         type(w, QStringLiteral("50110.55"));  // halves go to even
         QCOMPARE(radio.take(1), QStringList{"05 01 10 60 01"});
         QCOMPARE(c->memoryA().freq, 501106.0);
@@ -348,7 +323,7 @@ private slots:
         w->pollTick();  // no polling while off
         click(w->Accensione);
         QCOMPARE(radio.take(2), (QStringList{kOn, kUSB}));
-        QCOMPARE(w->DFrequenza->text(), QStringLiteral("50,111.2"));
+        QCOMPARE(w->DFrequenza->text(), QStringLiteral("50.111,2"));
         QVERIFY(seams.messages->shown.isEmpty());
     }
 
@@ -404,67 +379,73 @@ private slots:
         QCOMPARE(radio.take(1), QStringList{kLSB});
     }
 
-    // Typed frequencies under an Italian locale: the frame sent, or none.
+    // Typed frequencies read in the plain form and in the locale's: the frame
+    // sent and the slider's range after it, or the refusal.
     void typedFrequency_data()
     {
+        QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("frame");  // empty: refused
-        QTest::newRow("2 m") << "144300.5"
-                             << "14 43 00 50 01";
-        QTest::newRow("as displayed") << "144,300.5"
-                                      << "14 43 00 50 01";
-        QTest::newRow("70 cm") << "432,100"
-                               << "43 21 00 00 01";
-        QTest::newRow("23 cm") << "1296200"
-                               << "C9 62 00 00 01";
-        QTest::newRow("23 cm top") << "1,299,999.9"
-                                   << "C9 99 99 90 01";
-        QTest::newRow("1300 MHz, which no 23 cm frame holds") << "1300000"
-                                                              << "";
-        QTest::newRow("1.25 m module") << "220500"
-                                       << "22 05 00 00 01";
-        QTest::newRow("6 m bottom") << "50000"
-                                    << "05 00 00 00 01";
-        QTest::newRow("italian form") << "144.300,5"
-                                      << "";
-        QTest::newRow("decimal comma") << "144300,5"
-                                       << "";
-        QTest::newRow("outside the bands") << "146500"
-                                           << "";
-        QTest::newRow("HF") << "14025"
-                            << "";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("negative") << "-145"
-                                  << "";
-        QTest::newRow("zero") << "0"
-                              << "";
-        QTest::newRow("beyond what a frame holds") << "99999999"
-                                                   << "";
-        QTest::newRow("letters filtered out") << "abc"
-                                              << "";
+        QTest::addColumn<QString>("range");
+        const QLocale it(QLocale::Italian, QLocale::Italy), c = QLocale::c();
+        auto row = [](const char* name, const QLocale& l, const char* typed, const char* frame, const char* range) {
+            QTest::newRow(name) << l << QString::fromLatin1(typed) << QString::fromLatin1(frame)
+                                << QString::fromLatin1(range);
+        };
+        row("plain", it, "144300.5", "14 43 00 50 01", "1442005..1444005 @1443005");
+        row("plain, grouped", it, "144,300.5", "14 43 00 50 01", "1442005..1444005 @1443005");
+        row("as displayed", it, "144.300,5", "14 43 00 50 01", "1442005..1444005 @1443005");
+        row("decimal comma", it, "144300,5", "14 43 00 50 01", "1442005..1444005 @1443005");
+        row("Italian groups", it, "432.100", "43 21 00 00 01", "4320000..4322000 @4321000");
+        row("plain groups", it, "432,100", "43 21 00 00 01", "4320000..4322000 @4321000");
+        row("23 cm", it, "1.296.200", "C9 62 00 00 01", "12961000..12963000 @12962000");
+        row("23 cm top", it, "1.299.999,9", "C9 99 99 90 01", "12998999..12999999 @12999999");
+        row("6 m bottom", it, "50000", "05 00 00 00 01", "500000..501000 @500000");
+        row("1.25 m module", it, "220500", "22 05 00 00 01", "2204000..2206000 @2205000");
+        row("145,5 is 145.5 kHz", it, "145,5", "", "");
+        row("1300 MHz, which no 23 cm frame holds", it, "1300000", "", "");
+        row("outside the bands", it, "146500", "", "");
+        row("HF", it, "14025", "", "");
+        row("group of two", it, "144.30", "", "");
+        row("empty", it, "", "", "");
+        row("negative", it, "-145", "", "");
+        row("zero", it, "0", "", "");
+        row("beyond what a frame holds", it, "99999999", "", "");
+        row("letters filtered out", it, "abc", "", "");
+        row("C: plain", c, "144300.5", "14 43 00 50 01", "1442005..1444005 @1443005");
+        row("C: grouped", c, "144,300.5", "14 43 00 50 01", "1442005..1444005 @1443005");
+        row("C: a point is the decimal point", c, "144.300", "", "");
+        row("C: decimal comma", c, "144300,5", "", "");
     }
 
     void typedFrequency()
     {
+        QFETCH(QLocale, locale);
         QFETCH(QString, typed);
         QFETCH(QString, frame);
+        QFETCH(QString, range);
+        QLocale::setDefault(locale);
         Radio radio;
         FT736* w = open(radio);
         QVERIFY(w);
         click(w->Accensione);
         radio.take(3);
+        QCOMPARE(w->DFrequenza->text(), cat::frequencyText(501100, locale));
         type(w, typed);
         QCOMPARE(w->Frequenza->text(), typed.startsWith(u'a') ? QString() : typed);
         if (!frame.isEmpty()) {
             QCOMPARE(radio.take(1), QStringList{frame});
             QCOMPARE(w->statusBar()->currentMessage(), QString());
+            QCOMPARE(this->range(w->SliderFrequenza), range);
             return;
         }
-        QVERIFY(w->statusBar()->currentMessage().startsWith(QStringLiteral("Frequenza non valida")));
+        const QString refusal =
+            QStringLiteral("Frequenza non valida: kHz in 50-54, 144-146, 220-225, 430-440 o 1240-1300 MHz");
+        QCOMPARE(w->statusBar()->currentMessage(), refusal);
+        QVERIFY(w->statusBar()->fontMetrics().horizontalAdvance(refusal) < w->statusBar()->width());
         QCOMPARE(radio.take(), QStringList());
         QCOMPARE(w->control()->memoryA().freq, 501100.0);
-        QCOMPARE(w->DFrequenza->text(), QStringLiteral("50,110.0"));
+        QCOMPARE(w->DFrequenza->text(), cat::frequencyText(501100, locale));
         type(w, QStringLiteral("144300"));
         QCOMPARE(radio.take(1), QStringList{"14 43 00 00 01"});
         QCOMPARE(w->statusBar()->currentMessage(), QString());
@@ -538,7 +519,7 @@ private slots:
         for (int i = 0; i < 20; ++i) w->pollTick();
         click(w->cmVFOB);
         QVERIFY(t.elapsed() < 500);
-        QCOMPARE(w->DFrequenza->text(), QStringLiteral("50,110.0"));
+        QCOMPARE(w->DFrequenza->text(), QStringLiteral("50.110,0"));
         QCOMPARE(w->DVFO->text(), QStringLiteral("VFO-B"));
         click(w->Accensione);
         QPointer<QWidget> guard(w);
@@ -547,39 +528,67 @@ private slots:
         QVERIFY(seams.messages->shown.isEmpty());
     }
 
-    // The panel by keyboard alone: Tab walks its keys and the slider, Space
-    // presses a key, F2 opens the typed frequency and Tab leaves it.
-    void keyboard()
+    // The panel by keyboard alone, from the power key with the radio on: Tab
+    // walks the keys, Space presses one, Alt+S takes the slider by its label,
+    // F2 opens the typed frequency and Tab leaves it.
+    void keys_data()
     {
+        QTest::addColumn<QString>("keys");   // key sequences, blank between
+        QTest::addColumn<QString>("typed");  // into the typed frequency, then Tab
+        QTest::addColumn<QStringList>("frames");
+        QTest::addColumn<QString>("shown");  // VFO|mode|frequency ("-": hidden)
+        QTest::newRow("power off") << "Space"
+                                   << "" << QStringList{kOff} << "||-";
+        QTest::newRow("USB") << "Tab Space"
+                             << "" << QStringList{kUSB} << "VFO-A|USB|50.110,0";
+        QTest::newRow("LSB") << "Tab Tab Space"
+                             << "" << QStringList{kLSB} << "VFO-A|LSB|50.110,0";
+        QTest::newRow("FM") << "Tab Tab Tab Space"
+                            << "" << QStringList{kFM} << "VFO-A|FM|50.110,0";
+        QTest::newRow("VFO-A") << "Tab Tab Tab Tab Space"
+                               << "" << QStringList{kUSB} << "VFO-A|USB|50.110,0";
+        QTest::newRow("VFO-B") << "Tab Tab Tab Tab Tab Space"
+                               << "" << QStringList{kUSB} << "VFO-B|USB|50.110,0";
+        QTest::newRow("band key, no action") << "Shift+Tab Shift+Tab Space"
+                                             << "" << QStringList{} << "VFO-A|USB|50.110,0";
+        QTest::newRow("slider by Tab") << "Shift+Tab Right"
+                                       << "" << QStringList{"05 01 10 10 01"} << "VFO-A|USB|50.110,1";
+        QTest::newRow("slider by its label") << "Alt+S PgUp"
+                                             << "" << QStringList{"05 01 10 50 01"} << "VFO-A|USB|50.110,5";
+        QTest::newRow("typed frequency") << "F2"
+                                         << "144.300,5" << QStringList{"14 43 00 50 01"} << "VFO-A|USB|144.300,5";
+        QTest::newRow("nothing to type while off") << "Space F2"
+                                                   << "" << QStringList{kOff} << "||-";
+    }
+
+    void keys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, frames);
+        QFETCH(QString, shown);
         Radio radio;
         FT736* w = open(radio);
         QVERIFY(w);
+        click(w->Accensione);
+        radio.take(3);
         w->Accensione->setFocus();
-        QStringList order;
-        for (int i = 0; i < 9; ++i) {
-            order << QApplication::focusWidget()->objectName();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (const QString& k : keys.split(u' ')) {
+            const QKeyCombination c = QKeySequence(k)[0];
+            QTest::keyClick(QApplication::focusWidget(), c.key(), c.keyboardModifiers());
         }
-        QCOMPARE(order, (QStringList{"Accensione", "cmUSB", "cmLSB", "cmFM", "cmVFOA", "cmVFOB", "cmBand",
-                                     "SliderFrequenza", "Accensione"}));
-        QTest::keyClick(w->Accensione, Qt::Key_F2);  // nothing to type while the radio is off
+        if (!typed.isEmpty()) {
+            QVERIFY(w->Frequenza->isVisible() && w->Frequenza->hasFocus());
+            w->Frequenza->selectAll();
+            QTest::keyClicks(w->Frequenza, typed);
+            QTest::keyClick(w->Frequenza, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), w->SliderFrequenza);
+        }
         QVERIFY(!w->Frequenza->isVisible());
-        QTest::keyClick(w->Accensione, Qt::Key_Space);
-        QCOMPARE(radio.take(3), (QStringList{kOn, "05 01 10 00 01", kUSB}));
-        w->cmLSB->setFocus();
-        QTest::keyClick(w->cmLSB, Qt::Key_Space);
-        QCOMPARE(radio.take(1), QStringList{kLSB});
-        QTest::keyClick(w->cmLSB, Qt::Key_F2);
-        QVERIFY(w->Frequenza->isVisible() && w->Frequenza->hasFocus());
-        w->Frequenza->selectAll();
-        QTest::keyClicks(w->Frequenza, QStringLiteral("432100"));
-        QTest::keyClick(w->Frequenza, Qt::Key_Tab);
-        QVERIFY(!w->Frequenza->isVisible());
-        QCOMPARE(radio.take(1), QStringList{"43 21 00 00 01"});
-        QVERIFY(w->DFrequenza->toolTip().contains(QLatin1String("F2")));
-        QCOMPARE(QApplication::focusWidget(), w->SliderFrequenza);
-        QTest::keyClick(w->SliderFrequenza, Qt::Key_Right);
-        QCOMPARE(radio.take(1), QStringList{"43 21 00 10 01"});
+        QCOMPARE(radio.take(int(frames.size())), frames);
+        const QString display = w->DVFO->text() + u'|' + w->DModo->text() + u'|' +
+                                (w->DFrequenza->isVisible() ? w->DFrequenza->text() : QStringLiteral("-"));
+        QCOMPARE(display, shown);
     }
 
     // The port goes away while the radio is polled (an unplugged adapter):
@@ -610,11 +619,14 @@ private slots:
         QVERIFY(seams.messages->shown.isEmpty());
     }
 
-    // The radio must be switched off first; the program's shut-down stops there.
+    // The radio must be switched off first. Closed while in front the window
+    // just stays; the program's shut-down stops there, and the window comes
+    // to the front and says why.
     void closing()
     {
         Radio radio;
         Vesk main;
+        main.show();
         FT736* w = open(radio);
         QVERIFY(w);
         station();
@@ -622,20 +634,27 @@ private slots:
         QVERIFY(later);
         click(w->Accensione);
         radio.take(3);
+
+        test::activate(w);
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
-        QVERIFY(FT736Open);
+        QCOMPARE(w->statusBar()->currentMessage(), QString());
+
+        test::activate(&main);
         QVERIFY(!main.close());
         QVERIFY(w->isVisible() && later->isVisible());
         QVERIFY(FT736Open && WWConvOpen);
+        QTRY_COMPARE(QApplication::activeWindow(), w);
+        QCOMPARE(w->statusBar()->currentMessage(),
+                 QStringLiteral("Spegnere prima la radio con POWER: finché è accesa la finestra resta aperta"));
         QVERIFY(settings::get(QStringLiteral("FT736"), QStringLiteral("X")).isEmpty());
-        QCOMPARE(radio.take(), QStringList());  // nothing sent, nothing shown
+        QCOMPARE(radio.take(), QStringList());  // nothing sent
         QVERIFY(seams.messages->shown.isEmpty());
 
         click(w->Accensione);
         QCOMPARE(radio.take(1), QStringList{kOff});
         QPointer<QWidget> guard(w);
-        QVERIFY(ui::WindowRegistry::instance().closeAll());
+        QVERIFY(ui::WindowRegistry::instance().closeAll({&main}));
         QVERIFY(!FT736Open && !WWConvOpen);
         QVERIFY(!settings::get(QStringLiteral("FT736"), QStringLiteral("X")).isEmpty());
         QTRY_VERIFY(!guard);
