@@ -653,6 +653,7 @@ void KeysetCursor::findRow(const QString& criteria, Find which)
 std::unique_ptr<Cursor> openKeysetCursor(const std::shared_ptr<Connection>& conn, const QString& source,
                                          const dialect::SelectShape& shape, QVariantList params)
 {
+    ReadTogether read(conn.get());
     auto c = std::make_unique<KeysetCursor>(conn, source, std::move(params));
     c->build(shape);
     c->start();

@@ -210,6 +210,7 @@ private:
 std::unique_ptr<Cursor> openSnapshotCursor(const std::shared_ptr<Connection>& conn, RecordsetType type,
                                            const QString& source, const QString& translated, QVariantList params)
 {
+    ReadTogether read(conn.get());
     auto c = std::make_unique<SnapshotCursor>(conn, type, source, translated, std::move(params));
     c->start();
     return c;
