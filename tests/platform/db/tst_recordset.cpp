@@ -581,8 +581,11 @@ private slots:
         otherWrites("open");
         for (int i = 0; i < 100; ++i) rs->moveNext();
         QCOMPARE(rs->value("QsoNr").toLongLong(), all[100]);
+        // The rows seen so far: those read ahead do not count.
+        QCOMPARE(rs->recordCount(), kind == "table" ? long(all.size()) : 101L);
         otherWrites("moveNext");
         rs->moveLast();
+        QCOMPARE(rs->recordCount(), long(all.size()));
         otherWrites("moveLast");
         for (int i = 0; i < 100; ++i) rs->movePrevious();
         QCOMPARE(rs->value("QsoNr").toLongLong(), all[all.size() - 101]);

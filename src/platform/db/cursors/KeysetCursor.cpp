@@ -132,6 +132,7 @@ protected:
     {
         startFromBack();
         if (!keysComplete && total < 0) fetchAllKeys();
+        counted = counted || keysComplete;
         const long end = keysComplete ? long(keys().size()) - 1 : total - 1;
         if (!seekFrom(end, -1)) setNoCurrent(true, true);
     }
@@ -139,6 +140,7 @@ protected:
     void next() override
     {
         if (!seekFrom(pos + 1, 1)) {
+            counted = counted || keysComplete;
             setNoCurrent(false, true);
             pos = keysComplete ? long(keys().size()) : total;
         }
@@ -157,15 +159,15 @@ protected:
     bool goTo(Bookmark b) override
     {
         if (b < 0 || !haveKey(long(b)) || deleted.count(keyAt(long(b))) || !fetchRowid(keyAt(long(b)))) return false;
-        pos = long(b);
-        setCurrent();
+        moveTo(long(b));
         return true;
     }
 
+    // Rows seen so far: all of them once counted or read to the end on
+    // purpose, else up to the furthest reached (keys read ahead do not count).
     long rowCount() override
     {
-        long seen = total >= 0 ? total : long(keys().size());
-        if (!keysComplete && hasCurrent) seen = std::max(seen, pos + 1);
+        const long seen = total >= 0 ? total : keysComplete && counted ? long(keys().size()) : reached + 1;
         return seen - long(deleted.size());
     }
 
@@ -258,6 +260,14 @@ private:
     void fetchAllKeys()
     {
         while (!keysComplete) read(front, kAll);
+        counted = true;
+    }
+
+    void moveTo(long p)
+    {
+        pos = p;
+        reached = std::max(reached, p);
+        setCurrent();
     }
 
     // The last rows without reading the others: the count and the reversed order.
@@ -410,6 +420,7 @@ private:
             deleted.insert(nextGone++);
         }
         for (size_t j = back.keys.size(); j-- > 0;) front.keys.push_back(back.keys[j]);
+        counted = true;
         finish();
     }
 
@@ -440,8 +451,7 @@ private:
             const qint64 id = keyAt(p);
             if (deleted.count(id)) continue;
             if (fetchRowid(id)) {
-                pos = p;
-                setCurrent();
+                moveTo(p);
                 return true;
             }
             deleted.insert(id);  // deleted by another writer
@@ -455,8 +465,8 @@ private:
         back.clear();
         total = -1;
         deleted.clear();
-        keysComplete = false;
-        pos = -1;
+        keysComplete = counted = false;
+        pos = reached = -1;
         if (!ordered) return;
         // Rows added from now on are not the statement's.
         Stmt max = prepare(QStringLiteral("SELECT max(") + rowidSql + QStringLiteral(") FROM ") + tableSql);
@@ -482,6 +492,8 @@ private:
     std::unordered_set<qint64> deleted;
     qint64 nextGone = std::numeric_limits<qint64>::min();  // ids no row has, for positions left empty
     long pos = -1;
+    long reached = -1;     // the furthest position moved to
+    bool counted = false;  // every key read, or counted, on purpose
     QString fetchSql;
     Stmt fetchStmt;
     int fetchParam = 1;  // the row id's parameter in fetchStmt
@@ -639,8 +651,7 @@ void KeysetCursor::findRow(const QString& criteria, Find which)
         const qint64 id = keys()[size_t(p)];
         if (!ids.count(id) || deleted.count(id)) continue;
         if (fetchRowid(id)) {
-            pos = p;
-            setCurrent();
+            moveTo(p);
             noMatchFlag = false;
             return;
         }

@@ -60,6 +60,7 @@ protected:
     void next() override
     {
         if (!go(pos + 1)) {
+            counted = complete;
             setNoCurrent(false, true);
             pos = long(rows.size());
         }
@@ -75,7 +76,9 @@ protected:
 
     Bookmark currentBookmark() const override { return pos; }
     bool goTo(Bookmark b) override { return go(long(b)); }
-    long rowCount() override { return long(rows.size()); }
+    // Rows seen so far: all of them once read to the end on purpose, else up
+    // to the furthest reached (rows read ahead do not count).
+    long rowCount() override { return counted ? long(rows.size()) : reached + 1; }
 
     long positions() override
     {
@@ -86,7 +89,8 @@ protected:
     void reread() override
     {
         rows.clear();
-        complete = false;
+        complete = counted = false;
+        reached = -1;
         batch = 0;
         stmt = prepare(sql);
         moveFirst();
@@ -102,6 +106,7 @@ private:
     void fetchAll()
     {
         while (!complete) read(std::numeric_limits<size_t>::max());
+        counted = true;
     }
 
     // Reads until `want` rows are held (a batch more after the first read),
@@ -143,6 +148,7 @@ private:
         if (p < 0 || !fetchRowAt(p)) return false;
         row = rows[p];
         pos = p;
+        reached = std::max(reached, p);
         hasCurrent = true;
         bofFlag = eofFlag = false;
         return true;
@@ -150,7 +156,9 @@ private:
 
     std::vector<std::vector<QVariant>> rows;
     long pos = -1;
-    size_t batch = 0;  // rows read beyond those asked for
+    long reached = -1;     // the furthest position moved to
+    bool counted = false;  // every row read on purpose
+    size_t batch = 0;      // rows read beyond those asked for
 };
 
 // Rows read once, front to back, none kept. A writer makes it drop its
