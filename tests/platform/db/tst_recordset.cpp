@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 #include <QtTest>
+#include <algorithm>
 #include <random>
 
 using namespace vesk;
@@ -82,18 +83,20 @@ class TestRecordset : public QObject {
         rs->update();
     }
 
-    // 600 QSOs over 17 days and two bands; Qra and Note sometimes Null.
+    // 600 QSOs over 17 days and two bands; Qra, Note and Locator sometimes Null.
     void addManyQsos()
     {
+        auto maybe = [](bool null, const QString& text) { return null ? QString("NULL") : "'" + text + "'"; };
         d->beginTrans();
         for (int i = 0; i < 600; ++i)
-            d->execute(QString("INSERT INTO Log (DataQso,Call,Banda,Qra,Note) VALUES "
-                               "('2024-01-%1 10:00:00','C%2','%3',%4,%5)")
+            d->execute(QString("INSERT INTO Log (DataQso,Call,Banda,Qra,Note,Locator) VALUES "
+                               "('2024-01-%1 10:00:00','C%2','%3',%4,%5,%6)")
                            .arg(1 + i % 17, 2, 10, QChar('0'))
                            .arg(i)
                            .arg(i % 3 ? "  2 m" : " 70cm")
-                           .arg(i % 5 ? QString("'Q%1'").arg(i % 7) : QString("NULL"))
-                           .arg(i % 4 ? QString("'N%1'").arg(i % 9) : QString("NULL")));
+                           .arg(maybe(i % 5 == 0, QString("Q%1").arg(i % 7)))
+                           .arg(maybe(i % 4 == 0, QString("N%1").arg(i % 9)))
+                           .arg(maybe(i % 6 == 0, QString("JN%1").arg(i % 23))));
         d->commitTrans();
     }
 
@@ -544,8 +547,13 @@ private slots:
                                             << "SELECT * FROM Log ORDER By DataQso DESC ,QsoNr";
         QTest::newRow("one band by call") << "dynaset"
                                           << "SELECT * FROM Log WHERE Banda='  2 m' ORDER BY Call DESC";
+        QTest::newRow("either of two, by date")
+            << "dynaset"
+            << "SELECT * FROM Log WHERE Banda='  2 m' OR Qra='Q1' ORDER BY DataQso, QsoNr";
         QTest::newRow("fields with Nulls") << "dynaset"
-                                           << "SELECT * FROM Log ORDER BY Note DESC, Qra";
+                                           << "SELECT * FROM Log ORDER BY Note DESC, Qra, QsoNr";
+        QTest::newRow("index with Nulls") << "dynaset"
+                                          << "SELECT * FROM Log ORDER BY Locator";
         QTest::newRow("no order") << "dynaset"
                                   << "SELECT * FROM Log";
         QTest::newRow("snapshot") << "snapshot"
@@ -569,6 +577,15 @@ private slots:
         };
         const QList<qlonglong> all = numbers(*open());
         QVERIFY(all.size() >= 400);
+        if (kind == "dynaset") {
+            // The rows of the statement, in its order (any order without one).
+            QList<qlonglong> rows = numbers(*d->openSnapshot(sql)), keys = all;
+            if (!sql.contains("ORDER")) {
+                std::sort(rows.begin(), rows.end());
+                std::sort(keys.begin(), keys.end());
+            }
+            QCOMPARE(keys, rows);
+        }
 
         OtherProgram other(folder->dbPath());
         int written = 0;
@@ -608,6 +625,7 @@ private slots:
         QTest::newRow("log, oldest first") << "SELECT * FROM Log ORDER By DataQso,QsoNr";
         QTest::newRow("list, newest first") << "SELECT * FROM Log ORDER By DataQso DESC ,QsoNr";
         QTest::newRow("fields with Nulls") << "SELECT * FROM Log ORDER BY Note DESC, Qra";
+        QTest::newRow("index with Nulls") << "SELECT * FROM Log ORDER BY Locator";
     }
     // Rows another program adds or deletes while only both ends of a dynaset
     // are read: the added ones wait for Requery, as rows added through another
@@ -627,10 +645,10 @@ private slots:
         OtherProgram other(folder->dbPath());
         const QList<qlonglong> gone = {all[2], all[n / 2], all[n / 2 + 1], all[n - 3]};
         for (qlonglong nr : gone) QCOMPARE(other.exec(QString("DELETE FROM Log WHERE QsoNr=%1").arg(nr)), QString());
-        QCOMPARE(other.exec("INSERT INTO Log (DataQso,Call,Banda,Qra,Note) VALUES "
-                            "('2023-12-31 10:00:00','FIRST','  2 m','Q0','N0'),"
-                            "('2024-01-09 10:30:00','MIDDLE','  2 m',NULL,'N4'),"
-                            "('2024-02-01 10:00:00','LAST','  2 m','Q9',NULL)"),
+        QCOMPARE(other.exec("INSERT INTO Log (DataQso,Call,Banda,Qra,Note,Locator) VALUES "
+                            "('2023-12-31 10:00:00','FIRST','  2 m','Q0','N0',NULL),"
+                            "('2024-01-09 10:30:00','MIDDLE','  2 m',NULL,'N4','JN10'),"
+                            "('2024-02-01 10:00:00','LAST','  2 m','Q9',NULL,'JN9')"),
                  QString());
 
         QList<qlonglong> left = all;
