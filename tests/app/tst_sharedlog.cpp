@@ -338,11 +338,12 @@ private slots:
             // one saved by another log window does.
             w->buttonClick("cmFirst");
             w->buttonClick("cmNext");
+            const QStringList newest =
+                test::fileRows(log, "SELECT QsoNr FROM Log WHERE QsoNr<=300 ORDER BY DataQso DESC,QsoNr DESC LIMIT 2");
             w->buttonClick("cmLast");
-            const QString last = w->ui->QsoNr->text();
-            QVERIFY(last != QString::number(kQsos + 1));
+            QCOMPARE(w->ui->QsoNr->text(), newest.value(0));
             w->buttonClick("cmPrevious");
-            QVERIFY(w->ui->QsoNr->text() != last);
+            QCOMPARE(w->ui->QsoNr->text(), newest.value(1));
             // The list reads the log again: the newest QSO first.
             w->ui->cmVista->trigger();
             QCOMPARE(w->DataLog->rowCount(), kQsos + 1);
