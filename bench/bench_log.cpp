@@ -460,12 +460,11 @@ void registerCases()
         Stmt row(kPreviousRowSql);
         std::size_t pos = std::size_t(env->middle.front());
         bool forward = true;
-        // The layer's record set keeps a key statement open, and with it a read transaction.
-        sqlite3_exec(bare, "BEGIN", nullptr, nullptr, nullptr);
+        // Each move is a read of its own: the layer holds no read of the file
+        // between calls, so that other programs can write it meanwhile.
         for (auto _ : state) {
             pos = forward ? pos + 1 : pos - 1;
             forward = !forward;
-            sqlite3_reset(row.s);
             sqlite3_bind_int64(row.s, 1, keys[pos]);
             row.step();
             // The row read, as the layer reads it: every field.
@@ -477,9 +476,8 @@ void registerCases()
                 default: benchmark::DoNotOptimize(text(row.s, c));
                 }
             }
+            sqlite3_reset(row.s);
         }
-        sqlite3_reset(row.s);
-        sqlite3_exec(bare, "COMMIT", nullptr, nullptr, nullptr);
     });
 
     add("OpenLogDynaset/Layer", kMillisecond, [](benchmark::State& state) {

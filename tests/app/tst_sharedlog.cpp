@@ -1,23 +1,38 @@
-// The log shared with other programs: a lock held by another connection, a
-// second Vesk on the same folder, a compaction while the file is open
-// elsewhere. Runs under the program's own application object, so that an
+// The log shared with other programs: a lock held by another connection,
+// another program writing while windows are open, a second Vesk on the same
+// folder, a compaction while the file is open elsewhere. Runs under the program's own application object, so that an
 // error a handler lets out meets the same guard as in the program.
 #include "app/DbUtilities.h"
 #include "app/Registrations.h"
 #include "app/Vesk.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
+#include "common/WorkedGrid.h"
+#include "contest/Contest.h"
+#include "contest/ContestKinds.h"
+#include "contest/ContestQso.h"
+#include "contest/ContestQsoModel.h"
 #include "log/LogForm.h"
+#include "log/OldQsoForm.h"
+#include "maps/MappaSquare.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "stats/AwardWindow.h"
+#include "stats/Awards.h"
 #include "support/Seams.h"
+#include "support/TestUtil.h"
+#include "tables/TabellaPrefissi.h"
 #include "ui_LogForm.h"
 
 #include <sqlite3.h>
+#include <QHeaderView>
+#include <QListWidget>
 #include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -89,6 +104,67 @@ private:
 QStringList folderFiles(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The sqlite3 program running one statement on the log, with the busy
+// timeout of three seconds another program would give itself. What it says
+// on failure ("database is locked"), or "" when the statement ran.
+QString sqlite3Runs(const QString& log, const QString& sql)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (program.isEmpty()) return QStringLiteral("no sqlite3 program (tools/deps.sh installs it)");
+    QProcess p;
+    p.start(program, {QStringLiteral("-bail"), QStringLiteral("-cmd"), QStringLiteral(".timeout 3000"), log, sql});
+    if (!p.waitForFinished(20000)) return QStringLiteral("sqlite3 did not end");
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return err.isEmpty() ? "sqlite3 failed" : err;
+    return err;
+}
+
+// 300 QSOs: one in three with IK2AAA in JN45, the others each with a call of its own.
+const int kQsos = 300;
+void addQsos()
+{
+    db::Transaction tx(*MainDatabase);
+    for (int i = 1; i <= kQsos; ++i) {
+        const bool aaa = i % 3 == 0;
+        MainDatabase->execute(
+            QStringLiteral("INSERT INTO Log (QsoNr,DataQso,Call,Banda,Locator,Country,Prefisso,[Zona CQ],[Zona ITU],"
+                           "Continente,Modo,Frequenza,QrkDato) VALUES (%1,'2024-%2-%3 10:%4:00','%5','  2 m','%6',"
+                           "'I','IK2',15,28,'EU','SSB',144.3,'59')")
+                .arg(i)
+                .arg(1 + i % 5, 2, 10, QChar('0'))
+                .arg(1 + i % 28, 2, 10, QChar('0'))
+                .arg(i % 60, 2, 10, QChar('0'))
+                .arg(aaa ? QStringLiteral("IK2AAA") : QStringLiteral("I%1XX").arg(i))
+                .arg(aaa ? QStringLiteral("JN45LL") : QStringLiteral("JN61FW")),
+            true);
+    }
+    MainDatabase->execute(
+        "INSERT INTO Contest (DataContest,Banda,Nome,Call,Locator) VALUES "
+        "('2024-05-04 00:00:00','  2 m','Marconi','IK2XYZ','JN61FW'),"
+        "('2024-06-01 00:00:00','  2 m','Field Day','IK2XYZ','JN61FW')",
+        true);
+    MainDatabase->execute("INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('IOTA','EU-001'),('SOTA','I/LO-001')", true);
+    for (int i = 1; i <= 150; ++i)
+        MainDatabase->execute(QStringLiteral("INSERT INTO [Contest Qso] (DataContest,Banda,ProgrDato,Qtr,Call,Giorno,"
+                                             "QrkDato,QrkRicevuto,ProgrRicevuto,Locator,Modo,Qrb,Punti) VALUES "
+                                             "('2024-05-04 00:00:00','  2 m',%1,'10:00','I%1C',4,59,59,%1,'JN45LL',"
+                                             "'SSB',484,484)")
+                                  .arg(i),
+                              true);
+    tx.commit();
+}
+
+// A QSO another program adds on the last evening of the year, at that time:
+// IK2AAA in JN45, the newest of the log.
+QString otherQso(const char* time)
+{
+    return QStringLiteral(
+               "INSERT INTO Log (DataQso,Call,Banda,Locator,Country,Prefisso,\"Zona CQ\",\"Zona ITU\",Continente,"
+               "Modo,QslDaInviare,QslRicevuta,QslInviata) VALUES ('2024-12-31 %1','IK2AAA','  2 m','JN45LL','I',"
+               "'IK2',15,28,'EU','SSB',0,0,0)")
+        .arg(QLatin1String(time));
 }
 
 }  // namespace
@@ -196,6 +272,197 @@ private slots:
         QVERIFY(messages->shown.isEmpty());
         QCOMPARE(log->ui->QsoNr->text(), QString("1"));
         QCOMPARE(log->ui->CallQso->text(), QString("I1AAA"));
+    }
+
+    // ---- another program writing while windows are open ----
+
+    void otherProgramWritesWhileWindowsAreOpen_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char* w : {"Log",
+                              "Log, list view",
+                              "Previous QSOs",
+                              "Previous QSOs by square",
+                              "SField",
+                              "SSQuare",
+                              "SPrefissi",
+                              "SContinenti",
+                              "SZone",
+                              "SCountry",
+                              "SProvincie",
+                              "SNote",
+                              "Square map",
+                              "Worked by band",
+                              "Worked by mode",
+                              "Contest",
+                              "Contest QSO list",
+                              "Prefix table",
+                              "Country table",
+                              "Provinces table",
+                              "Notes table",
+                              "Station settings"})
+            QTest::newRow(w) << w;
+    }
+    // While Vesk waits for the operator, whatever windows are open, another
+    // program writes the log within its busy timeout; the windows go on, and
+    // treat its QSO as one another window of Vesk added.
+    void otherProgramWritesWhileWindowsAreOpen()
+    {
+        QFETCH(QString, window);
+        addQsos();
+        auto& windows = ui::WindowRegistry::instance();
+        const QString log = folder->dbPath();
+        // Before the window's own work, and again after it.
+        auto otherProgramWrites = [&](const char* time) {
+            const QString said = sqlite3Runs(log, otherQso(time));
+            QVERIFY2(said.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(time), said)));
+        };
+        auto stored = [&] { return test::fileRows(log, "SELECT count(*) FROM Log").value(0).toInt(); };
+        auto openLog = [&] {
+            main->action("cmLog")->trigger();
+            return qobject_cast<LogForm*>(LogWindow.data());
+        };
+        auto settle = [] { QTest::qWait(20); };
+
+        if (window == "Log" || window == "Log, list view") {
+            LogForm* w = openLog();
+            QVERIFY(w);
+            w->buttonClick("cmPrevious");
+            if (window == "Log, list view") w->ui->cmVista->trigger();
+            settle();
+            otherProgramWrites("23:00:00");
+            if (window == "Log, list view") {
+                QCOMPARE(w->DataLog->rowCount(), kQsos);
+                w->ui->cmVista->trigger();
+            }
+            // Moves: the other program's QSO waits for the next opening, as
+            // one saved by another log window does.
+            w->buttonClick("cmFirst");
+            w->buttonClick("cmNext");
+            const QStringList newest =
+                test::fileRows(log, "SELECT QsoNr FROM Log WHERE QsoNr<=300 ORDER BY DataQso DESC,QsoNr DESC LIMIT 2");
+            w->buttonClick("cmLast");
+            QCOMPARE(w->ui->QsoNr->text(), newest.value(0));
+            w->buttonClick("cmPrevious");
+            QCOMPARE(w->ui->QsoNr->text(), newest.value(1));
+            // The list reads the log again: the newest QSO first.
+            w->ui->cmVista->trigger();
+            QCOMPARE(w->DataLog->rowCount(), kQsos + 1);
+            QCOMPARE(w->DataLog->fieldValue(0, "QsoNr").toInt(), kQsos + 1);
+            w->ui->cmVista->trigger();
+            // Its own Insert.
+            w->buttonClick("cmClear");
+            w->ui->DataQso->setDate(QDate(2025, 1, 2));
+            w->ui->Qtr->setText("10:00");
+            w->ui->CallQso->setText("K1ABC");
+            w->buttonClick("cmInsert");
+            QCOMPARE(stored(), kQsos + 2);
+            w->buttonClick("cmLast");
+            QCOMPARE(w->ui->CallQso->text(), QString("K1ABC"));
+        } else if (window.startsWith("Previous QSOs")) {
+            const bool square = window.endsWith("square");
+            LogForm* typing = openLog();
+            QVERIFY(typing);
+            auto* w =
+                qobject_cast<PreviousQsoWindow*>(windows.showShared(square ? kinds::OldQsoLocator : kinds::OldQso));
+            QVERIFY(w);
+            auto type = [&] {
+                QLineEdit* box = square ? typing->ui->Locator : typing->ui->CallQso;
+                box->clear();
+                box->setText(square ? "JN45LL" : "IK2AAA");
+                settle();
+                return w->DataLog->rowCount();
+            };
+            typing->buttonClick("cmClear");
+            typing->ui->Banda->setCurrentIndex(typing->ui->Banda->findText("  2 m"));
+            QCOMPARE(type(), kQsos / 3);
+            otherProgramWrites("23:00:00");
+            // Typed again: the other program's QSO is listed.
+            QCOMPARE(type(), kQsos / 3 + 1);
+        } else if (window.startsWith('S') && window != "Square map" && window != "Station settings") {
+            SelectionFilter.clear();
+            auto* w = qobject_cast<AwardWindow*>(windows.showNew(window));
+            QVERIFY(w);
+            settle();
+            otherProgramWrites("23:00:00");
+            w->load();
+        } else if (window == "Square map") {
+            auto* w = qobject_cast<MappaSquare*>(windows.showNew(kinds::MappaSquare));
+            QVERIFY(w);
+            settle();
+            otherProgramWrites("23:00:00");
+            w->cmOnlySquare->trigger();
+        } else if (window.startsWith("Worked")) {
+            QWidget* w = windows.showShared(window.endsWith("band") ? kinds::Hrd : kinds::HrdMode);
+            auto* grid = dynamic_cast<WorkedGrid*>(w);
+            QVERIFY(grid);
+            grid->setCall("IK2AAA");
+            grid->setLocator("JN45LL");
+            grid->cmSearch_Click();
+            settle();
+            otherProgramWrites("23:00:00");
+            grid->setCall("I3XX");
+            grid->cmSearch_Click();
+        } else if (window == "Contest") {
+            auto* w = qobject_cast<Contest*>(windows.showNew(kinds::Contest));
+            QVERIFY(w);
+            w->buttonClick("cmFirst");
+            settle();
+            otherProgramWrites("23:00:00");
+            w->buttonClick("cmNext");
+            w->buttonClick("cmPrevious");
+            QVERIFY(w->isShowing());
+        } else if (window == "Contest QSO list") {
+            ContestDate = "04/05/2024";
+            ContestBanda = "  2 m";
+            ContestNome = "Marconi";
+            ContestLocator = "JN61FW";
+            auto* w = qobject_cast<ContestQso*>(windows.showNew(kinds::ContestQso));
+            QVERIFY(w);
+            settle();
+            otherProgramWrites("23:00:00");
+            QCOMPARE(w->Data1->rowCount(), 150);
+            w->Data1->reload();
+            QCOMPARE(w->Data1->fieldValue(149, "Call").toString(), QString("I150C"));
+        } else if (window == "Prefix table") {
+            main->action("cmPrefissi")->trigger();
+            auto* w = qobject_cast<TabellaPrefissi*>(windows.shared(kinds::TabellaPrefissi));
+            QVERIFY(w);
+            const int rows = w->Data1->rowCount();
+            settle();
+            otherProgramWrites("23:00:00");
+            emit w->Spread1->horizontalHeader()->sectionClicked(1);
+            QCOMPARE(w->Data1->rowCount(), rows);
+        } else if (window.endsWith("table")) {
+            const QString kind = window.startsWith("Country")     ? kinds::TabellaCountry
+                                 : window.startsWith("Provinces") ? kinds::TabellaProvincie
+                                                                  : kinds::TabellaNote;
+            QWidget* w = windows.showShared(kind);
+            QVERIFY(w);
+            settle();
+            otherProgramWrites("23:00:00");
+            auto* list = w->findChild<QListWidget*>();
+            QVERIFY(list && list->count() > 0);
+            list->setCurrentRow(list->count() - 1);
+        } else if (window == "Station settings") {
+            // A modal window: the other program writes while it waits.
+            bool shown = false;
+            ui::setModalHandler([&](QWidget* w) {
+                shown = true;
+                w->show();
+                settle();
+                otherProgramWrites("23:00:00");
+                w->close();
+            });
+            main->action("cmUtente")->trigger();
+            ui::setModalHandler({});
+            QVERIFY(shown);
+        }
+        QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
+        QCOMPARE(seams.ended, 0);
+        // The window's own work held the log no longer either.
+        settle();
+        otherProgramWrites("23:30:00");
     }
 
     // Any error a handler lets out, not only the database's, stops at the

@@ -4,14 +4,17 @@
 #include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "platform/clock/Clock.h"
+#include "platform/db/RawHandle.h"
 #include "platform/diag/Diagnostics.h"
 #include "platform/file/WholeFile.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Registry.h"
 
+#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
 
 namespace vesk::test {
 
@@ -33,6 +36,10 @@ void Seams::remove()
 {
     if (!installed_) return;
     installed_ = false;
+    // The test over, Vesk waits as for the operator: no read of the log may
+    // be left open, or no other program could write it.
+    sqlite3* log = MainDatabase ? db::rawHandle(*MainDatabase) : nullptr;
+    const bool readLeftOpen = log && sqlite3_txn_state(log, nullptr) != SQLITE_TXN_NONE;
     ui::setModalHandler({});
     ui::Registry::instance().reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -46,6 +53,8 @@ void Seams::remove()
     ui::setErrorReporter({});
     messages.reset();
     folder.reset();
+    if (readLeftOpen && QTest::currentTestFunction())
+        QTest::qFail("a read of the log was left open: another program could not write it", __FILE__, __LINE__);
 }
 
 }  // namespace vesk::test

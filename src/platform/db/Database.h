@@ -58,6 +58,8 @@ public:
     std::unique_ptr<Recordset> openDynaset(const QString& sql);
     std::unique_ptr<Recordset> openSnapshot(const QString& sql);
     // Reads rows once, front to back, without keeping them: for exports.
+    // Until it reaches its end (or goes) it holds a read of the file, which
+    // keeps other programs from writing: read it through within one handler.
     std::unique_ptr<Recordset> openForwardOnly(const QString& sql);
 
     // What the file holds, as a value that changes whenever any connection

@@ -386,7 +386,7 @@ QString translate(const QString& sql, const Options& opt, QVariantList* params)
     return join(t);
 }
 
-bool splitOrder(const QString& tail, const QString& rowid, OrderedTail* out)
+bool splitOrder(const QString& tail, OrderedTail* out)
 {
     const Toks t = tokenize(tail);
     int depth = 0, orderAt = -1;
@@ -399,31 +399,22 @@ bool splitOrder(const QString& tail, const QString& rowid, OrderedTail* out)
     if (orderAt < 0) return false;
     const int by = nextSig(t, orderAt);
     if (by < 0 || !t[by].isWord("BY")) return false;
-    QString unordered;
-    for (int i = 0; i < orderAt; ++i) unordered += t[i].text;
+    // Before the ordering: nothing, or a WHERE and its condition.
+    QString where;
+    const int head = nextSig(t, -1);
+    if (head != orderAt) {
+        if (!t[head].isWord("WHERE")) return false;
+        for (int i = head + 1; i < orderAt; ++i) where += t[i].text;
+        if (where.trimmed().isEmpty()) return false;
+    }
 
-    // Terms of the ordering, each reversed.
-    QStringList fwd, back;
-    QString term;
-    QString dir;    // "ASC", "DESC" or ""
-    QString nulls;  // "FIRST", "LAST" or ""
+    std::vector<OrderTerm> terms;
+    OrderTerm term;
     bool inNulls = false;
     auto finish = [&] {
-        const QString expr = term.trimmed();
-        if (expr.isEmpty()) return;
-        const bool desc = dir == QLatin1String("DESC");
-        QString f = expr + (desc ? QStringLiteral(" DESC") : QString());
-        QString b = expr + (desc ? QString() : QStringLiteral(" DESC"));
-        if (!nulls.isEmpty()) {
-            f += QStringLiteral(" NULLS ") + nulls;
-            b += QStringLiteral(" NULLS ") +
-                 (nulls == QLatin1String("FIRST") ? QStringLiteral("LAST") : QStringLiteral("FIRST"));
-        }
-        fwd << f;
-        back << b;
-        term.clear();
-        dir.clear();
-        nulls.clear();
+        term.expr = term.expr.trimmed();
+        if (!term.expr.isEmpty()) terms.push_back(term);
+        term = OrderTerm();
         inNulls = false;
     };
     depth = 0;
@@ -437,7 +428,7 @@ bool splitOrder(const QString& tail, const QString& rowid, OrderedTail* out)
             continue;
         }
         if (depth == 0 && (tok.isWord("ASC") || tok.isWord("DESC"))) {
-            dir = tok.text.toUpper();
+            term.desc = tok.isWord("DESC");
             continue;
         }
         if (depth == 0 && tok.isWord("NULLS")) {
@@ -445,18 +436,15 @@ bool splitOrder(const QString& tail, const QString& rowid, OrderedTail* out)
             continue;
         }
         if (depth == 0 && inNulls && (tok.isWord("FIRST") || tok.isWord("LAST"))) {
-            nulls = tok.text.toUpper();
+            term.nulls = tok.text.toUpper();
             continue;
         }
-        term += tok.text;
+        term.expr += tok.text;
     }
     finish();
-    if (fwd.isEmpty()) return false;
-    out->forward =
-        unordered + QStringLiteral(" ORDER BY ") + fwd.join(QLatin1String(", ")) + QStringLiteral(", ") + rowid;
-    out->backward = unordered + QStringLiteral(" ORDER BY ") + back.join(QLatin1String(", ")) + QStringLiteral(", ") +
-                    rowid + QStringLiteral(" DESC");
-    out->unordered = unordered;
+    if (terms.empty()) return false;
+    out->where = where.trimmed();
+    out->terms = std::move(terms);
     return true;
 }
 

@@ -53,16 +53,21 @@ struct SelectShape {
 };
 SelectShape analyzeSelect(const QString& translatedSql);
 
-// For the tail of a single-table SELECT that ends in an ORDER BY: the tail
-// ordered fully (the row id breaks ties), the same tail in the opposite order,
-// and the tail without its ordering. False when there is no ORDER BY, or a
-// LIMIT or OFFSET.
-struct OrderedTail {
-    QString forward;
-    QString backward;
-    QString unordered;
+// The tail of a single-table SELECT made of an optional WHERE and an ORDER BY,
+// taken apart: the condition and the terms of the ordering. False for any
+// other tail (no ORDER BY, a LIMIT or OFFSET ...).
+struct OrderTerm {
+    QString expr;
+    bool desc = false;
+    QString nulls;  // "FIRST" or "LAST" when written, else ""
+    // Where Null sorts in this term: first unless DESC, or as written.
+    bool nullsFirst() const { return nulls.isEmpty() ? !desc : nulls == QLatin1String("FIRST"); }
 };
-bool splitOrder(const QString& tail, const QString& rowid, OrderedTail* out);
+struct OrderedTail {
+    QString where;  // the condition, "" without one
+    std::vector<OrderTerm> terms;
+};
+bool splitOrder(const QString& tail, OrderedTail* out);
 
 }  // namespace dialect
 }  // namespace vesk::db

@@ -28,6 +28,11 @@ using Bookmark = qint64;
 // skipped, and only Requery reads the statement again. Snapshots are read-only
 // and keep the rows they have read. All of them go on, as they were, when the
 // database closes and reopens its file (Database::suspend and resume).
+//
+// Between calls, table record sets, dynasets and snapshots hold no read of the
+// file: other programs write it meanwhile. A dynaset shows the rows they add
+// only after Requery, as it does rows added through another record set, and
+// skips the rows they delete.
 class Recordset {
 public:
     ~Recordset();

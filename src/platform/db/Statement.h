@@ -27,7 +27,9 @@ enum class ValueType { Null, Integer, Real, Text, Blob };
 // parameters, rows read column by column. Errors are DbErrors numbered as
 // everywhere in the layer (3022 for a duplicate key). The statement goes back
 // to the connection's cache when it is destroyed; it must not outlive its
-// Database's file (after close or suspend it fails with 3420).
+// Database's file (after close or suspend it fails with 3420). Stepped and not
+// yet at its end, it holds a read of the file, which keeps other programs from
+// writing: reset it before the handler returns.
 class Statement {
 public:
     ~Statement();

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 #include <QtTest>
+#include <algorithm>
 #include <random>
 
 using namespace vesk;
@@ -33,6 +34,36 @@ int count(Database& d, const QString& sql)
     return rs->value(0).toInt();
 }
 
+// Another program on the file, which waits for no lock.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OtherProgram() { sqlite3_close(h_); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    QString exec(const QString& sql)
+    {
+        char* msg = nullptr;
+        const int rc = sqlite3_exec(h_, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+        const QString out = rc == SQLITE_OK ? QString() : QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+        sqlite3_free(msg);
+        return out;
+    }
+
+private:
+    sqlite3* h_ = nullptr;
+};
+
+QList<qlonglong> numbers(Recordset& rs)
+{
+    QList<qlonglong> out;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out << rs.value("QsoNr").toLongLong();
+    return out;
+}
+
 }  // namespace
 
 class TestRecordset : public QObject {
@@ -50,6 +81,23 @@ class TestRecordset : public QObject {
         rs->setValue("Banda", band);
         rs->setValue("QslRicevuta", confirmed);
         rs->update();
+    }
+
+    // 600 QSOs over 17 days and two bands; Qra, Note and Locator sometimes Null.
+    void addManyQsos()
+    {
+        auto maybe = [](bool null, const QString& text) { return null ? QString("NULL") : "'" + text + "'"; };
+        d->beginTrans();
+        for (int i = 0; i < 600; ++i)
+            d->execute(QString("INSERT INTO Log (DataQso,Call,Banda,Qra,Note,Locator) VALUES "
+                               "('2024-01-%1 10:00:00','C%2','%3',%4,%5,%6)")
+                           .arg(1 + i % 17, 2, 10, QChar('0'))
+                           .arg(i)
+                           .arg(i % 3 ? "  2 m" : " 70cm")
+                           .arg(maybe(i % 5 == 0, QString("Q%1").arg(i % 7)))
+                           .arg(maybe(i % 4 == 0, QString("N%1").arg(i % 9)))
+                           .arg(maybe(i % 6 == 0, QString("JN%1").arg(i % 23))));
+        d->commitTrans();
     }
 
 private slots:
@@ -487,6 +535,136 @@ private slots:
         int n = 2;  // rows 1 and 2 were read before the write
         for (fwd->moveNext(); !fwd->eof(); fwd->moveNext()) ++n;
         QCOMPARE(n, 301);
+    }
+
+    void noReadHeldBetweenCalls_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("log, oldest first") << "dynaset"
+                                           << "SELECT * FROM Log ORDER By DataQso,QsoNr";
+        QTest::newRow("list, newest first") << "dynaset"
+                                            << "SELECT * FROM Log ORDER By DataQso DESC ,QsoNr";
+        QTest::newRow("one band by call") << "dynaset"
+                                          << "SELECT * FROM Log WHERE Banda='  2 m' ORDER BY Call DESC";
+        QTest::newRow("either of two, by date")
+            << "dynaset"
+            << "SELECT * FROM Log WHERE Banda='  2 m' OR Qra='Q1' ORDER BY DataQso, QsoNr";
+        QTest::newRow("fields with Nulls") << "dynaset"
+                                           << "SELECT * FROM Log ORDER BY Note DESC, Qra, QsoNr";
+        QTest::newRow("index with Nulls") << "dynaset"
+                                          << "SELECT * FROM Log ORDER BY Locator";
+        QTest::newRow("no order") << "dynaset"
+                                  << "SELECT * FROM Log";
+        QTest::newRow("snapshot") << "snapshot"
+                                  << "SELECT * FROM Log ORDER BY QsoNr";
+        QTest::newRow("grouped snapshot") << "snapshot"
+                                          << "SELECT Call, min(QsoNr) AS QsoNr FROM Log GROUP BY Call";
+        QTest::newRow("table") << "table"
+                               << "Log";
+    }
+    // While the program waits between two calls, another program can write
+    // the file at once, whatever the record set has moved over or read.
+    void noReadHeldBetweenCalls()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, sql);
+        addManyQsos();
+        auto open = [&] {
+            return kind == "table"      ? d->openTable(sql)
+                   : kind == "snapshot" ? d->openSnapshot(sql)
+                                        : d->openDynaset(sql);
+        };
+        const QList<qlonglong> all = numbers(*open());
+        QVERIFY(all.size() >= 400);
+        if (kind == "dynaset") {
+            // The rows of the statement, in its order (any order without one).
+            QList<qlonglong> rows = numbers(*d->openSnapshot(sql)), keys = all;
+            if (!sql.contains("ORDER")) {
+                std::sort(rows.begin(), rows.end());
+                std::sort(keys.begin(), keys.end());
+            }
+            QCOMPARE(keys, rows);
+        }
+
+        OtherProgram other(folder->dbPath());
+        int written = 0;
+        auto otherWrites = [&](const char* after) {
+            QCOMPARE(sqlite3_txn_state(db::rawHandle(*d), nullptr), SQLITE_TXN_NONE);
+            const QString error = other.exec(QString("INSERT INTO SNote (Note) VALUES ('%1')").arg(++written));
+            QVERIFY2(error.isEmpty(), qPrintable(QString("%1: %2").arg(after, error)));
+        };
+        auto rs = open();
+        otherWrites("open");
+        for (int i = 0; i < 100; ++i) rs->moveNext();
+        QCOMPARE(rs->value("QsoNr").toLongLong(), all[100]);
+        // The rows seen so far: those read ahead do not count.
+        QCOMPARE(rs->recordCount(), kind == "table" ? long(all.size()) : 101L);
+        otherWrites("moveNext");
+        rs->moveLast();
+        QCOMPARE(rs->recordCount(), long(all.size()));
+        otherWrites("moveLast");
+        for (int i = 0; i < 100; ++i) rs->movePrevious();
+        QCOMPARE(rs->value("QsoNr").toLongLong(), all[all.size() - 101]);
+        otherWrites("movePrevious");
+        if (kind != "table") {
+            rs->setBookmark(300);
+            QCOMPARE(rs->value("QsoNr").toLongLong(), all[300]);
+            otherWrites("setBookmark");
+            QCOMPARE(rs->positionCount(), long(all.size()));
+            otherWrites("positionCount");
+        }
+        QCOMPARE(numbers(*rs), all);
+        otherWrites("walk");
+        QCOMPARE(count(*d, "SELECT count(*) FROM SNote"), written);
+    }
+
+    void otherProgramsRowsWhileHalfRead_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("log, oldest first") << "SELECT * FROM Log ORDER By DataQso,QsoNr";
+        QTest::newRow("list, newest first") << "SELECT * FROM Log ORDER By DataQso DESC ,QsoNr";
+        QTest::newRow("fields with Nulls") << "SELECT * FROM Log ORDER BY Note DESC, Qra";
+        QTest::newRow("index with Nulls") << "SELECT * FROM Log ORDER BY Locator";
+    }
+    // Rows another program adds or deletes while only both ends of a dynaset
+    // are read: the added ones wait for Requery, as rows added through another
+    // record set do; the deleted ones are skipped; the rows read keep their
+    // bookmarks, and none comes twice.
+    void otherProgramsRowsWhileHalfRead()
+    {
+        QFETCH(QString, sql);
+        addManyQsos();
+        const QList<qlonglong> all = numbers(*d->openDynaset(sql));
+        const int n = all.size();
+        auto rs = d->openDynaset(sql);
+        rs->moveNext();
+        rs->moveLast();
+        rs->movePrevious();
+
+        OtherProgram other(folder->dbPath());
+        const QList<qlonglong> gone = {all[2], all[n / 2], all[n / 2 + 1], all[n - 3]};
+        for (qlonglong nr : gone) QCOMPARE(other.exec(QString("DELETE FROM Log WHERE QsoNr=%1").arg(nr)), QString());
+        QCOMPARE(other.exec("INSERT INTO Log (DataQso,Call,Banda,Qra,Note,Locator) VALUES "
+                            "('2023-12-31 10:00:00','FIRST','  2 m','Q0','N0',NULL),"
+                            "('2024-01-09 10:30:00','MIDDLE','  2 m',NULL,'N4','JN10'),"
+                            "('2024-02-01 10:00:00','LAST','  2 m','Q9',NULL,'JN9')"),
+                 QString());
+
+        QList<qlonglong> left = all;
+        for (qlonglong nr : gone) left.removeOne(nr);
+        QCOMPARE(numbers(*rs), left);
+        QCOMPARE(rs->recordCount(), long(n - gone.size()));
+        QCOMPARE(rs->positionCount(), long(n));
+        for (int at : {0, 1, 3, n - 2, n - 1}) {
+            rs->setBookmark(at);
+            QCOMPARE(rs->value("QsoNr").toLongLong(), all[at]);
+        }
+        for (int at : {2, n - 3}) QCOMPARE(errorOf([&] { rs->setBookmark(at); }), db::err::InvalidBookmark);
+
+        rs->requery();
+        QCOMPARE(numbers(*rs), numbers(*d->openDynaset(sql)));
+        QCOMPARE(rs->recordCount(), long(n - gone.size() + 3));
     }
 
     // A statement kept for reuse is never shared by two record sets reading at once.

@@ -16,6 +16,20 @@ DbError withoutEdit() { return DbError(err::UpdateWithoutEdit); }
 
 }  // namespace
 
+ReadTogether::ReadTogether(Connection* c)
+{
+    if (!c || !c->db || !sqlite3_get_autocommit(c->db)) return;
+    Stmt begin(*c, QStringLiteral("BEGIN"));
+    if (sqlite3_step(begin.get()) == SQLITE_DONE) conn_ = c;
+}
+
+ReadTogether::~ReadTogether()
+{
+    if (!conn_ || !conn_->db || sqlite3_get_autocommit(conn_->db)) return;
+    Stmt commit(*conn_, QStringLiteral("COMMIT"));
+    if (sqlite3_step(commit.get()) != SQLITE_DONE) sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 Cursor::Cursor(std::shared_ptr<Connection> c, RecordsetType type, QString source)
     : conn(std::move(c)), type_(type), source_(std::move(source))
 {
@@ -111,6 +125,7 @@ void Cursor::moveFirst()
 {
     requireOpen();
     leaveEdit();
+    ReadTogether read(conn.get());
     first();
 }
 
@@ -118,6 +133,7 @@ void Cursor::moveLast()
 {
     requireOpen();
     leaveEdit();
+    ReadTogether read(conn.get());
     last();
 }
 
@@ -126,8 +142,9 @@ void Cursor::moveNext()
     requireOpen();
     if (eofFlag) throw noCurrent();
     leaveEdit();
-    if (bofFlag) moveFirst();
-    else next();
+    if (bofFlag) return moveFirst();
+    ReadTogether read(conn.get());
+    next();
 }
 
 void Cursor::movePrevious()
@@ -135,8 +152,9 @@ void Cursor::movePrevious()
     requireOpen();
     if (bofFlag) throw noCurrent();
     leaveEdit();
-    if (eofFlag) moveLast();
-    else previous();
+    if (eofFlag) return moveLast();
+    ReadTogether read(conn.get());
+    previous();
 }
 
 long Cursor::positions() { throw notSupported(); }
@@ -151,6 +169,7 @@ void Cursor::setBookmark(Bookmark b)
 {
     requireOpen();
     leaveEdit();
+    ReadTogether read(conn.get());
     if (!goTo(b)) throw DbError(err::InvalidBookmark);
 }
 
@@ -164,6 +183,7 @@ void Cursor::requery()
 {
     requireOpen();
     leaveEdit();
+    ReadTogether read(conn.get());
     reread();
 }
 
@@ -185,6 +205,7 @@ void Cursor::find(const QString& criteria, Find which)
 {
     requireOpen();
     leaveEdit();
+    ReadTogether read(conn.get());
     findRow(criteria, which);
 }
 

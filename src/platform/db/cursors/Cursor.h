@@ -15,6 +15,20 @@ namespace dialect {
 struct SelectShape;
 }
 
+// The statements of one call of a record set read the file together: its lock
+// is taken and let go once, not once per statement, and nothing is held once
+// the call returns. Nothing happens inside a transaction of the program's own.
+class ReadTogether {
+public:
+    explicit ReadTogether(Connection* c);
+    ~ReadTogether();
+    ReadTogether(const ReadTogether&) = delete;
+    ReadTogether& operator=(const ReadTogether&) = delete;
+
+private:
+    Connection* conn_ = nullptr;
+};
+
 // A way of walking rows. This base holds what every kind shares: the fields,
 // the current row, the edit buffer and the writing of an edited or added row;
 // each kind keeps its own statements and moves, seeks and finds in its own way.
@@ -44,11 +58,13 @@ public:
     long recordCount()
     {
         requireOpen();
+        ReadTogether read(conn.get());
         return rowCount();
     }
     long positionCount()
     {
         requireOpen();
+        ReadTogether read(conn.get());
         return positions();
     }
 

@@ -1,5 +1,8 @@
 #include "platform/db/cursors/Cursor.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace vesk::db {
 
 namespace {
@@ -33,6 +36,9 @@ protected:
 };
 
 // A snapshot: the rows are kept as they are read; the bookmark is the position.
+// No read of the file stays open between calls: each read takes the rows asked
+// for and a batch more (all of them when the statement has to sort), and the
+// next one runs the statement again past the rows held.
 class SnapshotCursor final : public RowsCursor {
 public:
     using RowsCursor::RowsCursor;
@@ -54,6 +60,7 @@ protected:
     void next() override
     {
         if (!go(pos + 1)) {
+            counted = complete;
             setNoCurrent(false, true);
             pos = long(rows.size());
         }
@@ -69,7 +76,9 @@ protected:
 
     Bookmark currentBookmark() const override { return pos; }
     bool goTo(Bookmark b) override { return go(long(b)); }
-    long rowCount() override { return long(rows.size()); }
+    // Rows seen so far: all of them once read to the end on purpose, else up
+    // to the furthest reached (rows read ahead do not count).
+    long rowCount() override { return counted ? long(rows.size()) : reached + 1; }
 
     long positions() override
     {
@@ -80,7 +89,9 @@ protected:
     void reread() override
     {
         rows.clear();
-        complete = false;
+        complete = counted = false;
+        reached = -1;
+        batch = 0;
         stmt = prepare(sql);
         moveFirst();
     }
@@ -88,23 +99,48 @@ protected:
 private:
     bool fetchRowAt(long i)
     {
-        while (long(rows.size()) <= i && stmt) {
-            if (step(stmt.get()) == SQLITE_ROW) {
-                std::vector<QVariant> current = std::move(row);  // reading ahead keeps the current row
-                readRow(stmt.get(), 0);
-                rows.push_back(std::move(row));
-                row = std::move(current);
-            } else {
-                stmt.reset();
-                complete = true;
-            }
-        }
+        while (long(rows.size()) <= i && !complete) read(size_t(i) + 1);
         return long(rows.size()) > i;
     }
 
     void fetchAll()
     {
-        while (stmt) fetchRowAt(long(rows.size()));
+        while (!complete) read(std::numeric_limits<size_t>::max());
+        counted = true;
+    }
+
+    // Reads until `want` rows are held (a batch more after the first read),
+    // then lets the statement go.
+    void read(size_t want)
+    {
+        if (!stmt) stmt = prepare(sql);
+        sqlite3_stmt* s = stmt.get();
+        struct ReadScope {
+            sqlite3_stmt* s;
+            ~ReadScope() { sqlite3_reset(s); }
+        } scope{s};
+        sqlite3_stmt_status(s, SQLITE_STMTSTATUS_SORT, 1);
+        for (size_t skipped = 0; skipped < rows.size(); ++skipped) {
+            if (step(s) != SQLITE_ROW) {
+                complete = true;
+                return;
+            }
+        }
+        size_t limit = std::max(want - std::min(want, rows.size()), batch);
+        for (size_t n = 0; n < limit; ++n) {
+            if (step(s) != SQLITE_ROW) {
+                complete = true;
+                return;
+            }
+            std::vector<QVariant> current = std::move(row);  // reading ahead keeps the current row
+            readRow(s, 0);
+            rows.push_back(std::move(row));
+            row = std::move(current);
+            // A sorted statement has done the work of reading every row.
+            if (n == 0 && sqlite3_stmt_status(s, SQLITE_STMTSTATUS_SORT, 0) > 0)
+                limit = std::numeric_limits<size_t>::max();
+        }
+        batch = batch == 0 ? 64 : std::min(batch * 2, size_t(1) << 16);
     }
 
     bool go(long p)
@@ -112,6 +148,7 @@ private:
         if (p < 0 || !fetchRowAt(p)) return false;
         row = rows[p];
         pos = p;
+        reached = std::max(reached, p);
         hasCurrent = true;
         bofFlag = eofFlag = false;
         return true;
@@ -119,6 +156,9 @@ private:
 
     std::vector<std::vector<QVariant>> rows;
     long pos = -1;
+    long reached = -1;     // the furthest position moved to
+    bool counted = false;  // every row read on purpose
+    size_t batch = 0;      // rows read beyond those asked for
 };
 
 // Rows read once, front to back, none kept. A writer makes it drop its
@@ -178,6 +218,7 @@ private:
 std::unique_ptr<Cursor> openSnapshotCursor(const std::shared_ptr<Connection>& conn, RecordsetType type,
                                            const QString& source, const QString& translated, QVariantList params)
 {
+    ReadTogether read(conn.get());
     auto c = std::make_unique<SnapshotCursor>(conn, type, source, translated, std::move(params));
     c->start();
     return c;

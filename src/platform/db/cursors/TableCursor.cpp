@@ -230,6 +230,7 @@ void TableCursor::seek(const QString& op, const QVariantList& keyValues)
 
 std::unique_ptr<Cursor> openTableCursor(const std::shared_ptr<Connection>& conn, const QString& table)
 {
+    ReadTogether read(conn.get());
     auto c = std::make_unique<TableCursor>(conn, table);
     c->start();
     return c;
