@@ -20,6 +20,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "stats/AwardWindow.h"
 #include "stats/Awards.h"
+#include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaPrefissi.h"
@@ -42,22 +43,6 @@
 using namespace vesk;
 
 namespace {
-
-// Another program on the log: a second SQLite connection.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString& path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
-    }
-    ~OtherProgram() { sqlite3_close(h_); }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-    bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-private:
-    sqlite3* h_ = nullptr;
-};
 
 // This test program run again as a helper process that holds something on a
 // file until it is killed: the folder lock of another Vesk, or the log open.
@@ -219,7 +204,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, kind);
         auto& windows = ui::WindowRegistry::instance();
-        OtherProgram other(folder->dbPath());
+        test::OtherProgram other(folder->dbPath());
         QVERIFY(other.exec("BEGIN EXCLUSIVE"));
 
         main->action(action)->trigger();
@@ -255,7 +240,7 @@ private slots:
         auto* first = qobject_cast<QToolButton*>(log->ui->Toolbar1->widgetForAction(log->ui->cmFirst));
         QVERIFY(first);
         QCOMPARE(log->ui->QsoNr->text(), QString("2"));
-        OtherProgram other(folder->dbPath());
+        test::OtherProgram other(folder->dbPath());
         QVERIFY(other.exec("BEGIN EXCLUSIVE"));
 
         QTest::mouseClick(first, Qt::LeftButton);

@@ -20,10 +20,10 @@
 #include "platform/ui/TypedAhead.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
+#include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 
-#include <sqlite3.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -106,22 +106,6 @@ void fill(ContestNewQso* e, const QString& call, const QString& progrR, const QS
     e->ProgrR->setText(progrR);
     e->Locator->setText(locator);
 }
-
-// Another program with the log open, holding it for as long as it likes.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString& path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
-    }
-    ~OtherProgram() { sqlite3_close(h_); }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-    bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-private:
-    sqlite3* h_ = nullptr;
-};
 
 }  // namespace
 
@@ -867,7 +851,7 @@ private slots:
             }
         };
         {
-            OtherProgram other(seams.folder->dbPath());
+            test::OtherProgram other(seams.folder->dbPath());
             QVERIFY(other.exec("BEGIN EXCLUSIVE"));
             click();
             QCOMPARE(messages->shown.size(), 1);

@@ -16,10 +16,10 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "stats/worked/WorkedGrids.h"
+#include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 
-#include <sqlite3.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,22 +64,6 @@ public:
     QLineEdit *CallQso, *Locator, *AutoSearch;
     QStringList searches;
     static inline bool failing = false;  // its search meets a locked log
-};
-
-// Another program on the log: a connection of its own.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString& path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
-    }
-    ~OtherProgram() { sqlite3_close(h_); }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-    bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-private:
-    sqlite3* h_ = nullptr;
 };
 
 FakeHrd* hrd() { return static_cast<FakeHrd*>(ui::WindowRegistry::instance().sharedIfLoaded(kinds::Hrd)); }
@@ -739,7 +723,7 @@ private slots:
         };
         if (arrival) w->cmAutoCheck->trigger();
         {
-            OtherProgram other(seams.folder->dbPath());
+            test::OtherProgram other(seams.folder->dbPath());
             QVERIFY(arrival || other.exec("BEGIN EXCLUSIVE"));
             FakeHrd::failing = arrival;
             run();

@@ -7,11 +7,11 @@
 #include "maps/Registration.h"
 #include "platform/print/RecordingPrinter.h"
 #include "platform/ui/Registry.h"
+#include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tst_mapsupport.h"
 
-#include <sqlite3.h>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -261,16 +261,12 @@ private slots:
         insertQso("IK2A", "JN45AA", true);
         MappaSquare* w = open();
         QVERIFY(w);
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(MainDatabase->path()).constData(), &other, SQLITE_OPEN_READWRITE,
-                                 nullptr),
-                 SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        test::OtherProgram other(MainDatabase->path());
+        QVERIFY(other.exec("BEGIN EXCLUSIVE"));
         QTest::mouseDClick(w->PicBuf1, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(seams.messages->shown.size(), 1);
         QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Critical);
-        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(other);
+        QVERIFY(other.exec("ROLLBACK"));
         QVERIFY(w->isVisible());
         QTest::mouseDClick(w->PicBuf1, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(seams.messages->shown.size(), 1);

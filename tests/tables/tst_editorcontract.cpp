@@ -7,6 +7,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/KeyScript.h"
+#include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaCountry.h"
@@ -18,7 +19,6 @@
 #include "ui_TabellaPrefissi.h"
 #include "ui_TabellaProvincie.h"
 
-#include <sqlite3.h>
 #include <QAction>
 #include <QToolBar>
 #include <QToolButton>
@@ -256,13 +256,11 @@ private slots:
         editor->type(window, "QB", "Nuova");
         auto* insert = qobject_cast<QToolButton*>(window->Toolbar1->widgetForAction(window->button("cmInsert")));
         QVERIFY(insert);
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(seams.folder->dbPath().toUtf8().constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        test::OtherProgram other(seams.folder->dbPath());
+        QVERIFY(other.exec("BEGIN EXCLUSIVE"));
         QTest::mouseClick(insert, Qt::LeftButton);
         const QStringList shown = complaints();
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        QVERIFY(other.exec("ROLLBACK"));
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].contains("altro programma"), qPrintable(shown[0]));
         QVERIFY(!insert->isDown());

@@ -8,6 +8,7 @@
 #include "platform/ui/Messages.h"
 #include "support/FaultyDisk.h"
 #include "support/KeyScript.h"
+#include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "ui_User.h"
@@ -569,16 +570,14 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.ui->Qth->setText("Como");
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(folder->dbPath().toUtf8().constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        test::OtherProgram other(folder->dbPath());
+        QVERIFY(other.exec("BEGIN EXCLUSIVE"));
         QTest::mouseClick(w.ui->cmUpdate, Qt::LeftButton);
         QCOMPARE(messages->shown.size(), 1);
         QVERIFY(messages->shown[0].text.contains("altro programma"));
         QVERIFY(!w.ui->cmUpdate->isDown());
         QCOMPARE(programEnds, 0);
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        QVERIFY(other.exec("ROLLBACK"));
         QCOMPARE(userRow(folder->dbPath()), QString(kUserRow));
         QTest::mouseClick(w.ui->cmUpdate, Qt::LeftButton);
         QCOMPARE(messages->shown.size(), 1);

@@ -16,13 +16,13 @@
 #include "stats/worked/HrdMode.h"
 #include "stats/worked/WorkedGrids.h"
 #include "stats/worked/WorkedLogic.h"
+#include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "ui_Hrd.h"
 #include "ui_HrdMode.h"
 #include "ui_LogForm.h"
 
-#include <sqlite3.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -955,18 +955,14 @@ private slots:
         Hrd* w = openHrd();
         test::activate(w);
         w->setCall("IK2ABC");
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(MainDatabase->path()).constData(), &other, SQLITE_OPEN_READWRITE,
-                                 nullptr),
-                 SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        test::OtherProgram other(MainDatabase->path());
+        QVERIFY(other.exec("BEGIN EXCLUSIVE"));
         QTest::mouseClick(w->ui->cmSearch, Qt::LeftButton);
         QCOMPARE(seams.messages->shown.size(), 1);
         QCOMPARE(seams.messages->shown[0].icon, ui::Icon::Critical);
         QVERIFY(!w->ui->cmSearch->isDown());
         QCOMPARE(rows(w)[0], QString("||"));
-        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(other);
+        QVERIFY(other.exec("ROLLBACK"));
         QTest::mouseClick(w->ui->cmSearch, Qt::LeftButton);
         QCOMPARE(rows(w)[0], QString("IK2ABC|C|W"));
         QCOMPARE(seams.messages->shown.size(), 1);
