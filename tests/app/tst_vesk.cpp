@@ -263,17 +263,8 @@ private slots:
         Vesk w;
         QList<QWidget*> menus{w.menuBar()};
         for (QMenu* m : w.findChildren<QMenu*>()) menus << m;
-        for (QWidget* menu : menus) {
-            QHash<QKeySequence, QString> taken;
-            for (QAction* a : menu->actions()) {
-                if (a->isSeparator() || !a->isVisible()) continue;
-                const QKeySequence key = QKeySequence::mnemonic(a->text());
-                QVERIFY2(!key.isEmpty(), qPrintable(menu->objectName() + ": no access key in " + a->text()));
-                QVERIFY2(!taken.contains(key), qPrintable(menu->objectName() + ": " + a->text() + " and " +
-                                                          taken.value(key) + " share " + key.toString()));
-                taken.insert(key, a->text());
-            }
-        }
+        const QStringList faults = test::accessKeyFaults(menus);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // The access keys reach the commands: Alt and the menu's key, then the item's key.

@@ -11,6 +11,7 @@
 #include "stats/AwardWindow.h"
 #include "stats/Registration.h"
 #include "stats/StatSel.h"
+#include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "ui_StatSel.h"
@@ -668,12 +669,7 @@ private slots:
         const QString opened = SelectionFilter;
         test::activate(w);
         QCOMPARE(QApplication::focusWidget(), w->Spread1);
-        for (const QString& k : keys) {
-            QWidget* to = QApplication::activePopupWidget();
-            if (!to) to = QApplication::focusWidget();
-            const QKeyCombination key = QKeySequence::fromString(k)[0];
-            QTest::keyClick(to, key.key(), key.keyboardModifiers());
-        }
+        test::runKeys(keys);
         QVERIFY(!QApplication::activePopupWidget());
         const QString what = effect.section(':', 0, 0), value = effect.section(':', 1);
         QCOMPARE(SelectionFilter, what == "sql" ? value : what == "map" || what == "window" ? w->Filtro : opened);
@@ -702,15 +698,8 @@ private slots:
         QVERIFY(w);
         QList<QWidget*> menus{w->menuBar};
         for (QMenu* m : w->menuBar->findChildren<QMenu*>()) menus << m;
-        for (QWidget* menu : menus) {
-            QStringList keys;
-            for (QAction* a : menu->actions()) {
-                const QKeySequence key = QKeySequence::mnemonic(a->text());
-                QVERIFY2(!key.isEmpty(), qPrintable(a->text()));
-                QVERIFY2(!keys.contains(key.toString()), qPrintable(a->text()));
-                keys << key.toString();
-            }
-        }
+        const QStringList faults = test::accessKeyFaults(menus);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // "Genera HTML" of each window writes its page from the grid it shows.

@@ -7,6 +7,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "stats/StatSel.h"
+#include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
@@ -318,14 +319,7 @@ private slots:
             "FIELD",
             [&](StatSel* w) {
                 w->findChild<QWidget*>(field)->setFocus();
-                for (const QString& k : keys) {
-                    // A pop-up menu, when one is open, takes the keys.
-                    QWidget* to = QApplication::activePopupWidget();
-                    if (!to) to = QApplication::focusWidget();
-                    QVERIFY2(to, qPrintable(k));
-                    const QKeyCombination key = QKeySequence::fromString(k)[0];
-                    QTest::keyClick(to, key.key(), key.keyboardModifiers());
-                }
+                test::runKeys(keys);  // a pop-up menu, when one is open, takes the keys
                 QVERIFY(!QApplication::activePopupWidget());
                 QVERIFY(!w->isVisible());
             },

@@ -2,7 +2,9 @@
 
 // Keys typed as a person types them, each to the widget that has the focus.
 
+#include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QKeySequence>
 #include <QWidget>
 #include <QtTest>
@@ -50,6 +52,26 @@ inline void runKeys(const QStringList& steps)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         }
     }
+}
+
+// What is wrong with the access keys of these menus (menu bars or menus):
+// a visible item without one, or two items of one menu sharing one.
+inline QStringList accessKeyFaults(const QList<QWidget*>& menus)
+{
+    QStringList faults;
+    for (const QWidget* menu : menus) {
+        QHash<QKeySequence, QString> taken;
+        for (const QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            const QKeySequence key = QKeySequence::mnemonic(a->text());
+            if (key.isEmpty()) faults << menu->objectName() + QStringLiteral(": no access key in ") + a->text();
+            else if (taken.contains(key))
+                faults << menu->objectName() +
+                              QStringLiteral(": %1 and %2 share %3").arg(a->text(), taken.value(key), key.toString());
+            else taken.insert(key, a->text());
+        }
+    }
+    return faults;
 }
 
 }  // namespace vesk::test

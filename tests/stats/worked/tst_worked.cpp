@@ -16,6 +16,7 @@
 #include "stats/worked/HrdMode.h"
 #include "stats/worked/WorkedGrids.h"
 #include "stats/worked/WorkedLogic.h"
+#include "support/KeyScript.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
@@ -884,12 +885,7 @@ private slots:
         test::activate(w);
         if (searched) search(w, "IK2ABC", "JN45AB");
         w->findChild<QWidget*>(field)->setFocus();
-        for (const QString& k : keys) {
-            QWidget* to = QApplication::activePopupWidget();
-            if (!to) to = QApplication::focusWidget();
-            const QKeyCombination key = QKeySequence::fromString(k)[0];
-            QTest::keyClick(to, key.key(), key.keyboardModifiers());
-        }
+        test::runKeys(keys);
         QVERIFY(!QApplication::activePopupWidget());
         const QString what = effect.section(':', 0, 0), value = effect.section(':', 1);
         if (what.startsWith("row")) QCOMPARE(rows(w)[what.mid(3).toInt() - 1], value);
