@@ -16,6 +16,7 @@
 #include "stats/AwardWindow.h"
 #include "stats/reports/HtmlPages.h"
 #include "support/Seams.h"
+#include "support/TestUtil.h"
 #include "ui_StampaQsl.h"
 
 #include <QDir>
@@ -26,19 +27,6 @@
 using namespace vesk;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // Calls of a log of another connection, in QSO order.
 QStringList callsIn(const QString& path)
@@ -135,37 +123,37 @@ private slots:
         const QString target = elsewhere->filePath(QStringLiteral("kavo/") + name);
         const QString link = folder->file(name);
         const QByteArray old = "<call:5>I1OLD <eor>\r\n";
-        writeFile(target, old);
+        test::writeFile(target, old);
         QVERIFY(QFile::link(target, link));
         addQso(QStringLiteral("N0CALL"));
 
         if (writer == "layer") {
             file::Failure failure = file::Failure::None;
             QVERIFY(file::writeWhole(link, "new page", &failure));
-            QCOMPARE(readAll(target), QByteArray("new page"));
+            QCOMPARE(test::readAll(target), QByteArray("new page"));
         } else if (writer.startsWith("adif")) {
             const bool keep = writer == "adif kept";
             messages->answer(keep ? ui::Answer::Yes : ui::Answer::No);
             auto rs = MainDatabase->openDynaset(QStringLiteral("SELECT * FROM Log"));
             ExportCurrentQsoAdif(*rs);
             QCOMPARE(messages->shown.size(), 1);  // the keep-or-replace question alone
-            const QByteArray written = readAll(target);
+            const QByteArray written = test::readAll(target);
             QCOMPARE(written.startsWith(old), keep);
             QVERIFY(written.endsWith("<qsl_via:0> <eor>\r\n"));
             QCOMPARE(written.count("<call:6>N0CALL "), 1);
         } else if (writer == "html") {
-            writeFile(folder->file(QStringLiteral("Zone.html")), "<TR></TR><TR>[ZONA]</TR>");
+            test::writeFile(folder->file(QStringLiteral("Zone.html")), "<TR></TR><TR>[ZONA]</TR>");
             stats::AwardModel grid(QStringList{"Key", "Col1", "Col2", "Col3", "Col4"});
             grid.setRows({stats::AwardRow{{"14", ""}, false, true, {}}});
             QVERIFY(stats::writeZonePage(grid, QStringLiteral("WHERE Banda='  2 m'")));
             QCOMPARE(messages->texts(), QStringList{"Pagina salvata nel file " + QDir::toNativeSeparators(link)});
-            QVERIFY(readAll(target).contains("<TR>14</TR>"));
+            QVERIFY(test::readAll(target).contains("<TR>14</TR>"));
         } else {
             StampaQsl w;
             w.ui->DatiStazione->setChecked(true);
             w.ui->cmPrint->click();
             QCOMPARE(messages->texts(), QStringList{"Stampa salvata nel file " + QDir::toNativeSeparators(link)});
-            const QByteArray pdf = readAll(target);
+            const QByteArray pdf = test::readAll(target);
             QVERIFY(pdf.startsWith("%PDF"));
             QVERIFY(pdf.trimmed().endsWith("%%EOF"));
         }

@@ -75,13 +75,6 @@ QStringList captions(const QVector<QAction*>& actions)
     return out;
 }
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
 }  // namespace
 
 class TestClusterWindows : public QObject {
@@ -127,10 +120,10 @@ private slots:
             QStringLiteral("UPDATE UserRTX SET AnnunceDX=True, FilenameDX='20m.wav' WHERE Banda=' 20 m'"));
         station(QStringLiteral("ClusterNode"), QStringLiteral("IK0XYZ-7"));
         station(QStringLiteral("TNCBaud"), 9600);
-        writeFile(seams.folder->file(QStringLiteral("TNC.MNU")),
-                  "\"Show DX\",\"sh/dx\"\r\n\"-\",\"\"\r\n\"Who\",\"who\"\r\n\r\n");
+        test::writeFile(seams.folder->file(QStringLiteral("TNC.MNU")),
+                        "\"Show DX\",\"sh/dx\"\r\n\"-\",\"\"\r\n\"Who\",\"who\"\r\n\r\n");
         for (const char* n : {"20M.WAV", "J.wav", "A.wav", "pause.wav"})
-            writeFile(seams.folder->file(QString::fromLatin1(n)), {});
+            test::writeFile(seams.folder->file(QString::fromLatin1(n)), {});
     }
 
     void cleanup()
@@ -349,7 +342,7 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(int, bands);
         QFile::remove(seams.folder->file(QStringLiteral("TNC.MNU")));
-        if (!content.isEmpty()) writeFile(seams.folder->file(QStringLiteral("tnc.mnu")), content);
+        if (!content.isEmpty()) test::writeFile(seams.folder->file(QStringLiteral("tnc.mnu")), content);
         station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:1"));
         auto* w = qobject_cast<TNCtelnet*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
         QVERIFY(w);

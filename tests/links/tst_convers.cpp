@@ -30,13 +30,6 @@ namespace {
 
 const QByteArray kMenu = "\"Who\",\"/who\"\r\n\"-\",\"\"\r\n\"Msg\",\"/m IK0ABC #\"\r\n\"R&R\",\"/topic r&r\"\r\n";
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
 // The pane's text with the header-coloured runs in braces.
 QString marked(const cluster::ClusterPane* pane)
 {
@@ -95,7 +88,7 @@ private slots:
         seams.install();
         ProgramFolder = seams.folder->path();
         registerLinks(ui::Registry::instance());
-        writeFile(seams.folder->file(QStringLiteral("WWConv.mnu")), kMenu);
+        test::writeFile(seams.folder->file(QStringLiteral("WWConv.mnu")), kMenu);
     }
 
     void cleanup() { seams.remove(); }
@@ -328,7 +321,7 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(bool, connects);
         QFile::remove(seams.folder->file(QStringLiteral("WWConv.mnu")));
-        if (content != "none") writeFile(seams.folder->file(QStringLiteral("wwconv.MNU")), content);
+        if (content != "none") test::writeFile(seams.folder->file(QStringLiteral("wwconv.MNU")), content);
         Server server;
         station(QStringLiteral("TelnetWWConv"), QStringLiteral("127.0.0.1:") + QString::number(server.serverPort()));
         WWConv* w = openConv();

@@ -4,6 +4,7 @@
 // complete write replaces the file and keeps its permissions; a symbolic
 // link stays a link; the leftovers of a killed write are told from other files.
 #include "platform/file/WholeFile.h"
+#include "support/TestUtil.h"
 
 #include <sys/resource.h>
 #include <QDir>
@@ -14,23 +15,6 @@
 #include <csignal>
 
 using namespace vesk;
-
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-}  // namespace
 
 class TestWholeFile : public QObject {
     Q_OBJECT
@@ -84,19 +68,19 @@ private slots:
         QFETCH(int, error);
         QFETCH(QString, message);
         const QByteArray old(4873, 'o');
-        writeFile(path, old);
+        test::writeFile(path, old);
         file::setFaultForTest(file::Step(step), error);
         file::Failure failure = file::Failure::None;
         QVERIFY(!file::writeWhole(path, "new page", &failure));
         QCOMPARE(file::failureText(failure, path), message.arg(QDir::toNativeSeparators(path)));
-        QCOMPARE(readAll(path), old);
+        QCOMPARE(test::readAll(path), old);
         QCOMPARE(files(), QStringList{"OUT_Zone.html"});
 
         // The same write goes through once the cause is gone.
         file::setFaultForTest(file::Step::Create, 0);
         QVERIFY(file::writeWhole(path, "new page", &failure));
         QCOMPARE(failure, file::Failure::None);
-        QCOMPARE(readAll(path), QByteArray("new page"));
+        QCOMPARE(test::readAll(path), QByteArray("new page"));
         QCOMPARE(files(), QStringList{"OUT_Zone.html"});
     }
 
@@ -104,7 +88,7 @@ private slots:
     // write part way (EFBIG), as a disk that fills up does.
     void fileSizeLimit()
     {
-        writeFile(path, "old page");
+        test::writeFile(path, "old page");
         rlimit before{};
         getrlimit(RLIMIT_FSIZE, &before);
         rlimit limited = before;
@@ -117,7 +101,7 @@ private slots:
         std::signal(SIGXFSZ, previous);
         QVERIFY(!written);
         QCOMPARE(failure, file::Failure::DiskFull);
-        QCOMPARE(readAll(path), QByteArray("old page"));
+        QCOMPARE(test::readAll(path), QByteArray("old page"));
         QCOMPARE(files(), QStringList{"OUT_Zone.html"});
     }
 
@@ -125,17 +109,17 @@ private slots:
     // folder; the file is replaced at once and keeps its permissions.
     void replacedWhole()
     {
-        writeFile(path, "old page");
+        test::writeFile(path, "old page");
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
         file::WholeFile out(path);
         QVERIFY(out.open());
         QCOMPARE(QFileInfo(out.temporaryPath()).absolutePath(), QFileInfo(path).absolutePath());
         QVERIFY(out.write("first "));
         QVERIFY(out.write(QByteArray("second")));
-        QCOMPARE(readAll(path), QByteArray("old page"));
-        QCOMPARE(readAll(out.temporaryPath()), QByteArray("first second"));
+        QCOMPARE(test::readAll(path), QByteArray("old page"));
+        QCOMPARE(test::readAll(out.temporaryPath()), QByteArray("first second"));
         QVERIFY(out.commit());
-        QCOMPARE(readAll(path), QByteArray("first second"));
+        QCOMPARE(test::readAll(path), QByteArray("first second"));
         QCOMPARE(files(), QStringList{"OUT_Zone.html"});
         QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
@@ -145,13 +129,13 @@ private slots:
     // file alone.
     void droppedBeforeCommit()
     {
-        writeFile(path, "old page");
+        test::writeFile(path, "old page");
         {
             file::WholeFile out(path);
             QVERIFY(out.open());
             QVERIFY(out.write("half"));
         }
-        QCOMPARE(readAll(path), QByteArray("old page"));
+        QCOMPARE(test::readAll(path), QByteArray("old page"));
         QCOMPARE(files(), QStringList{"OUT_Zone.html"});
     }
 
@@ -171,12 +155,12 @@ private slots:
         QFETCH(QByteArray, written);
         QFETCH(bool, accepted);
         const QString pdf = dir->filePath(QStringLiteral("StampaQsl.pdf"));
-        writeFile(pdf, "%PDF old %%EOF");
+        test::writeFile(pdf, "%PDF old %%EOF");
         file::WholeFile out(pdf);
         QVERIFY(out.open());
-        writeFile(out.temporaryPath(), written);
+        test::writeFile(out.temporaryPath(), written);
         QCOMPARE(out.commit("%%EOF"), accepted);
-        QCOMPARE(readAll(pdf), accepted ? written : QByteArray("%PDF old %%EOF"));
+        QCOMPARE(test::readAll(pdf), accepted ? written : QByteArray("%PDF old %%EOF"));
         QCOMPARE(files(), QStringList{"StampaQsl.pdf"});
         if (!accepted) QVERIFY(out.failure() != file::Failure::None);
     }
@@ -201,7 +185,7 @@ private slots:
         QTemporaryDir elsewhere;
         const QString target = elsewhere.filePath(QStringLiteral("pagine/OUT_Zone.html"));
         QVERIFY(QDir(elsewhere.path()).mkpath(QStringLiteral("pagine")));
-        if (link != "to a new file") writeFile(target, "old page");
+        if (link != "to a new file") test::writeFile(target, "old page");
         if (link == "relative") {
             QVERIFY(QFile::link(QDir(dir->path()).relativeFilePath(target), path));
         } else if (link == "chain") {
@@ -223,8 +207,8 @@ private slots:
 
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QFileInfo(path).symLinkTarget(), named);
-        QCOMPARE(readAll(target), QByteArray(fails ? "old page" : "new page"));
-        QCOMPARE(readAll(path), readAll(target));
+        QCOMPARE(test::readAll(target), QByteArray(fails ? "old page" : "new page"));
+        QCOMPARE(test::readAll(path), test::readAll(target));
         if (fails) QCOMPARE(out.errorText(), file::failureText(file::Failure::DiskFull, target));
         QCOMPARE(QDir(elsewhere.path() + "/pagine").entryList(QDir::Files), QStringList{"OUT_Zone.html"});
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::System), QStringList{"OUT_Zone.html"});
@@ -256,7 +240,7 @@ private slots:
         QFETCH(bool, removed);
         QTemporaryDir elsewhere;
         const QString kept = elsewhere.filePath(QStringLiteral("kept"));
-        writeFile(kept, "not Vesk's");
+        test::writeFile(kept, "not Vesk's");
         QString entry = name;
         if (name.endsWith(u'/')) {
             entry.chop(1);
@@ -265,13 +249,13 @@ private slots:
             entry.chop(1);
             QVERIFY(QFile::link(kept, dir->filePath(entry)));
         } else {
-            writeFile(dir->filePath(entry), "left behind");
+            test::writeFile(dir->filePath(entry), "left behind");
         }
-        writeFile(path, "page");
+        test::writeFile(path, "page");
         QCOMPARE(file::removeLeftovers(dir->path()), removed ? QStringList{entry} : QStringList{});
         QCOMPARE(QFileInfo::exists(dir->filePath(entry)) || QFileInfo(dir->filePath(entry)).isSymLink(), !removed);
         QVERIFY(QFile::exists(path));
-        QCOMPARE(readAll(kept), QByteArray("not Vesk's"));
+        QCOMPARE(test::readAll(kept), QByteArray("not Vesk's"));
     }
 
     // The names removed are the ones the writes make.

@@ -18,6 +18,15 @@ public:
     OtherProgram(const OtherProgram&) = delete;
     OtherProgram& operator=(const OtherProgram&) = delete;
     bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // The statement's error text, empty when it ran.
+    QString error(const QString& sql)
+    {
+        char* msg = nullptr;
+        const int rc = sqlite3_exec(h_, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+        const QString out = rc == SQLITE_OK ? QString() : QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+        sqlite3_free(msg);
+        return out;
+    }
 
 private:
     sqlite3* h_ = nullptr;

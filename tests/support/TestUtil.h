@@ -8,12 +8,27 @@
 #include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QtTest>
 #include <functional>
 
 namespace vesk::test {
+
+// A file's bytes, "(missing)" when it cannot be read.
+inline QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
 
 // The error number f raises (0 when none).
 inline int errorOf(const std::function<void()>& f)

@@ -3,6 +3,7 @@
 #include "platform/db/RawHandle.h"
 #include "platform/db/Recordset.h"
 #include "support/Fixture.h"
+#include "support/OtherProgram.h"
 #include "support/TestUtil.h"
 
 #include <sqlite3.h>
@@ -33,29 +34,6 @@ int count(Database& d, const QString& sql)
     auto rs = d.openSnapshot(sql);
     return rs->value(0).toInt();
 }
-
-// Another program on the file, which waits for no lock.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString& path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
-    }
-    ~OtherProgram() { sqlite3_close(h_); }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-    QString exec(const QString& sql)
-    {
-        char* msg = nullptr;
-        const int rc = sqlite3_exec(h_, sql.toUtf8().constData(), nullptr, nullptr, &msg);
-        const QString out = rc == SQLITE_OK ? QString() : QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
-        sqlite3_free(msg);
-        return out;
-    }
-
-private:
-    sqlite3* h_ = nullptr;
-};
 
 QList<qlonglong> numbers(Recordset& rs)
 {
@@ -587,11 +565,11 @@ private slots:
             QCOMPARE(keys, rows);
         }
 
-        OtherProgram other(folder->dbPath());
+        test::OtherProgram other(folder->dbPath());
         int written = 0;
         auto otherWrites = [&](const char* after) {
             QCOMPARE(sqlite3_txn_state(db::rawHandle(*d), nullptr), SQLITE_TXN_NONE);
-            const QString error = other.exec(QString("INSERT INTO SNote (Note) VALUES ('%1')").arg(++written));
+            const QString error = other.error(QString("INSERT INTO SNote (Note) VALUES ('%1')").arg(++written));
             QVERIFY2(error.isEmpty(), qPrintable(QString("%1: %2").arg(after, error)));
         };
         auto rs = open();
@@ -642,13 +620,13 @@ private slots:
         rs->moveLast();
         rs->movePrevious();
 
-        OtherProgram other(folder->dbPath());
+        test::OtherProgram other(folder->dbPath());
         const QList<qlonglong> gone = {all[2], all[n / 2], all[n / 2 + 1], all[n - 3]};
-        for (qlonglong nr : gone) QCOMPARE(other.exec(QString("DELETE FROM Log WHERE QsoNr=%1").arg(nr)), QString());
-        QCOMPARE(other.exec("INSERT INTO Log (DataQso,Call,Banda,Qra,Note,Locator) VALUES "
-                            "('2023-12-31 10:00:00','FIRST','  2 m','Q0','N0',NULL),"
-                            "('2024-01-09 10:30:00','MIDDLE','  2 m',NULL,'N4','JN10'),"
-                            "('2024-02-01 10:00:00','LAST','  2 m','Q9',NULL,'JN9')"),
+        for (qlonglong nr : gone) QCOMPARE(other.error(QString("DELETE FROM Log WHERE QsoNr=%1").arg(nr)), QString());
+        QCOMPARE(other.error("INSERT INTO Log (DataQso,Call,Banda,Qra,Note,Locator) VALUES "
+                             "('2023-12-31 10:00:00','FIRST','  2 m','Q0','N0',NULL),"
+                             "('2024-01-09 10:30:00','MIDDLE','  2 m',NULL,'N4','JN10'),"
+                             "('2024-02-01 10:00:00','LAST','  2 m','Q9',NULL,'JN9')"),
                  QString());
 
         QList<qlonglong> left = all;
