@@ -218,7 +218,7 @@ void Contest::buildFace()
         auto* a = Toolbar1->addAction(style()->standardIcon(k.icon), QLatin1String(k.tip));
         a->setObjectName(QLatin1String(k.name));
         a->setShortcut(k.keys);
-        a->setToolTip(QStringLiteral("%1 (%2)").arg(QLatin1String(k.tip), k.keys.toString(QKeySequence::NativeText)));
+        a->setToolTip(ui::tipWithKeys(QLatin1String(k.tip), k.keys));
         *k.action = a;
         const QString key = QLatin1String(k.name);
         ui::connectGuarded(a, &QAction::triggered, this, [this, key] { buttonClick(key); });

@@ -2,7 +2,6 @@
 
 #include "log/Adif.h"
 #include "log/ComboLists.h"
-#include "log/KeyTips.h"
 
 #include "common/Routines.h"
 #include "common/SharedState.h"
@@ -118,14 +117,14 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     for (const auto& k : toolbar) {
         k.action->setIcon(style()->standardIcon(k.icon));
         k.action->setShortcut(k.keys);
-        k.action->setToolTip(tipWithKeys(k.action->toolTip(), k.keys));
+        k.action->setToolTip(ui::tipWithKeys(k.action->toolTip(), k.keys));
     }
     // The export drop-down: its key opens the menu, as its arrow does. It
     // takes no focus, as the other toolbar keys.
     const QKeySequence exportKeys(Qt::CTRL | Qt::Key_E);
     cmKavo = new QToolButton(this);
     cmKavo->setObjectName(QStringLiteral("cmKavo"));
-    cmKavo->setToolTip(tipWithKeys(QStringLiteral("Export qsl file for Kavo"), exportKeys));
+    cmKavo->setToolTip(ui::tipWithKeys(QStringLiteral("Export qsl file for Kavo"), exportKeys));
     cmKavo->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     cmKavo->setPopupMode(QToolButton::MenuButtonPopup);
     cmKavo->setFocusPolicy(Qt::NoFocus);
@@ -154,7 +153,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     }
     // The time button's key.
     const QKeySequence qtrKeys(Qt::CTRL | Qt::Key_T);
-    ui->cmQtr->setToolTip(tipWithKeys(QStringLiteral("Imposta l'ora attuale"), qtrKeys));
+    ui->cmQtr->setToolTip(ui::tipWithKeys(QStringLiteral("Imposta l'ora attuale"), qtrKeys));
     auto* qtrKey = new QAction(this);
     qtrKey->setShortcut(qtrKeys);
     addAction(qtrKey);

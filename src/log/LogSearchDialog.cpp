@@ -3,7 +3,6 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
-#include "log/KeyTips.h"
 #include "log/Lookups.h"
 #include "platform/help/Help.h"
 #include "platform/ui/Guard.h"
@@ -89,7 +88,7 @@ LogSearchDialog::LogSearchDialog(QWidget* parent) : QWidget(parent, Qt::Dialog),
     for (const auto& k : keys) {
         k.action->setIcon(style()->standardIcon(k.icon));
         k.action->setShortcuts(k.keys);
-        k.action->setToolTip(tipWithKeys(k.action->toolTip(), k.keys.front()));
+        k.action->setToolTip(ui::tipWithKeys(k.action->toolTip(), k.keys.front()));
         ui::connectGuarded(k.action, &QAction::triggered, this, [this, a = k.action] { buttonClick(a->objectName()); });
     }
     ui::shortcutsOverFields(this);

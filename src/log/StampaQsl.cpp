@@ -3,9 +3,9 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
-#include "log/KeyTips.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "ui_StampaQsl.h"
@@ -39,7 +39,7 @@ StampaQsl::StampaQsl(QWidget* parent) : QWidget(parent), ui(new Ui::StampaQsl)
         const QString name = QString::fromLatin1(b.name);
         b.button->setAccessibleName(name);
         b.button->setShortcut(b.keys);
-        b.button->setToolTip(b.keys.isEmpty() ? name : tipWithKeys(name, b.keys));
+        b.button->setToolTip(b.keys.isEmpty() ? name : ui::tipWithKeys(name, b.keys));
     }
 
     for (int i = 0; i < 7; ++i) connect(slider(i), &QSlider::valueChanged, this, [this, i] { refreshValue(i); });

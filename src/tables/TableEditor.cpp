@@ -69,8 +69,7 @@ void TableEditor::addButtons(const QStringList& keys)
         QAction* a = Toolbar1->addAction(tip);
         a->setObjectName(key);
         a->setShortcut(k.keys);
-        const QString shown = k.keys.isEmpty() ? QStringLiteral("Esc") : k.keys.toString(QKeySequence::NativeText);
-        a->setToolTip(QStringLiteral("%1 (%2)").arg(tip, shown));
+        a->setToolTip(ui::tipWithKeys(tip, k.keys.isEmpty() ? QKeySequence(Qt::Key_Escape) : k.keys));
         buttons_.insert(key, a);
         connect(a, &QAction::triggered, this, [this, key] { buttonClick(key); });
     }

@@ -258,9 +258,9 @@ void User::setUpKeys()
     // The buttons show only icons: their names are given for the screen reader and the tool tip.
     const QKeySequence saveKeys(Qt::CTRL | Qt::Key_S);
     ui->cmUpdate->setAccessibleName(QStringLiteral("Salva"));
-    ui->cmUpdate->setToolTip(QStringLiteral("Salva (%1)").arg(saveKeys.toString(QKeySequence::NativeText)));
+    ui->cmUpdate->setToolTip(ui::tipWithKeys(QStringLiteral("Salva"), saveKeys));
     ui->cmExit->setAccessibleName(QStringLiteral("Chiudi"));
-    ui->cmExit->setToolTip(QStringLiteral("Chiudi (Esc)"));
+    ui->cmExit->setToolTip(ui::tipWithKeys(QStringLiteral("Chiudi"), QKeySequence(Qt::Key_Escape)));
     for (QPushButton* b : {ui->cmUpdate, ui->cmExit}) b->setAutoDefault(true);  // Enter presses the focused one
 
     auto* save = new QAction(this);

@@ -112,14 +112,12 @@ QStringList rowTexts(const QAbstractItemModel* model, int column, const QModelIn
     return out;
 }
 
-// Printable keys without Ctrl, Alt or Meta.
+// The character a key press types, empty for other events and keys.
 QString typedText(const QEvent* event)
 {
     if (event->type() != QEvent::KeyPress) return QString();
     const auto* key = static_cast<const QKeyEvent*>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return QString();
-    const QString t = key->text();
-    return t.size() == 1 && t[0].isPrint() ? t : QString();
+    return key->text().size() == 1 && typesCharacter(key) ? key->text() : QString();
 }
 
 // The text typed so far: keys that follow one another within the keyboard
@@ -241,6 +239,18 @@ void installOnce(Widget* w)
 }
 
 }  // namespace
+
+QString tipWithKeys(const QString& tip, const QKeySequence& keys)
+{
+    return QStringLiteral("%1 (%2)").arg(tip, keys.toString(QKeySequence::NativeText));
+}
+
+bool typesCharacter(const QKeyEvent* key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = key->text();
+    return !text.isEmpty() && text[0].isPrint();
+}
 
 int typeAheadRow(const QStringList& entries, const QString& typed, int from)
 {

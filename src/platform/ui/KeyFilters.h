@@ -5,6 +5,8 @@
 
 class QAbstractItemView;
 class QComboBox;
+class QKeyEvent;
+class QKeySequence;
 class QModelIndex;
 class QWidget;
 
@@ -31,6 +33,12 @@ private:
 // a line edit would take Ctrl+E, Ctrl+D, Ctrl+K or Ctrl+U for itself, and the
 // key's command would not run while a field has the focus.
 void shortcutsOverFields(QWidget* window);
+
+// A tool tip that names the key of its command: "Insert qso (Ctrl+I)".
+QString tipWithKeys(const QString& tip, const QKeySequence& keys);
+
+// A key that types a printable character (no Ctrl, Alt or Meta).
+bool typesCharacter(const QKeyEvent* key);
 
 // Typing selects the entry that begins with the typed text, the entries'
 // leading blanks ignored ("2" finds "  2 m", "70" finds " 70cm"); a typed

@@ -1,21 +1,12 @@
 #include "platform/ui/TypedAhead.h"
 
+#include "platform/ui/KeyFilters.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
 namespace vesk::ui {
-
-namespace {
-
-bool typesCharacter(const QKeyEvent* key)
-{
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    const QString text = key->text();
-    return !text.isEmpty() && text[0].isPrint();
-}
-
-}  // namespace
 
 TypedAheadGuard::TypedAheadGuard()
 {
