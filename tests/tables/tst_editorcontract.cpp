@@ -224,6 +224,9 @@ private slots:
     void keys_data() { editors_data(); }
     void keys()
     {
+        // Each key is named in its tool tip.
+        QVERIFY(window->button("cmInsert")->toolTip().endsWith("(Ctrl+I)"));
+        QVERIFY(window->button("cmExit")->toolTip().endsWith("(Esc)"));
         test::activate(window);
         test::runKeys(editor->insertKeys);
         if (QTest::currentTestFailed()) return;

@@ -562,6 +562,17 @@ private slots:
         QCOMPARE(settings::get("Log", "ManagerZorvik"), path);
     }
 
+    // The two icon buttons are named for the screen reader, and their tips
+    // name their keys.
+    void buttonsNamed()
+    {
+        User w;
+        QCOMPARE(w.ui->cmUpdate->accessibleName(), QString("Salva"));
+        QCOMPARE(w.ui->cmUpdate->toolTip(), QString("Salva (Ctrl+S)"));
+        QCOMPARE(w.ui->cmExit->accessibleName(), QString("Chiudi"));
+        QCOMPARE(w.ui->cmExit->toolTip(), QString("Chiudi (Esc)"));
+    }
+
     // The save clicked while another program holds the log: one message,
     // the button comes back up, nothing is written, the next click saves.
     void saveClickedUnderALock()
