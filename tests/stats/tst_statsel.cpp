@@ -7,13 +7,13 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "stats/StatSel.h"
+#include "support/FieldNames.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
 #include "ui_StatSel.h"
 
-#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 #include <QtTest>
@@ -103,14 +103,14 @@ private slots:
             QCOMPARE(tips, (QStringList{"Confirm", "Cancel", "Stampa verticale", "Stampa orizzontale", "Help"}));
             QVERIFY(!w->ui->cmVerticale->isVisible());
             QVERIFY(!w->ui->cmOrizzontale->isVisible());
-            // Every field has its label.
-            QList<QWidget*> buddies;
-            for (QLabel* l : w->findChildren<QLabel*>())
-                if (l->buddy()) buddies << l->buddy();
-            for (QWidget* field :
-                 std::initializer_list<QWidget*>{w->ui->DataQsoI, w->ui->DataQsoF, w->ui->Country, w->ui->Banda,
-                                                 w->ui->Modo, w->ui->Propagazione, w->ui->Note})
-                QVERIFY2(buddies.contains(field), qPrintable(field->objectName()));
+            // Every field is named by its label, the note's without its leading blank.
+            test::verifyFieldNames(w, {{"DataQsoI", "Iniziale"},
+                                       {"DataQsoF", "Finale"},
+                                       {"Country", "Country"},
+                                       {"Banda", "Banda"},
+                                       {"Modo", "Modo"},
+                                       {"Propagazione", "Propagazione"},
+                                       {"Note", "Note"}});
             QCOMPARE(w->ui->Elenca->text(), QString("Elenca tutto"));
             QCOMPARE(w->hints->hintFor(w->ui->Modo), QString("Bottone destro per attivare il popup menu"));
             QCOMPARE(w->hints->hintFor(w->ui->Note), QString("Doppio Click per l' help note"));
