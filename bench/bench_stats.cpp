@@ -150,6 +150,7 @@ QString selectionFor(const std::string& window, bool menu)
                  MainDatabase->openSnapshot(QStringLiteral("select Propagazione from Propagazione order by Codice"));
              !rs->eof(); rs->moveNext())
             in.propagazioni << rs->value(0).toString();
+        in.propagazioniListed = int(in.propagazioni.size());
     }
     if (window == "SProvincie") in.country = QStringLiteral("I    Italy");
     if (window == "SNote") in.note = QStringLiteral("IOTA");

@@ -103,6 +103,7 @@ ClusterWindow::ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& c
     Sended->setObjectName(QStringLiteral("Sended"));
     Sended->setMaxLength(250);
     label->setBuddy(Sended);
+    Sended->setAccessibleName(QStringLiteral("Invia"));  // the label's word, without its colon
     row->addWidget(label);
     row->addWidget(Sended, 1);
     column->addLayout(row);

@@ -79,6 +79,7 @@ WWConv::WWConv(QWidget* parent) : QMainWindow(parent)
     Sended = new QLineEdit(inputRow_);
     Sended->setObjectName(QStringLiteral("Sended"));
     label->setBuddy(Sended);
+    Sended->setAccessibleName(QStringLiteral("Invia"));  // the label's word, without its colon
     row->addWidget(label);
     row->addWidget(Sended, 1);
     Sended->installEventFilter(this);

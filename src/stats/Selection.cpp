@@ -15,6 +15,13 @@ QString quotedList(const QStringList& entries)
     return quoted.join(QLatin1Char(','));
 }
 
+// " AND <column> in (...)" for some entries of a list; none or all take every QSO.
+QString listCondition(const char* column, const QStringList& selected, int listed)
+{
+    if (selected.isEmpty() || selected.size() == listed) return QString();
+    return QStringLiteral(" AND %1 in (%2)").arg(QLatin1String(column), quotedList(selected));
+}
+
 }  // namespace
 
 QString noteLikeText(const QString& note)
@@ -41,8 +48,8 @@ QString buildSelection(const SelectionInput& in)
     if (in.qslDaInviare) sql += QStringLiteral(" AND QsldaInviare=True");
     if (in.qslRicevuta) sql += QStringLiteral(" AND QslRicevuta=True");
     if (in.qslInviata) sql += QStringLiteral(" AND QslInviata=True");
-    if (!in.modi.isEmpty()) sql += QStringLiteral(" AND Modo in (%1)").arg(quotedList(in.modi));
-    if (!in.propagazioni.isEmpty()) sql += QStringLiteral(" AND Propagazione in (%1)").arg(quotedList(in.propagazioni));
+    sql += listCondition("Modo", in.modi, in.modiListed);
+    sql += listCondition("Propagazione", in.propagazioni, in.propagazioniListed);
     if (!IsBlank(in.note))
         sql += QStringLiteral(" AND Note LIKE '*%1*'").arg(SqlQuote(noteLikeText(in.note.trimmed())));
     if (sql.isEmpty()) return QString();

@@ -22,8 +22,12 @@ struct SelectionInput {
     QString country;  // coded entry: code padded to 5, then the description
     QString banda;
     bool qslDaInviare = false, qslRicevuta = false, qslInviata = false;
-    QStringList modi;          // selected entries, in list order
-    QStringList propagazioni;  // selected entries, in list order
+    // Selected entries in list order, and how many entries the list holds:
+    // a list with every entry selected, like one with none, adds no condition.
+    QStringList modi;
+    int modiListed = 0;
+    QStringList propagazioni;
+    int propagazioniListed = 0;
     QString note;
 };
 

@@ -115,7 +115,9 @@ stats::SelectionInput StatSel::fields() const
     f.qslRicevuta = ui->QslRicevuta->isChecked();
     f.qslInviata = ui->QslInviata->isChecked();
     f.modi = selectedEntries(ui->Modo);
+    f.modiListed = ui->Modo->count();
     f.propagazioni = selectedEntries(ui->Propagazione);
+    f.propagazioniListed = ui->Propagazione->count();
     f.note = ui->Note->text();
     return f;
 }

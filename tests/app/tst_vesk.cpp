@@ -20,6 +20,7 @@
 #include <QLockFile>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <QtTest>
 
 using namespace vesk;
@@ -376,6 +377,35 @@ private slots:
         registerTestKinds();
         settings::save("Desktop", "Window", stored);
         LoadDesktop();
+        QCOMPARE(shownKinds, shown);
+    }
+
+    // The help's way to open the FT-736R window the first time: the
+    // operator writes the code into the settings file with an editor, Vesk
+    // being closed, then runs Load Desktop.
+    void desktopWrittenByHand_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("new section") << QByteArray("[Desktop]\nWindow=FT736\n") << QStringList{kinds::FT736};
+        QTest::newRow("section among others")
+            << QByteArray("[Vesk]\nX= 0\n\n[Desktop]\nWindow=FT736\n\n[Log]\nDisplayMappa=N\n")
+            << QStringList{kinds::FT736};
+        QTest::newRow("added to a saved line") << QByteArray("[Desktop]\nWindow=\"LOG  HRD  FT736\"\n")
+                                               << QStringList{kinds::Log, kinds::Hrd, kinds::FT736};
+    }
+    void desktopWrittenByHand()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, shown);
+        registerTestKinds();
+        const QString path =
+            QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vesk"), QStringLiteral("Vesk"))
+                .fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        test::writeFile(path, file);
+        Vesk w;
+        w.runMenu("cmLoadDesktop");
         QCOMPARE(shownKinds, shown);
     }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/TypedAhead.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
+#include "support/FieldNames.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
@@ -304,6 +305,30 @@ private slots:
                  QStringList{"2024-05-04 00:00:00|  2 m|1|23:59|I1NEW|4|57|55|12|JN45LL|CW|tnx|484|484|0|-1"});
         QCOMPARE(l->Data1->rowCount(), 1);
         QCOMPARE(gridColumn(l, 12), QStringList{"Yes"});
+    }
+
+    // Each box of the entry and of the duplicate check is named by its label
+    // (the two reports' boxes by the same words, in their frames).
+    void fieldsNamedByTheirLabels()
+    {
+        ContestQso* l = openList();
+        withEntry(l, "I", -1, [&](ContestNewQso* e) {
+            test::verifyFieldNames(e, {{"Giorno", "Giorno"},
+                                       {"Qtr", "Qtr"},
+                                       {"CallQso", "Call"},
+                                       {"QrkD", "Qrk"},
+                                       {"ProgrD", "Progr"},
+                                       {"QrkR", "Qrk"},
+                                       {"ProgrR", "Progr"},
+                                       {"Locator", "Locator"},
+                                       {"Qrb", "Qrb"},
+                                       {"Modo", "Modo"},
+                                       {"Exc", "Exchange"},
+                                       {"Note", "Note"}});
+        });
+        QWidget* check = ui::WindowRegistry::instance().shared(kinds::CheckCallContest);
+        QVERIFY(check);
+        test::verifyFieldNames(check, {{"CallContest", "Call"}});
     }
 
     // Distance from the contest's locator, the duplicate mark and the

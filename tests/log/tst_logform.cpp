@@ -20,6 +20,7 @@
 #include "stats/worked/Hrd.h"
 #include "stats/worked/HrdMode.h"
 #include "support/FaultyDisk.h"
+#include "support/FieldNames.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/Help.h"
@@ -206,6 +207,37 @@ private slots:
         type(w->ui->CallQso, "k1abc");
         QCOMPARE(w->panelText(2), QString("New Call"));
         QVERIFY(messages->shown.isEmpty());
+    }
+
+    // A screen reader names each field by the label beside it, not by the
+    // panel around it; the time by its key, the note by its panel's title.
+    void fieldsNamedByTheirLabels()
+    {
+        LogForm* w = openLog();
+        test::verifyFieldNames(w, {{"QsoNr", "Qso Nr."},
+                                   {"QsoTotali", "Qso totali"},
+                                   {"DataQso", "Data"},
+                                   {"Qtr", "Qtr"},
+                                   {"CallQso", "Call"},
+                                   {"Qra", "Qra"},
+                                   {"Qth", "Qth"},
+                                   {"Locator", "Locator"},
+                                   {"Qrb", "Qrb"},
+                                   {"Prefisso", "Prefisso"},
+                                   {"ZonaCQ", "Zona CQ"},
+                                   {"ZonaITU", "Zona ITU"},
+                                   {"Continente", "Cont."},
+                                   {"Country", "Country"},
+                                   {"Provincia", "Provincia"},
+                                   {"Manager", "Manager"},
+                                   {"Banda", "Banda"},
+                                   {"Frequenza", "Frequenza"},
+                                   {"Potenza", "Potenza"},
+                                   {"Modo", "Modo"},
+                                   {"Propagazione", "Prop."},
+                                   {"QrkDato", "Dato"},
+                                   {"QrkRicevuto", "Ricevuto"},
+                                   {"Note", "Note"}});
     }
 
     // ---- lookups while typing ----

@@ -9,6 +9,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/FieldNames.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/Help.h"
@@ -431,6 +432,22 @@ private slots:
         QCOMPARE(sorts, logsearch::sortCaptions());
         QCOMPARE(w->hints->hintFor(w->ui->Note), QString("Doppio Click per l' help note"));
         QCOMPARE(w->hints->hintFor(w->ui->Panel), QString());
+    }
+
+    // Each field named by its label; the note by its panel's title.
+    void fieldsNamedByTheirLabels()
+    {
+        LogSearchDialog* w = openDialog();
+        QVERIFY(w);
+        test::verifyFieldNames(w, {{"DataQso", "Data"},
+                                   {"CallQso", "Call"},
+                                   {"Country", "Country"},
+                                   {"Provincia", "Provincia"},
+                                   {"Locator", "Locator"},
+                                   {"Banda", "Banda"},
+                                   {"Modo", "Modo"},
+                                   {"Propagazione", "Prop."},
+                                   {"Note", "Note"}});
     }
 
     void fieldsAsTyped()

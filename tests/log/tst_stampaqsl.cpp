@@ -12,6 +12,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
+#include "support/FieldNames.h"
 #include "support/Seams.h"
 #include "ui_StampaQsl.h"
 
@@ -437,6 +438,19 @@ private slots:
         QCOMPARE(w.ui->VEtichXFila->text(), QStringLiteral("1"));
         QVERIFY(!w.ui->DatiStazione->isChecked());
         QVERIFY(!w.ui->DatiQso->isChecked());
+    }
+
+    // Each slider named by its label; the labels per row by their frame's title.
+    void slidersNamedByTheirLabels()
+    {
+        StampaQsl w;
+        test::verifyFieldNames(&w, {{"AltezzaEtichetta", "Altezza"},
+                                    {"LarghezzaEtichetta", "Larghezza"},
+                                    {"SpazOrizzontale", "Orizzontale"},
+                                    {"SpazVerticale", "Verticale"},
+                                    {"MargineSuperiore", "Superiore"},
+                                    {"MargineSinistro", "Sinistro"},
+                                    {"EtichXFila", "Etichette per fila"}});
     }
 
     void updateWritesLayout()

@@ -10,24 +10,39 @@
 #include "platform/help/Help.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "stats/Awards.h"
+#include "stats/StatSel.h"
 #include "support/Fixture.h"
 
 #include <QAction>
 #include <QDirIterator>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace vesk;
 
 namespace {
 
-HelpContents shipped()
+QString shippedHtml()
 {
     QFile f(QStringLiteral(VESK_HELP_FILE));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return helpContents(QString::fromUtf8(f.readAll()));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
+
+// The help as the reader sees it, without its markup.
+QString shippedText()
+{
+    QTextDocument doc;
+    doc.setHtml(shippedHtml());
+    return doc.toPlainText();
+}
+
+// A menu entry as shown, without its access-key mark.
+QString shownText(const QAction* a) { return QString(a->text()).remove(u'&'); }
 
 // Help contexts written in the sources: the constants the windows pass and
 // numbers given to showHelp directly.
@@ -63,7 +78,7 @@ class TestHelp : public QObject {
 private slots:
     void initTestCase()
     {
-        help = shipped();
+        help = helpContents(shippedHtml());
         QVERIFY2(!help.anchors.isEmpty(), VESK_HELP_FILE " missing or without pages");
     }
 
@@ -116,10 +131,34 @@ private slots:
     void everyWindowHasItsPage_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const QString& k : {kinds::Log, kinds::Contest, kinds::FT736, kinds::Hrd, kinds::HrdMode, kinds::TNC,
-                                 kinds::TNCtelnet, kinds::WWConv, kinds::OldQso, kinds::OldQsoLocator, kinds::StampaQsl,
-                                 kinds::TabellaPrefissi, kinds::TabellaCountry, kinds::TabellaProvincie,
-                                 kinds::TabellaNote, kinds::User, kinds::Help, kinds::LogSearch})
+        for (const QString& k : {kinds::Log,
+                                 kinds::Contest,
+                                 kinds::FT736,
+                                 kinds::Hrd,
+                                 kinds::HrdMode,
+                                 kinds::TNC,
+                                 kinds::TNCtelnet,
+                                 kinds::WWConv,
+                                 kinds::OldQso,
+                                 kinds::OldQsoLocator,
+                                 kinds::StampaQsl,
+                                 kinds::TabellaPrefissi,
+                                 kinds::TabellaCountry,
+                                 kinds::TabellaProvincie,
+                                 kinds::TabellaNote,
+                                 kinds::User,
+                                 kinds::Help,
+                                 kinds::LogSearch,
+                                 kinds::StatSel,
+                                 kinds::MappaSquare,
+                                 kinds::SField,
+                                 kinds::SSQuare,
+                                 kinds::SPrefissi,
+                                 kinds::SContinenti,
+                                 kinds::SZone,
+                                 kinds::SCountry,
+                                 kinds::SProvincie,
+                                 kinds::SNote})
             QTest::newRow(qPrintable(k)) << k;
     }
     void everyWindowHasItsPage()
@@ -128,7 +167,35 @@ private slots:
         if (!registry().hasKind(kind)) QSKIP("window not built");
         QWidget* w = registry().shared(kind);
         QVERIFY(w);
-        QVERIFY2(help.headings.contains(w->windowTitle()), qPrintable("no page headed " + w->windowTitle()));
+        // An award window's page is headed by its title without the counts.
+        static const QRegularExpression counts(QStringLiteral(" - \\d+ confermat[ie] su \\d+$"));
+        const QString title = QString(w->windowTitle()).remove(counts);
+        QVERIFY2(help.headings.contains(title), qPrintable("no page headed " + title));
+    }
+
+    // Every item of the main window's menus, and every menu, is named in the help.
+    void everyMenuItemIsNamed()
+    {
+        Vesk main;
+        const QString text = shippedText();
+        QStringList missing;
+        for (QAction* a : main.menuBar()->actions()) {
+            if (!a->isVisible()) continue;
+            QList<QAction*> items{a};
+            if (a->menu()) items << a->menu()->actions();
+            for (QAction* item : items)
+                if (item->isVisible() && !item->isSeparator() && !text.contains(shownText(item)))
+                    missing << shownText(item);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable("not in the help: " + missing.join(", ")));
+    }
+
+    void noWordOfMissingFeatures()
+    {
+        static const QRegularExpression missing(QStringLiteral("ancora disponibil|in questa versione|non fanno nulla"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = missing.match(shippedText());
+        QVERIFY2(!m.hasMatch(), qPrintable("the help says: " + m.captured()));
     }
 
     void mainWindowHasItsPage()

@@ -843,6 +843,33 @@ private slots:
         QCOMPARE(SelectionFilter, QStringLiteral("kept"));
         ui::setModalHandler({});
     }
+
+    // The statistics menu's defaults confirmed at once: the 2 m SSB QSOs
+    // count, also those stored without a propagation kind.
+    void defaultSelectionTakesQsosWithoutPropagation()
+    {
+        const QString columns = QStringLiteral("Modo,Propagazione,Locator,QslRicevuta");
+        qso(columns, QStringLiteral("'SSB',NULL,'JN45AA',-1"));
+        qso(columns, QStringLiteral("'SSB','','JN55AA',0"));
+        qso(columns, QStringLiteral("'SSB',NULL,'IO91AA',0"));
+        qso(columns, QStringLiteral("'SSB','Tropo','JO20AA',0"));
+        qso(columns, QStringLiteral("'CW',NULL,'KN01AA',-1"));  // not the default mode
+        registerStats(ui::Registry::instance());
+        ui::WindowRegistry::instance().registerKind(kinds::Log, test::makeLogStandIn);
+        ui::setModalHandler([](QWidget* w) {
+            w->show();
+            qobject_cast<StatSel*>(w)->ui->cmStat->trigger();
+        });
+        QVERIFY(ui::Registry::instance().run(QStringLiteral("cmSField")));
+        ui::setModalHandler({});
+        QCOMPARE(SelectionFilter, QStringLiteral("WHERE Banda='  2 m' AND Modo in ('SSB')"));
+        AwardWindow* field = nullptr;
+        for (QWidget* w : ui::WindowRegistry::instance().loaded())
+            if (ui::WindowRegistry::instance().kindOf(w) == kinds::SField) field = qobject_cast<AwardWindow*>(w);
+        QVERIFY(field);
+        QCOMPARE(field->windowTitle(), QStringLiteral("Fields - 1 confermati su 3"));
+        QCOMPARE(gridRows(field), (QStringList{"IO|", "JN|CONFERMATO+", "JO|"}));
+    }
 };
 
 QTEST_MAIN(TestAward)

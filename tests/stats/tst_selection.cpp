@@ -90,12 +90,26 @@ private slots:
         in = {};
         in.qslInviata = true;
         QTest::newRow("QSL sent") << in << "WHERE QslInviata=True" << QList<int>{2, 3, 5};
+        // The lists: some entries marked give a condition; none or every
+        // one marked give none, so QSOs without a propagation kind count.
         in = {};
+        in.modiListed = 3;
+        QTest::newRow("no mode marked") << in << QString() << QList<int>{1, 2, 3, 4, 5, 6};
         in.modi = QStringList{"CW", "SSB"};
-        QTest::newRow("modes") << in << "WHERE Modo in ('CW','SSB')" << QList<int>{1, 2, 3, 5, 6};
-        in.modi.clear();
+        QTest::newRow("some modes marked") << in << "WHERE Modo in ('CW','SSB')" << QList<int>{1, 2, 3, 5, 6};
+        in.modi = QStringList{"CW", "FM", "SSB"};
+        QTest::newRow("every mode marked") << in << QString() << QList<int>{1, 2, 3, 4, 5, 6};
+        in = {};
+        in.propagazioniListed = 3;
+        QTest::newRow("no propagation marked") << in << QString() << QList<int>{1, 2, 3, 4, 5, 6};
         in.propagazioni = QStringList{"Tropo", "EME"};
-        QTest::newRow("propagation kinds") << in << "WHERE Propagazione in ('Tropo','EME')" << QList<int>{1, 2, 4, 6};
+        QTest::newRow("some propagations marked")
+            << in << "WHERE Propagazione in ('Tropo','EME')" << QList<int>{1, 2, 4, 6};
+        in.propagazioni = QStringList{"Aurora", "EME", "Tropo"};
+        QTest::newRow("every propagation marked, also none stored") << in << QString() << QList<int>{1, 2, 3, 4, 5, 6};
+        in.modi = QStringList{"SSB"};
+        in.modiListed = 3;
+        QTest::newRow("one mode, every propagation") << in << "WHERE Modo in ('SSB')" << QList<int>{1, 3, 6};
         in = {};
         in.note = " O'Brien ";
         QTest::newRow("note with quote, trimmed") << in << "WHERE Note LIKE '*O''Brien*'" << QList<int>{4};

@@ -7,13 +7,13 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "stats/StatSel.h"
+#include "support/FieldNames.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
 #include "ui_StatSel.h"
 
-#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 #include <QtTest>
@@ -23,17 +23,8 @@ using namespace vesk;
 
 namespace {
 
-// Every propagation kind of the table, as the default selection lists them.
-QString allPropagations()
-{
-    QStringList out;
-    for (auto rs = MainDatabase->openForwardOnly("select Propagazione from Propagazione order by Codice"); !rs->eof();
-         rs->moveNext())
-        out << "'" + rs->value(0).toString() + "'";
-    return out.join(',');
-}
-
-QString preselected() { return "Banda='  2 m' AND Modo in ('SSB') AND Propagazione in (" + allPropagations() + ")"; }
+// The pre-selection confirmed: every propagation kind marked adds no condition.
+QString preselected() { return "Banda='  2 m' AND Modo in ('SSB')"; }
 
 QStringList selected(const QListWidget* list)
 {
@@ -103,14 +94,14 @@ private slots:
             QCOMPARE(tips, (QStringList{"Confirm", "Cancel", "Stampa verticale", "Stampa orizzontale", "Help"}));
             QVERIFY(!w->ui->cmVerticale->isVisible());
             QVERIFY(!w->ui->cmOrizzontale->isVisible());
-            // Every field has its label.
-            QList<QWidget*> buddies;
-            for (QLabel* l : w->findChildren<QLabel*>())
-                if (l->buddy()) buddies << l->buddy();
-            for (QWidget* field :
-                 std::initializer_list<QWidget*>{w->ui->DataQsoI, w->ui->DataQsoF, w->ui->Country, w->ui->Banda,
-                                                 w->ui->Modo, w->ui->Propagazione, w->ui->Note})
-                QVERIFY2(buddies.contains(field), qPrintable(field->objectName()));
+            // Every field is named by its label, the note's without its leading blank.
+            test::verifyFieldNames(w, {{"DataQsoI", "Iniziale"},
+                                       {"DataQsoF", "Finale"},
+                                       {"Country", "Country"},
+                                       {"Banda", "Banda"},
+                                       {"Modo", "Modo"},
+                                       {"Propagazione", "Propagazione"},
+                                       {"Note", "Note"}});
             QCOMPARE(w->ui->Elenca->text(), QString("Elenca tutto"));
             QCOMPARE(w->hints->hintFor(w->ui->Modo), QString("Bottone destro per attivare il popup menu"));
             QCOMPARE(w->hints->hintFor(w->ui->Note), QString("Doppio Click per l' help note"));
@@ -179,7 +170,7 @@ private slots:
             QCOMPARE(w->ui->Banda->currentText(), QString());
             w->ui->cmStat->trigger();
         });
-        QCOMPARE(r.selection, "WHERE Modo in ('SSB') AND Propagazione in (" + allPropagations() + ")");
+        QCOMPARE(r.selection, QString("WHERE Modo in ('SSB')"));
     }
 
     void fieldsAsChosen()
@@ -294,8 +285,8 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QStringList>("keys");
-        QTest::addColumn<QString>("selection");  // %S the modes, %P the propagation kinds
-        const QString pre = "WHERE Banda='  2 m' AND Modo in ('SSB') AND Propagazione in (%P)";
+        QTest::addColumn<QString>("selection");
+        const QString pre = "WHERE " + preselected();
         QTest::newRow("70 from the country")
             << "Country" << QStringList{"Tab", "7", "0", "Return"} << QString(pre).replace("  2 m", " 70cm");
         QTest::newRow("20") << "Country" << QStringList{"Tab", "2", "0", "Return"}
@@ -303,10 +294,8 @@ private slots:
         QTest::newRow("2 after 70") << "Country" << QStringList{"Tab", "7", "0", "Ctrl+A", "2", "Return"} << pre;
         QTest::newRow("160") << "Country" << QStringList{"Tab", "1", "6", "Return"}
                              << QString(pre).replace("  2 m", "160 m");
-        QTest::newRow("every mode") << "Modo" << QStringList{"Shift+F10", "S", "Return"}
-                                    << "WHERE Banda='  2 m' AND Modo in (%S) AND Propagazione in (%P)";
-        QTest::newRow("no propagation") << "Propagazione" << QStringList{"Shift+F10", "D", "Return"}
-                                        << "WHERE Banda='  2 m' AND Modo in ('SSB')";
+        QTest::newRow("every mode") << "Modo" << QStringList{"Shift+F10", "S", "Return"} << "WHERE Banda='  2 m'";
+        QTest::newRow("no mode") << "Modo" << QStringList{"Shift+F10", "D", "Return"} << "WHERE Banda='  2 m'";
         QTest::newRow("note picked") << "Note" << QStringList{"F4", "Return"} << pre + " AND Note LIKE '*[[]IOTA]*'";
     }
     void keysChooseWithoutTheMouse()
@@ -328,11 +317,7 @@ private slots:
                 pickers << picker->metaObject()->className();
                 PickedNoteText = "[IOTA]";
             });
-        QStringList modes;
-        for (auto rs = MainDatabase->openForwardOnly("select Modo from Modi order by Codice"); !rs->eof();
-             rs->moveNext())
-            modes << "'" + rs->value(0).toString() + "'";
-        QCOMPARE(r.selection, selection.replace("%S", modes.join(',')).replace("%P", allPropagations()));
+        QCOMPARE(r.selection, selection);
         QCOMPARE(pickers, keys.contains("F4") ? QStringList{"vesk::Help"} : QStringList{});
     }
 
