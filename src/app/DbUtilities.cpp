@@ -11,7 +11,6 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -415,15 +414,7 @@ void AggiornaLogQsl()
 
 void MigraPropagazione() { inTransaction(QString(), false, migratePropagation); }
 
-void CompactionFiles::compact(const QString& src, const QString& dst)
-{
-    db::Database::compactDatabase(src, dst);
-    // On the disk before it takes the log's name.
-    const int fd = ::open(QFile::encodeName(dst).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
+void CompactionFiles::compact(const QString& src, const QString& dst) { db::Database::compactDatabase(src, dst); }
 
 void CompactionFiles::check(const QString& path)
 {
@@ -509,36 +500,40 @@ struct CompactionNames {
 
 }  // namespace
 
-void compactFiles(const QString& folder, CompactionFiles& files)
+void compactFiles(const QString& folder, CompactionFiles& files, const std::function<void()>& closeLog)
 {
     const CompactionNames names(folder);
     const QString& mdb = names.mdb;
     const QString& fresh = names.fresh;
 
-    if (files.inUse(mdb)) throw fileInUse(mdb);
-    if (!folderWritable(names.folder)) throw folderReadOnly(names.folder);
-    // VESK.MDB is the log: a VESKNEW.MDB beside it is left by a failure.
-    if (QFileInfo::exists(mdb)) skipMissing([&] { files.remove(fresh); });
+    // Up to the first rename the log and its backup are untouched: a failure
+    // takes the new file away, unless the log has gone meanwhile and the new
+    // file is its one copy.
     try {
-        files.compact(mdb, fresh);
-    } catch (db::DbError& e) {
-        // The log is there and readable: it is the new file that cannot be made.
-        if (e.writeFailure() == db::WriteFailure::CantOpen && QFileInfo(mdb).isReadable())
-            throw folderReadOnly(names.folder);
-        if (e.number() == db::err::FileNotFound) return;
-        if (e.file().isEmpty()) e.setFile(fresh);
-        throw;
-    }
-    try {
+        if (files.inUse(mdb)) throw fileInUse(mdb);
+        if (!folderWritable(names.folder)) throw folderReadOnly(names.folder);
+        // VESK.MDB is the log: a VESKNEW.MDB beside it is left by a failure.
+        if (QFileInfo::exists(mdb)) skipMissing([&] { files.remove(fresh); });
+        try {
+            files.compact(mdb, fresh);
+        } catch (db::DbError& e) {
+            // The log is there and readable: it is the new file that cannot be made.
+            if (e.writeFailure() == db::WriteFailure::CantOpen && QFileInfo(mdb).isReadable())
+                throw folderReadOnly(names.folder);
+            if (e.number() == db::err::FileNotFound) return;
+            if (e.file().isEmpty()) e.setFile(fresh);
+            throw;
+        }
         files.check(fresh);
         // Opened meanwhile by another program: its changes would be left behind.
         if (files.inUse(mdb)) throw fileInUse(mdb);
-    } catch (const db::DbError&) {
-        QFile::remove(fresh);
-        throw;
+        if (closeLog) closeLog();
+        files.rename(mdb, names.bak, true);
+    } catch (const db::DbError& e) {
+        if (QFileInfo::exists(mdb)) QFile::remove(fresh);
+        throw NotCompacted(e);
     }
     // From here on the folder must not be left without its database.
-    files.rename(mdb, names.bak, true);
     try {
         files.rename(fresh, mdb);
     } catch (const db::DbError&) {
@@ -607,30 +602,43 @@ Repair recoverInterruptedCompaction(const QString& folder)
     return recoverInterruptedCompaction(folder, files);
 }
 
+namespace {
+
+// Why a compaction did not run; the log is as it was.
+QString notCompactedText(const db::DbError& e)
+{
+    const QString where = QDir::toNativeSeparators(e.file());
+    if (e.number() == db::err::FileInUse)
+        return QStringLiteral(
+                   "Compattazione non eseguita: il log (%1) è aperto da un altro programma. Chiudere "
+                   "l'altro programma e riprovare.")
+            .arg(where);
+    if (e.number() == db::err::ReadOnly)
+        return QStringLiteral(
+                   "Compattazione non eseguita: non si può scrivere nella cartella del log (%1). "
+                   "Controllare i permessi della cartella e riprovare.")
+            .arg(where);
+    return QStringLiteral("Compattazione non eseguita: il log (%1) è rimasto com'era.\n%2")
+        .arg(QDir::toNativeSeparators(logFileOf(ProgramFolder)), DbErrorText(e).trimmed());
+}
+
+}  // namespace
+
 void CompattaDatabase(CompactionFiles& files)
 {
     const QString title = QStringLiteral("Compact Database");
     try {
         ui::WaitCursor wait;
-        data::suspendSharedTables();
+        // The log stays open while its copy is made and checked: what stops
+        // the compaction before the swap leaves every window on it.
         try {
-            compactFiles(ProgramFolder, files);
-        } catch (const db::DbError& e) {
-            if (e.number() != db::err::FileInUse && e.number() != db::err::ReadOnly) throw;
-            // Nothing changed: the log goes on as it was.
-            data::resumeSharedTables(ProgramFolder);
-            const QString where = QDir::toNativeSeparators(e.file());
-            ui::msgBox(e.number() == db::err::FileInUse
-                           ? QStringLiteral("Compattazione non eseguita: il log (%1) è aperto da un altro programma. "
-                                            "Chiudere l'altro programma e riprovare.")
-                                 .arg(where)
-                           : QStringLiteral("Compattazione non eseguita: non si può scrivere nella cartella del log "
-                                            "(%1). Controllare i permessi della cartella e riprovare.")
-                                 .arg(where),
-                       ui::Buttons::Ok, ui::Icon::Exclamation, title);
+            compactFiles(ProgramFolder, files, [] { data::suspendSharedTables(); });
+        } catch (const NotCompacted& e) {
+            if (MainDatabase && MainDatabase->isSuspended()) data::resumeSharedTables(ProgramFolder);
+            ui::msgBox(notCompactedText(e), ui::Buttons::Ok, ui::Icon::Exclamation, title);
             return;
         }
-        data::resumeSharedTables(ProgramFolder);
+        if (!MainDatabase || MainDatabase->isSuspended()) data::resumeSharedTables(ProgramFolder);
     } catch (const db::DbError& e) {
         data::closeSharedTables();
         report(e, title);

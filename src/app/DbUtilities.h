@@ -5,7 +5,10 @@
 // bookkeeping, compaction and the propagation migration. No window is
 // refreshed afterwards.
 
+#include "platform/db/DbError.h"
+
 #include <QString>
+#include <functional>
 
 namespace vesk {
 
@@ -40,15 +43,24 @@ public:
 // when it is a symbolic link. VESKNEW.MDB and VESK.BAK go beside the log.
 QString logFileOf(const QString& folder);
 
+// What compactFiles throws when it stops before the swap: the log and
+// VESK.BAK are as they were and no VESKNEW.MDB of this compaction is left.
+class NotCompacted : public db::DbError {
+public:
+    explicit NotCompacted(const db::DbError& cause) : db::DbError(cause) {}
+};
+
 // The log of the folder compacted through VESKNEW.MDB, the old file kept as
 // VESK.BAK, both beside the log; a symbolic link VESK.MDB stays and names the
 // compacted log. Refused while the file is open anywhere (3045) and when its
 // folder cannot be written (3027, the folder as the error's file). The new
-// file is checked before the swap; the old backup is replaced by the old
-// database in one rename, and a failure after that puts the database back.
-// At every step the folder holds a whole copy of the log under one of the
-// three names; after the swap the folder is synced.
-void compactFiles(const QString& folder, CompactionFiles& files);
+// file is checked before the swap; closeLog, when given, runs just before it
+// (the log's own connection may stay open until then). Any failure up to
+// there, closeLog's too, throws NotCompacted. The old backup is replaced by
+// the old database in one rename, and a failure after that puts the database
+// back. At every step the folder holds a whole copy of the log under one of
+// the three names; after the swap the folder is synced.
+void compactFiles(const QString& folder, CompactionFiles& files, const std::function<void()>& closeLog = {});
 
 // At start, a folder whose log is missing while a VESKNEW.MDB or VESK.BAK is
 // beside it (left by an interrupted compaction) gets the newest whole one of
@@ -61,12 +73,12 @@ struct Repair {
 Repair recoverInterruptedCompaction(const QString& folder, CompactionFiles& files);
 Repair recoverInterruptedCompaction(const QString& folder);
 
-// Closes the database file, compacts it and opens it again: the shared tables
-// and the record sets of open windows go on where they were, on the new file.
-// While another program has the file open nothing is done and a message says
-// so, and the same when the log's folder cannot be written. Any other error
-// but 53 closes the database, is reported (naming the file) and ends the
-// program.
+// Compacts the log and opens it again: the shared tables and the record sets
+// of open windows go on where they were, on the new file. A compaction that
+// stops before the swap (the file in use, a folder that cannot be written, a
+// full or failing disk...) says so and changes nothing: the log stays open
+// and every window goes on. An error after the swap (other than 53) closes
+// the database, is reported (naming the file) and ends the program.
 void CompattaDatabase(CompactionFiles& files);
 void CompattaDatabase();
 

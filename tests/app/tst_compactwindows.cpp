@@ -1,13 +1,18 @@
 // Open windows across "Compatta Database": their record sets, current QSOs and
-// typed text survive, and their next saves go to the compacted file.
+// typed text survive, and their next saves go to the compacted file; a
+// compaction stopped by the disk leaves them working on the log as it was.
 #include "app/DbUtilities.h"
+#include "app/Vesk.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
 #include "platform/clock/Clock.h"
+#include "platform/file/WholeFile.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/FaultyDisk.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
@@ -56,7 +61,11 @@ class TestCompactWindows : public QObject {
     QString backupFile() const { return folder->file("VESK.BAK"); }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void initTestCase()
+    {
+        test::FaultyDisk::install();
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    }
     void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void init()
@@ -177,6 +186,74 @@ private slots:
         QCOMPARE(prefixes.Data1->rowCount(), prefixRows + 1);
 
         QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(ended, 0);
+    }
+
+    // The operator compacts from the menu while the log window holds a QSO
+    // typed and not stored, and the disk refuses the copy: a message, no
+    // VESKNEW.MDB, VESK.MDB byte for byte as it was, the program goes on, and
+    // the typed QSO is stored once the disk takes writes again.
+    void diskStopsCompactionTypedQsoKept_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<int>("failure");  // file::Failure of the message
+        QTest::newRow("small disk filled up") << "filled" << int(file::Failure::DiskFull);
+        QTest::newRow("disk refusing every write") << "full" << int(file::Failure::DiskFull);
+        QTest::newRow("disk failing") << "io" << int(file::Failure::IoError);
+    }
+    void diskStopsCompactionTypedQsoKept()
+    {
+        QFETCH(QString, disk);
+        QFETCH(int, failure);
+        std::unique_ptr<test::SmallDisk> small;
+        if (disk == "filled") {
+            small = std::make_unique<test::SmallDisk>(int(QFileInfo(dbFile()).size() >> 20) + 2);
+            if (!small->mounted()) QSKIP("no right to mount a small disk");
+            data::closeSharedTables();
+            QVERIFY(QFile::copy(dbFile(), QDir(small->path()).filePath("VESK.MDB")));
+            ProgramFolder = small->path();
+            data::openSharedTables(ProgramFolder);
+        }
+        const QString log = QDir(ProgramFolder).filePath("VESK.MDB");
+        const QString fresh = QDir(ProgramFolder).filePath("VESKNEW.MDB");
+        registerDbUtilities(ui::Registry::instance());
+        Vesk main;
+        LogForm* a = openLog();
+        a->buttonClick("cmClear");
+        a->ui->DataQso->setDate(QDate(2024, 5, 10));
+        a->ui->Qtr->setText("10:00");
+        a->ui->Banda->setCurrentIndex(a->ui->Banda->findText("  2 m"));
+        type(a->ui->CallQso, "k1abc");
+        type(a->ui->Qth, "roma");
+        const QString typedCall = a->ui->CallQso->text(), typedQth = a->ui->Qth->text();
+        QVERIFY(!typedCall.isEmpty() && !typedQth.isEmpty());
+        const QByteArray before = test::readAll(log);
+        if (small) small->fill();
+        else test::FaultyDisk::set(disk == "full" ? test::FaultyDisk::Full : test::FaultyDisk::IoError);
+
+        main.action("cmCompatta")->trigger();
+
+        test::FaultyDisk::set(test::FaultyDisk::None);
+        QCOMPARE(messages->texts(),
+                 QStringList{QStringLiteral("Compattazione non eseguita: il log (%1) è rimasto com'era.\n%2")
+                                 .arg(log, file::failureText(file::Failure(failure), fresh))});
+        QCOMPARE(messages->shown.front().title, QString("Compact Database"));
+        QCOMPARE(ended, 0);
+        QVERIFY(!QFile::exists(fresh));
+        QVERIFY(!QFile::exists(QDir(ProgramFolder).filePath("VESK.BAK")));
+        QVERIFY(test::readAll(log) == before);
+        QCOMPARE(a->ui->CallQso->text(), typedCall);
+        QCOMPARE(a->ui->Qth->text(), typedQth);
+
+        if (small) small->free();
+        messages->shown.clear();
+        a->buttonClick("cmInsert");
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(test::fileRows(log, "SELECT QsoNr,Call,Qth,Banda,DataQso FROM Log WHERE QsoNr>4"),
+                 QStringList{"5|K1ABC|" + typedQth + "|  2 m|2024-05-10 10:00:00"});
+        a->buttonClick("cmLast");
+        QCOMPARE(a->ui->QsoNr->text(), QString("5"));
+        QCOMPARE(a->ui->QsoTotali->text(), QString("5"));
         QCOMPARE(ended, 0);
     }
 };

@@ -8,10 +8,12 @@
 #include "platform/db/Database.h"
 #include "platform/db/RawHandle.h"
 #include "platform/db/Recordset.h"
+#include "platform/file/WholeFile.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "support/FaultyDisk.h"
 #include "support/Fixture.h"
+#include "support/TestUtil.h"
 
 #include <sqlite3.h>
 #include <QApplication>
@@ -724,72 +726,103 @@ private slots:
         QVERIFY(disk.setReadOnly(false));
     }
 
-    // A full disk: the message names the file that could not be written; the
-    // log stays whole and, as for any failure of the compaction, the program ends.
-    void compactionOnAFullDisk_data()
+    // A compaction that stops before its swap, whatever the cause, says so,
+    // takes its VESKNEW.MDB away and goes on: the log and its backup stay
+    // byte for byte, the shared tables read and write, and once the cause is
+    // gone the next compaction goes through.
+    void failureBeforeTheSwapChangesNothing_data()
     {
-        QTest::addColumn<bool>("realDisk");
-        QTest::newRow("disk refusing every write") << false;
-        QTest::newRow("small disk filled up") << true;
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason");  // the message's second line, %1 the new file
+        const QString full = file::failureText(file::Failure::DiskFull, "%1");
+        QTest::newRow("small disk filled up") << "filled disk" << full;
+        QTest::newRow("disk refusing every write") << "full" << full;
+        QTest::newRow("disk failing") << "io" << file::failureText(file::Failure::IoError, "%1");
+        QTest::newRow("stale new file that cannot be removed") << "remove:VESKNEW.MDB"
+                                                               << "75 - injected";
+        QTest::newRow("new file found damaged") << "check"
+                                                << "75 - injected";
+        QTest::newRow("backup is a folder") << "backup folder"
+                                            << "75 - Errore di accesso al percorso o al file";
+        QTest::newRow("log cannot be moved to the backup") << "rename:VESK.MDB"
+                                                           << "75 - injected";
     }
-    void compactionOnAFullDisk()
+    void failureBeforeTheSwapChangesNothing()
     {
-        QFETCH(bool, realDisk);
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
         std::unique_ptr<test::SmallDisk> disk;
-        if (realDisk) {
-            disk = std::make_unique<test::SmallDisk>(int(QFileInfo(folder->dbPath()).size() / (1024 * 1024)) + 2);
+        if (cause == "filled disk") {
+            // Room for the log, its backup and a compacted copy.
+            disk = std::make_unique<test::SmallDisk>(3 * int(QFileInfo(folder->dbPath()).size() >> 20) + 3);
             if (!disk->mounted()) QSKIP("no right to mount a small disk");
             data::closeSharedTables();
             QVERIFY(QFile::copy(folder->dbPath(), QDir(disk->path()).filePath("VESK.MDB")));
             ProgramFolder = disk->path();
             data::openSharedTables(ProgramFolder);
-            disk->fill();
         }
-        const QString log = QDir(ProgramFolder).filePath("VESK.MDB");
-        const QStringList before = dump(QLatin1String(kLogFields));
-        if (!realDisk) test::FaultyDisk::set(test::FaultyDisk::Full);
-        CompattaDatabase();
+        const QDir dir(ProgramFolder);
+        const QString log = dir.filePath("VESK.MDB"), bak = dir.filePath("VESK.BAK"),
+                      fresh = dir.filePath("VESKNEW.MDB");
+        if (cause == "backup folder") QVERIFY(QDir().mkpath(bak + "/inside"));
+        else CompattaDatabase();  // a backup that must stay as it is
+        exec(QStringLiteral("DELETE FROM Log WHERE QsoNr = 5"));
+        if (cause == "remove:VESKNEW.MDB") test::writeFile(fresh, "left by a failed compaction");
+        const QByteArray logBytes = test::readAll(log), bakBytes = test::readAll(bak);
+        const QStringList before = everything();
+        messages->shown.clear();
+        FailingFiles files;
+        if (cause == "filled disk") disk->fill();
+        else if (cause == "full") test::FaultyDisk::set(test::FaultyDisk::Full);
+        else if (cause == "io") test::FaultyDisk::set(test::FaultyDisk::IoError);
+        else if (cause != "backup folder") files.failStep = cause;
+
+        CompattaDatabase(files);
         test::FaultyDisk::set(test::FaultyDisk::None);
 
-        verifyOneBox(QStringLiteral("Impossibile salvare: il disco è pieno (%1). Liberare spazio e riprovare.")
-                         .arg(QDir::toNativeSeparators(QDir(ProgramFolder).filePath("VESKNEW.MDB"))),
-                     ui::Buttons::Ok, ui::Icon::Critical, "Compact Database");
-        QCOMPARE(ended, 1);
-        QVERIFY(!QFile::exists(QDir(ProgramFolder).filePath("VESKNEW.MDB")));
-        QCOMPARE(dumpFile(log, QLatin1String(kLogFields)), before);
+        verifyOneBox(QStringLiteral("Compattazione non eseguita: il log (%1) è rimasto com'era.\n%2")
+                         .arg(QDir::toNativeSeparators(log),
+                              reason.contains("%1") ? reason.arg(QDir::toNativeSeparators(fresh)) : reason),
+                     ui::Buttons::Ok, ui::Icon::Exclamation, "Compact Database");
+        QCOMPARE(ended, 0);
+        QVERIFY(!QFile::exists(fresh));
+        QCOMPARE(test::readAll(log), logBytes);
+        QCOMPARE(test::readAll(bak), bakBytes);
+        QVERIFY(MainDatabase && !MainDatabase->isSuspended());
+        QCOMPARE(MainDatabase->path(), log);
+        QCOMPARE(everything(), before);
+        LogTable->moveFirst();
+        QCOMPARE(LogTable->value("Call").toString(), QString("I1ABC"));
+
+        // The cause gone, the log takes a QSO and compacts as usual.
+        if (disk) disk->free();
+        if (cause == "backup folder") QVERIFY(QDir(bak).removeRecursively());
+        addQso(6, "I1NEW");
+        messages->shown.clear();
+        CompattaDatabase();
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(ended, 0);
+        QVERIFY(!QFile::exists(fresh));
+        QCOMPARE(dumpFile(bak, "SELECT Call FROM Log WHERE QsoNr = 6"), QStringList{"I1NEW"});
+        QCOMPARE(dump("SELECT Call FROM Log WHERE QsoNr = 6"), QStringList{"I1NEW"});
+        data::closeSharedTables();
     }
 
-    void failureEndsProgramKeepingDatabase_data()
+    // Once the log has been moved to VESK.BAK, a failure puts it back and, as
+    // the operator has always been told, ends the program; the log is whole
+    // and the next compaction goes through.
+    void failureAfterTheSwapEndsProgram()
     {
-        QTest::addColumn<QString>("failStep");
-        QTest::addColumn<bool>("backupDirectory");  // a real failure: VESK.BAK is a folder
-        QTest::addColumn<QString>("message");
-        QTest::newRow("compact") << "compact" << false << " 75 - injected";
-        QTest::newRow("new file found damaged") << "check" << false << " 75 - injected";
-        QTest::newRow("backup is a folder") << "" << true << " 75 - Errore di accesso al percorso o al file";
-        QTest::newRow("move database") << "rename:VESK.MDB" << false << " 75 - injected";
-        QTest::newRow("move new file, after the database was moved")
-            << "rename:VESKNEW.MDB" << false << " 75 - injected";
-    }
-    void failureEndsProgramKeepingDatabase()
-    {
-        QFETCH(QString, failStep);
-        QFETCH(bool, backupDirectory);
-        QFETCH(QString, message);
-        if (backupDirectory) {
-            QVERIFY(QDir().mkpath(backupPath() + "/inside"));
-        }
         const QStringList before = dump(QLatin1String(kLogFields));
         FailingFiles files;
-        files.failStep = failStep;
+        files.failStep = "rename:VESKNEW.MDB";
 
         CompattaDatabase(files);
 
-        verifyOneBox(message, ui::Buttons::Ok, ui::Icon::Critical, "Compact Database");
+        verifyOneBox(" 75 - injected", ui::Buttons::Ok, ui::Icon::Critical, "Compact Database");
         QCOMPARE(ended, 1);
         QVERIFY(!MainDatabase);
         QCOMPARE(dumpFile(folder->dbPath(), QLatin1String(kLogFields)), before);
-        if (backupDirectory) return;
 
         // What the failure left behind does not stop the next compaction.
         data::openSharedTables(folder->path());

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vesk;
@@ -174,20 +175,36 @@ private slots:
     }
 
     // The temporary files of writes that a kill cut short are removed at
-    // start; files of any other form stay.
+    // start, in the folder and beside the log and the outputs its links name
+    // (a 49 MB export there among them); files of any other form stay.
     void leftoversRemovedAtStart()
     {
-        const QStringList left{"Log.ADI.3fa09c.tmp", "OUT_Provincie.html.00ff17.tmp"};
-        const QStringList kept{"Log.ADI", "appunti.tmp", "Log.ADI.3FA09C.tmp", "VESK.MDB.3fa09c.tmp.bak"};
+        QTemporaryDir elsewhere;
+        const QDir stazione(elsewhere.filePath("stazione")), kavo(elsewhere.filePath("kavo"));
+        QVERIFY(stazione.mkpath(".") && kavo.mkpath("."));
+        QVERIFY(QFile::rename(folder->dbPath(), stazione.filePath("VESK.MDB")));
+        QVERIFY(QFile::link(stazione.filePath("VESK.MDB"), folder->dbPath()));
+        test::writeFile(kavo.filePath("Log.ADI"), "<eor>");
+        QVERIFY(QFile::link(kavo.filePath("Log.ADI"), folder->file("Log.ADI")));
+        QVERIFY(QFile::link(kavo.filePath("OUT_Zone.html"), folder->file("OUT_Zone.html")));
+        const QStringList left{folder->file("Log.ADI.vesk-3fa09c.tmp"),
+                               folder->file("OUT_Provincie.html.vesk-00ff17.tmp"),
+                               kavo.filePath("Log.ADI.vesk-3fa09c.tmp"), kavo.filePath("OUT_Zone.html.vesk-1b2c3d.tmp"),
+                               stazione.filePath("VESK.MDB.vesk-3fa09c.tmp")};
+        const QStringList kept{folder->file("appunti.tmp"),         folder->file("contest.2024ab.tmp"),
+                               folder->file("Log.ADI.3fa09c.tmp"),  folder->file("VESK.MDB.vesk-3fa09c.tmp.bak"),
+                               kavo.filePath("contest.2024ab.tmp"), kavo.filePath("Altro.ADI.vesk-3fa09c.tmp"),
+                               stazione.filePath("appunti.tmp")};
         for (const QString& name : left + kept) {
-            QFile f(folder->file(name));
+            QFile f(name);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(4096, 'x'));
+            QVERIFY(f.resize(name == kavo.filePath("Log.ADI.vesk-3fa09c.tmp") ? 49 << 20 : 4096));
         }
         Vesk w;
         QVERIFY(w.load(folder->path()));
-        for (const QString& name : left) QVERIFY2(!QFile::exists(folder->file(name)), qPrintable(name));
-        for (const QString& name : kept) QVERIFY2(QFile::exists(folder->file(name)), qPrintable(name));
+        for (const QString& name : left) QVERIFY2(!QFile::exists(name), qPrintable(name));
+        for (const QString& name : kept) QVERIFY2(QFile::exists(name), qPrintable(name));
+        QCOMPARE(test::readAll(folder->file("Log.ADI")), QByteArray("<eor>"));
         QVERIFY(messages->shown.isEmpty());
         QVERIFY(w.close());
     }

@@ -214,48 +214,113 @@ private slots:
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::System), QStringList{"OUT_Zone.html"});
     }
 
-    // Vesk's own temporary files, left by a write that a kill cut short, are
-    // removed; every other file stays, whatever it resembles.
+    // Vesk's own temporary files, left by writes that a kill cut short, are
+    // removed from the folder and from beside the files its links name; every
+    // other file stays, whatever it resembles.
     void leftoversRemoved_data()
     {
+        QTest::addColumn<QString>("where");  // "folder", or "beside" the files the folder's links name
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("ADIF export") << "Log.ADI.3fa09c.tmp" << true;
-        QTest::newRow("HTML page") << "OUT_Zone.html.000000.tmp" << true;
-        QTest::newRow("hidden file") << ".vesk.ffffff.tmp" << true;
-        QTest::newRow("the file itself") << "Log.ADI" << false;
-        QTest::newRow("another program's .tmp") << "appunti.tmp" << false;
-        QTest::newRow("upper-case digits") << "Log.ADI.3FA09C.tmp" << false;
-        QTest::newRow("five digits") << "Log.ADI.3fa09.tmp" << false;
-        QTest::newRow("seven digits") << "Log.ADI.3fa09c0.tmp" << false;
-        QTest::newRow("no name before") << ".3fa09c.tmp" << false;
-        QTest::newRow("something after") << "Log.ADI.3fa09c.tmp.old" << false;
-        QTest::newRow("a folder") << "dati.3fa09c.tmp/" << false;
-        QTest::newRow("a symbolic link") << "link.3fa09c.tmp@" << false;
+        QTest::newRow("ADIF export") << "folder"
+                                     << "Log.ADI.vesk-3fa09c.tmp" << true;
+        QTest::newRow("HTML page") << "folder"
+                                   << "OUT_Zone.html.vesk-000000.tmp" << true;
+        QTest::newRow("hidden file") << "folder"
+                                     << ".vesk.vesk-ffffff.tmp" << true;
+        QTest::newRow("the file itself") << "folder"
+                                         << "Log.ADI" << false;
+        QTest::newRow("operator's file ending in six hex digits") << "folder"
+                                                                  << "contest.2024ab.tmp" << false;
+        QTest::newRow("earlier form without the mark") << "folder"
+                                                       << "Log.ADI.3fa09c.tmp" << false;
+        QTest::newRow("another program's .tmp") << "folder"
+                                                << "appunti.tmp" << false;
+        QTest::newRow("upper-case digits") << "folder"
+                                           << "Log.ADI.vesk-3FA09C.tmp" << false;
+        QTest::newRow("five digits") << "folder"
+                                     << "Log.ADI.vesk-3fa09.tmp" << false;
+        QTest::newRow("seven digits") << "folder"
+                                      << "Log.ADI.vesk-3fa09c0.tmp" << false;
+        QTest::newRow("no name before") << "folder"
+                                        << ".vesk-3fa09c.tmp" << false;
+        QTest::newRow("something after") << "folder"
+                                         << "Log.ADI.vesk-3fa09c.tmp.old" << false;
+        QTest::newRow("a folder") << "folder"
+                                  << "dati.vesk-3fa09c.tmp/" << false;
+        QTest::newRow("a symbolic link") << "folder"
+                                         << "link.vesk-3fa09c.tmp@" << false;
+        QTest::newRow("beside a linked file") << "beside"
+                                              << "Log.ADI.vesk-3fa09c.tmp" << true;
+        QTest::newRow("beside a linked file not written yet") << "beside"
+                                                              << "Nuovo.html.vesk-00ff17.tmp" << true;
+        QTest::newRow("beside the end of a chain of links") << "beside"
+                                                            << "StampaQsl.pdf.vesk-abcdef.tmp" << true;
+        QTest::newRow("of a file no link names") << "beside"
+                                                 << "Altro.ADI.vesk-3fa09c.tmp" << false;
+        QTest::newRow("operator's file beside a linked file") << "beside"
+                                                              << "contest.2024ab.tmp" << false;
+        QTest::newRow("earlier form beside a linked file") << "beside"
+                                                           << "Log.ADI.3fa09c.tmp" << false;
     }
 
     void leftoversRemoved()
     {
+        QFETCH(QString, where);
         QFETCH(QString, name);
         QFETCH(bool, removed);
+        // The program folder links to files of another folder: one there, one
+        // not written yet, one through a second link.
         QTemporaryDir elsewhere;
+        const QDir kavo(elsewhere.filePath(QStringLiteral("kavo")));
+        QVERIFY(kavo.mkpath(QStringLiteral(".")));
+        test::writeFile(kavo.filePath("Log.ADI"), "<eor>");
+        test::writeFile(kavo.filePath("StampaQsl.pdf"), "%PDF");
+        QVERIFY(QFile::link(kavo.filePath("Log.ADI"), dir->filePath("Log.ADI")));
+        QVERIFY(QFile::link(kavo.filePath("Nuovo.html"), dir->filePath("Nuovo.html")));
+        QVERIFY(QFile::link(kavo.filePath("StampaQsl.pdf"), elsewhere.filePath("middle.pdf")));
+        QVERIFY(QFile::link(elsewhere.filePath("middle.pdf"), dir->filePath("StampaQsl.pdf")));
         const QString kept = elsewhere.filePath(QStringLiteral("kept"));
         test::writeFile(kept, "not Vesk's");
+        test::writeFile(path, "page");
+
+        const QDir folder(where == "folder" ? dir->path() : kavo.path());
         QString entry = name;
         if (name.endsWith(u'/')) {
             entry.chop(1);
-            QVERIFY(QDir(dir->path()).mkdir(entry));
+            QVERIFY(folder.mkdir(entry));
         } else if (name.endsWith(u'@')) {
             entry.chop(1);
-            QVERIFY(QFile::link(kept, dir->filePath(entry)));
-        } else {
-            test::writeFile(dir->filePath(entry), "left behind");
+            QVERIFY(QFile::link(kept, folder.filePath(entry)));
+        } else if (entry != "Log.ADI" || where != "folder") {
+            test::writeFile(folder.filePath(entry), "left behind");
         }
-        test::writeFile(path, "page");
-        QCOMPARE(file::removeLeftovers(dir->path()), removed ? QStringList{entry} : QStringList{});
-        QCOMPARE(QFileInfo::exists(dir->filePath(entry)) || QFileInfo(dir->filePath(entry)).isSymLink(), !removed);
-        QVERIFY(QFile::exists(path));
+        const QString left = folder.filePath(entry);
+        QCOMPARE(file::removeLeftovers(dir->path()), removed ? QStringList{left} : QStringList{});
+        QCOMPARE(QFileInfo::exists(left) || QFileInfo(left).isSymLink(), !removed);
+        QCOMPARE(test::readAll(path), QByteArray("page"));
+        QCOMPARE(test::readAll(dir->filePath("Log.ADI")), QByteArray("<eor>"));
+        QCOMPARE(test::readAll(dir->filePath("StampaQsl.pdf")), QByteArray("%PDF"));
         QCOMPARE(test::readAll(kept), QByteArray("not Vesk's"));
+    }
+
+    // A write still running (another Vesk writing the same linked file) keeps
+    // its temporary file, and ends as it should.
+    void temporaryOfARunningWriteStays()
+    {
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("Log.ADI"));
+        test::writeFile(target, "old");
+        const QString link = dir->filePath(QStringLiteral("Log.ADI"));
+        QVERIFY(QFile::link(target, link));
+        file::WholeFile out(link);
+        QVERIFY(out.open());
+        QVERIFY(out.write("new"));
+
+        QCOMPARE(file::removeLeftovers(dir->path()), QStringList{});
+        QVERIFY(QFile::exists(out.temporaryPath()));
+        QVERIFY(out.commit());
+        QCOMPARE(test::readAll(target), QByteArray("new"));
     }
 
     // The names removed are the ones the writes make.

@@ -6,11 +6,14 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/cursors/Cursor.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <vector>
 
@@ -730,6 +733,22 @@ bool Database::hasIndex(const QString& table, const QString& index) const
     return !indexFields(table, index).isEmpty();
 }
 
+namespace {
+
+// Puts a file written by another connection on the disk: SQLITE_OK, or the
+// code of the failure.
+int syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return SQLITE_IOERR_FSYNC;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error == 0) return SQLITE_OK;
+    return error == ENOSPC || error == EDQUOT ? SQLITE_FULL : SQLITE_IOERR_FSYNC;
+}
+
+}  // namespace
+
 void Database::compactDatabase(const QString& src, const QString& dst)
 {
     if (QFileInfo::exists(dst)) throw DbError(err::FileExists);
@@ -743,6 +762,8 @@ void Database::compactDatabase(const QString& src, const QString& dst)
         rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
         if (rc != SQLITE_OK) msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
         sqlite3_free(err);
+        // A disk may tell only at the sync that it could not keep the copy.
+        if (rc == SQLITE_OK && (rc = syncFile(dst)) != SQLITE_OK) msg = QString::fromUtf8(sqlite3_errstr(rc));
     } else {
         msg = QString::fromUtf8(sqlite3_errstr(rc));
     }

@@ -97,7 +97,8 @@ public:
     // missing) and stays suspended when the file does not open.
     void resume();
     bool isSuspended() const;
-    // Compacted copy of a database file that is not open (3204 when dst exists).
+    // Compacted copy of a database file, synced to the disk (3204 when dst
+    // exists). On failure no dst is left.
     static void compactDatabase(const QString& src, const QString& dst);
 
     // Closes the connection; record sets still open become invalid (3420).

@@ -1,17 +1,23 @@
 #include "platform/file/WholeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <functional>
 
 namespace vesk::file {
 
@@ -67,6 +73,57 @@ Failure shortFileFailure(const QString& path) { return diskFull(path) ? Failure:
 // Links followed before a path is taken for a loop of links.
 constexpr int kMaxLinks = 40;
 
+// The temporary file of a write to file: beside it, its name, ".vesk-", six
+// hexadecimal digits and ".tmp". The one place that makes the names.
+QString temporaryNameOf(const QString& file, quint32 number)
+{
+    return QStringLiteral("%1.vesk-%2.tmp").arg(file).arg(number & 0xffffff, 6, 16, QLatin1Char('0'));
+}
+
+// The name of the file a temporary file is of; "" for any other name.
+QString temporaryOwner(const QString& name)
+{
+    if (!name.endsWith(QLatin1String(".tmp")) || !name.contains(QLatin1String(".vesk-"))) return QString();
+    static const QRegularExpression form(QStringLiteral("^(.+)\\.vesk-[0-9a-f]{6}\\.tmp$"));
+    const QRegularExpressionMatch m = form.match(name);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The symbolic links of a folder and the files that may be temporary files
+// (see temporaryOwner), by name, read without looking at the other files: a
+// folder a link leads to may hold many.
+void forEachLinkOrTemporary(const QString& folder, const std::function<void(const QString& name, bool link)>& visit)
+{
+    DIR* dir = ::opendir(encoded(folder).constData());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        const size_t n = std::strlen(name);
+        const bool temporary = n > 4 && std::strcmp(name + n - 4, ".tmp") == 0 && std::strstr(name, ".vesk-");
+        bool link = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            link = ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        }
+        if (link || temporary) visit(QFile::decodeName(name), link);
+    }
+    ::closedir(dir);
+}
+
+// Removes a temporary file left by a write that ended without finishing: a
+// plain file whose lock no write holds any more.
+bool removeLeftover(const QString& path)
+{
+    const QByteArray name = encoded(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool left = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool removed = left && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 }  // namespace
 
 QString resolvedPath(const QString& path)
@@ -98,22 +155,32 @@ void syncFolder(const QString& folder)
     ::close(dir);
 }
 
-bool isTemporaryName(const QString& name)
-{
-    static const QRegularExpression form(QStringLiteral("^.+\\.[0-9a-f]{6}\\.tmp$"));
-    return form.match(name).hasMatch();
-}
+bool isTemporaryName(const QString& name) { return !temporaryOwner(name).isEmpty(); }
 
 QStringList removeLeftovers(const QString& folder)
 {
     QStringList removed;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-        if (!isTemporaryName(name)) continue;
-        const QByteArray path = encoded(dir.filePath(name));
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::unlink(path.constData()) == 0) removed << name;
+    const QString here = QFileInfo(folder).canonicalFilePath();
+    QHash<QString, QSet<QString>> linked;  // folder of the files the links name: their names
+    forEachLinkOrTemporary(folder, [&](const QString& name, bool link) {
+        const QString path = dir.filePath(name);
+        if (link) {
+            // A write through the link puts its temporary file beside the file named.
+            const QFileInfo target(resolvedPath(path));
+            const QString where = QFileInfo(target.path()).canonicalFilePath();
+            if (!where.isEmpty() && where != here) linked[where].insert(target.fileName());
+        } else if (isTemporaryName(name) && removeLeftover(path)) {
+            removed << path;
+        }
+    });
+    // There only the temporary files of those files: the rest of the folder is not ours.
+    for (auto it = linked.cbegin(); it != linked.cend(); ++it) {
+        const QDir beside(it.key());
+        forEachLinkOrTemporary(it.key(), [&](const QString& name, bool link) {
+            if (link || !it.value().contains(temporaryOwner(name))) return;
+            if (removeLeftover(beside.filePath(name))) removed << beside.filePath(name);
+        });
     }
     return removed;
 }
@@ -173,12 +240,12 @@ bool WholeFile::open()
     if (exists && ::access(encoded(target_).constData(), W_OK) != 0 && errno == EACCES) return fail(Failure::ReadOnly);
     if (const int error = injected(Step::Create)) return fail(createFailureOf(error));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral("%1.%2.tmp")
-                                 .arg(target_)
-                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+        const QString name = temporaryNameOf(target_, QRandomGenerator::global()->generate());
         fd_ = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             temporary_ = name;
+            // Held while the file is written: the clean-up at start leaves it.
+            ::flock(fd_, LOCK_EX | LOCK_NB);
             // The new file keeps the old one's permissions.
             if (exists) ::fchmod(fd_, old.st_mode & 07777);
             return true;

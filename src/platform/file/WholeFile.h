@@ -30,11 +30,12 @@ QString resolvedPath(const QString& path);
 void syncFolder(const QString& folder);
 
 // Whether a file name has the form of the temporary file of a whole-file
-// write: the file's name, a dot, six hexadecimal digits and ".tmp".
+// write: the file's name, ".vesk-", six hexadecimal digits and ".tmp".
 bool isTemporaryName(const QString& name);
-// Removes from folder the temporary files that writes cut short (a kill, a
-// power cut) left behind; the names removed. Only plain files of that exact
-// form go.
+// Removes the temporary files that writes cut short (a kill, a power cut)
+// left in folder, and those left beside the files its symbolic links name
+// (only the temporary files of those files); the paths removed. Only plain
+// files of that exact form go, and none that a write still holds.
 QStringList removeLeftovers(const QString& folder);
 
 // A file written whole or not at all. The bytes go to a temporary file in the
