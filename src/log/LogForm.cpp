@@ -3,6 +3,7 @@
 #include "log/Adif.h"
 #include "log/ComboLists.h"
 
+#include "common/Geography.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
@@ -11,6 +12,7 @@
 #include "log/OldQsoForm.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/EditGuard.h"
+#include "platform/db/JetText.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Guard.h"
@@ -76,14 +78,6 @@ protected:
 private:
     std::function<void()> action_;
 };
-
-// True when Prefissi holds the prefix with these zones and continent.
-bool prefixListed(const QString& prefisso, const QString& zonaCQ, const QString& zonaITU, const QString& continente)
-{
-    qso::useIndex(*PrefissiTable, QStringLiteral("PrimaryKey"));
-    PrefissiTable->seek(QStringLiteral(">="), {prefisso, zonaCQ, zonaITU, continente, QString()});
-    return !PrefissiTable->noMatch() && PrefissiTable->value(QStringLiteral("Prefisso")).toString() == prefisso;
-}
 
 }  // namespace
 
@@ -656,7 +650,8 @@ void LogForm::PrefixPicker()
     ui->ZonaCQ->setText(QString::number(PickedZonaCQ));
     ui->ZonaITU->setText(QString::number(PickedZonaITU));
     ui->Continente->setText(PickedContinente);
-    if (prefixListed(ui->Prefisso->text().trimmed(), ui->ZonaCQ->text(), ui->ZonaITU->text(), ui->Continente->text())) {
+    if (SeekPrefisso(ui->Prefisso->text().trimmed(), db::valOf(ui->ZonaCQ->text()), db::valOf(ui->ZonaITU->text()),
+                     ui->Continente->text())) {
         setCountryText(PickedCountry);
         countryLeft();
     }

@@ -156,9 +156,7 @@ std::optional<PrefixData> prefixData(const QString& callText)
     QString country, prefix;
     FindPrefisso(callText, country, prefix);
     if (IsBlank(prefix)) return std::nullopt;
-    qso::useIndex(*PrefissiTable, kPrimaryKey);
-    PrefissiTable->seek(QStringLiteral(">="), {prefix, 0, 0, QString(), QString()});
-    if (PrefissiTable->noMatch() || text(*PrefissiTable, "Prefisso") != prefix) return std::nullopt;
+    // FindPrefisso leaves the table on the prefix's row.
     PrefixData d;
     d.prefisso = (text(*PrefissiTable, "Prefisso") + QString(5, u' ')).left(5);
     d.zonaCQ = qso::numberFieldText(PrefissiTable->value(QStringLiteral("Zona CQ")));

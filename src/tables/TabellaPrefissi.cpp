@@ -1,5 +1,6 @@
 #include "tables/TabellaPrefissi.h"
 
+#include "common/Geography.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
@@ -42,11 +43,7 @@ QString prefixGridSql(const QString& orderBy)
     return QStringLiteral("select Prefisso,Country,[Zona CQ],[Zona ITU],Continente from Prefissi order by ") + orderBy;
 }
 
-bool prefixPresent(const QString& prefisso)
-{
-    PrefissiTable->seek(QStringLiteral(">="), {prefisso});
-    return !PrefissiTable->noMatch() && PrefissiTable->value(QStringLiteral("Prefisso")).toString() == prefisso;
-}
+bool prefixPresent(const QString& prefisso) { return SeekPrefisso(prefisso); }
 
 bool prefixRowPresent(const PrefixRow& row)
 {

@@ -388,6 +388,11 @@ private slots:
                                                       << "28"
                                                       << "EU"
                                                       << "";
+        QTest::newRow("leading blank: the prefix without blanks is checked") << " IK2 "
+                                                                             << "15"
+                                                                             << "28"
+                                                                             << "EU"
+                                                                             << " IK2 ";
         QTest::newRow("empty zones count as 0") << "IK2  "
                                                 << ""
                                                 << ""
