@@ -4,6 +4,7 @@
 #include "log/ComboLists.h"
 
 #include "common/Geography.h"
+#include "common/MapRequest.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
@@ -749,15 +750,7 @@ void LogForm::ShowLogHelp()
     if (HelpDialog) HelpDialog->showHelp(this, kHelpContext);
 }
 
-void LogForm::ShowCountryMap()
-{
-    const auto map = lookups::countryMap(ui->Country->currentText());
-    if (!map) return;
-    MapImage = map->image;
-    MapPointerX = map->x;
-    MapPointerY = map->y;
-    if (MapRequest) MapRequest->setText(clock::now().toString(QStringLiteral("HH:mm:ss")));
-}
+void LogForm::ShowCountryMap() { requestCountryMap(ui->Country->currentText()); }
 
 // ---- registration ---------------------------------------------------------------
 

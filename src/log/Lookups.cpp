@@ -199,18 +199,4 @@ std::optional<BandDefaults> bandDefaults(const QString& band)
     return d;
 }
 
-std::optional<CountryMap> countryMap(const QString& countryText)
-{
-    qso::useIndex(*CountryTable, kPrimaryKey);
-    CountryTable->seek(QStringLiteral("="), {countryText.left(5)});
-    if (CountryTable->noMatch()) return std::nullopt;
-    const QString image = text(*CountryTable, "Mappa");
-    if (IsBlank(image)) return std::nullopt;
-    CountryMap m;
-    m.image = image;
-    m.x = qint32(std::nearbyint(number(*CountryTable, "Pointer_X")));
-    m.y = qint32(std::nearbyint(number(*CountryTable, "Pointer_Y")));
-    return m;
-}
-
 }  // namespace vesk::lookups

@@ -280,18 +280,6 @@ private slots:
         QCOMPARE(lookups::provinceEntries(""), QStringList());
     }
 
-    void countryMap()
-    {
-        openFixture();
-        const auto m = lookups::countryMap("I    Italia");
-        QVERIFY(m);
-        QCOMPARE(m->image, QString("it.jpg"));
-        QCOMPARE(m->x, 120);
-        QCOMPARE(m->y, 340);
-        QVERIFY(!lookups::countryMap("O'K"));  // blank map
-        QVERIFY(!lookups::countryMap("ZZ"));
-    }
-
     void bandDefaults()
     {
         openFixture();

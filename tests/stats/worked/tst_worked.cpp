@@ -3,6 +3,7 @@
 // (cells, filters, the incremental search, double click, map request,
 // AutoSearch, the Modi menu and its settings) and the log window feeding them.
 #include "common/Geography.h"
+#include "common/MapRequest.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
