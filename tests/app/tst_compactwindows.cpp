@@ -9,6 +9,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
 #include "tables/TabellaPrefissi.h"
@@ -181,5 +182,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCompactWindows)
+VESK_TEST_MAIN(TestCompactWindows)
 #include "tst_compactwindows.moc"

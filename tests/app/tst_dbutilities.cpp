@@ -12,6 +12,7 @@
 #include "platform/ui/Registry.h"
 #include "support/FaultyDisk.h"
 #include "support/Fixture.h"
+#include "support/TestMain.h"
 
 #include <sqlite3.h>
 #include <QApplication>
@@ -986,5 +987,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDbUtilities)
+VESK_TEST_MAIN(TestDbUtilities)
 #include "tst_dbutilities.moc"

@@ -9,6 +9,7 @@
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/Triggers.h"
 #include "support/Fixture.h"
+#include "support/TestMain.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -466,5 +467,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRoutines)
+VESK_TEST_MAIN(TestRoutines)
 #include "tst_routines.moc"

@@ -22,6 +22,7 @@
 #include "support/FaultyDisk.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <QAction>
@@ -979,5 +980,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestContestQso)
+VESK_TEST_MAIN(TestContestQso)
 #include "tst_contestqso.moc"

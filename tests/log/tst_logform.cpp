@@ -21,6 +21,7 @@
 #include "stats/worked/HrdMode.h"
 #include "support/FaultyDisk.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/Help.h"
 #include "tables/Registration.h"
@@ -2031,5 +2032,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLogForm)
+VESK_TEST_MAIN(TestLogForm)
 #include "tst_logform.moc"

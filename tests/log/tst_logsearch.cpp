@@ -10,6 +10,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/Help.h"
 #include "tables/TabellaNote.h"
@@ -723,5 +724,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLogSearch)
+VESK_TEST_MAIN(TestLogSearch)
 #include "tst_logsearch.moc"

@@ -7,6 +7,7 @@
 #include "log/QsoRecord.h"
 #include "platform/ui/Messages.h"
 #include "support/Fixture.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -404,5 +405,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQsoLogic)
+VESK_TEST_MAIN(TestQsoLogic)
 #include "tst_qsologic.moc"

@@ -13,6 +13,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "ui_StampaQsl.h"
 
 #include <QtTest>
@@ -610,5 +611,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStampaQsl)
+VESK_TEST_MAIN(TestStampaQsl)
 #include "tst_stampaqsl.moc"

@@ -11,6 +11,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/Fixture.h"
+#include "support/TestMain.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -145,5 +146,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHelp)
+VESK_TEST_MAIN(TestHelp)
 #include "tst_help.moc"

@@ -9,6 +9,7 @@
 #include "stats/StatSel.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
 #include "ui_StatSel.h"
@@ -455,5 +456,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStatSel)
+VESK_TEST_MAIN(TestStatSel)
 #include "tst_statsel.moc"

@@ -10,6 +10,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/User.h"
 #include "ui_TabellaPrefissi.h"
@@ -627,5 +628,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrefissi)
+VESK_TEST_MAIN(TestPrefissi)
 #include "tst_prefissi.moc"

@@ -20,6 +20,7 @@
 #include "support/KeyScript.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "ui_Hrd.h"
 #include "ui_HrdMode.h"
@@ -992,5 +993,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWorked)
+VESK_TEST_MAIN(TestWorked)
 #include "tst_worked.moc"
