@@ -188,7 +188,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     ui::connectGuarded(ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
                        [this] { listRowAction(); });
     // Enter on a row does the same.
-    ui::onEnter(ui->DataGrid1, [this](const QModelIndex&) { ui::guarded([this] { listRowAction(); }); });
+    ui::onEnter(ui->DataGrid1, [this](const QModelIndex&) { listRowAction(); });
 
     // Keys and focus of the entry fields.
     for (QLineEdit* box : {ui->CallQso, ui->Locator, ui->Qra, ui->Qth}) InstallUpperKey(box);

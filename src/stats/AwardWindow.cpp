@@ -196,7 +196,7 @@ AwardWindow::AwardWindow(const QString& kind, QWidget* parent)
     resize(width + Spread1->verticalScrollBar()->sizeHint().width() + 2 * Spread1->frameWidth() + 4, 420);
     ui::connectGuarded(Spread1, &QTableView::doubleClicked, this,
                        [this](const QModelIndex& i) { gridDoubleClick(i.row()); });
-    ui::onEnter(Spread1, [this](const QModelIndex& i) { ui::guarded([&] { gridDoubleClick(i.row()); }); });
+    ui::onEnter(Spread1, [this](const QModelIndex& i) { gridDoubleClick(i.row()); });
 }
 
 AwardWindow::~AwardWindow() = default;

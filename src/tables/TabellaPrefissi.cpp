@@ -92,7 +92,7 @@ TabellaPrefissi::TabellaPrefissi(QWidget* parent)
     // Keys: Tab leaves the grid, the arrows move in it; Enter on a row picks it as a double click does (picker mode);
     // Ctrl+O sorts by the column of the current cell as a click on its heading does.
     Spread1->setTabKeyNavigation(false);
-    if (pickerMode()) ui::onEnter(Spread1, [this](const QModelIndex&) { ui::guarded([this] { pick(); }); });
+    if (pickerMode()) ui::onEnter(Spread1, [this](const QModelIndex&) { pick(); });
     auto* sort = new QAction(Spread1);
     sort->setObjectName(QStringLiteral("sortKey"));
     sort->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));

@@ -460,6 +460,26 @@ private slots:
         ui::setErrorReporter({});
     }
 
+    // Enter on a grid runs its handler guarded: the error is reported there
+    // and goes no further.
+    void onEnterRunsGuarded()
+    {
+        QStringList reported;
+        reportInto(reported);
+        QListWidget list;
+        list.addItems({"a", "b"});
+        list.setCurrentRow(1);
+        int opened = -1;
+        ui::onEnter(&list, [&](const QModelIndex& i) {
+            opened = i.row();
+            throw std::runtime_error("open");
+        });
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(opened, 1);
+        QCOMPARE(reported, QStringList{"open"});
+        ui::setErrorReporter({});
+    }
+
     // An error a handler lets out is caught by GuardedApplication::notify,
     // which gives it, with the receiver and the event, to the escaped-error
     // handler, or else reports it; the event counts as not handled. The tests'

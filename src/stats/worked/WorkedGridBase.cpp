@@ -122,7 +122,7 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     g->setRowHeight(0, kHeaderHeight);
     ui::connectGuarded(g, &QTableWidget::cellDoubleClicked, this,
                        [this](int row, int col) { gridDoubleClick(row, col); });
-    ui::onEnter(g, [this](const QModelIndex& i) { ui::guarded([&] { gridDoubleClick(i.row(), i.column()); }); });
+    ui::onEnter(g, [this](const QModelIndex& i) { gridDoubleClick(i.row(), i.column()); });
     // Searches in a burst (spots from the cluster) paint the grid a few times a second.
     pacer_ = new ui::RepaintPacer(g, kRepaintMs);
 
