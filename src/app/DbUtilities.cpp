@@ -6,6 +6,7 @@
 #include "data/SharedTables.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/JetText.h"
 #include "platform/db/Recordset.h"
 #include "platform/file/WholeFile.h"
 #include "platform/ui/Messages.h"
@@ -72,15 +73,13 @@ struct PrefixData {
 PrefixData lookUpPrefix(const QString& call)
 {
     PrefixData d;
-    const QString prefix = PrefixKey(call);
+    QString country, prefix;
+    FindPrefisso(call, country, prefix);
     if (prefix.isEmpty()) return d;
     db::Recordset& t = *PrefissiTable;
-    t.seek(QStringLiteral(">="), {prefix, 0, 0, QString(), QString()});
-    if (t.noMatch()) return d;
-    const QString found = t.value(QStringLiteral("Prefisso")).toString();
-    if (found != prefix) return d;
     d.found = true;
-    d.prefisso = found.left(5);
+    // Stored as the log window stores it: five characters, no trailing blanks.
+    d.prefisso = db::withoutTrailingBlanks(t.value(QStringLiteral("Prefisso")).toString().left(5));
     d.zonaCq = t.value(QStringLiteral("Zona CQ"));
     d.zonaItu = t.value(QStringLiteral("Zona ITU"));
     d.continente = t.value(QStringLiteral("Continente"));

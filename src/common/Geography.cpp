@@ -2,6 +2,7 @@
 
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "platform/db/JetText.h"
 
 #include <cmath>
 
@@ -53,17 +54,35 @@ QString PrefixKey(const QString& call)
     return call.left(i);
 }
 
+namespace {
+
+bool seekPrefixRow(const QString& prefix, const QVariantList& keys)
+{
+    db::Recordset& table = *PrefissiTable;
+    const QString primaryKey = QStringLiteral("PrimaryKey");
+    if (table.index() != primaryKey) table.setIndex(primaryKey);
+    table.seek(QStringLiteral(">="), keys);
+    if (table.noMatch()) return false;
+    // The seek ignores letter case; the prefix must match it exactly.
+    return db::withoutTrailingBlanks(FieldText(table.value(QStringLiteral("Prefisso")))) ==
+           db::withoutTrailingBlanks(prefix);
+}
+
+}  // namespace
+
+bool SeekPrefisso(const QString& prefix) { return seekPrefixRow(prefix, {prefix}); }
+
+bool SeekPrefisso(const QString& prefix, double zonaCQ, double zonaITU, const QString& continente)
+{
+    return seekPrefixRow(prefix, {prefix, zonaCQ, zonaITU, continente, QString()});
+}
+
 void FindPrefisso(const QString& call, QString& country, QString& prefix)
 {
     country.clear();
     prefix.clear();
     const QString key = PrefixKey(call);
-    if (key.isEmpty()) return;
-
-    PrefissiTable->seek(QStringLiteral(">="), {key, 0, 0, QString(), QString()});
-    if (PrefissiTable->noMatch()) return;
-    // The seek ignores letter case; the prefix must match it exactly.
-    if (PrefissiTable->value(QStringLiteral("Prefisso")).toString() != key) return;
+    if (key.isEmpty() || !SeekPrefisso(key)) return;
     prefix = key;
     country = PrefissiTable->value(QStringLiteral("Country")).toString();
 }

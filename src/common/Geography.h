@@ -11,6 +11,13 @@ namespace vesk {
 // after the first character, when something follows that run ("" otherwise).
 QString PrefixKey(const QString& call);
 
+// Seeks PrefissiTable on its PrimaryKey with ">=" and (prefix) alone or
+// (prefix, zones, continent, ""), leaving it on the row found. True when that
+// row's Prefisso is the prefix: letter case counts, trailing blanks of either
+// do not (as in the seek), leading blanks do.
+bool SeekPrefisso(const QString& prefix);
+bool SeekPrefisso(const QString& prefix, double zonaCQ, double zonaITU, const QString& continente);
+
 // Looks the call's prefix up in PrefissiTable (left on the row found).
 // Both outputs are "" when the prefix is not in the table with that exact case.
 void FindPrefisso(const QString& call, QString& country, QString& prefix);

@@ -3,6 +3,8 @@
 #include "log/Adif.h"
 #include "log/ComboLists.h"
 
+#include "common/Geography.h"
+#include "common/MapRequest.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
@@ -11,6 +13,7 @@
 #include "log/OldQsoForm.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/EditGuard.h"
+#include "platform/db/JetText.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Guard.h"
@@ -76,14 +79,6 @@ protected:
 private:
     std::function<void()> action_;
 };
-
-// True when Prefissi holds the prefix with these zones and continent.
-bool prefixListed(const QString& prefisso, const QString& zonaCQ, const QString& zonaITU, const QString& continente)
-{
-    qso::useIndex(*PrefissiTable, QStringLiteral("PrimaryKey"));
-    PrefissiTable->seek(QStringLiteral(">="), {prefisso, zonaCQ, zonaITU, continente, QString()});
-    return !PrefissiTable->noMatch() && PrefissiTable->value(QStringLiteral("Prefisso")).toString() == prefisso;
-}
 
 }  // namespace
 
@@ -193,7 +188,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     ui::connectGuarded(ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
                        [this] { listRowAction(); });
     // Enter on a row does the same.
-    ui::onEnter(ui->DataGrid1, [this](const QModelIndex&) { ui::guarded([this] { listRowAction(); }); });
+    ui::onEnter(ui->DataGrid1, [this](const QModelIndex&) { listRowAction(); });
 
     // Keys and focus of the entry fields.
     for (QLineEdit* box : {ui->CallQso, ui->Locator, ui->Qra, ui->Qth}) InstallUpperKey(box);
@@ -656,7 +651,8 @@ void LogForm::PrefixPicker()
     ui->ZonaCQ->setText(QString::number(PickedZonaCQ));
     ui->ZonaITU->setText(QString::number(PickedZonaITU));
     ui->Continente->setText(PickedContinente);
-    if (prefixListed(ui->Prefisso->text().trimmed(), ui->ZonaCQ->text(), ui->ZonaITU->text(), ui->Continente->text())) {
+    if (SeekPrefisso(ui->Prefisso->text().trimmed(), db::valOf(ui->ZonaCQ->text()), db::valOf(ui->ZonaITU->text()),
+                     ui->Continente->text())) {
         setCountryText(PickedCountry);
         countryLeft();
     }
@@ -754,15 +750,7 @@ void LogForm::ShowLogHelp()
     if (HelpDialog) HelpDialog->showHelp(this, kHelpContext);
 }
 
-void LogForm::ShowCountryMap()
-{
-    const auto map = lookups::countryMap(ui->Country->currentText());
-    if (!map) return;
-    MapImage = map->image;
-    MapPointerX = map->x;
-    MapPointerY = map->y;
-    if (MapRequest) MapRequest->setText(clock::now().toString(QStringLiteral("HH:mm:ss")));
-}
+void LogForm::ShowCountryMap() { requestCountryMap(ui->Country->currentText()); }
 
 // ---- registration ---------------------------------------------------------------
 

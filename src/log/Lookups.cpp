@@ -156,9 +156,7 @@ std::optional<PrefixData> prefixData(const QString& callText)
     QString country, prefix;
     FindPrefisso(callText, country, prefix);
     if (IsBlank(prefix)) return std::nullopt;
-    qso::useIndex(*PrefissiTable, kPrimaryKey);
-    PrefissiTable->seek(QStringLiteral(">="), {prefix, 0, 0, QString(), QString()});
-    if (PrefissiTable->noMatch() || text(*PrefissiTable, "Prefisso") != prefix) return std::nullopt;
+    // FindPrefisso leaves the table on the prefix's row.
     PrefixData d;
     d.prefisso = (text(*PrefissiTable, "Prefisso") + QString(5, u' ')).left(5);
     d.zonaCQ = qso::numberFieldText(PrefissiTable->value(QStringLiteral("Zona CQ")));
@@ -199,20 +197,6 @@ std::optional<BandDefaults> bandDefaults(const QString& band)
     d.rst = text(*UserRTXTable, "RST");
     d.modo = text(*UserRTXTable, "Modo");
     return d;
-}
-
-std::optional<CountryMap> countryMap(const QString& countryText)
-{
-    qso::useIndex(*CountryTable, kPrimaryKey);
-    CountryTable->seek(QStringLiteral("="), {countryText.left(5)});
-    if (CountryTable->noMatch()) return std::nullopt;
-    const QString image = text(*CountryTable, "Mappa");
-    if (IsBlank(image)) return std::nullopt;
-    CountryMap m;
-    m.image = image;
-    m.x = qint32(std::nearbyint(number(*CountryTable, "Pointer_X")));
-    m.y = qint32(std::nearbyint(number(*CountryTable, "Pointer_Y")));
-    return m;
 }
 
 }  // namespace vesk::lookups

@@ -74,12 +74,4 @@ struct BandDefaults {
 };
 std::optional<BandDefaults> bandDefaults(const QString& band);
 
-// The country map of the country box's code: the picture and the pointer;
-// nothing when the country is unknown or has no map.
-struct CountryMap {
-    QString image;
-    qint32 x = 0, y = 0;
-};
-std::optional<CountryMap> countryMap(const QString& countryText);
-
 }  // namespace vesk::lookups

@@ -33,7 +33,7 @@ PreviousQsoWindow::PreviousQsoWindow(const Kind& kind, QWidget* parent)
     ui::connectGuarded(ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
                        [this] { rowSelected(); });
     // Enter on a row does the same.
-    ui::onEnter(ui->DataGrid1, [this](const QModelIndex&) { ui::guarded([this] { rowSelected(); }); });
+    ui::onEnter(ui->DataGrid1, [this](const QModelIndex&) { rowSelected(); });
 
     LoadWindowPos(this, kind_.section);
     *kind_.window = this;

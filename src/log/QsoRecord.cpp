@@ -119,13 +119,12 @@ QsoFields shownFields(db::Recordset& rs)
 QString checkedPrefix(const QString& prefixBox, const QString& zonaCQ, const QString& zonaITU,
                       const QString& continente)
 {
-    // The zone boxes are texts; an empty one counts as zone 0.
-    useIndex(*PrefissiTable, QStringLiteral("PrimaryKey"));
-    PrefissiTable->seek(QStringLiteral(">="),
-                        {prefixBox, db::valOf(zonaCQ), db::valOf(zonaITU), continente, QString()});
-    if (PrefissiTable->noMatch()) return prefixBox;
-    if (FieldText(PrefissiTable->value(QStringLiteral("Prefisso"))) != prefixBox.trimmed()) return QString();
-    return prefixBox;
+    // The zone boxes are texts; an empty one counts as zone 0. A prefix after
+    // every row is kept.
+    if (SeekPrefisso(prefixBox.trimmed(), db::valOf(zonaCQ), db::valOf(zonaITU), continente) ||
+        PrefissiTable->noMatch())
+        return prefixBox;
+    return QString();
 }
 
 CountryBoxes countryBoxes(const QString& country, const QString& provincia)

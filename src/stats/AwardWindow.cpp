@@ -2,10 +2,10 @@
 #include "stats/Selection.h"
 #include "stats/reports/HtmlPages.h"
 
+#include "common/MapRequest.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
-#include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Recordset.h"
@@ -196,7 +196,7 @@ AwardWindow::AwardWindow(const QString& kind, QWidget* parent)
     resize(width + Spread1->verticalScrollBar()->sizeHint().width() + 2 * Spread1->frameWidth() + 4, 420);
     ui::connectGuarded(Spread1, &QTableView::doubleClicked, this,
                        [this](const QModelIndex& i) { gridDoubleClick(i.row()); });
-    ui::onEnter(Spread1, [this](const QModelIndex& i) { ui::guarded([&] { gridDoubleClick(i.row()); }); });
+    ui::onEnter(Spread1, [this](const QModelIndex& i) { gridDoubleClick(i.row()); });
 }
 
 AwardWindow::~AwardWindow() = default;
@@ -305,16 +305,9 @@ QAction* AwardWindow::addMapCommand(const QString& text, const QString& image, c
 {
     QAction* action = menuBar->addAction(text);
     action->setObjectName(name);
-    ui::connectGuarded(action, &QAction::triggered, this, [this, image, code] { sendMapRequest(image, code); });
+    ui::connectGuarded(action, &QAction::triggered, this,
+                       [this, image, code] { requestStatisticsMap(image, code, Filtro); });
     return action;
-}
-
-void AwardWindow::sendMapRequest(const QString& image, const QString& code)
-{
-    MapImage = image;
-    MapPointerX = 0;
-    SelectionFilter = Filtro;
-    if (MapRequest) MapRequest->setText(code + clock::now().toString(QStringLiteral("HH:mm:ss")));
 }
 
 // ---- SField ----

@@ -136,7 +136,6 @@ protected:
     // A menu command that sends the map request of the word `code` over `image`.
     QAction* addMapCommand(const QString& text, const QString& image, const QString& code,
                            const QString& name = QStringLiteral("cmMappa"));
-    void sendMapRequest(const QString& image, const QString& code);
     // Runs a step of the load; a database error is kept for the message.
     void step(const std::function<void()>& work);
 

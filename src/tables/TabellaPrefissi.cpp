@@ -1,5 +1,6 @@
 #include "tables/TabellaPrefissi.h"
 
+#include "common/Geography.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
@@ -42,11 +43,7 @@ QString prefixGridSql(const QString& orderBy)
     return QStringLiteral("select Prefisso,Country,[Zona CQ],[Zona ITU],Continente from Prefissi order by ") + orderBy;
 }
 
-bool prefixPresent(const QString& prefisso)
-{
-    PrefissiTable->seek(QStringLiteral(">="), {prefisso});
-    return !PrefissiTable->noMatch() && PrefissiTable->value(QStringLiteral("Prefisso")).toString() == prefisso;
-}
+bool prefixPresent(const QString& prefisso) { return SeekPrefisso(prefisso); }
 
 bool prefixRowPresent(const PrefixRow& row)
 {
@@ -95,7 +92,7 @@ TabellaPrefissi::TabellaPrefissi(QWidget* parent)
     // Keys: Tab leaves the grid, the arrows move in it; Enter on a row picks it as a double click does (picker mode);
     // Ctrl+O sorts by the column of the current cell as a click on its heading does.
     Spread1->setTabKeyNavigation(false);
-    if (pickerMode()) ui::onEnter(Spread1, [this](const QModelIndex&) { ui::guarded([this] { pick(); }); });
+    if (pickerMode()) ui::onEnter(Spread1, [this](const QModelIndex&) { pick(); });
     auto* sort = new QAction(Spread1);
     sort->setObjectName(QStringLiteral("sortKey"));
     sort->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));

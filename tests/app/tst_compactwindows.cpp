@@ -14,6 +14,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
 #include "tables/TabellaPrefissi.h"
@@ -258,5 +259,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCompactWindows)
+VESK_TEST_MAIN(TestCompactWindows)
 #include "tst_compactwindows.moc"

@@ -13,6 +13,7 @@
 #include "platform/ui/Registry.h"
 #include "support/FaultyDisk.h"
 #include "support/Fixture.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <sqlite3.h>
@@ -1019,5 +1020,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDbUtilities)
+VESK_TEST_MAIN(TestDbUtilities)
 #include "tst_dbutilities.moc"

@@ -22,6 +22,7 @@
 #include "stats/Awards.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaPrefissi.h"
 #include "ui_LogForm.h"
@@ -558,6 +559,7 @@ int main(int argc, char** argv)
     if (argc == 3 && (std::strcmp(argv[1], "--hold-lock") == 0 || std::strcmp(argv[1], "--hold-open") == 0))
         return runHelper(argv[1], argv[2]);
     ui::GuardedApplication app(argc, argv);
+    test::failOnEscapedErrors();
     TestSharedLog test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -16,6 +16,7 @@
 #include "stats/AwardWindow.h"
 #include "stats/reports/HtmlPages.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "ui_StampaQsl.h"
 
@@ -263,5 +264,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSymlinks)
+VESK_TEST_MAIN(TestSymlinks)
 #include "tst_symlinks.moc"

@@ -12,6 +12,7 @@
 #include "stats/worked/WorkedGrids.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "ui_Vesk.h"
 
@@ -508,5 +509,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVesk)
+VESK_TEST_MAIN(TestVesk)
 #include "tst_vesk.moc"

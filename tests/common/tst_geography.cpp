@@ -28,7 +28,9 @@ class TestGeography : public QObject {
             "('I','I',15,28,'EU'),('I10','XI',15,28,'EU'),('F','F',14,27,'EU'),"
             "('iz9','XJ',15,28,'EU'),"
             // the lower-case row comes first in the index
-            "('ua9','XK',16,30,'AS'),('UA9','XL',17,30,'AS')",
+            "('ua9','XK',16,30,'AS'),('UA9','XL',17,30,'AS'),"
+            // stored with a trailing blank; longer than a prefix box; a zone below 0
+            "('VE3 ','XM',4,9,'NA'),('DL2000','XN',14,28,'EU'),('KG4','XO',-1,11,'NA')",
             true);
         MainDatabase = std::move(db);
         PrefissiTable = MainDatabase->openTable("Prefissi");
@@ -162,6 +164,53 @@ private slots:
             QCOMPARE(PrefissiTable->value("Country").toString(), country);
             QCOMPARE(PrefissiTable->value("Zona CQ").toInt(), zonaCq);
         }
+    }
+
+    // The one test of a Prefissi row, with the cases where its callers used
+    // to differ: trailing blanks on either side, leading blanks, letter case,
+    // a key longer or shorter than the row, zones, nothing at or after the key.
+    void seekPrefisso_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("withZones");  // (prefix, zones, continent, "") or the prefix alone
+        QTest::addColumn<int>("zonaCq");
+        QTest::addColumn<int>("zonaItu");
+        QTest::addColumn<QString>("continente");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("country");  // of the row left current; "" when none is
+
+        QTest::newRow("first row of the prefix") << "IK2" << false << 0 << 0 << "" << true << "XD";
+        QTest::newRow("sought padded, as a box holds it") << "IK2  " << false << 0 << 0 << "" << true << "XD";
+        QTest::newRow("stored with a trailing blank") << "VE3" << false << 0 << 0 << "" << true << "XM";
+        QTest::newRow("padded against a trailing blank") << "VE3   " << true << 4 << 9 << "NA" << true << "XM";
+        QTest::newRow("a zone below 0 still comes first") << "KG4" << false << 0 << 0 << "" << true << "XO";
+        QTest::newRow("leading blank counts") << " IK2" << false << 0 << 0 << "" << false << "XN";
+        QTest::newRow("other letter case") << "ik2" << false << 0 << 0 << "" << false << "XD";
+        QTest::newRow("the other case comes first") << "UA9" << false << 0 << 0 << "" << false << "XK";
+        QTest::newRow("key longer than the row") << "IK22" << false << 0 << 0 << "" << false << "XJ";
+        QTest::newRow("row longer than the key: a prefix cut to five")
+            << "DL200" << false << 0 << 0 << "" << false << "XN";
+        QTest::newRow("empty key") << "" << false << 0 << 0 << "" << false << "XN";
+        QTest::newRow("zones of a later row") << "IK2" << true << 9 << 29 << "EU" << true << "XC";
+        QTest::newRow("zones past the prefix's rows") << "IK2" << true << 15 << 29 << "EU" << false << "XJ";
+        QTest::newRow("after every row") << "ZS6" << false << 0 << 0 << "" << false << "";
+    }
+
+    void seekPrefisso()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(bool, withZones);
+        QFETCH(int, zonaCq);
+        QFETCH(int, zonaItu);
+        QFETCH(QString, continente);
+        QFETCH(bool, found);
+        QFETCH(QString, country);
+
+        openPrefissi();
+        PrefissiTable->setIndex("");  // another reader left it elsewhere
+        QCOMPARE(withZones ? SeekPrefisso(prefix, zonaCq, zonaItu, continente) : SeekPrefisso(prefix), found);
+        QCOMPARE(PrefissiTable->noMatch(), country.isEmpty());
+        if (!country.isEmpty()) QCOMPARE(PrefissiTable->value("Country").toString(), country);
     }
 
     void checkLocator_data()

@@ -1,12 +1,15 @@
 // Shared routines: blanks, field text, dates, settings, placement, fillers, keys, lists.
+#include "common/MapRequest.h"
 #include "common/Placement.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "platform/clock/Clock.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/Triggers.h"
 #include "support/Fixture.h"
+#include "support/TestMain.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -419,7 +422,50 @@ private slots:
         query.setCaption("14/12/2026 10:00:01");
         QCOMPARE(spy.count(), 2);
     }
+
+    // A map request is the time of day written into the trigger: a country's
+    // picture with its pointer, or a statistics picture with its word and
+    // selection. The same text twice (a second request within the second) is
+    // not handled.
+    void mapRequests()
+    {
+        MainDatabase->execute(
+            "UPDATE Country SET Mappa='it.jpg',Pointer_X=120,Pointer_Y=340.5 WHERE Country='I';"
+            "UPDATE Country SET Mappa='  ',Pointer_X=1,Pointer_Y=2 WHERE Country='DL'",
+            true);
+        QLineEdit trigger;
+        MapRequest = &trigger;
+        QSignalSpy requests(&trigger, &QLineEdit::textChanged);
+        clock::setFixed(QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56)));
+        CountryTable->setIndex("");  // another reader left it elsewhere
+
+        QVERIFY(requestCountryMap("I    Italia"));
+        QCOMPARE(trigger.text(), QString("12:34:56"));
+        QCOMPARE(MapImage, QString("it.jpg"));
+        QCOMPARE(MapPointerX, 120);
+        QCOMPARE(MapPointerY, 340);  // half to even
+        // A blank picture, an unknown or empty code: nothing is asked.
+        for (const char* country : {"DL   Germania", "ZZ", ""}) QVERIFY(!requestCountryMap(country));
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(MapImage, QString("it.jpg"));
+        QVERIFY(requestCountryMap("I"));
+        QCOMPARE(requests.count(), 1);
+
+        requestStatisticsMap("wm.jpg", "SQUARE", "WHERE Locator<>''");
+        QCOMPARE(trigger.text(), QString("SQUARE12:34:56"));
+        QCOMPARE(MapImage, QString("wm.jpg"));
+        QCOMPARE(MapPointerX, 0);
+        QCOMPARE(SelectionFilter, QString("WHERE Locator<>''"));
+        requestStatisticsMap("wm.jpg", "SQUARE", "WHERE Locator<>''");
+        QCOMPARE(requests.count(), 2);
+
+        clock::advance(1);
+        QVERIFY(requestCountryMap("I"));
+        QCOMPARE(trigger.text(), QString("12:34:57"));
+        QCOMPARE(requests.count(), 3);
+        clock::clearFixed();
+    }
 };
 
-QTEST_MAIN(TestRoutines)
+VESK_TEST_MAIN(TestRoutines)
 #include "tst_routines.moc"

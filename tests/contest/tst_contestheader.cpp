@@ -17,6 +17,7 @@
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <QAbstractSpinBox>
@@ -744,5 +745,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestContestHeader)
+VESK_TEST_MAIN(TestContestHeader)
 #include "tst_contestheader.moc"

@@ -7,6 +7,7 @@
 #include "contest/ContestQsoRecord.h"
 #include "contest/ContestRecord.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <QtTest>
@@ -389,5 +390,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestContestLogic)
+VESK_TEST_MAIN(TestContestLogic)
 #include "tst_contestlogic.moc"

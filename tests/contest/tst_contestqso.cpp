@@ -23,6 +23,7 @@
 #include "support/FieldNames.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <QAction>
@@ -1004,5 +1005,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestContestQso)
+VESK_TEST_MAIN(TestContestQso)
 #include "tst_contestqso.moc"

@@ -11,6 +11,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/sound/Sound.h"
 #include "support/Fixture.h"
+#include "support/TestMain.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -674,5 +675,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClusterSpots)
+VESK_TEST_MAIN(TestClusterSpots)
 #include "tst_clusterspots.moc"

@@ -18,6 +18,7 @@
 #include "stats/worked/WorkedGrids.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -911,5 +912,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestClusterWindows)
+VESK_TEST_MAIN(TestClusterWindows)
 #include "tst_clusterwindows.moc"

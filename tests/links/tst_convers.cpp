@@ -12,6 +12,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Registry.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -622,5 +623,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConvers)
+VESK_TEST_MAIN(TestConvers)
 #include "tst_convers.moc"

@@ -12,6 +12,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Registry.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -669,5 +670,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestFT736)
+VESK_TEST_MAIN(TestFT736)
 #include "tst_ft736.moc"

@@ -6,6 +6,7 @@
 #include "platform/file/WholeFile.h"
 #include "platform/ui/Messages.h"
 #include "support/Fixture.h"
+#include "support/TestMain.h"
 
 #include <sys/resource.h>
 #include <QRegularExpression>
@@ -527,5 +528,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAdif)
+VESK_TEST_MAIN(TestAdif)
 #include "tst_adif.moc"

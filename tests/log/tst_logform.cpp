@@ -22,6 +22,7 @@
 #include "support/FaultyDisk.h"
 #include "support/FieldNames.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/Help.h"
 #include "tables/Registration.h"
@@ -2063,5 +2064,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLogForm)
+VESK_TEST_MAIN(TestLogForm)
 #include "tst_logform.moc"

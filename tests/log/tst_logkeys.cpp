@@ -21,6 +21,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "ui_LogForm.h"
 #include "ui_LogSearchDialog.h"
@@ -635,5 +636,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLogKeys)
+VESK_TEST_MAIN(TestLogKeys)
 #include "tst_logkeys.moc"

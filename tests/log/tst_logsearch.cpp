@@ -11,6 +11,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "support/FieldNames.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/Help.h"
 #include "tables/TabellaNote.h"
@@ -740,5 +741,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLogSearch)
+VESK_TEST_MAIN(TestLogSearch)
 #include "tst_logsearch.moc"

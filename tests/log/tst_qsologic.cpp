@@ -7,6 +7,7 @@
 #include "log/QsoRecord.h"
 #include "platform/ui/Messages.h"
 #include "support/Fixture.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -280,18 +281,6 @@ private slots:
         QCOMPARE(lookups::provinceEntries(""), QStringList());
     }
 
-    void countryMap()
-    {
-        openFixture();
-        const auto m = lookups::countryMap("I    Italia");
-        QVERIFY(m);
-        QCOMPARE(m->image, QString("it.jpg"));
-        QCOMPARE(m->x, 120);
-        QCOMPARE(m->y, 340);
-        QVERIFY(!lookups::countryMap("O'K"));  // blank map
-        QVERIFY(!lookups::countryMap("ZZ"));
-    }
-
     void bandDefaults()
     {
         openFixture();
@@ -388,6 +377,11 @@ private slots:
                                                       << "28"
                                                       << "EU"
                                                       << "";
+        QTest::newRow("leading blank: the prefix without blanks is checked") << " IK2 "
+                                                                             << "15"
+                                                                             << "28"
+                                                                             << "EU"
+                                                                             << " IK2 ";
         QTest::newRow("empty zones count as 0") << "IK2  "
                                                 << ""
                                                 << ""
@@ -411,5 +405,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQsoLogic)
+VESK_TEST_MAIN(TestQsoLogic)
 #include "tst_qsologic.moc"

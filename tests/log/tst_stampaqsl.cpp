@@ -14,6 +14,7 @@
 #include "support/FaultyDisk.h"
 #include "support/FieldNames.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "ui_StampaQsl.h"
 
 #include <QtTest>
@@ -624,5 +625,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStampaQsl)
+VESK_TEST_MAIN(TestStampaQsl)
 #include "tst_stampaqsl.moc"

@@ -12,6 +12,7 @@
 #include "platform/print/RecordingPrinter.h"
 #include "platform/ui/Registry.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "tst_mapsupport.h"
 
 #include <QImage>
@@ -603,5 +604,5 @@ private:
     static int R(double v) { return int(std::nearbyint(v)); }
 };
 
-QTEST_MAIN(TestMainMap)
+VESK_TEST_MAIN(TestMainMap)
 #include "tst_mainmap.moc"

@@ -6,6 +6,7 @@
 #include "maps/MapGeometry.h"
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -210,5 +211,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMapData)
+VESK_TEST_MAIN(TestMapData)
 #include "tst_mapdata.moc"

@@ -9,6 +9,7 @@
 #include "platform/ui/Registry.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tst_mapsupport.h"
 
@@ -327,5 +328,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMappaSquare)
+VESK_TEST_MAIN(TestMappaSquare)
 #include "tst_mappasquare.moc"

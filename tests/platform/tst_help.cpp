@@ -13,6 +13,7 @@
 #include "stats/Awards.h"
 #include "stats/StatSel.h"
 #include "support/Fixture.h"
+#include "support/TestMain.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -212,5 +213,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHelp)
+VESK_TEST_MAIN(TestHelp)
 #include "tst_help.moc"

@@ -3,6 +3,7 @@
 #include "platform/file/WholeFile.h"
 #include "platform/print/PdfPrinter.h"
 #include "platform/print/RecordingPrinter.h"
+#include "support/TestMain.h"
 
 #include <QFontInfo>
 #include <QProcess>
@@ -272,5 +273,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrint)
+VESK_TEST_MAIN(TestPrint)
 #include "tst_print.moc"

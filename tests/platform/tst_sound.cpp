@@ -1,5 +1,6 @@
 // The program's own player on a machine without an audio output.
 #include "platform/sound/Sound.h"
+#include "support/TestMain.h"
 
 #include <QAudioDevice>
 #include <QFile>
@@ -51,5 +52,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSound)
+VESK_TEST_MAIN(TestSound)
 #include "tst_sound.moc"

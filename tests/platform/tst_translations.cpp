@@ -1,5 +1,6 @@
 // Qt's own texts in Italian: the standard buttons of message boxes and dialogs.
 #include "platform/ui/Translations.h"
+#include "support/TestMain.h"
 
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -40,5 +41,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTranslations)
+VESK_TEST_MAIN(TestTranslations)
 #include "tst_translations.moc"

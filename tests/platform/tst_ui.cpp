@@ -8,6 +8,7 @@
 #include "platform/ui/RepaintPacer.h"
 #include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/TestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,6 +50,29 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override { ++paints; }
 };
+
+// An object whose handler of user events lets an error out.
+class Thrower : public QObject {
+    Q_OBJECT
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) throw std::runtime_error("escaped");
+        return QObject::event(e);
+    }
+};
+
+// The program's reporter keeps the errors' texts in list.
+void reportInto(QStringList& list)
+{
+    ui::setErrorReporter([&list](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            list << QString::fromLatin1(x.what());
+        }
+    });
+}
 
 ui::OpenFlag AlphaOpen{"Alpha"}, BetaOpen{"Beta"};
 
@@ -436,6 +460,61 @@ private slots:
         ui::setErrorReporter({});
     }
 
+    // Enter on a grid runs its handler guarded: the error is reported there
+    // and goes no further.
+    void onEnterRunsGuarded()
+    {
+        QStringList reported;
+        reportInto(reported);
+        QListWidget list;
+        list.addItems({"a", "b"});
+        list.setCurrentRow(1);
+        int opened = -1;
+        ui::onEnter(&list, [&](const QModelIndex& i) {
+            opened = i.row();
+            throw std::runtime_error("open");
+        });
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(opened, 1);
+        QCOMPARE(reported, QStringList{"open"});
+        ui::setErrorReporter({});
+    }
+
+    // An error a handler lets out is caught by GuardedApplication::notify,
+    // which gives it, with the receiver and the event, to the escaped-error
+    // handler, or else reports it; the event counts as not handled. The tests'
+    // handler fails the running test.
+    void escapedErrorReachesTheNet()
+    {
+        Thrower thrower;
+        thrower.setObjectName("thrower");
+        QEvent user(QEvent::User);
+        const QRegularExpression logged("an error reached the event loop \\(Thrower, event 1000\\)");
+
+        QByteArray text;
+        ui::GuardedApplication::setEscapedErrorHandler([&](QObject* receiver, QEvent* event, std::exception_ptr error) {
+            text = test::escapedErrorText(receiver, event, error);
+        });
+        QTest::ignoreMessage(QtCriticalMsg, logged);
+        QVERIFY(!QCoreApplication::sendEvent(&thrower, &user));
+        QCOMPARE(text,
+                 QByteArray("An error reached the event loop: escaped (receiver Thrower \"thrower\", event User)"));
+
+        QStringList reported;
+        reportInto(reported);
+        ui::GuardedApplication::setEscapedErrorHandler({});
+        QTest::ignoreMessage(QtCriticalMsg, logged);
+        QVERIFY(!QCoreApplication::sendEvent(&thrower, &user));
+        QCOMPARE(reported, QStringList{"escaped"});
+        ui::setErrorReporter({});
+
+        test::failOnEscapedErrors();
+        QTest::ignoreMessage(QtCriticalMsg, logged);
+        QEXPECT_FAIL("", "an error that reaches the event loop fails the test", Continue);
+        QCoreApplication::sendEvent(&thrower, &user);
+        QVERIFY(text.contains("thrower"));  // an expected pass: the failure above was taken
+    }
+
     void failureGoesToTheHandler()
     {
         QList<diag::Failure> got;
@@ -505,5 +584,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUi)
+VESK_TEST_MAIN(TestUi)
 #include "tst_ui.moc"

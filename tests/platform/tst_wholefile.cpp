@@ -4,6 +4,7 @@
 // complete write replaces the file and keeps its permissions; a symbolic
 // link stays a link; the leftovers of a killed write are told from other files.
 #include "platform/file/WholeFile.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <sys/resource.h>
@@ -334,5 +335,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWholeFile)
+VESK_TEST_MAIN(TestWholeFile)
 #include "tst_wholefile.moc"

@@ -13,6 +13,7 @@
 #include "stats/StatSel.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "ui_StatSel.h"
 
@@ -872,5 +873,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAward)
+VESK_TEST_MAIN(TestAward)
 #include "tst_award.moc"

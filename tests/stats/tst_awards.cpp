@@ -6,6 +6,7 @@
 #include "platform/db/Recordset.h"
 #include "stats/Awards.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -171,5 +172,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAwards)
+VESK_TEST_MAIN(TestAwards)
 #include "tst_awards.moc"

@@ -4,6 +4,7 @@
 #include "data/SharedTables.h"
 #include "stats/Selection.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -301,5 +302,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSelection)
+VESK_TEST_MAIN(TestSelection)
 #include "tst_selection.moc"

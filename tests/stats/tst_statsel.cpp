@@ -10,6 +10,7 @@
 #include "support/FieldNames.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
 #include "ui_StatSel.h"
@@ -440,5 +441,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStatSel)
+VESK_TEST_MAIN(TestStatSel)
 #include "tst_statsel.moc"

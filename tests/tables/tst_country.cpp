@@ -10,6 +10,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "ui_TabellaCountry.h"
 
@@ -677,5 +678,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCountry)
+VESK_TEST_MAIN(TestCountry)
 #include "tst_country.moc"

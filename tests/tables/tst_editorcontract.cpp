@@ -9,6 +9,7 @@
 #include "support/KeyScript.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaCountry.h"
 #include "tables/TabellaNote.h"
@@ -286,5 +287,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEditorContract)
+VESK_TEST_MAIN(TestEditorContract)
 #include "tst_editorcontract.moc"

@@ -10,6 +10,7 @@
 #include "support/FaultyDisk.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/Help.h"
 #include "tables/TabellaNote.h"
@@ -580,5 +581,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNotes)
+VESK_TEST_MAIN(TestNotes)
 #include "tst_notes.moc"

@@ -10,6 +10,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/User.h"
 #include "ui_TabellaPrefissi.h"
@@ -163,6 +164,7 @@ private slots:
         QTest::newRow("empty country stored empty") << "ZZ||1|1|AF" << QStringList{} << QStringList{"ZZ||1|1|AF"};
         QTest::newRow("prefix present with other zones") << "IK|I|16|29|EU" << dup << QStringList{};
         QTest::newRow("prefix present with another country") << "DL|K|14|28|EU" << dup << QStringList{};
+        QTest::newRow("prefix present, typed with a trailing blank") << "IK |I|16|29|EU" << dup << QStringList{};
         // The window compares the prefix exactly; the table's key does not mind the case: 3022.
         QTest::newRow("same row in small letters") << "ik|I|15|28|EU" << dup << QStringList{};
         QTest::newRow("blank prefix") << " |I|15|28|EU" << QStringList{} << QStringList{};
@@ -626,5 +628,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrefissi)
+VESK_TEST_MAIN(TestPrefissi)
 #include "tst_prefissi.moc"

@@ -6,6 +6,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "tables/TabellaNote.h"
 #include "tables/TabellaProvincie.h"
@@ -311,5 +312,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProvincie)
+VESK_TEST_MAIN(TestProvincie)
 #include "tst_provincie.moc"

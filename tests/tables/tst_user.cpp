@@ -10,6 +10,7 @@
 #include "support/KeyScript.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "ui_User.h"
 
@@ -666,5 +667,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUser)
+VESK_TEST_MAIN(TestUser)
 #include "tst_user.moc"

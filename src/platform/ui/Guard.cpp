@@ -10,6 +10,7 @@ namespace {
 
 ErrorReporter reporter;
 bool reporting = false;
+GuardedApplication::EscapedErrorHandler escapedErrorHandler;
 
 void showText(std::exception_ptr error)
 {
@@ -67,9 +68,15 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
         // handler gets its own guard.
         qCritical("vesk: an error reached the event loop (%s, event %d)",
                   receiver ? receiver->metaObject()->className() : "?", int(event->type()));
-        reportError(std::current_exception());
+        if (escapedErrorHandler) escapedErrorHandler(receiver, event, std::current_exception());
+        else reportError(std::current_exception());
         return false;
     }
+}
+
+void GuardedApplication::setEscapedErrorHandler(EscapedErrorHandler handler)
+{
+    escapedErrorHandler = std::move(handler);
 }
 
 }  // namespace vesk::ui

@@ -40,6 +40,11 @@ class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Takes, in place of the report, an error that reached notify: no handler
+    // let it out on purpose, so tests fail on it. Empty restores the report.
+    using EscapedErrorHandler = std::function<void(QObject* receiver, QEvent* event, std::exception_ptr error)>;
+    static void setEscapedErrorHandler(EscapedErrorHandler handler);
 };
 
 }  // namespace vesk::ui

@@ -1,5 +1,7 @@
 #include "platform/ui/KeyFilters.h"
 
+#include "platform/ui/Guard.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -85,7 +87,7 @@ protected:
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
         const QModelIndex current = view_->currentIndex();
         if (!current.isValid()) return false;
-        open_(current);
+        guarded([&] { open_(current); });
         return true;
     }
 

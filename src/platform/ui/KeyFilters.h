@@ -52,7 +52,7 @@ void typeAheadIgnoringBlanks(QAbstractItemView* view);
 int typeAheadRow(const QStringList& entries, const QString& typed, int from = 0);
 
 // Enter (or Return) on a grid with a current cell runs `open` on that cell,
-// as a double click on it does.
+// as a double click on it does, guarded.
 void onEnter(QAbstractItemView* view, std::function<void(const QModelIndex&)> open);
 
 }  // namespace vesk::ui

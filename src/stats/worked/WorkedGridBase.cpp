@@ -1,9 +1,9 @@
 #include "stats/worked/WorkedGridBase.h"
 
+#include "common/MapRequest.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
-#include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/diag/Diagnostics.h"
 #include "platform/ui/Guard.h"
@@ -122,7 +122,7 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     g->setRowHeight(0, kHeaderHeight);
     ui::connectGuarded(g, &QTableWidget::cellDoubleClicked, this,
                        [this](int row, int col) { gridDoubleClick(row, col); });
-    ui::onEnter(g, [this](const QModelIndex& i) { ui::guarded([&] { gridDoubleClick(i.row(), i.column()); }); });
+    ui::onEnter(g, [this](const QModelIndex& i) { gridDoubleClick(i.row(), i.column()); });
     // Searches in a burst (spots from the cluster) paint the grid a few times a second.
     pacer_ = new ui::RepaintPacer(g, kRepaintMs);
 
@@ -316,7 +316,7 @@ void WorkedGridBase::search()
         // A new call or locator another window asked about comes to the front.
         if ((callChanged || locatorChanged) && !asked_) comeForward(false);
         // Last: the request lets events through, and with them other searches.
-        if (callChanged && c_.Mappa->isChecked() && !Found.country.isEmpty()) requestMap();
+        if (callChanged && c_.Mappa->isChecked() && !Found.country.isEmpty()) requestCountryMap(Found.country);
     } catch (const db::DbError& e) {
         flushStaged();
         // Not counted: the same call and locator are searched again next time.
@@ -324,18 +324,6 @@ void WorkedGridBase::search()
         qCWarning(lcStats) << "worked grid search:" << e.number() << e.text();
         ShowDbError(e, windowTitle());
     }
-}
-
-void WorkedGridBase::requestMap()
-{
-    CountryTable->seek(QStringLiteral("="), {Found.country.left(5)});
-    if (CountryTable->noMatch()) return;
-    const QString picture = GetFieldStr(*CountryTable, QStringLiteral("Mappa"));
-    if (IsBlank(picture)) return;
-    MapImage = picture;
-    MapPointerX = pointerValue(CountryTable->value(QStringLiteral("Pointer_X")));
-    MapPointerY = pointerValue(CountryTable->value(QStringLiteral("Pointer_Y")));
-    if (MapRequest) MapRequest->setText(clock::now().toString(QStringLiteral("HH:mm:ss")));
 }
 
 void WorkedGridBase::gridDoubleClick(int row, int col)

@@ -93,7 +93,6 @@ private:
     void clearRow(int row);
     void setLabel(int row, const QString& text);
     void countRow(worked::Row row, const QString& key);
-    void requestMap();
 
     QString section_;
     ui::StatusHints* hints_ = nullptr;

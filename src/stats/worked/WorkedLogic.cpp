@@ -4,12 +4,10 @@
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "platform/db/Database.h"
-#include "platform/db/JetText.h"
 #include "platform/db/Recordset.h"
 
 #include <array>
 #include <cmath>
-#include <limits>
 
 namespace vesk::worked {
 
@@ -365,15 +363,6 @@ QString coordinateLine(const QString& station, const QString& target)
     return QStringLiteral("SP") + signedNumber(sp) + QStringLiteral("°/LP") + signedNumber(lp) +
            QStringLiteral("°  -  LAT") + signedNumber(lat) + QStringLiteral("°/LONG") + signedNumber(lon) +
            QStringLiteral("°  -  Km.") + signedNumber(km);
-}
-
-int pointerValue(const QVariant& field)
-{
-    if (!field.isValid() || field.isNull()) return 0;
-    const bool text = field.typeId() == QMetaType::QString;
-    const double v = std::nearbyint(text ? db::valOf(field.toString()) : field.toDouble());  // half to even
-    if (!(v > std::numeric_limits<int>::min() && v < std::numeric_limits<int>::max())) return 0;
-    return int(v);
 }
 
 bool modeInUse(const QString& modiUsati, const QString& mode)

@@ -112,10 +112,6 @@ QString showQsosSql(Row row, const QString& key, const QString& band, const QStr
 // characters long.
 QString coordinateLine(const QString& station, const QString& target);
 
-// A map pointer field as a whole number, rounded half to even: a number as
-// it is, a text by the number it begins with (0 when none).
-int pointerValue(const QVariant& field);
-
 // Whether the mode is a whole entry of "SSB,CW," and the list of modes in use.
 bool modeInUse(const QString& modiUsati, const QString& mode);
 QString joinModes(const QStringList& modes);

@@ -15,6 +15,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "ui_StatContest.h"
 
@@ -684,5 +685,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestContestScoring)
+VESK_TEST_MAIN(TestContestScoring)
 #include "tst_contestscoring.moc"

@@ -7,6 +7,7 @@
 #include "platform/print/RecordingPrinter.h"
 #include "platform/ui/Messages.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <QProcess>
@@ -275,5 +276,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestContestSheets)
+VESK_TEST_MAIN(TestContestSheets)
 #include "tst_contestsheets.moc"

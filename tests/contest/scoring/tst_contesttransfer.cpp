@@ -7,6 +7,7 @@
 #include "platform/ui/Messages.h"
 #include "support/FaultyDisk.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <QtTest>
@@ -254,5 +255,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestContestTransfer)
+VESK_TEST_MAIN(TestContestTransfer)
 #include "tst_contesttransfer.moc"

@@ -3,6 +3,7 @@
 // read from the station record.
 #include "contest/RecordedCall.h"
 #include "platform/sound/Sound.h"
+#include "support/TestMain.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -142,5 +143,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRecordedCall)
+VESK_TEST_MAIN(TestRecordedCall)
 #include "tst_recordedcall.moc"

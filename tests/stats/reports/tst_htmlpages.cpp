@@ -11,6 +11,7 @@
 #include "stats/AwardWindow.h"
 #include "stats/reports/HtmlPages.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -487,5 +488,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHtmlPages)
+VESK_TEST_MAIN(TestHtmlPages)
 #include "tst_htmlpages.moc"

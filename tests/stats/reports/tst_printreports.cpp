@@ -14,6 +14,7 @@
 #include "stats/reports/PrintReports.h"
 #include "support/FaultyDisk.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "ui_StatSel.h"
 
@@ -806,5 +807,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintReports)
+VESK_TEST_MAIN(TestPrintReports)
 #include "tst_printreports.moc"

@@ -9,6 +9,7 @@
 #include "platform/print/RecordingPrinter.h"
 #include "platform/report/ReportEngine.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 
 #include <QProcess>
@@ -812,5 +813,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportEngine)
+VESK_TEST_MAIN(TestReportEngine)
 #include "tst_reportengine.moc"

@@ -3,6 +3,7 @@
 // (cells, filters, the incremental search, double click, map request,
 // AutoSearch, the Modi menu and its settings) and the log window feeding them.
 #include "common/Geography.h"
+#include "common/MapRequest.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
@@ -19,6 +20,7 @@
 #include "support/KeyScript.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
+#include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "ui_Hrd.h"
 #include "ui_HrdMode.h"
@@ -991,5 +993,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWorked)
+VESK_TEST_MAIN(TestWorked)
 #include "tst_worked.moc"
