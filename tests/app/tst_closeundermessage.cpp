@@ -76,22 +76,25 @@ void type(QWidget* w, const char* box, const QString& text)
 }
 
 // Asks w to close as the operator's tools do: the accessibility "press" of
-// its close key (the click comes later, from the event loop), or a queued
-// close(). asked is set once the request has been handled.
-void askToClose(QWidget* w, const QString& key, bool byPress, const std::shared_ptr<bool>& asked)
+// its close key (the click comes later, from the event loop) or a queued
+// close(); or makes another window's request that unloads it. asked is set
+// once the request has been handled.
+void askToClose(QWidget* w, const QString& way, const QString& key, const std::function<void()>& unload,
+                const std::shared_ptr<bool>& asked)
 {
     if (!w) return;
-    if (!byPress) {
-        QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(
-            qApp, [asked] { *asked = true; }, Qt::QueuedConnection);
+    if (way == "press") {
+        QAbstractButton* b = closeKey(w, key);
+        QAccessibleInterface* a = b ? QAccessible::queryAccessibleInterface(b) : nullptr;
+        if (!a || !a->actionInterface()) return;
+        QObject::connect(b, &QAbstractButton::clicked, b, [asked] { *asked = true; });
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         return;
     }
-    QAbstractButton* b = closeKey(w, key);
-    QAccessibleInterface* a = b ? QAccessible::queryAccessibleInterface(b) : nullptr;
-    if (!a || !a->actionInterface()) return;
-    QObject::connect(b, &QAbstractButton::clicked, b, [asked] { *asked = true; });
-    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    if (way == "close") QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+    else QMetaObject::invokeMethod(qApp, unload, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [asked] { *asked = true; }, Qt::QueuedConnection);
 }
 
 // Calls done once ready holds, checked as events come; after five seconds
@@ -128,6 +131,7 @@ struct Case {
     ui::Answer answer;
     QString effectSql;
     QString expected;
+    std::function<void()> unload = {};  // another window's request that unloads it, if any
 };
 
 const QString kLogRows = QStringLiteral("SELECT count(*) FROM Log");
@@ -169,7 +173,9 @@ QHash<QString, Case> cases()
                                                run(w(), "cmDelete");
                                            },
                                            shared(kinds::TabellaPrefissi), "cmExit", "Confermi l'operazione ?",
-                                           ui::Answer::Yes, "SELECT count(*) FROM Prefissi WHERE Prefisso='Q1Q'", "0"});
+                                           ui::Answer::Yes, "SELECT count(*) FROM Prefissi WHERE Prefisso='Q1Q'", "0",
+                                           // The log window's prefix picker takes the editor's place.
+                                           [&registry] { registry.run(requests::PrefixPicker); }});
     c.insert("note table, a note already there",
              {[&registry, w = shared(kinds::TabellaNote)] {
                   registry.run("cmNoteHelp");
@@ -317,19 +323,22 @@ private slots:
     void closeWaitsForTheAnswer_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::addColumn<bool>("byPress");
+        QTest::addColumn<QString>("way");
         const QHash<QString, Case> all = cases();
         QStringList names = all.keys();
         names.sort();
         for (const QString& name : names) {
-            if (!all[name].closeKey.isEmpty()) QTest::newRow(qPrintable(name + ", close key pressed")) << name << true;
-            QTest::newRow(qPrintable(name + ", queued close")) << name << false;
+            if (!all[name].closeKey.isEmpty())
+                QTest::newRow(qPrintable(name + ", close key pressed")) << name << QStringLiteral("press");
+            QTest::newRow(qPrintable(name + ", queued close")) << name << QStringLiteral("close");
+            if (all[name].unload)
+                QTest::newRow(qPrintable(name + ", unloaded by another window")) << name << QStringLiteral("unload");
         }
     }
     void closeWaitsForTheAnswer()
     {
         QFETCH(QString, window);
-        QFETCH(bool, byPress);
+        QFETCH(QString, way);
         const Case c = cases().value(window);
         const QString db = seams.folder->dbPath();
         test::RunningMessages running(*seams.messages);
@@ -341,7 +350,7 @@ private slots:
         const auto ask = [&] {
             target = c.window();
             found = target;
-            askToClose(target, c.closeKey, byPress, asked);
+            askToClose(target, way, c.closeKey, c.unload, asked);
         };
         const auto answered = [&] {
             if (!*asked) return false;

@@ -415,20 +415,23 @@ private slots:
     // ---- closes under a running message or modal dialog ----
 
     // While a window's command waits on its message, the window is asked to
-    // close, unloaded, or closed with every window as the main window does:
-    // nothing closes under the command, which sees its window to its end
-    // (through events it lets run and a second message); the close is made
-    // once the command has returned.
+    // close, unloaded, closed with every window as the main window does, or
+    // deleted later: nothing closes under the command, which sees its window
+    // to its end (through events it lets run and a second message); what was
+    // asked is made once the command has returned.
     void closeWaitsForTheCommand_data()
     {
         QTest::addColumn<QString>("request");
-        QTest::newRow("close") << "close";
-        QTest::newRow("unload") << "unload";
-        QTest::newRow("close all") << "close all";
+        QTest::addColumn<QStringList>("closes");  // the window's own close runs
+        QTest::newRow("close") << "close" << QStringList{"Alpha1"};
+        QTest::newRow("unload") << "unload" << QStringList{"Alpha1"};
+        QTest::newRow("close all") << "close all" << QStringList{"Alpha1"};
+        QTest::newRow("delete later") << "delete later" << QStringList{};
     }
     void closeWaitsForTheCommand()
     {
         QFETCH(QString, request);
+        QFETCH(QStringList, closes);
         ui::ScriptedMessages scripted;
         test::RunningMessages running(scripted);
         QPointer<QWidget> w = windows().showNew("Alpha");  // deleted on close
@@ -455,7 +458,11 @@ private slots:
                 [&] {
                     if (request == "close") result = w->close();
                     else if (request == "unload") result = windows().unload(w);
-                    else result = windows().closeAll();
+                    else if (request == "close all") result = windows().closeAll();
+                    else {
+                        w->deleteLater();
+                        result = false;  // nothing to refuse: the window outlives the command all the same
+                    }
                     requested = true;
                 },
                 Qt::QueuedConnection);
@@ -469,8 +476,7 @@ private slots:
         QCOMPARE(seen,
                  (QStringList{"answered: Alpha1 shown 0", "after events: Alpha1 shown 0", "done: Alpha1 shown 0"}));
         QTRY_VERIFY(!w);
-        QCOMPARE(closed, QStringList{"Alpha1"});
-        QVERIFY(!AlphaOpen);
+        QCOMPARE(closed, closes);
     }
 
     // The window run modally closes at once, as do windows opened while it
