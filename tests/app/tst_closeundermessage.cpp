@@ -20,7 +20,6 @@
 #include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
-#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -98,10 +97,11 @@ void askToClose(QWidget* w, const QString& way, const QString& key, const std::f
 }
 
 // Calls done once ready holds, checked as events come; after five seconds
-// done is called all the same, so that a modal window ends.
-void whenReady(std::function<bool()> ready, std::function<void()> done)
+// done is called all the same, so that a modal window ends. Nothing is
+// called once context has gone.
+void whenReady(QObject* context, std::function<bool()> ready, std::function<void()> done)
 {
-    auto* check = new QTimer(qApp);
+    auto* check = new QTimer(context);
     const QDeadlineTimer limit(5000);
     QObject::connect(check, &QTimer::timeout, check, [check, ready, done, limit] {
         if (!ready() && !limit.hasExpired()) return;
@@ -112,9 +112,10 @@ void whenReady(std::function<bool()> ready, std::function<void()> done)
 }
 
 // Runs step inside the loop of the modal window that comes next, once it is up.
-void whenModal(std::function<void()> step)
+void whenModal(std::function<void()> step, QObject* context = qApp)
 {
-    whenReady([] { return QApplication::activeModalWidget() != nullptr; }, std::move(step));
+    whenReady(
+        context, [] { return QApplication::activeModalWidget() != nullptr; }, std::move(step));
 }
 
 QString fileValue(const QString& db, const QString& sql) { return test::fileRows(db, sql).join(u','); }
@@ -343,6 +344,7 @@ private slots:
         const QString db = seams.folder->dbPath();
         test::RunningMessages running(*seams.messages);
         seams.messages->answer(c.answer);
+        QObject scope;  // what is left waiting goes with the test
         QPointer<QWidget> target, modal;
         bool modalCame = false;
         auto asked = std::make_shared<bool>(false);
@@ -358,14 +360,16 @@ private slots:
             return true;
         };
         if (c.message.isEmpty()) {
-            whenModal([&] {
-                modal = QApplication::activeModalWidget();
-                modalCame = modal;
-                ask();
-                whenReady(answered, [&] {
-                    if (modal) modal->close();
-                });
-            });
+            whenModal(
+                [&] {
+                    modal = QApplication::activeModalWidget();
+                    modalCame = modal;
+                    ask();
+                    whenReady(&scope, answered, [&] {
+                        if (modal) modal->close();
+                    });
+                },
+                &scope);
         } else {
             running.whileUp = ask;
             running.answerWhen = answered;

@@ -27,7 +27,8 @@ struct Waiting {
 std::list<Level> levels;  // innermost last
 QList<Waiting> waiting;
 
-// The innermost level that holds w; with running only, those still up.
+// Whether a level holds w, the innermost that knows it deciding; with
+// runningOnly, only the levels still up count.
 bool held(const QWidget* w, bool runningOnly)
 {
     for (auto l = levels.rbegin(); l != levels.rend(); ++l) {
@@ -130,7 +131,5 @@ ModalScope::~ModalScope()
     level->running = false;
     new LevelEnd(level);
 }
-
-bool ModalScope::holds(const QWidget* w) { return held(w, true); }
 
 }  // namespace vesk::ui

@@ -18,9 +18,6 @@ public:
     ~ModalScope();
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
-
-    // True while a running message box or modal dialog holds w's close.
-    static bool holds(const QWidget* w);
 };
 
 }  // namespace vesk::ui
