@@ -520,8 +520,7 @@ void Contest::SearchContest()
         band = picker->cellText(row, 1);
     }
     // Unloaded now: the next search reads the table afresh.
-    picker->close();
-    delete picker.data();
+    windows.unload(picker);
     if (row <= 0) return;
     const contest::ContestKey key{contest::contestDateFromText(dateText), band};
     if (!contest::seekHeader(*ContestTable, key)) return;

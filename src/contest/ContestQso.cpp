@@ -194,10 +194,7 @@ void ContestQso::openEntry(const QString& operation, int row)
         ui::showModal(entry);
     });
     // The entry is unloaded when it ends: the next one reads the serial afresh.
-    if (entry) {
-        entry->close();
-        delete entry.data();
-    }
+    if (entry) ui::WindowRegistry::instance().unload(entry);
 }
 
 void ContestQso::qsoStored(int row)

@@ -326,10 +326,9 @@ void showPrefixPicker()
     auto& registry = ui::WindowRegistry::instance();
     if (QWidget* open = registry.sharedIfLoaded(kinds::TabellaPrefissi)) {
         auto* editor = qobject_cast<TabellaPrefissi*>(open);
-        if (!editor || !editor->pickerMode()) {
-            open->close();
-            delete open;  // not left for a later deferred delete: the next window must load anew
-        }
+        // Unloaded now, not by a later deferred delete: the next window must
+        // load anew. An editor whose message is up closes after the answer.
+        if ((!editor || !editor->pickerMode()) && !registry.unload(open)) return;
     }
     setPrefixPick(PickerState::Requested);
     if (QWidget* w = registry.shared(kinds::TabellaPrefissi)) ui::showModal(w);

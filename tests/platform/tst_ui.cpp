@@ -8,6 +8,7 @@
 #include "platform/ui/RepaintPacer.h"
 #include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/RunningMessages.h"
 #include "support/TestMain.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 #include <stdexcept>
@@ -432,6 +434,100 @@ private slots:
         ui::msgBox("Fuori");
         ui::msgBox("Fuori");
         QCOMPARE(messages.texts().size(), 2);
+    }
+
+    // ---- closes under a running message or modal dialog ----
+
+    // While a window's command waits on its message, the window is asked to
+    // close, unloaded, closed with every window as the main window does, or
+    // deleted later: nothing closes under the command, which sees its window
+    // to its end (through events it lets run and a second message); what was
+    // asked is made once the command has returned.
+    void closeWaitsForTheCommand_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QStringList>("closes");  // the window's own close runs
+        QTest::newRow("close") << "close" << QStringList{"Alpha1"};
+        QTest::newRow("unload") << "unload" << QStringList{"Alpha1"};
+        QTest::newRow("close all") << "close all" << QStringList{"Alpha1"};
+        QTest::newRow("delete later") << "delete later" << QStringList{};
+    }
+    void closeWaitsForTheCommand()
+    {
+        QFETCH(QString, request);
+        QFETCH(QStringList, closes);
+        ui::ScriptedMessages scripted;
+        test::RunningMessages running(scripted);
+        QPointer<QWidget> w = windows().showNew("Alpha");  // deleted on close
+        auto* key = new QPushButton(w);
+        QStringList seen;
+        // What the command sees of its window: name, shown, closes so far.
+        const auto look = [self = w.data()] {
+            const QString shown = self->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden");
+            return QStringLiteral("%1 %2 %3").arg(self->objectName(), shown).arg(closed.size());
+        };
+        connect(key, &QPushButton::clicked, w, [&seen, look] {
+            ui::msgBox("Confermi ?", ui::Buttons::YesNo);
+            seen << "answered: " + look();
+            QCoreApplication::processEvents();
+            seen << "after events: " + look();
+            ui::msgBox("Fatto");
+            seen << "done: " + look();
+        });
+        bool requested = false, result = true;
+        running.whileUp = [&] {
+            if (requested) return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    if (request == "close") result = w->close();
+                    else if (request == "unload") result = windows().unload(w);
+                    else if (request == "close all") result = windows().closeAll();
+                    else {
+                        w->deleteLater();
+                        result = false;  // nothing to refuse: the window outlives the command all the same
+                    }
+                    requested = true;
+                },
+                Qt::QueuedConnection);
+        };
+        running.answerWhen = [&] { return requested; };
+        // A click, as the event loop delivers it.
+        QMetaObject::invokeMethod(key, &QPushButton::click, Qt::QueuedConnection);
+        QTRY_COMPARE(seen.size(), 3);
+        QCOMPARE(scripted.texts(), (QStringList{"Confermi ?", "Fatto"}));
+        QVERIFY2(!result, "not refused while the message was up");
+        QCOMPARE(seen,
+                 (QStringList{"answered: Alpha1 shown 0", "after events: Alpha1 shown 0", "done: Alpha1 shown 0"}));
+        QTRY_VERIFY(!w);
+        QCOMPARE(closed, closes);
+    }
+
+    // The window run modally closes at once, as do windows opened while it
+    // runs and a window run modally from it; a window that was there waits.
+    void modalWindowsCloseAtOnce()
+    {
+        QWidget before, dialog, inner;
+        before.show();
+        inner.show();
+        ui::setModalHandler([&](QWidget* modal) {
+            if (modal == &inner) {
+                QVERIFY(inner.close());
+                return;
+            }
+            QWidget opened;
+            opened.show();
+            QVERIFY(opened.close());
+            QVERIFY(!before.close());
+            ui::showModal(&inner);
+            QVERIFY(dialog.close());
+        });
+        dialog.show();
+        ui::showModal(&dialog);
+        ui::setModalHandler({});
+        QVERIFY(!dialog.isVisible() && !inner.isVisible());
+        QVERIFY(before.isVisible());
+        QTRY_VERIFY(!before.isVisible());
     }
 
     // A handler connected guarded keeps its error: the reporter gets it once

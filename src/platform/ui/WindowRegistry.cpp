@@ -111,6 +111,14 @@ bool WindowRegistry::closeAll(const QList<QWidget*>& except)
     return true;
 }
 
+bool WindowRegistry::unload(QWidget* w)
+{
+    QPointer<QWidget> guard(w);
+    if (!w->close() && guard) return false;
+    delete guard.data();
+    return true;
+}
+
 void WindowRegistry::reset()
 {
     for (QWidget* w : loaded()) delete w;

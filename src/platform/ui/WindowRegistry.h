@@ -49,6 +49,9 @@ public:
     // Closes the loaded windows in load order, except those given; stops and
     // returns false at the first that refuses.
     bool closeAll(const QList<QWidget*>& except = {});
+    // Closes w and deletes it now, so that the next window of its kind loads
+    // anew; false, and w kept, when it refuses or its close has to wait.
+    bool unload(QWidget* w);
 
     // Forgets every kind and closes every window (tests).
     void reset();

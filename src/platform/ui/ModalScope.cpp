@@ -1,0 +1,135 @@
+#include "platform/ui/ModalScope.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <list>
+
+namespace vesk::ui {
+
+namespace {
+
+struct Level {
+    const QWidget* modal;
+    QList<QPointer<QWidget>> windows;  // shown when it began
+    bool running = true;               // false once ended, until its handler has returned
+};
+
+// A window whose close or deferred delete was held back.
+struct Waiting {
+    QPointer<QWidget> window;
+    bool close = false;
+    bool remove = false;
+};
+
+std::list<Level> levels;  // innermost last
+QList<Waiting> waiting;
+
+// Whether a level holds w, the innermost that knows it deciding; with
+// runningOnly, only the levels still up count.
+bool held(const QWidget* w, bool runningOnly)
+{
+    for (auto l = levels.rbegin(); l != levels.rend(); ++l) {
+        if (runningOnly && !l->running) continue;
+        // Its close is how the dialog that runs it ends.
+        if (l->modal == w) return false;
+        for (const auto& shown : l->windows)
+            if (shown == w) return true;
+    }
+    return false;
+}
+
+// Makes what is no longer held back: each close once no message or dialog is
+// up over its window, each delete once no handler waits on one either.
+void release()
+{
+    QList<Waiting> due;
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        const Waiting now{it->window, it->close && !held(it->window, true), it->remove && !held(it->window, false)};
+        it->close &= !now.close;
+        it->remove &= !now.remove;
+        if (it->window && (it->close || it->remove)) ++it;
+        else it = waiting.erase(it);
+        if (now.window && (now.close || now.remove)) due.append(now);
+    }
+    for (const Waiting& d : due) {
+        if (d.close && d.window) d.window->close();
+        if (d.remove && d.window) delete d.window.data();
+    }
+}
+
+// Ends a level once the handler that opened it has returned to its event
+// loop: where a deleteLater() called at its end deletes.
+class LevelEnd : public QObject {
+public:
+    explicit LevelEnd(std::list<Level>::iterator level) : level_(level) { deleteLater(); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::DeferredDelete) return QObject::event(e);
+        levels.erase(level_);
+        delete this;
+        release();
+        return true;
+    }
+
+private:
+    std::list<Level>::iterator level_;
+};
+
+// Sees every close and deferred delete before the window and the window
+// registry do.
+class Holder : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool close = event->type() == QEvent::Close, remove = event->type() == QEvent::DeferredDelete;
+        if ((!close && !remove) || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!held(w, close)) return false;
+        event->ignore();
+        for (Waiting& entry : waiting)
+            if (entry.window == w) {
+                entry.close |= close;
+                entry.remove |= remove;
+                return true;
+            }
+        waiting.append({w, close, remove});
+        return true;
+    }
+};
+
+}  // namespace
+
+ModalScope::ModalScope(const QWidget* modal)
+{
+    Level level{modal, {}};
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        static QPointer<Holder> holder;
+        if (!holder) {
+            holder = new Holder(app);
+            app->installEventFilter(holder);
+        }
+        // A message box has no handler of ours: its answer closes it.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != modal && w->isVisible() && !qobject_cast<QMessageBox*>(w)) level.windows.append(w);
+    }
+    levels.push_back(std::move(level));
+}
+
+ModalScope::~ModalScope()
+{
+    // The innermost level still up is this one.
+    auto level = std::prev(levels.end());
+    while (!level->running) --level;
+    level->running = false;
+    new LevelEnd(level);
+}
+
+}  // namespace vesk::ui
