@@ -1,5 +1,6 @@
 #include "maps/MappaSquare.h"
 
+#include "common/Routines.h"
 #include "common/SharedState.h"
 #include "maps/Overlays.h"
 #include "platform/db/DbError.h"
@@ -119,6 +120,7 @@ MappaSquare::MappaSquare(QWidget* parent) : QMainWindow(parent)
     if (!picture_.isNull()) picture_ = picture_.convertToFormat(QImage::Format_RGB32);
     fitToPicture();
     DrawSquares();
+    PlaceNewWindow(this);
 }
 
 void MappaSquare::fitToPicture()

@@ -559,6 +559,7 @@ void registerAward(const QString& kind)
     ui::WindowRegistry::instance().registerKind(kind, [] {
         auto* w = new W;
         w->load();
+        PlaceNewWindow(w);
         return w;
     });
 }
