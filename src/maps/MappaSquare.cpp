@@ -8,6 +8,7 @@
 #include "platform/print/Printer.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowKeys.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -85,6 +86,7 @@ MappaSquare::MappaSquare(QWidget* parent) : QMainWindow(parent)
     cmRidisegna->setShortcut(Qt::Key_F5);
     addAction(cmRidisegna);
     ui::connectGuarded(cmRidisegna, &QAction::triggered, this, [this] { DrawSquares(); });
+    ui::closesByKeys(this);
 
     area_ = new QWidget(this);
     setCentralWidget(area_);
