@@ -711,7 +711,8 @@ void LogForm::ShowListView()
     FormViewTop = y() * kTwipsPerPixel;
     const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, width(), height());
     move(screenArea.left(), y());
-    resize(screenArea.width(), height());
+    // The frame as wide as the screen, the window's borders on it.
+    resize(screenArea.width() - (frameGeometry().width() - width()), height());
     setStatusWidth();
 }
 
