@@ -3,6 +3,7 @@
 #include "app/DbUtilities.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "data/SharedTables.h"
 #include "maps/MainMap.h"
 #include "platform/file/WholeFile.h"
@@ -20,10 +21,14 @@
 #include <unistd.h>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <cerrno>
 
 #ifndef VESK_DEVELOPMENT_FOLDER
@@ -50,6 +55,42 @@ bool lockHeld(const QString& path)
     return held;
 }
 
+// Brings a window to the front with the keyboard in Call once the windows
+// shown with it are on the screen: a window manager puts each window it
+// maps in front of the others.
+class FrontWhenShown : public QObject {
+public:
+    FrontWhenShown(QWidget* front, const QList<QWidget*>& shown) : QObject(front), front_(front)
+    {
+        for (QWidget* w : shown) shown_ << w;
+        connect(&timer_, &QTimer::timeout, this, [this] { check(); });
+        waited_.start();
+        timer_.start(kPollMs);
+    }
+
+private:
+    static constexpr int kPollMs = 20, kWaitMs = 2000;
+
+    void check()
+    {
+        const bool mapped = std::all_of(shown_.begin(), shown_.end(), [](const QPointer<QWidget>& w) {
+            return !w || !w->isVisible() || (w->windowHandle() && w->windowHandle()->isExposed());
+        });
+        if (!mapped && waited_.elapsed() < kWaitMs) return;
+        timer_.stop();
+        front_->raise();
+        front_->activateWindow();
+        auto* call = front_->findChild<QWidget*>(QStringLiteral("CallQso"));
+        if (call && call->isVisible()) call->setFocus(Qt::OtherFocusReason);
+        deleteLater();
+    }
+
+    QWidget* front_;
+    QList<QPointer<QWidget>> shown_;
+    QTimer timer_;
+    QElapsedTimer waited_;
+};
+
 }  // namespace
 
 void SaveDesktop()
@@ -64,11 +105,19 @@ void LoadDesktop()
 {
     const QString text = settings::get(QStringLiteral("Desktop"), QStringLiteral("Window"), QString());
     const QList<ui::DesktopCode> codes = ui::Registry::instance().desktopCodes();
+    QWidget* log = nullptr;
+    QList<QWidget*> shown;
     for (int i = 0; i < text.size(); i += 5) {
         const QString piece = text.mid(i, 5);
-        for (const ui::DesktopCode& c : codes)
-            if (piece == c.code) ui::WindowRegistry::instance().showShared(c.kind);
+        for (const ui::DesktopCode& c : codes) {
+            if (piece != c.code) continue;
+            QWidget* w = ui::WindowRegistry::instance().showShared(c.kind);
+            if (w) shown << w;
+            if (c.kind == kinds::Log) log = w;
+        }
     }
+    // The log window ends in front, ready for the next call.
+    if (log) new FrontWhenShown(log, shown);
 }
 
 void registerApp(ui::Registry& registry)

@@ -26,15 +26,6 @@ QPoint cascade(const QRect& available, const QPoint& origin, const std::optional
     return fitInside(next, available).topLeft();
 }
 
-bool offEveryScreen(const QRect& frame, const QList<QRect>& areas)
-{
-    const QRect top(frame.left(), frame.top(), frame.width(), kGrabHeight);
-    return std::none_of(areas.begin(), areas.end(), [&](const QRect& area) {
-        const QRect on = area.intersected(top);
-        return on.width() >= std::min(kGrabWidth, frame.width()) && on.height() >= kGrabHeight / 2;
-    });
-}
-
 QRect nearestArea(const QRect& frame, const QList<QRect>& areas)
 {
     QRect best = areas.value(0);
@@ -51,6 +42,11 @@ QRect nearestArea(const QRect& frame, const QList<QRect>& areas)
         }
     }
     return best;
+}
+
+QRect onScreen(const QRect& frame, const QList<QRect>& areas)
+{
+    return areas.isEmpty() ? frame : fitInside(frame, nearestArea(frame, areas));
 }
 
 }  // namespace vesk::placement

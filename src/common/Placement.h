@@ -1,7 +1,7 @@
 #pragma once
 
 // Where a window opens: the first place of a window with no kept placement,
-// and a kept placement brought back onto the screens.
+// and the rule that every window stands wholly on one screen.
 
 #include <QList>
 #include <QPoint>
@@ -12,10 +12,6 @@ namespace vesk::placement {
 
 // How far each window opened after another moves down and right.
 constexpr int kCascadeStep = 28;
-// A kept placement is reachable when this much of its top edge lies on a
-// screen's free area: enough to take the window by its title.
-constexpr int kGrabWidth = 40;
-constexpr int kGrabHeight = 16;
 
 // The top-left corner of a window of `frame` size that has no kept
 // placement: `origin` for the first, a step down and right of `previous`
@@ -25,14 +21,16 @@ constexpr int kGrabHeight = 16;
 // `available` wherever it fits.
 QPoint cascade(const QRect& available, const QPoint& origin, const std::optional<QPoint>& previous, const QSize& frame);
 
-// True when the top edge of `frame` lies on none of the areas.
-bool offEveryScreen(const QRect& frame, const QList<QRect>& areas);
-
 // `frame` made to fit `area`: no larger than it and moved inside it.
 QRect fitInside(const QRect& frame, const QRect& area);
 
 // The area that holds most of `frame`, or the one nearest to it; `areas`
 // must not be empty.
 QRect nearestArea(const QRect& frame, const QList<QRect>& areas);
+
+// Where a window of `frame` stands: wholly on the area that holds most of
+// it (or the nearest), moved there and made smaller only where it is larger
+// than the area. `frame` as it is when there are no areas.
+QRect onScreen(const QRect& frame, const QList<QRect>& areas);
 
 }  // namespace vesk::placement

@@ -16,12 +16,14 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QLocale>
+#include <QMargins>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -78,11 +80,67 @@ QList<QRect> availableAreas()
     return areas;
 }
 
-// The frame of a window not shown yet: its rectangle and a title bar.
-QSize frameSizeOf(const QWidget* w)
+// What the window manager adds around a window: its own frame once shown;
+// before that the main window's, or a title bar.
+QMargins decorationsOf(const QWidget* w)
 {
-    if (w->isVisible()) return w->frameGeometry().size();
-    return w->size() + QSize(0, w->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QWidget* framed = w->isVisible() ? w : MainWindow.data();
+    if (framed && framed->isVisible()) {
+        const QRect f = framed->frameGeometry(), g = framed->geometry();
+        return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    }
+    return QMargins(0, w->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+}
+
+// The frame of a window: where it stands (x() and y() are the frame's) and
+// its size with the decorations.
+QRect frameOf(const QWidget* w) { return QRect(w->pos(), w->size().grownBy(decorationsOf(w))); }
+
+// Puts a window's frame at `frame`, the window made smaller where the frame is.
+void setFrame(QWidget* w, const QRect& frame)
+{
+    const QSize size = frame.size().shrunkBy(decorationsOf(w));
+    if (size != w->size()) w->resize(size);
+    w->move(frame.topLeft());
+}
+
+// Once the window manager has framed a window just shown, its real frame
+// is brought wholly onto the screen, as its guessed one was before.
+class OnScreenWhenFramed : public QObject {
+public:
+    explicit OnScreenWhenFramed(QWidget* w) : QObject(w), w_(w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QWindow* handle = w_->windowHandle();
+        if (watched == w_ && event->type() == QEvent::Show && handle) {
+            handle->removeEventFilter(this);
+            handle->installEventFilter(this);
+        } else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+            handle->removeEventFilter(this);
+            w_->removeEventFilter(this);
+            const QRect frame = w_->frameGeometry(), shown = placement::onScreen(frame, availableAreas());
+            if (shown != frame) setFrame(w_, shown);
+        }
+        return false;
+    }
+
+private:
+    QWidget* w_;
+};
+
+// A window stands wholly on the screen that holds most of it. Until it is
+// shown its decorations are a guess, and a window manager may take a place
+// given before for the client area's: the rule holds again for the real
+// frame once the window is on the screen.
+void keepOnScreen(QWidget* w)
+{
+    setFrame(w, placement::onScreen(frameOf(w), availableAreas()));
+    static const char* const kWatched = "veskOnScreenWhenFramed";
+    if (w->property(kWatched).toBool()) return;
+    w->setProperty(kWatched, true);
+    new OnScreenWhenFramed(w);
 }
 
 // A window that is not hidden again after it was shown.
@@ -90,18 +148,12 @@ bool stillOpen(const QWidget* w) { return w && !(w->testAttribute(Qt::WA_WState_
 
 // The first place of a window with no kept placement: below the main
 // window's menu bar, cascaded from the window placed before it. The main
-// window itself (or a window without one) keeps its designed place, inside
-// the screen.
+// window itself (or a window without one) keeps its designed place.
 void placeNew(QWidget* w)
 {
-    const QSize frame = frameSizeOf(w);
     QWidget* anchor = MainWindow;
-    if (!anchor || anchor == w || !anchor->isVisible()) {
-        const QScreen* screen = QGuiApplication::screenAt(w->pos());
-        if (!screen) screen = QGuiApplication::primaryScreen();
-        if (screen) w->move(placement::fitInside(QRect(w->pos(), frame), screen->availableGeometry()).topLeft());
-        return;
-    }
+    if (!anchor || anchor == w || !anchor->isVisible()) return;
+    const QSize frame = frameOf(w).size();
     const auto* bar = anchor->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
     // A window manager may take the place of a window not shown yet for its
     // client area: leave room for a title bar like the main window's.
@@ -114,11 +166,9 @@ void placeNew(QWidget* w)
     QRect room = anchor->screen()->availableGeometry();
     if (room.bottom() - top > room.height() / 2) room.setTop(std::max(room.top(), top));
     const QSize fits = frame.boundedTo(room.size());
-    if (fits != frame) w->resize(w->size() - (frame - fits));
     std::optional<QPoint> previous;
-    if (stillOpen(lastCascaded) && lastCascaded != w)
-        previous = lastCascaded->isVisible() ? lastCascaded->geometry().topLeft() : lastCascaded->pos();
-    w->move(placement::cascade(room, QPoint(anchor->x(), top), previous, fits));
+    if (stillOpen(lastCascaded) && lastCascaded != w) previous = lastCascaded->pos();
+    setFrame(w, QRect(placement::cascade(room, QPoint(anchor->x(), top), previous, fits), fits));
     lastCascaded = w;
 }
 
@@ -133,19 +183,15 @@ void LoadWindowPos(QWidget* w, const QString& section)
     };
     const auto x = kept("X"), y = kept("Y");
     w->resize(kept("W").value_or(w->width()), kept("H").value_or(w->height()));
-    if (!x || !y) {
-        placeNew(w);
-        return;
-    }
-    // The frame's position, as x() and y() give it back; brought back when
-    // it lies off every screen (a screen taken away since).
-    QRect rect(QPoint(*x, *y), w->size());
-    const QList<QRect> areas = availableAreas();
-    if (!areas.isEmpty() && placement::offEveryScreen(rect, areas)) {
-        rect = placement::fitInside(rect, placement::nearestArea(rect, areas));
-        w->resize(rect.size());
-    }
-    w->move(rect.topLeft());
+    if (x && y) w->move(*x, *y);  // the frame's position, as x() and y() give it back
+    else placeNew(w);
+    keepOnScreen(w);
+}
+
+void PlaceNewWindow(QWidget* w)
+{
+    placeNew(w);
+    keepOnScreen(w);
 }
 
 void SaveWindowPos(QWidget* w, const QString& section)

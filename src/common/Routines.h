@@ -31,10 +31,13 @@ QString GetSettingNum(const QString& section, const QString& key);
 
 // Placement in twips under "X", "Y", "W", "H". With none kept, a window
 // opens below the main window's menu bar, cascaded from the one opened
-// before it; a kept one that lies off every screen is brought back onto one.
+// before it. Either way it opens wholly on the screen that holds most of
+// it, moved there, and made smaller only when larger than the screen.
 constexpr int kTwipsPerPixel = 15;
 void LoadWindowPos(QWidget* window, const QString& section);
 void SaveWindowPos(QWidget* window, const QString& section);
+// A window that keeps no placement opens as one with none kept does.
+void PlaceNewWindow(QWidget* window);
 
 // A list box or a combo box, as the fillers and SelectListItem see it. A list
 // whose "Tag" property is "MULTI" takes marks instead of a current entry.

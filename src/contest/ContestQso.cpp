@@ -14,6 +14,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/StatusHints.h"
+#include "platform/ui/WindowKeys.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QAction>
@@ -134,6 +135,7 @@ ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
     ui::connectGuarded(QC, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { UpdateQso(i.row()); });
     // Enter on a row opens it for update, as a double click does.
     QC->installEventFilter(this);
+    ui::tabLeavesGrid(QC);
 
     resize(9000 / kTwipsPerPixel, 4500 / kTwipsPerPixel);
     LoadWindowPos(this, kSection);

@@ -7,6 +7,7 @@
 #include "platform/db/JetText.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/StatusHints.h"
+#include "platform/ui/WindowKeys.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QCloseEvent>
@@ -60,6 +61,7 @@ ContestSearch::ContestSearch(QWidget* parent) : QDialog(parent)
     connect(Spread1, &QTableWidget::cellClicked, this, [this](int row, int) { pickRow(row); });
     // Enter picks the row the keyboard is on, as a click does.
     ui::onEnter(Spread1, [this](const QModelIndex& cell) { pickRow(cell.row()); });
+    ui::tabLeavesGrid(Spread1);
 
     resize(4800 / kTwipsPerPixel, 3600 / kTwipsPerPixel);
     LoadWindowPos(this, kSection);

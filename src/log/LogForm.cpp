@@ -22,6 +22,7 @@
 #include "platform/ui/Registry.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/Triggers.h"
+#include "platform/ui/WindowKeys.h"
 #include "platform/ui/WindowRegistry.h"
 #include "ui_LogForm.h"
 
@@ -182,6 +183,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     DataLog->setObjectName(QStringLiteral("DataLog"));
     ui->DataGrid1->setModel(DataLog);
     showRowSelectors(ui->DataGrid1, 1);
+    ui::tabLeavesGrid(ui->DataGrid1);
     // A row selector or a column heading selects: that is the row action.
     ui::connectGuarded(ui->DataGrid1->verticalHeader(), &QHeaderView::sectionClicked, this,
                        [this] { listRowAction(); });
@@ -705,7 +707,8 @@ void LogForm::ShowListView()
     FormViewTop = y() * kTwipsPerPixel;
     const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, width(), height());
     move(screenArea.left(), y());
-    resize(screenArea.width(), height());
+    // The frame as wide as the screen, the window's borders on it.
+    resize(screenArea.width() - (frameGeometry().width() - width()), height());
     setStatusWidth();
 }
 

@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
+#include "platform/ui/WindowKeys.h"
 #include "ui_OldQsoForm.h"
 
 #include <QCloseEvent>
@@ -28,6 +29,8 @@ PreviousQsoWindow::PreviousQsoWindow(const Kind& kind, QWidget* parent)
     DataLog->setObjectName(QStringLiteral("DataLog"));
     ui->DataGrid1->setModel(DataLog);
     showRowSelectors(ui->DataGrid1, 0);
+    ui::tabLeavesGrid(ui->DataGrid1);
+    ui::closesByKeys(this);
     // A row selector or a column heading selects: that is the row action.
     ui::connectGuarded(ui->DataGrid1->verticalHeader(), &QHeaderView::sectionClicked, this, [this] { rowSelected(); });
     ui::connectGuarded(ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,

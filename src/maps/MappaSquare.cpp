@@ -1,5 +1,6 @@
 #include "maps/MappaSquare.h"
 
+#include "common/Routines.h"
 #include "common/SharedState.h"
 #include "maps/Overlays.h"
 #include "platform/db/DbError.h"
@@ -7,6 +8,7 @@
 #include "platform/print/Printer.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowKeys.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -84,6 +86,7 @@ MappaSquare::MappaSquare(QWidget* parent) : QMainWindow(parent)
     cmRidisegna->setShortcut(Qt::Key_F5);
     addAction(cmRidisegna);
     ui::connectGuarded(cmRidisegna, &QAction::triggered, this, [this] { DrawSquares(); });
+    ui::closesByKeys(this);
 
     area_ = new QWidget(this);
     setCentralWidget(area_);
@@ -119,6 +122,7 @@ MappaSquare::MappaSquare(QWidget* parent) : QMainWindow(parent)
     if (!picture_.isNull()) picture_ = picture_.convertToFormat(QImage::Format_RGB32);
     fitToPicture();
     DrawSquares();
+    PlaceNewWindow(this);
 }
 
 void MappaSquare::fitToPicture()

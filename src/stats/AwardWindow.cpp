@@ -14,6 +14,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowKeys.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QMap>
@@ -184,6 +185,8 @@ AwardWindow::AwardWindow(const QString& kind, QWidget* parent)
     Spread1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Spread1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Spread1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui::tabLeavesGrid(Spread1);
+    ui::closesByKeys(this);
     int width = 0;
     for (int c = 0; c < award_.header.size(); ++c) {
         const int w = award_.widths.value(c, -1);
@@ -552,6 +555,7 @@ void registerAward(const QString& kind)
     ui::WindowRegistry::instance().registerKind(kind, [] {
         auto* w = new W;
         w->load();
+        PlaceNewWindow(w);
         return w;
     });
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowKeys.h"
 #include "platform/ui/WindowRegistry.h"
 #include "tables/User.h"
 #include "ui_TabellaPrefissi.h"
@@ -91,7 +92,7 @@ TabellaPrefissi::TabellaPrefissi(QWidget* parent)
 
     // Keys: Tab leaves the grid, the arrows move in it; Enter on a row picks it as a double click does (picker mode);
     // Ctrl+O sorts by the column of the current cell as a click on its heading does.
-    Spread1->setTabKeyNavigation(false);
+    ui::tabLeavesGrid(Spread1);
     if (pickerMode()) ui::onEnter(Spread1, [this](const QModelIndex&) { pick(); });
     auto* sort = new QAction(Spread1);
     sort->setObjectName(QStringLiteral("sortKey"));

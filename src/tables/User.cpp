@@ -10,6 +10,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowKeys.h"
 #include "ui_User.h"
 
 #include <QAction>
@@ -293,8 +294,8 @@ void User::setUpKeys()
     // stands after the last button in the chain, would hand it on to its bar.
     ui->TabStrip1->setFocusProxy(nullptr);
     ui->TabStrip1->setFocusPolicy(Qt::NoFocus);
-    // Tab leaves the grid; the arrows move between its cells.
-    DBGrid1->setTabKeyNavigation(false);
+    // Tab leaves the grid, also from a cell being edited; the arrows move between its cells.
+    ui::tabLeavesGrid(DBGrid1);
     ui->File1->setToolTip(QStringLiteral("Invio: il file scelto va in \"File wav\""));
     ui::onEnter(ui->File1, [this](const QModelIndex& index) { ui->CallFile->setText(index.data().toString()); });
 }

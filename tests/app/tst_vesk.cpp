@@ -495,6 +495,52 @@ private slots:
         reg.closeAll({&w});
     }
 
+    // Load Desktop with the real windows, none with a kept placement: each
+    // one wholly on the screen, none on another's place, and the log window
+    // (when it is among them, wherever it stands in the text) in front with
+    // the keyboard in Call; without it the last one shown has the keyboard.
+    void loadDesktopLeavesTheLogInFront_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("active");
+        QTest::newRow("log first") << "LOG  HRD  HRDMOOLDQSOLQSL" << kinds::Log;
+        QTest::newRow("log between") << "HRD  LOG  OLQSL" << kinds::Log;
+        QTest::newRow("no log") << "HRD  OLDQS" << kinds::OldQso;
+    }
+    void loadDesktopLeavesTheLogInFront()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, active);
+        registerLogWindows();
+        registerWorkedGrids();
+        Vesk w;
+        QVERIFY(w.load(folder->path()));
+        w.show();
+        test::activate(&w);
+        settings::save("Desktop", "Window", stored);
+        w.runMenu("cmLoadDesktop");
+        auto& reg = ui::WindowRegistry::instance();
+        QWidget* front = reg.sharedIfLoaded(active);
+        QVERIFY(front);
+        QTRY_COMPARE(QApplication::activeWindow(), front);
+        if (active == kinds::Log) {
+            // It stays in front: nothing comes up after it.
+            QTest::qWait(100);
+            QCOMPARE(QApplication::activeWindow(), front);
+            QCOMPARE(test::focusName(), QString("CallQso"));
+        }
+        const QRect area = w.screen()->availableGeometry();
+        QList<QPoint> places;
+        for (QWidget* opened : reg.loaded()) {
+            if (opened == &w) continue;
+            QVERIFY2(area.contains(opened->frameGeometry()), qPrintable(opened->objectName()));
+            QVERIFY2(!places.contains(opened->pos()), qPrintable(opened->objectName()));
+            places << opened->pos();
+        }
+        QCOMPARE(places.size(), stored.size() / 5);
+        reg.closeAll({&w});
+    }
+
     void mapAreaFillsTheClientArea()
     {
         Vesk w;

@@ -163,9 +163,10 @@ private slots:
         QCOMPARE(settings::get("OldQso", "X"), QString("-60"));
         QCOMPARE(settings::get("OldQso", "Y"), QString(" 300"));
         QCOMPARE(settings::get("OldQso", "W"), QString(" 6000"));
+        // Read back onto the screen: the frame may not stand off its left edge.
         QWidget other;
         LoadWindowPos(&other, "OldQso");
-        QCOMPARE(other.pos(), QPoint(-4, 20));
+        QCOMPARE(other.pos(), QPoint(0, 20));
         QCOMPARE(other.size(), QSize(400, 300));
         // Only the normal state is written.
         for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized}) {
@@ -227,31 +228,95 @@ private slots:
         QVERIFY(available.contains(QRect(got, frame.boundedTo(available.size()))));
     }
 
-    // A kept rectangle on two screens side by side (the second one shorter):
-    // left where its title can be reached, otherwise moved whole onto the
-    // screen it is nearest to.
-    void keptRectangleOffTheScreens_data()
+    // The one rule of every window's place, on two screens side by side
+    // (the second one shorter): wholly on the screen that holds most of the
+    // frame, or the nearest; moved, and made smaller only where larger.
+    void onScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("shown");
+        QTest::newRow("inside") << QRect(100, 100, 400, 300) << QRect(100, 100, 400, 300);
+        QTest::newRow("off the bottom") << QRect(100, 595, 292, 420) << QRect(100, 280, 292, 420);
+        QTest::newRow("off the right of the second screen") << QRect(1600, 100, 400, 300) << QRect(1400, 100, 400, 300);
+        QTest::newRow("partly off the left edge") << QRect(-60, 20, 400, 300) << QRect(0, 20, 400, 300);
+        QTest::newRow("above") << QRect(100, -400, 400, 300) << QRect(100, 0, 400, 300);
+        QTest::newRow("far left") << QRect(-3000, 100, 400, 300) << QRect(0, 100, 400, 300);
+        QTest::newRow("larger than its screen") << QRect(-5000, 0, 1200, 900) << QRect(0, 0, 1000, 700);
+        QTest::newRow("taller than the second screen only") << QRect(1100, 50, 400, 650) << QRect(1100, 0, 400, 600);
+        QTest::newRow("across both, most on the second") << QRect(900, 100, 400, 300) << QRect(1000, 100, 400, 300);
+        QTest::newRow("across both, most on the first") << QRect(700, 100, 400, 300) << QRect(600, 100, 400, 300);
+        QTest::newRow("below the second screen") << QRect(1200, 650, 400, 300) << QRect(1200, 300, 400, 300);
+        QTest::newRow("a screen taken away") << QRect(2500, 100, 400, 300) << QRect(1400, 100, 400, 300);
+    }
+    void onScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, shown);
+        const QList<QRect> screens{QRect(0, 0, 1000, 700), QRect(1000, 0, 800, 600)};
+        QCOMPARE(placement::onScreen(frame, screens), shown);
+        QCOMPARE(placement::onScreen(frame, {}), frame);
+    }
+
+    // A kept placement through LoadWindowPos on this screen (800 x 800),
+    // rows as frames: the window opens wholly on the screen, its size kept
+    // unless larger.
+    void keptPlacementOnTheScreen_data()
     {
         QTest::addColumn<QRect>("kept");
         QTest::addColumn<QRect>("shown");
-        QTest::newRow("inside") << QRect(100, 100, 400, 300) << QRect(100, 100, 400, 300);
-        QTest::newRow("partly off the left edge") << QRect(-60, 20, 400, 300) << QRect(-60, 20, 400, 300);
-        QTest::newRow("title on the second screen") << QRect(1500, 500, 400, 300) << QRect(1500, 500, 400, 300);
-        QTest::newRow("far left") << QRect(-3000, 100, 400, 300) << QRect(0, 100, 400, 300);
-        QTest::newRow("above") << QRect(100, -400, 400, 300) << QRect(100, 0, 400, 300);
-        QTest::newRow("below the second screen") << QRect(1200, 650, 400, 300) << QRect(1200, 300, 400, 300);
-        QTest::newRow("a screen taken away") << QRect(2500, 100, 400, 300) << QRect(1400, 100, 400, 300);
-        QTest::newRow("larger than its screen") << QRect(-5000, 0, 1200, 900) << QRect(0, 0, 1000, 700);
+        QTest::newRow("inside") << QRect(100, 80, 300, 200) << QRect(100, 80, 300, 200);
+        QTest::newRow("off the bottom") << QRect(100, 700, 300, 200) << QRect(100, 600, 300, 200);
+        QTest::newRow("off the right") << QRect(700, 80, 300, 200) << QRect(500, 80, 300, 200);
+        QTest::newRow("off the left") << QRect(-60, 80, 300, 200) << QRect(0, 80, 300, 200);
+        QTest::newRow("above") << QRect(100, -50, 300, 200) << QRect(100, 0, 300, 200);
+        QTest::newRow("larger than the screen") << QRect(10, 10, 1000, 900) << QRect(0, 0, 800, 800);
     }
-    void keptRectangleOffTheScreens()
+    void keptPlacementOnTheScreen()
     {
         QFETCH(QRect, kept);
         QFETCH(QRect, shown);
-        const QList<QRect> screens{QRect(0, 0, 1000, 700), QRect(1000, 0, 800, 600)};
-        QRect got = kept;
-        if (placement::offEveryScreen(kept, screens))
-            got = placement::fitInside(kept, placement::nearestArea(kept, screens));
-        QCOMPARE(got, shown);
+        QWidget main;  // its decorations are the guess for windows not shown yet
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        MainWindow = &main;
+        QCOMPARE(main.screen()->availableGeometry(), QRect(0, 0, 800, 800));
+        // Kept as SaveWindowPos keeps it: the frame's corner, the client's size.
+        const QRect f = main.frameGeometry(), g = main.geometry();
+        const QSize client = kept.size() - (f.size() - g.size());
+        for (const auto& [key, value] :
+             {std::pair{"X", kept.x()}, {"Y", kept.y()}, {"W", client.width()}, {"H", client.height()}})
+            settings::save("Hrd", key, QString::number(value * kTwipsPerPixel));
+        QWidget w;
+        LoadWindowPos(&w, "Hrd");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.frameGeometry(), shown);
+        MainWindow = nullptr;
+    }
+
+    // Decorations guessed too small (a main window without any): the real
+    // frame, known once the window is on the screen, is brought onto it.
+    void realFrameBroughtOntoTheScreen()
+    {
+        QWidget main;
+        main.setWindowFlag(Qt::FramelessWindowHint);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QCOMPARE(main.frameGeometry(), main.geometry());
+        MainWindow = &main;
+        const QRect area = main.screen()->availableGeometry();
+        settings::save("Hrd", "X", QString::number(100 * kTwipsPerPixel));
+        settings::save("Hrd", "Y", QString::number((area.bottom() - 50) * kTwipsPerPixel));
+        QWidget w;
+        w.resize(300, 200);
+        LoadWindowPos(&w, "Hrd");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.frameGeometry() != w.geometry());
+        QTRY_VERIFY2(area.contains(w.frameGeometry()), qPrintable(QDebug::toString(w.frameGeometry())));
+        QCOMPARE(w.frameGeometry().bottom(), area.bottom());
+        QCOMPARE(w.size(), QSize(300, 200));
+        MainWindow = nullptr;
     }
 
     // LoadWindowPos on this screen: a window with no kept placement opens

@@ -16,6 +16,7 @@
 #include "platform/ui/Registry.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/GridKeys.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
@@ -635,20 +636,32 @@ private slots:
 
     // The picker by keyboard: it opens on the first contest, the arrows move,
     // Enter picks as a click does (the row of field names picks nothing), and
-    // Escape closes it picking nothing.
+    // Escape closes it picking nothing. Tab and Shift+Tab leave the grid,
+    // its only field: the cell stays; "cell" is the current cell before an
+    // Escape closes the picker.
     void pickerByKeyboard_data()
     {
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QString>("shown");  // the name in the header afterwards
-        QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << "Marconi";
-        QTest::newRow("Down, Down, Enter") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter} << "Field Day";
-        QTest::newRow("field names") << QList<int>{Qt::Key_Up, Qt::Key_Return} << "typed";
-        QTest::newRow("Escape") << QList<int>{Qt::Key_Down, Qt::Key_Escape} << "typed";
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << "Marconi"
+                               << "";
+        QTest::newRow("Down, Down, Enter") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter} << "Field Day"
+                                           << "";
+        QTest::newRow("field names") << QList<int>{Qt::Key_Up, Qt::Key_Return} << "typed"
+                                     << "";
+        QTest::newRow("Escape") << QList<int>{Qt::Key_Down, Qt::Key_Escape} << "typed"
+                                << "";
+        QTest::newRow("Down, Right, Tab") << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Tab} << "typed"
+                                          << "2,1";
+        QTest::newRow("Shift+Tab") << QList<int>{Qt::Key_Backtab} << "typed"
+                                   << "1,0";
     }
     void pickerByKeyboard()
     {
         QFETCH(QList<int>, keys);
         QFETCH(QString, shown);
+        QFETCH(QString, cell);
         insertContests();
         Contest* w = test::showNewActive<Contest>(kinds::Contest);
         w->buttonClick("cmClear");
@@ -662,6 +675,10 @@ private slots:
             QVERIFY(qobject_cast<QTableWidget*>(QApplication::focusWidget()));
             for (int key : keys)
                 if (picker && picker->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            if (!cell.isEmpty()) {
+                QCOMPARE(test::currentCell(), cell);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
             QVERIFY(!picker || !picker->isVisible());
         });
         test::activate(w);

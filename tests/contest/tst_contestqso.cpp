@@ -21,6 +21,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
 #include "support/FieldNames.h"
+#include "support/GridKeys.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
@@ -174,7 +175,10 @@ private slots:
     }
 
     // The list by keyboard alone, from its grid: Enter on a row opens it for
-    // update, each menu command answers its own Alt key.
+    // update, each menu command answers its own Alt key, the arrows move
+    // between the cells and Tab leaves the grid (its only field: the cell
+    // stays); Escape leaves this working window open. "cell" is the current
+    // cell afterwards.
     void listByKeyboard_data()
     {
         QTest::addColumn<QKeySequence>("keys");
@@ -186,6 +190,11 @@ private slots:
         QTest::newRow("Alt+C") << QKeySequence(Qt::ALT | Qt::Key_C) << "check call";
         QTest::newRow("Alt+T") << QKeySequence(Qt::ALT | Qt::Key_T) << "S&top call";
         QTest::newRow("Alt+T twice") << QKeySequence(Qt::ALT | Qt::Key_T, Qt::ALT | Qt::Key_T) << "S&tart call";
+        QTest::newRow("Up, Right") << QKeySequence(Qt::Key_Up, Qt::Key_Right) << "cell 0,1";
+        QTest::newRow("Tab") << QKeySequence(Qt::Key_Tab) << "cell 1,0";
+        QTest::newRow("Right, Shift+Tab")
+            << QKeySequence(QKeyCombination(Qt::Key_Right), Qt::SHIFT | Qt::Key_Backtab) << "cell 1,1";
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape) << "cell 1,0";
     }
     void listByKeyboard()
     {
@@ -205,6 +214,12 @@ private slots:
         });
         for (int i = 0; i < keys.count(); ++i) QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys[i]));
         ui::setModalHandler({});
+        if (effect.startsWith("cell ")) {
+            QVERIFY(l->isVisible());
+            QCOMPARE(test::currentCell(), effect.mid(5));
+            QVERIFY(seen.isEmpty());
+            effect = l->cmAutoCall->text();
+        }
         if (ui::WindowRegistry::instance().sharedIfLoaded(kinds::CheckCallContest)) seen << "check call";
         if (seen.isEmpty()) seen << l->cmAutoCall->text();
         QCOMPARE(seen, QStringList{effect});

@@ -1558,7 +1558,7 @@ private slots:
         QVERIFY(!w->cmKavo->isEnabled());
         const QRect screen = w->screen()->availableGeometry();
         QCOMPARE(w->x(), screen.left());
-        QCOMPARE(w->width(), screen.width());
+        QCOMPARE(w->frameGeometry().width(), screen.width());
         QCOMPARE(w->FormViewLeft, formPos.x() * 15);
 
         // Newest first; equal dates by QSO number in both orders.

@@ -20,6 +20,8 @@
 #include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
+#include "support/GridKeys.h"
+#include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
@@ -530,6 +532,53 @@ private slots:
         QCOMPARE(log->ui->QsoNr->text(), shown);
         QVERIFY(log->ui->cmSearch->isChecked());
         QTRY_VERIFY(log->isActiveWindow());
+    }
+
+    // The grids by keys: the arrows move between the cells, Tab and
+    // Shift+Tab leave the grid (the only field of these windows: the cell
+    // stays where it was); Escape and Ctrl+W close the previous-QSO windows.
+    // "cell" is the current cell at the end, "" for a window closed.
+    void gridKeys_data()
+    {
+        QTest::addColumn<QString>("window");  // "list": the log window's list view
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("list view: arrows") << "list" << QStringList{"Right", "Down", "Down"} << "2,1";
+        QTest::newRow("list view: Tab") << "list" << QStringList{"Down", "Tab", "@DataGrid1"} << "1,0";
+        QTest::newRow("list view: Shift+Tab") << "list" << QStringList{"Right", "Shift+Tab", "@DataGrid1"} << "0,1";
+        QTest::newRow("Old Qso: arrows") << kinds::OldQso << QStringList{"Down", "Right", "Up"} << "0,1";
+        QTest::newRow("Old Qso: Tab and Shift+Tab")
+            << kinds::OldQso << QStringList{"Down", "Tab", "@DataGrid1", "Shift+Tab", "@DataGrid1"} << "1,0";
+        QTest::newRow("Old Qso: Escape") << kinds::OldQso << QStringList{"Down", "Esc"} << "";
+        QTest::newRow("Old Qso: Ctrl+W") << kinds::OldQso << QStringList{"Ctrl+W"} << "";
+        QTest::newRow("Old Qso with Locator: arrows and Tab")
+            << kinds::OldQsoLocator << QStringList{"Right", "Tab", "Down", "@DataGrid1"} << "1,1";
+        QTest::newRow("Old Qso with Locator: Escape") << kinds::OldQsoLocator << QStringList{"Esc"} << "";
+        QTest::newRow("Old Qso with Locator: Ctrl+W") << kinds::OldQsoLocator << QStringList{"Ctrl+W"} << "";
+    }
+    void gridKeys()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, cell);
+        LogForm* log = openLog();
+        QPointer<QWidget> w = log;
+        if (window == "list") {
+            pressKeys(QKeySequence(Qt::CTRL | Qt::Key_L));
+        } else {
+            auto* old = qobject_cast<PreviousQsoWindow*>(registry().showShared(window));
+            old->DataLog->setRecordSource(QStringLiteral("SELECT * FROM Log ORDER BY DataQso,QsoNr"));
+            old->DataLog->requery();
+            test::activate(old);
+            old->ui->DataGrid1->setCurrentIndex(old->DataLog->index(0, 0));
+            w = old;
+        }
+        QCOMPARE(focusName(), QString("DataGrid1"));
+        QCOMPARE(test::currentCell(), QString("0,0"));
+        test::runKeys(keys);
+        QCOMPARE(w && w->isVisible(), !cell.isEmpty());
+        if (!cell.isEmpty()) QCOMPARE(test::currentCell(), cell);
+        QVERIFY(log->isVisible());
     }
 
     // ---- the QSL label window ----

@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
@@ -202,8 +203,8 @@ private slots:
     }
 
     // The window by keys alone: F5 draws the circles again (here of a square
-    // the table gained since the window opened), the menu's access keys, and
-    // the keys that scroll the map.
+    // the table gained since the window opened), the menu's access keys, the
+    // keys that scroll the map, and Escape and Ctrl+W that close it.
     void keysOfTheWindow_data()
     {
         QTest::addColumn<QStringList>("keys");
@@ -216,6 +217,8 @@ private slots:
         QTest::newRow("Right") << QStringList{"Right"} << "scrolled:1,0";
         QTest::newRow("End") << QStringList{"End"} << "scrolled:max,max";
         QTest::newRow("End, Home") << QStringList{"End", "Home"} << "scrolled:0,0";
+        QTest::newRow("Escape") << QStringList{"Down", "Esc"} << "closed";
+        QTest::newRow("Ctrl+W") << QStringList{"Ctrl+W"} << "closed";
     }
     void keysOfTheWindow()
     {
@@ -236,10 +239,16 @@ private slots:
         QCOMPARE(edge(w->picture(), added), Qt::white);
         MainDatabase->execute("INSERT INTO Square (Square,X,Y) VALUES ('JN47',50,400)");
         SquareTable->requery();
+        const QPointer<MappaSquare> alive(w);
         for (const QString& k : keys) {
             const QKeyCombination key = QKeySequence::fromString(k)[0];
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, key.key(),
                             key.keyboardModifiers());
+        }
+        QCOMPARE(alive && alive->isVisible(), effect != "closed");
+        if (effect == "closed") {
+            print::setPrinterFactory(nullptr);
+            return;
         }
         QCOMPARE(edge(w->picture(), added), effect == "circle" || effect == "only squares" ? kRed : Qt::white);
         QCOMPARE(w->picture().pixelColor(10, 10) == w->palette().color(QPalette::Window), effect == "only squares");

@@ -11,6 +11,7 @@
 #include "stats/AwardWindow.h"
 #include "stats/Registration.h"
 #include "stats/StatSel.h"
+#include "support/GridKeys.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
@@ -612,9 +613,11 @@ private slots:
     }
 
     // Each window by keys alone: Enter lists the QSOs of the current row (the
-    // first one when the window opens), the menus answer their access keys.
-    // "page" is the HTML page written, "dated" that page by date (its rows
-    // through SLog), "window" the square map opened.
+    // first one when the window opens), the menus answer their access keys,
+    // the arrows move between the cells and Tab leaves the grid (its only
+    // field: the cell stays), Escape and Ctrl+W close the window. "page" is
+    // the HTML page written, "dated" that page by date (its rows through
+    // SLog), "window" the square map opened, "cell" the current cell.
     void keysOfEachWindow_data()
     {
         QTest::addColumn<QString>("kind");
@@ -644,6 +647,14 @@ private slots:
             << kinds::SProvincie << QStringList{"Alt+G", "P"} << "page:Provincie";
         QTest::newRow("province: page by date") << kinds::SProvincie << QStringList{"Alt+G", "D"} << "dated:Provincie";
         QTest::newRow("province: map") << kinds::SProvincie << QStringList{"Alt+M"} << "map:ITALIA12:34:56";
+        QTest::newRow("field: arrows") << kinds::SField << QStringList{"Right", "Down"} << "cell:2,1";
+        QTest::newRow("field: Tab") << kinds::SField << QStringList{"Tab", "@Spread1"} << "cell:1,0";
+        QTest::newRow("country: Shift+Tab")
+            << kinds::SCountry << QStringList{"Down", "Shift+Tab", "@Spread1"} << "cell:2,0";
+        QTest::newRow("field: Escape") << kinds::SField << QStringList{"Esc"} << "closed:";
+        QTest::newRow("country: Ctrl+W") << kinds::SCountry << QStringList{"Down", "Ctrl+W"} << "closed:";
+        QTest::newRow("square: Escape in the open menu closes the menu")
+            << kinds::SSQuare << QStringList{"Alt+G", "Esc"} << "open:";
     }
     void keysOfEachWindow()
     {
@@ -670,6 +681,7 @@ private slots:
         const QString opened = SelectionFilter;
         test::activate(w);
         QCOMPARE(QApplication::focusWidget(), w->Spread1);
+        const QPointer<AwardWindow> alive(w);
         test::runKeys(keys);
         QVERIFY(!QApplication::activePopupWidget());
         const QString what = effect.section(':', 0, 0), value = effect.section(':', 1);
@@ -682,6 +694,8 @@ private slots:
         const int dated = test::fileRows(MainDatabase->path(), "SELECT count(*) FROM SLog").value(0).toInt();
         QCOMPARE(dated > 0, what == "dated");
         MapRequest = nullptr;
+        QCOMPARE(alive && alive->isVisible(), what != "closed");
+        if (what == "cell") QCOMPARE(test::currentCell(), value);
     }
 
     // The menus of each window: every command has an access key, none

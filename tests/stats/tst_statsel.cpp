@@ -281,7 +281,8 @@ private slots:
 
     // Keys alone: a band by typing its number (its leading blanks ignored),
     // the lists' pop-up menu by Shift+F10 and its access keys, the note
-    // picker by F4; Enter then confirms what the keys chose.
+    // picker by F4, the lists left by Tab; Enter then confirms what the keys
+    // chose.
     void keysChooseWithoutTheMouse_data()
     {
         QTest::addColumn<QString>("field");
@@ -298,6 +299,10 @@ private slots:
         QTest::newRow("every mode") << "Modo" << QStringList{"Shift+F10", "S", "Return"} << "WHERE Banda='  2 m'";
         QTest::newRow("no mode") << "Modo" << QStringList{"Shift+F10", "D", "Return"} << "WHERE Banda='  2 m'";
         QTest::newRow("note picked") << "Note" << QStringList{"F4", "Return"} << pre + " AND Note LIKE '*[[]IOTA]*'";
+        QTest::newRow("lists: the arrows move, Tab and Shift+Tab leave")
+            << "Modo" << QStringList{"Down",      "Up",    "Tab",       "@Propagazione", "Down",
+                                     "Shift+Tab", "@Modo", "Shift+Tab", "@Banda",        "Return"}
+            << pre;
     }
     void keysChooseWithoutTheMouse()
     {

@@ -578,6 +578,12 @@ private slots:
             << "DL|DL|14|28|EU" << QStringList{"5", "5", "14", "15", "15", "30"} << true;
         QTest::newRow("editor: Escape closes") << false << QStringList{"Esc"} << "CANCEL"
                                                << "||||" << zones << false;
+        QTest::newRow("editor: Tab in a cell being edited keeps the edit and leaves the grid")
+            << false << QStringList{"Shift+Tab", "Right", "Right", "F2", "End", "'1", "Tab", "@Codice"} << ""
+            << "DL|DL|14|28|EU" << QStringList{"141", "15", "15", "5", "30", "5"} << true;
+        QTest::newRow("editor: Shift+Tab in a cell being edited keeps the edit and goes back")
+            << false << QStringList{"Shift+Tab", "Down", "Right", "Right", "'7", "Shift+Tab", "Tab", "@Spread1"} << ""
+            << "I|I|15|28|EU" << QStringList{"14", "7", "15", "5", "30", "5"} << true;
     }
 
     void keys()

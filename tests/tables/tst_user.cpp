@@ -500,10 +500,18 @@ private slots:
             << QStringList{"Tab", "Tab", "'Lecco", "Shift+Tab", "Shift+Tab", "Shift+Tab", "@cmExit", "Return"}
             << kUserRow << bands << path << false;
         QTest::newRow("a band edited and one added in the grid, left by Tab")
-            << QStringList{"Shift+Tab", "Shift+Tab", "Shift+Tab", "@DBGrid1", "Right",    "Right",    "Right",
-                           "Right",     "'10",       "Return",    "@DBGrid1", "Ctrl+End", "Home",     "'  6 m",
-                           "Tab",       "'50,2",     "Return",    "@DBGrid1", "Tab",      "@cmUpdate"}
+            << QStringList{"Shift+Tab", "Shift+Tab", "Shift+Tab", "@DBGrid1", "Right",    "Right", "Right",
+                           "Right",     "'10",       "Return",    "@DBGrid1", "Ctrl+End", "Home",  "'  6 m",
+                           "Return",    "Right",     "'50,2",     "Return",   "@DBGrid1", "Tab",   "@cmUpdate"}
             << kUserRow << "text: 20 m|10.0,  6 m|,  2 m|50.0, 70cm|50.0" << path << true;
+        QTest::newRow("Tab in a cell being edited keeps the edit and leaves the grid")
+            << QStringList{"Shift+Tab", "Shift+Tab", "Shift+Tab", "@DBGrid1",  "Right",     "Right",   "Right",
+                           "Right",     "'10",       "Tab",       "@cmUpdate", "Shift+Tab", "@DBGrid1"}
+            << kUserRow << "text: 20 m|10.0,  2 m|50.0, 70cm|50.0" << path << true;
+        QTest::newRow("Shift+Tab in a cell being edited keeps the edit and goes back")
+            << QStringList{"Shift+Tab", "Shift+Tab", "Shift+Tab", "@DBGrid1",  "Down",
+                           "F2",        "End",       "'9",        "Shift+Tab", "@qt_tabwidget_tabbar"}
+            << kUserRow << "text: 20 m|100.0,  2 m9|50.0, 70cm|50.0" << path << true;
         QTest::newRow("Escape in a cell drops the cell's edit only")
             << QStringList{"Shift+Tab", "Shift+Tab", "Shift+Tab", "@DBGrid1", "Right",   "Right",
                            "Right",     "Right",     "'7",        "Esc",      "@DBGrid1"}

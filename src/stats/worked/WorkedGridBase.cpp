@@ -12,6 +12,7 @@
 #include "platform/ui/RepaintPacer.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/Triggers.h"
+#include "platform/ui/WindowKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,6 +118,8 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     g->verticalHeader()->hide();
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui::tabLeavesGrid(g);
+    ui::closesByKeys(this);
     g->setRowCount(kGridRows);
     g->setColumnCount(2);
     g->setRowHeight(0, kHeaderHeight);

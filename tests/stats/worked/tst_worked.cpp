@@ -17,6 +17,7 @@
 #include "stats/worked/HrdMode.h"
 #include "stats/worked/WorkedGrids.h"
 #include "stats/worked/WorkedLogic.h"
+#include "support/GridKeys.h"
 #include "support/KeyScript.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
@@ -849,8 +850,10 @@ private slots:
 
     // Each grid by keys: Enter in a box searches, Enter on a cell lists its
     // QSOs, a typed mode or band is chosen (the bands' leading blanks
-    // ignored), Shift+F10 on the grid opens the "Modi" menu. "searched"
-    // starts from IK2ABC in JN45AB.
+    // ignored), Shift+F10 on the grid opens the "Modi" menu; the arrows move
+    // between the cells, Tab and Shift+Tab leave the grid for the call and
+    // the search key; Escape and Ctrl+W close the window from any field, an
+    // open list takes Escape first. "searched" starts from IK2ABC in JN45AB.
     void keysOfTheGrids_data()
     {
         QTest::addColumn<QString>("window");
@@ -872,6 +875,22 @@ private slots:
             << "HrdMode" << true << "Grid1" << QStringList{"Shift+F10", "Down", "Return"} << "modes:SSB,";
         QTest::newRow("Modi menu, second")
             << "HrdMode" << true << "Grid1" << QStringList{"Shift+F10", "Down", "Down", "Return"} << "modes:CW,";
+        QTest::newRow("grid: arrows") << "Hrd" << true << "Grid1" << QStringList{"Ctrl+Home", "Right", "Down", "Down"}
+                                      << "cell:2,1";
+        QTest::newRow("grid: Tab to the call, Shift+Tab back and on to the search key")
+            << "Hrd" << true << "Grid1"
+            << QStringList{"Ctrl+Home", "Down", "Tab", "@CallQso", "Shift+Tab", "@Grid1", "Shift+Tab", "@cmSearch"}
+            << "none:";
+        QTest::newRow("by mode, grid: Tab to the call, Shift+Tab back")
+            << "HrdMode" << true << "Grid1" << QStringList{"Ctrl+Home", "Down", "Tab", "@CallQso", "Shift+Tab"}
+            << "cell:1,0";
+        QTest::newRow("grid: Escape") << "Hrd" << true << "Grid1" << QStringList{"Down", "Esc"} << "closed:";
+        QTest::newRow("call: Escape") << "Hrd" << false << "CallQso" << QStringList{"I", "Esc"} << "closed:";
+        QTest::newRow("by mode, grid: Ctrl+W") << "HrdMode" << false << "Grid1" << QStringList{"Ctrl+W"} << "closed:";
+        QTest::newRow("by mode, locator: Ctrl+W")
+            << "HrdMode" << false << "Locator" << QStringList{"J", "Ctrl+W"} << "closed:";
+        QTest::newRow("mode list open: Escape closes the list")
+            << "Hrd" << false << "Modo" << QStringList{"Alt+Down", "Esc", "@Modo"} << "none:";
     }
     void keysOfTheGrids()
     {
@@ -887,10 +906,13 @@ private slots:
         test::activate(w);
         if (searched) search(w, "IK2ABC", "JN45AB");
         w->findChild<QWidget*>(field)->setFocus();
+        const QPointer<WorkedGridBase> alive(w);
         test::runKeys(keys);
         QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(alive && alive->isVisible(), !effect.startsWith("closed"));
         const QString what = effect.section(':', 0, 0), value = effect.section(':', 1);
         if (what.startsWith("row")) QCOMPARE(rows(w)[what.mid(3).toInt() - 1], value);
+        if (what == "cell") QCOMPARE(test::currentCell(), value);
         QCOMPARE(SelectionFilter, what == "sql" ? value : QString());
         if (what == "band") {
             QCOMPARE(qobject_cast<HrdMode*>(w)->ui->Banda->currentText(), value);
