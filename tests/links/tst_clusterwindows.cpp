@@ -6,7 +6,6 @@
 #include "common/WindowKinds.h"
 #include "common/WorkedGrid.h"
 #include "links/ClusterWindow.h"
-#include "links/Keys.h"
 #include "links/Peers.h"
 #include "links/Registration.h"
 #include "links/SpotDialog.h"
@@ -491,14 +490,14 @@ private slots:
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QByteArray>("sent");
-        QTest::newRow("Invia by its access key") << "'14025' Tab 'ja1xyz' Alt+I" << QByteArray("DX 14025 JA1XYZ\r\n");
+        QTest::newRow("Invia by its access key") << "'14025 Tab 'ja1xyz Alt+I" << QByteArray("DX 14025 JA1XYZ\r\n");
         QTest::newRow("Invia by Tab and Space")
-            << "'14025' Tab 'ja1xyz' Tab Tab Space" << QByteArray("DX 14025 JA1XYZ\r\n");
+            << "'14025 Tab 'ja1xyz Tab Tab Space" << QByteArray("DX 14025 JA1XYZ\r\n");
         QTest::newRow("fields by their labels")
-            << "Alt+C 'w1aw' Alt+N 'tnx' Alt+F '7001' Alt+I" << QByteArray("DX 7001 W1AW tnx\r\n");
-        QTest::newRow("Escape cancels") << "'14025' Tab 'ja1xyz' Escape" << QByteArray();
-        QTest::newRow("Cancel by Tab and Space") << "'14025' Tab Tab Tab Tab Space" << QByteArray();
-        QTest::newRow("Enter keeps the dialog") << "'14025' Tab 'ja1xyz' Return Escape" << QByteArray();
+            << "Alt+C 'w1aw Alt+N 'tnx Alt+F '7001 Alt+I" << QByteArray("DX 7001 W1AW tnx\r\n");
+        QTest::newRow("Escape cancels") << "'14025 Tab 'ja1xyz Escape" << QByteArray();
+        QTest::newRow("Cancel by Tab and Space") << "'14025 Tab Tab Tab Tab Space" << QByteArray();
+        QTest::newRow("Enter keeps the dialog") << "'14025 Tab 'ja1xyz Return Escape" << QByteArray();
     }
 
     void spotDialogKeys()
@@ -519,7 +518,7 @@ private slots:
                                           .horizontalAdvance(QStringLiteral("DX announcement")) +
                                       150);
             QCOMPARE(QApplication::focusWidget(), d->Frequenza);
-            test::press(keys);
+            test::runKeys(keys.split(u' ', Qt::SkipEmptyParts));
             QTRY_VERIFY(!d->isVisible());  // a button's access key clicks after its animation
         });
         w->cmDX->trigger();
@@ -684,7 +683,7 @@ private slots:
             QTest::newRow(name) << serial << QString::fromLatin1(select) << QString::fromLatin1(keys) << sent
                                 << QString::fromLatin1(marks) << QString::fromLatin1(written);
         };
-        row("telnet: input line", false, "", "Alt+I 'sh/dx' Return", "sh/dx\r\n", "Banda0");
+        row("telnet: input line", false, "", "Alt+I 'sh/dx Return", "sh/dx\r\n", "Banda0");
         row("telnet: Connect", false, "", "Alt+T C", "c IK0XYZ-7\r\n", "Banda0");
         row("telnet: first command item", false, "", "Alt+T M Return", "sh/dx", "Banda0");
         row("telnet: next command item", false, "", "Alt+T M Down Return", "who", "Banda0");
@@ -695,7 +694,7 @@ private slots:
         row("telnet: automatic Check Call", false, "", "Alt+A C", "", "Banda0 cmAutoCheck");
         row("telnet: Tutte", false, "", "Alt+B T", "", "");
         row("telnet: a band", false, "", "Alt+B Down Return", "", "Banda1");
-        row("serial: input line", true, "", "Alt+I 'sh/dx' Return", "sh/dx\r", "Banda0 cmMTutto");
+        row("serial: input line", true, "", "Alt+I 'sh/dx Return", "sh/dx\r", "Banda0 cmMTutto");
         row("serial: Connect", true, "", "Alt+M D Alt+T C", "c IK0XYZ-7\r\n", "Banda0 cmMTutto");
         row("serial: Command Mode", true, "", "Alt+T O", "\x03", "Banda0 cmMTutto");
         row("serial: Check Call", true, "JA1XYZ", "Alt+T A", "", "Banda0 cmMTutto", "JA1XYZ|");
@@ -723,18 +722,18 @@ private slots:
         w->Sended->setFocus();
         if (!select.isEmpty()) {
             const int at = int(w->pane()->text().indexOf(select));
-            test::press(QStringLiteral("Tab Ctrl+Home") + QStringLiteral(" Right").repeated(at) +
-                        QStringLiteral(" Shift+Right").repeated(int(select.size())));
+            test::runKeys(QStringList{"Tab", "Ctrl+Home"} + QStringList(at, QStringLiteral("Right")) +
+                          QStringList(int(select.size()), QStringLiteral("Shift+Right")));
             QCOMPARE(w->Received->textCursor().selectedText(), select);
         }
         ui::setModalHandler([](QWidget* window) {
             QVERIFY(qobject_cast<SpotDialog*>(window));
             window->show();
             test::activate(window);
-            test::press(QStringLiteral("'14025' Tab 'ja1xyz' Alt+I"));
+            test::runKeys({"'14025", "Tab", "'ja1xyz", "Alt+I"});
             QTRY_VERIFY(!window->isVisible());  // a button's access key clicks after its animation
         });
-        test::press(keys);
+        test::runKeys(keys.split(u' ', Qt::SkipEmptyParts));
 
         if (serial) QCOMPARE(pty.read(int(sent.size()), sent.isEmpty() ? 100 : 3000), sent);
         else if (sent.isEmpty()) QTest::qWait(100);

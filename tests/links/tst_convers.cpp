@@ -4,13 +4,13 @@
 #include "common/WindowKinds.h"
 #include "links/ClusterWindow.h"
 #include "links/Convers.h"
-#include "links/Keys.h"
 #include "links/Peers.h"
 #include "links/Registration.h"
 #include "links/WWConv.h"
 #include "platform/link/Link.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Registry.h"
+#include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestUtil.h"
 
@@ -572,13 +572,13 @@ private slots:
         QTest::addColumn<QString>("input");  // the input line afterwards
         QTest::addColumn<QString>("focus");
         QTest::addColumn<bool>("personalShown");
-        QTest::newRow("input line") << "Alt+I 'hello' Return" << QByteArray("hello\r\n") << ""
+        QTest::newRow("input line") << "Alt+I 'hello Return" << QByteArray("hello\r\n") << ""
                                     << "Sended" << true;
         QTest::newRow("command item") << "Alt+M Return" << QByteArray("/who\r\n") << ""
                                       << "Sended" << true;
         QTest::newRow("command item to edit") << "Alt+M Down Return" << QByteArray() << "/m IK0ABC #"
                                               << "Sended" << true;
-        QTest::newRow("edited and sent") << "Alt+M Down Return End Backspace 'ciao' Return"
+        QTest::newRow("edited and sent") << "Alt+M Down Return End Backspace 'ciao Return"
                                          << QByteArray("/m IK0ABC ciao\r\n") << ""
                                          << "Sended" << true;
         QTest::newRow("Messaggi personali") << "Alt+O M" << QByteArray() << ""
@@ -604,11 +604,11 @@ private slots:
         QVERIFY(test::accessKeyClashes(w).isEmpty());
         test::activate(w);
         w->Sended->setFocus();
-        test::press(keys);
+        test::runKeys(keys.split(u' ', Qt::SkipEmptyParts));
         if (sent.isEmpty()) QTest::qWait(100);
         QTRY_COMPARE(server.got, sent);
         QCOMPARE(w->Sended->text(), input);
-        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(w->focusWidget()->objectName(), focus);
         QCOMPARE(w->cmMessaggiPersonali->isChecked(), personalShown);
         QCOMPARE(w->ReceivedPersonal->isVisible(), personalShown);
     }
