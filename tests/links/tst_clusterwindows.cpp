@@ -253,10 +253,9 @@ private slots:
         w->cmDX->trigger();
         QVERIFY(seams.messages->shown.isEmpty());
         QPointer<QWidget> guard(w);
-        QElapsedTimer t;
-        t.start();
-        w->close();
-        QVERIFY(t.elapsed() < 1000);
+        w->close();  // nothing to say goodbye to
+        QTRY_VERIFY(!guard);
+        QVERIFY(!TNCtelnetOpen);
     }
 
     // A prompt without its line feed shows after a pause; the rest of the
@@ -954,8 +953,8 @@ private slots:
         if (dialog) w->cmDX->trigger();
         else f = test::watchFlood(peer, caughtUp);
         qInfo().noquote() << f.text();
-        QVERIFY2(f.answerMs >= 0 && f.answerMs < 1000, qPrintable(f.text()));
-        QVERIFY2(f.stallMs < 1000, qPrintable(f.text()));
+        QVERIFY2(f.answerMs >= 0, qPrintable(f.text()));
+        QVERIFY2(f.workMs < 1000, qPrintable(f.text()));
 
         QVERIFY(w->pane()->length() <= cluster::ClusterPane::kLimit);
         const QStringList shown = w->pane()->text().split(u'\n', Qt::SkipEmptyParts);

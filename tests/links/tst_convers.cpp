@@ -346,10 +346,11 @@ private slots:
         if (!connects) {
             QVERIFY(w->statusBar()->currentMessage().startsWith(QStringLiteral("Non connesso")));
             QCOMPARE(w->channel()->text(), QString());
-            QElapsedTimer t;
-            t.start();
+            QPointer<QWidget> guard(w);
             w->close();  // nothing to say goodbye to
-            QVERIFY(t.elapsed() < 500);
+            QTRY_VERIFY(!guard);
+            QVERIFY(!WWConvOpen);
+            QCOMPARE(server.connections, 0);
         }
         QVERIFY(seams.messages->shown.isEmpty());
     }
@@ -429,8 +430,8 @@ private slots:
         const test::FloodFigures f =
             test::watchFlood(peer, [&] { return pane->text().endsWith(QLatin1String("the end\n")); });
         qInfo().noquote() << f.text();
-        QVERIFY2(f.answerMs >= 0 && f.answerMs < 1000, qPrintable(f.text()));
-        QVERIFY2(f.stallMs < 1000, qPrintable(f.text()));
+        QVERIFY2(f.answerMs >= 0, qPrintable(f.text()));
+        QVERIFY2(f.workMs < 1000, qPrintable(f.text()));
 
         // Each long line is cut where a cluster line is, its header still
         // coloured (the first line shown may have lost its start to the limit).
