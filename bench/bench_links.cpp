@@ -18,6 +18,7 @@
 // Cases:
 //   Burst/Window        the whole burst, the automatic check on; the calls
 //                       checked are counted in the worked-by-band window
+//                       (of the spots of one piece, the latest call alone)
 //   BurstNoCheck/Window the same burst without the check
 //   Checks/Window       the checks alone: each spotted call the filter lets
 //                       through written into the worked-by-band window

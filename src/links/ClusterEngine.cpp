@@ -6,6 +6,7 @@
 #include "platform/ui/Guard.h"
 
 #include <QScopeGuard>
+#include <utility>
 
 namespace vesk::cluster {
 
@@ -78,26 +79,44 @@ void ClusterEngine::pump()
 {
     if (pumping_) return;
     pumping_ = true;
+    // The pane is laid out once for the bytes of a pump, not once per change.
+    batch_.emplace(pane_);
     // An error in a line's handling leaves the bytes after it to the next pump.
-    const auto done = qScopeGuard([this] { pumping_ = false; });
-    while (steps_.empty() && pendingPos_ < pending_.size()) {
-        // Telnet: the rest of a line past its cut shows nowhere and changes
-        // nothing; it is passed over up to its line feed.
-        if (kind_ == Kind::Telnet && line_.size() >= kMaxLine) {
-            const qsizetype lf = pending_.indexOf('\n', pendingPos_);
-            pendingPos_ = lf < 0 ? pending_.size() : lf;
-            if (lf < 0) break;
+    const auto done = qScopeGuard([this] {
+        batch_.reset();
+        pumping_ = false;
+        tellBusy();
+    });
+    for (;;) {
+        while (steps_.empty() && pendingPos_ < pending_.size()) {
+            // Telnet: the rest of a line past its cut shows nowhere and changes
+            // nothing; it is passed over up to its line feed.
+            if (kind_ == Kind::Telnet && line_.size() >= kMaxLine) {
+                const qsizetype lf = pending_.indexOf('\n', pendingPos_);
+                pendingPos_ = lf < 0 ? pending_.size() : lf;
+                if (lf < 0) break;
+            }
+            const char b = pending_.at(pendingPos_++);
+            if (kind_ == Kind::Serial) handleSerial(b);
+            else handleTelnet(b);
+            if (!steps_.empty()) runSteps();
         }
-        const char b = pending_.at(pendingPos_++);
-        if (kind_ == Kind::Serial) handleSerial(b);
-        else handleTelnet(b);
-        if (!steps_.empty()) runSteps();
+        flushEcho();
+        // The check waits for no sound; bytes that come during it are handled after it.
+        if (!steps_.empty() || latestCheck_.isEmpty()) break;
+        checkLatest();
     }
-    flushEcho();
     if (pendingPos_ >= pending_.size()) {
         pending_.clear();
         pendingPos_ = 0;
     }
+}
+
+void ClusterEngine::tellBusy()
+{
+    if (busy() == toldBusy_) return;
+    toldBusy_ = busy();
+    emit busyChanged(toldBusy_);
 }
 
 void ClusterEngine::appendToLine(QChar c)
@@ -132,7 +151,7 @@ void ClusterEngine::handleSerial(char b)
     if (monTutto_) {
         // Shown one by one, as the limit is kept before each; added to the
         // pane a run at a time, which lays the line out once.
-        if (pane_->length() + echo_.size() > ClusterPane::kLimit) {
+        if (pane_->length() + echo_.size() > pane_->limit()) {
             flushEcho();
             limit();
         }
@@ -164,7 +183,7 @@ void ClusterEngine::handleTelnet(char b)
 
 void ClusterEngine::limit()
 {
-    if (pane_->length() <= ClusterPane::kLimit) return;
+    if (pane_->length() <= pane_->limit()) return;
     pane_->applyLimit();
     if (lineStart_ > 0) lineStart_ = qMax(1, lineStart_ - ClusterPane::kTrim);
 }
@@ -197,7 +216,7 @@ void ClusterEngine::completeSerial()
     bool keep = row ? bandPasses(row->banda) : allBands_;
     if (!keep) pane_->removeRange(start, pane_->length() - start);
     if (row && keep && row->announce) announce(*row, spot);
-    if (autoCheck && !spot.dx.isEmpty()) steps_.push_back({Step::Check, spot.dx});
+    if (autoCheck && !spot.dx.isEmpty()) check(spot.dx);
 }
 
 void ClusterEngine::completeTelnet()
@@ -219,7 +238,7 @@ void ClusterEngine::completeTelnet()
         return;
     }
     if (!bandPasses(row->banda)) return;
-    if (autoCheck && !spot.dx.isEmpty()) host_->checkCall(spot.dx);
+    if (autoCheck && !spot.dx.isEmpty()) check(spot.dx);
     pane_->append(display);
     if (row->announce) announce(*row, spot);
 }
@@ -234,11 +253,42 @@ bool ClusterEngine::bandPasses(const QString& banda) const
 
 void ClusterEngine::announce(const BandRow& row, const Spot& spot)
 {
-    if (!row.file.isEmpty()) steps_.push_back({Step::Play, row.file});
-    if (!autoSpelling) return;
-    for (const QString& f : spellingFiles(spot.spotter)) steps_.push_back({Step::Play, f});
-    steps_.push_back({Step::Play, QStringLiteral("pause.wav")});
-    for (const QString& f : spellingFiles(spot.dx)) steps_.push_back({Step::Play, f});
+    QStringList files;
+    if (!row.file.isEmpty()) files << row.file;
+    if (autoSpelling) files << spellingFiles(spot.spotter) << QStringLiteral("pause.wav") << spellingFiles(spot.dx);
+    if (files.isEmpty()) return;
+    // A check still waiting runs before the sounds, as it would have without them.
+    if (!latestCheck_.isEmpty()) steps_.push_back({Step::Check, std::exchange(latestCheck_, QString())});
+    for (const QString& f : files) steps_.push_back({Step::Play, f});
+}
+
+// A call whose sounds are queued is checked after them. Otherwise it is
+// checked now when its line ends what was received, else once the bytes
+// received with it are handled, unless a later spot's call takes its place.
+void ClusterEngine::check(const QString& call)
+{
+    if (!steps_.empty()) {
+        steps_.push_back({Step::Check, call});
+        return;
+    }
+    latestCheck_ = call;
+    if (pendingPos_ >= pending_.size()) checkLatest();
+}
+
+void ClusterEngine::checkLatest()
+{
+    if (latestCheck_.isEmpty()) return;
+    checkNow(std::exchange(latestCheck_, QString()));
+}
+
+// The pane is laid out before the check: a check may show a message, and the
+// pane be painted meanwhile.
+void ClusterEngine::checkNow(const QString& call)
+{
+    const bool batched = batch_.has_value();
+    batch_.reset();
+    host_->checkCall(call);
+    if (batched) batch_.emplace(pane_);
 }
 
 void ClusterEngine::runSteps()
@@ -260,7 +310,7 @@ void ClusterEngine::runSteps()
         } else {
             // Off the list first: a check that fails is not run again.
             steps_.pop_front();
-            host_->checkCall(step.text);
+            checkNow(step.text);
         }
     }
 }
@@ -273,6 +323,7 @@ void ClusterEngine::playbackEnded()
     if (!steps_.empty()) steps_.pop_front();
     runSteps();
     if (steps_.empty()) pump();
+    tellBusy();
 }
 
 // ---- menus ----

@@ -35,7 +35,9 @@ public:
 // announces and spells them and has their calls checked.
 //
 // A line's sounds play one after the other before the next received byte is
-// handled: bytes that arrive meanwhile wait, in order.
+// handled: bytes that arrive meanwhile wait, in order (busyChanged() tells
+// the link to hold them). Of the spots that arrive together, before the
+// worked-by-band window could show a check, only the latest call is checked.
 class ClusterEngine : public QObject {
     Q_OBJECT
 public:
@@ -81,6 +83,8 @@ public:
 signals:
     // A check mark changed (menus follow).
     void marksChanged();
+    // Sounds began or ended: while busy, received bytes are better left waiting in the link.
+    void busyChanged(bool busy);
 
 private:
     struct Step {
@@ -96,6 +100,10 @@ private:
     void completeTelnet();
     bool bandPasses(const QString& banda) const;
     void announce(const BandRow& row, const Spot& spot);
+    void check(const QString& call);
+    void checkLatest();
+    void checkNow(const QString& call);
+    void tellBusy();
     void limit();
     void flushEcho();
     void removePartialLine();
@@ -110,6 +118,7 @@ private:
     QByteArray pending_;
     qsizetype pendingPos_ = 0;
     bool pumping_ = false;
+    std::optional<ClusterPane::Batch> batch_;  // while pumping
     QString line_;
     int lineStart_ = -1;  // where the echoed part of the line begins in the pane
     QString echo_;        // characters of the line still to be added to the pane
@@ -122,6 +131,8 @@ private:
     bool monDx_ = false, monAnnounce_ = false, monTutto_ = true;
 
     std::deque<Step> steps_;
+    QString latestCheck_;  // the call to check once the bytes that came with it are handled
+    bool toldBusy_ = false;
     bool waiting_ = false;  // for the end of a playback
     QTimer watchdog_;
 };

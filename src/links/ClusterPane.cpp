@@ -18,7 +18,7 @@ QString plainText(const QString& received)
     return out;
 }
 
-ClusterPane::ClusterPane(QObject* parent) : QObject(parent), doc_(new QTextDocument(this))
+ClusterPane::ClusterPane(QObject* parent, int limit) : QObject(parent), doc_(new QTextDocument(this)), limit_(limit)
 {
     QFont f(QStringLiteral("Courier New"));
     f.setStyleHint(QFont::TypeWriter);
@@ -27,6 +27,10 @@ ClusterPane::ClusterPane(QObject* parent) : QObject(parent), doc_(new QTextDocum
     doc_->setDefaultFont(f);
     doc_->setUndoRedoEnabled(false);
 }
+
+ClusterPane::Batch::Batch(ClusterPane* pane) : cursor_(pane->document()) { cursor_.beginEditBlock(); }
+
+ClusterPane::Batch::~Batch() { cursor_.endEditBlock(); }
 
 void ClusterPane::append(const QString& text)
 {
@@ -83,13 +87,13 @@ int ClusterPane::indexOfNoCase(const QString& needle, int from) const
 
 void ClusterPane::applyLimit()
 {
-    if (length() > kLimit) removeRange(1, kTrim);
+    if (length() > limit_) removeRange(1, kTrim);
 }
 
 int ClusterPane::trimToLimit()
 {
-    if (length() <= kLimit) return 0;
-    const int n = (length() - kLimit + kTrim - 1) / kTrim * kTrim;
+    if (length() <= limit_) return 0;
+    const int n = (length() - limit_ + kTrim - 1) / kTrim * kTrim;
     removeRange(1, n);
     return n;
 }

@@ -11,16 +11,31 @@ class QTextDocument;
 namespace vesk::cluster {
 
 // The received-text pane of a cluster window: a text document that only grows
-// at its end, as plain text, and is kept near kLimit characters. A line break
-// counts as one character. Positions count from 0.
+// at its end, as plain text, and is kept near its limit (kLimit characters
+// unless told otherwise). A line break counts as one character. Positions
+// count from 0.
 class ClusterPane : public QObject {
     Q_OBJECT
 public:
     static constexpr int kLimit = 32000;
     static constexpr int kTrim = 2000;
 
-    explicit ClusterPane(QObject* parent = nullptr);
+    // Changes made while a batch is open are laid out once, as it closes,
+    // instead of once each.
+    class Batch {
+    public:
+        explicit Batch(ClusterPane* pane);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        QTextCursor cursor_;
+    };
+
+    explicit ClusterPane(QObject* parent = nullptr, int limit = kLimit);
     QTextDocument* document() const { return doc_; }
+    int limit() const { return limit_; }
 
     int length() const { return int(text_.size()); }
     const QString& text() const { return text_; }
@@ -44,6 +59,7 @@ private:
     std::optional<QTextCursor> select(int& pos, int& len) const;
 
     QTextDocument* doc_;
+    int limit_;
     QString text_;  // what the document holds, for searching
 };
 

@@ -179,6 +179,8 @@ void ClusterWindow::setLink(link::Link* l)
 {
     link_ = l;
     ui::connectGuarded(l, &link::Link::received, engine_, [this](const QByteArray& bytes) { engine_->receive(bytes); });
+    // While sounds play, what arrives waits in the link.
+    connect(engine_, &cluster::ClusterEngine::busyChanged, l, &link::Link::hold);
 }
 
 bool ClusterWindow::loadMenus()

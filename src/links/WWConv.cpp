@@ -9,6 +9,7 @@
 #include "platform/link/Ansi.h"
 #include "platform/link/Link.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/RepaintPacer.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -18,8 +19,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace vesk {
@@ -30,16 +33,22 @@ namespace {
 constexpr quint16 kConversPort = 3600;
 const QColor kHeader(128, 0, 0);
 const QColor kText(0, 0, 0);
+constexpr int kRepaintMs = 100;
 
-QTextEdit* paneView(QWidget* parent, cluster::ClusterPane* pane, const QString& name, const QString& accessible)
+// A plain-text view: a line added is laid out when it comes into sight, not
+// as it arrives.
+QPlainTextEdit* paneView(QWidget* parent, cluster::ClusterPane* pane, const QString& name, const QString& accessible)
 {
-    auto* e = new QTextEdit(parent);
+    pane->document()->setDocumentLayout(new QPlainTextDocumentLayout(pane->document()));
+    auto* e = new QPlainTextEdit(parent);
     e->setObjectName(name);
     e->setAccessibleName(accessible);
     e->setReadOnly(true);
-    e->setAcceptRichText(false);
     e->setUndoRedoEnabled(false);
     e->setDocument(pane->document());
+    // A burst of lines paints the pane a few times a second, not once per line.
+    auto* pacer = new ui::RepaintPacer(e, kRepaintMs);
+    QObject::connect(pane->document(), &QTextDocument::contentsChanged, pacer, &ui::RepaintPacer::changed);
     return e;
 }
 
@@ -57,7 +66,7 @@ WWConv::WWConv(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("WWConv (telnet)"));
     resize(560, 420);
     channel_ = new cluster::ClusterPane(this);
-    personal_ = new cluster::ClusterPane(this);
+    personal_ = new cluster::ClusterPane(this, kPersonalLimit);
 
     // The panes lie on a surface of their own: the gap between them is the
     // boundary the operator drags.
@@ -70,7 +79,7 @@ WWConv::WWConv(QWidget* parent) : QMainWindow(parent)
     Received = paneView(surface_, channel_, QStringLiteral("Received"), QStringLiteral("Canale"));
     ReceivedPersonal =
         paneView(surface_, personal_, QStringLiteral("ReceivedPersonal"), QStringLiteral("Messaggi personali"));
-    for (QTextEdit* e : {Received, ReceivedPersonal}) e->viewport()->setCursor(Qt::IBeamCursor);
+    for (QPlainTextEdit* e : {Received, ReceivedPersonal}) e->viewport()->setCursor(Qt::IBeamCursor);
     inputRow_ = new QWidget(surface_);
     inputRow_->setCursor(Qt::ArrowCursor);
     auto* row = new QHBoxLayout(inputRow_);
@@ -162,14 +171,31 @@ void WWConv::commandItem(int i)
 void WWConv::receive(const QByteArray& bytes)
 {
     trimChannel();
-    for (const convers::Line& l : lines_.take(bytes)) show(l, true);
+    const QList<convers::Line> lines = lines_.take(bytes);
+    {
+        const cluster::ClusterPane::Batch channel(channel_), personal(personal_);
+        for (const convers::Line& l : lines) show(l, true);
+    }
+    settle();
     if (lines_.pending().isEmpty()) partialTimer_->stop();
     else partialTimer_->start();
 }
 
 void WWConv::showPartialLine()
 {
-    if (!lines_.pending().isEmpty()) show(convers::route(link::fromAnsi(lines_.pending())), false);
+    if (lines_.pending().isEmpty()) return;
+    show(convers::route(link::fromAnsi(lines_.pending())), false);
+    settle();
+}
+
+// After new lines: each pane within its limit, its last lines in view.
+void WWConv::settle()
+{
+    channel_->trimToLimit();
+    personal_->trimToLimit();
+    if (shownPane_) shownEnd_ = shownPane_->length();
+    Received->ensureCursorVisible();
+    ReceivedPersonal->ensureCursorVisible();
 }
 
 // Adds what the pane does not show yet of the line: a line shown in part
@@ -194,12 +220,8 @@ void WWConv::show(const convers::Line& l, bool complete)
     }
     shownPane_ = complete ? nullptr : pane;
     shownChars_ = complete ? 0 : shownChars_ + added;
-    if (pane == channel_) trimChannel();
-    shownEnd_ = pane->length();
-    (l.personal ? ReceivedPersonal : Received)->ensureCursorVisible();
 }
 
-// The channel pane stays within its limit; the personal pane is not trimmed.
 int WWConv::trimChannel() { return channel_->trimToLimit(); }
 
 void WWConv::relayout()

@@ -9,7 +9,7 @@
 class QAction;
 class QLineEdit;
 class QMenu;
-class QTextEdit;
+class QPlainTextEdit;
 class QTimer;
 
 namespace vesk {
@@ -39,10 +39,14 @@ public:
     const convers::Layout& paneLayout() const { return layout_; }
     // A line without its line feed (a prompt) shows after this pause.
     static constexpr int kPartialMs = 300;
+    // The personal pane keeps about this many characters, as the channel pane
+    // keeps its own: room for a long day's messages, and no more for a peer
+    // to fill.
+    static constexpr int kPersonalLimit = 200000;
     // Shows the line received so far; the rest follows it when it comes.
     void showPartialLine();
 
-    QTextEdit *Received, *ReceivedPersonal;
+    QPlainTextEdit *Received, *ReceivedPersonal;
     QLineEdit* Sended;
     QMenu *cmCM, *CMO;
     QAction* cmMessaggiPersonali;
@@ -57,6 +61,7 @@ private:
     void commandItem(int i);
     void receive(const QByteArray& bytes);
     void show(const convers::Line& l, bool complete);
+    void settle();
     int trimChannel();
     void relayout();
     void applyLayout();

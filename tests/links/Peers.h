@@ -20,11 +20,21 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace vesk::test {
+
+// Built with AddressSanitizer: memory freed is held back a while, so the
+// resident memory tells little.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
 
 class Server : public QTcpServer {
 public:
@@ -208,14 +218,26 @@ public:
     {
         clock_.start();
         last_ = 0;
+        lastCpu_ = threadCpuMs();
         startTimer(10);
         rssStart_ = peakRss_ = rssKb();
     }
     // The longest time, in ms, the event loop did not run.
     qint64 longestStall() const { return stall_; }
+    // The most work, in ms of the thread's processor time, done between two
+    // turns: the stall the window itself makes, whatever else the machine runs.
+    qint64 longestWork() const { return work_; }
+    static qint64 threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
     qint64 elapsed() const { return clock_.elapsed(); }
     // Growth of the resident memory over the watch, at its highest, in KiB.
     qint64 peakGrowthKb() const { return peakRss_ - rssStart_; }
+    // The resident memory at its highest, in KiB.
+    qint64 peakKb() const { return peakRss_; }
     static qint64 rssKb()
     {
         QFile f(QStringLiteral("/proc/self/status"));
@@ -231,45 +253,91 @@ protected:
         const qint64 now = clock_.elapsed();
         stall_ = qMax(stall_, now - last_);
         last_ = now;
+        const qint64 cpu = threadCpuMs();
+        work_ = qMax(work_, cpu - lastCpu_);
         peakRss_ = qMax(peakRss_, rssKb());
+        lastCpu_ = threadCpuMs();  // the watch's own reading left out
     }
 
 private:
     QElapsedTimer clock_;
-    qint64 last_, stall_ = 0, rssStart_, peakRss_;
+    qint64 last_, stall_ = 0, lastCpu_, work_ = 0, rssStart_, peakRss_;
 };
 
-// What a flood did to the window: the longest pause of its event loop, the
-// time from the peer's last byte until the window had caught up, the
-// highest growth of the process's memory.
+// What a flood did to the window: the longest pause of its event loop (and
+// the most work done in one), the time from the peer's last byte until the
+// window had caught up, the highest growth of the process's memory.
 struct FloodFigures {
-    qint64 stallMs = 0, answerMs = -1, peakGrowthKb = 0;
+    qint64 stallMs = 0, workMs = 0, answerMs = -1, peakGrowthKb = 0, peakKb = 0, totalMs = 0;
     QString text() const
     {
-        return QStringLiteral("longest stall %1 ms, caught up %2 ms after the last byte, memory +%3 MiB")
+        return QStringLiteral(
+                   "longest stall %1 ms (%2 ms of work), caught up %3 ms after the last byte (%4 ms in all), "
+                   "memory +%5 MiB (%6 MiB at most)")
             .arg(stallMs)
+            .arg(workMs)
             .arg(answerMs)
-            .arg(double(peakGrowthKb) / 1024, 0, 'f', 1);
+            .arg(totalMs)
+            .arg(double(peakGrowthKb) / 1024, 0, 'f', 1)
+            .arg(double(peakKb) / 1024, 0, 'f', 1);
     }
 };
 
 // Runs the window's event loop while the peer writes, then until caughtUp()
-// holds (answerMs stays -1 when it does not within timeoutMs).
-inline FloodFigures watchFlood(const Flood& peer, const std::function<bool()>& caughtUp, int timeoutMs = 60000)
+// holds (answerMs stays -1 when it does not within timeoutMs); during() runs
+// at every turn.
+inline FloodFigures watchFlood(const Flood& peer, const std::function<bool()>& caughtUp, int timeoutMs = 60000,
+                               const std::function<void()>& during = {})
 {
     Watch watch;
-    while (!peer.finished() && watch.elapsed() < timeoutMs) QTest::qWait(5);
-    while (!caughtUp() && watch.elapsed() < timeoutMs) QTest::qWait(5);
+    const auto turn = [&] {
+        QTest::qWait(5);
+        if (during) during();
+    };
+    while (!peer.finished() && watch.elapsed() < timeoutMs) turn();
+    while (!caughtUp() && watch.elapsed() < timeoutMs) turn();
     FloodFigures f;
     if (caughtUp()) {
         const auto since = std::chrono::steady_clock::now().time_since_epoch().count() - peer.finishedAt();
         f.answerMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::duration(since)).count();
     }
+    f.totalMs = watch.elapsed();
     QTest::qWait(20);  // one more turn for the watch
     f.stallMs = watch.longestStall();
+    f.workMs = watch.longestWork();
     f.peakGrowthKb = watch.peakGrowthKb();
+    f.peakKb = watch.peakKb();
     return f;
+}
+
+// The lines of a flood: VESK_FLOOD_LINES of them (default 5000).
+inline int floodLines()
+{
+    const int n = qEnvironmentVariableIntValue("VESK_FLOOD_LINES");
+    return n > 0 ? n : 5000;
+}
+
+// n lines made by line(i), each ended by CR LF, in pieces of some 64 KiB
+// for the peer to write one after the other.
+inline QList<QByteArray> floodOf(int n, const std::function<QByteArray(int)>& line)
+{
+    QList<QByteArray> pieces;
+    QByteArray piece;
+    for (int i = 0; i < n; ++i) {
+        piece += line(i) + "\r\n";
+        if (piece.size() >= 64 * 1024) pieces << std::exchange(piece, QByteArray());
+    }
+    if (!piece.isEmpty()) pieces << piece;
+    return pieces;
+}
+
+// A line of about 220 characters: the prefix, the number and filler text.
+inline QByteArray chatLine(const QByteArray& prefix, int i)
+{
+    QByteArray line = prefix + "message " + QByteArray::number(i) + ": ";
+    while (line.size() < 220) line += "the quick brown fox jumps over the lazy dog ";
+    return line.left(220);
 }
 
 // Lines of a hostile peer: n lines of `size` bytes each after the prefix,

@@ -605,6 +605,71 @@ private slots:
         QCOMPARE(serial.host.checks, QStringList{"JA1XYZ"});
     }
 
+    // Spots that arrive together, before the worked-by-band window could show
+    // a check: only the latest call is looked up, and a check still waiting
+    // runs before the sounds of a later spot. A spot with sounds has its own
+    // check after them in the serial window.
+    void checksOfSpotsTogether_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("received");  // at once
+        QTest::addColumn<QStringList>("checks");   // after every sound played
+        QTest::addColumn<QStringList>("sounds");
+        const QByteArray a = "DX de K1TTT:     50110.0  ZS6AAA  x\r\n";  // 6 m: not announced
+        const QByteArray b = "DX de K1TTT:     50120.0  ZS6BBB  x\r\n";
+        const QByteArray c = "DX de K1TTT:     14025.0  JA1CCC  x\r\n";  // 20 m: announced
+        const QStringList none;
+        for (int k : {int(Kind::Serial), int(Kind::Telnet)}) {
+            const char* w = k == int(Kind::Serial) ? "serial" : "telnet";
+            QTest::addRow("%s: two spots", w) << k << a + b << QStringList{"ZS6BBB"} << none;
+            QTest::addRow("%s: two spots and a line begun", w) << k << a + b + "To AL" << QStringList{"ZS6BBB"} << none;
+            QTest::addRow("%s: the same call again", w) << k << a + a << QStringList{"ZS6AAA"} << none;
+        }
+        QTest::newRow("telnet: a spot, then one announced")
+            << int(Kind::Telnet) << a + c << QStringList{"JA1CCC"} << QStringList{"20m.wav"};
+        QTest::newRow("serial: a spot, then one announced")
+            << int(Kind::Serial) << a + c << QStringList{"ZS6AAA", "JA1CCC"} << QStringList{"20m.wav"};
+        QTest::newRow("serial: an announced spot, then one")
+            << int(Kind::Serial) << c + a << QStringList{"JA1CCC", "ZS6AAA"} << QStringList{"20m.wav"};
+        QTest::newRow("telnet: an announced spot, then one")
+            << int(Kind::Telnet) << c + a << QStringList{"JA1CCC", "ZS6AAA"} << QStringList{"20m.wav"};
+    }
+
+    void checksOfSpotsTogether()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, received);
+        QFETCH(QStringList, checks);
+        QFETCH(QStringList, sounds);
+        Rig rig{Kind(kind)};
+        rig.engine.autoCheck = true;
+        rig.feed(received);
+        // Before any sound ends, the check that waited for nothing has run.
+        if (!sounds.isEmpty() && Kind(kind) == Kind::Serial && checks.first() == QLatin1String("ZS6AAA"))
+            QCOMPARE(rig.host.checks, QStringList{"ZS6AAA"});
+        QCOMPARE(rig.drain(), sounds);
+        QCOMPARE(rig.host.checks, checks);
+        QCOMPARE(rig.engine.lineBuffer(), QString::fromLatin1(received.endsWith("To AL") ? "To AL" : ""));
+    }
+
+    // While sounds play the engine says it is busy, for the link to keep what
+    // arrives; it says so once each way.
+    void busyWhileSoundsPlay()
+    {
+        Rig rig(Kind::Telnet);
+        QList<bool> told;
+        QObject::connect(&rig.engine, &ClusterEngine::busyChanged, [&told](bool busy) { told << busy; });
+        rig.feed("DX de K1TTT:     14025.0  JA1XYZ  CQ  1234Z\nfirst\n");
+        QCOMPARE(told, QList<bool>{true});
+        rig.feed("second\n");
+        QCOMPARE(told, QList<bool>{true});
+        QCOMPARE(rig.drain(), QStringList{"20m.wav"});
+        QCOMPARE(told, (QList<bool>{true, false}));
+        QVERIFY(rig.pane.text().endsWith(QLatin1String("first\nsecond\n")));
+        rig.feed("third\n");
+        QCOMPARE(told, (QList<bool>{true, false}));
+    }
+
     void spelling_data()
     {
         QTest::addColumn<QString>("line");

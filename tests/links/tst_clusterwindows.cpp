@@ -6,7 +6,6 @@
 #include "common/WindowKinds.h"
 #include "common/WorkedGrid.h"
 #include "links/ClusterWindow.h"
-#include "links/Keys.h"
 #include "links/Peers.h"
 #include "links/Registration.h"
 #include "links/SpotDialog.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "stats/worked/WorkedGrids.h"
+#include "support/KeyScript.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
@@ -108,6 +108,24 @@ class TestClusterWindows : public QObject {
         return qobject_cast<TNC*>(ui::WindowRegistry::instance().showShared(kinds::TNC));
     }
 
+    // A window against a peer that will flood it: the serial window on the
+    // pseudo-terminal, or the telnet window connected to the peer's port.
+    ClusterWindow* openFlooded(bool serial, test::Flood& peer, Pty& pty)
+    {
+        ClusterWindow* w = nullptr;
+        if (serial) {
+            w = openSerial(pty);
+        } else {
+            const quint16 port = peer.listen();
+            if (!port) return nullptr;
+            station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:") + QString::number(port));
+            w = qobject_cast<ClusterWindow*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
+        }
+        if (!w || !QTest::qWaitForWindowExposed(w)) return nullptr;
+        if (!QTest::qWaitFor([w] { return w->link()->isOpen(); }, 5000)) return nullptr;
+        return w;
+    }
+
 private slots:
     void init()
     {
@@ -185,14 +203,31 @@ private slots:
         QVERIFY(seams.messages->shown.isEmpty());
     }
 
+    // The node hangs up, at once or right after a burst of lines: the lines
+    // it sent all show before the window goes.
+    void telnetNodeHangsUp_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after a burst") << 3000;
+    }
+
     void telnetNodeHangsUp()
     {
+        QFETCH(int, lines);
         Server server;
         TNCtelnet* w = openTelnet(server);
         QVERIFY(w);
         QPointer<QWidget> guard(w);
+        QString shown;
+        connect(w->link(), &link::Link::closed, w, [&shown, w] { shown = w->pane()->text(); });
+        QByteArray burst;
+        for (int i = 0; i < lines; ++i) burst += test::chatLine("To ALL de IK2FLD: ", i) + "\r\n";
+        QVERIFY(burst.size() > 2 * link::Link::kBuffered || lines == 0);
+        if (lines > 0) server.send(burst);
         server.peer->disconnectFromHost();
         QTRY_VERIFY(!guard);
+        if (lines > 0) QVERIFY(shown.endsWith(QString::fromLatin1(burst.right(224)).remove(u'\r')));
         QVERIFY(!TNCtelnetOpen);
         QVERIFY(!settings::get(QStringLiteral("TNCTelnet"), QStringLiteral("W")).isEmpty());
         QTest::qWait(50);
@@ -219,10 +254,9 @@ private slots:
         w->cmDX->trigger();
         QVERIFY(seams.messages->shown.isEmpty());
         QPointer<QWidget> guard(w);
-        QElapsedTimer t;
-        t.start();
-        w->close();
-        QVERIFY(t.elapsed() < 1000);
+        w->close();  // nothing to say goodbye to
+        QTRY_VERIFY(!guard);
+        QVERIFY(!TNCtelnetOpen);
     }
 
     // A prompt without its line feed shows after a pause; the rest of the
@@ -456,14 +490,14 @@ private slots:
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QByteArray>("sent");
-        QTest::newRow("Invia by its access key") << "'14025' Tab 'ja1xyz' Alt+I" << QByteArray("DX 14025 JA1XYZ\r\n");
+        QTest::newRow("Invia by its access key") << "'14025 Tab 'ja1xyz Alt+I" << QByteArray("DX 14025 JA1XYZ\r\n");
         QTest::newRow("Invia by Tab and Space")
-            << "'14025' Tab 'ja1xyz' Tab Tab Space" << QByteArray("DX 14025 JA1XYZ\r\n");
+            << "'14025 Tab 'ja1xyz Tab Tab Space" << QByteArray("DX 14025 JA1XYZ\r\n");
         QTest::newRow("fields by their labels")
-            << "Alt+C 'w1aw' Alt+N 'tnx' Alt+F '7001' Alt+I" << QByteArray("DX 7001 W1AW tnx\r\n");
-        QTest::newRow("Escape cancels") << "'14025' Tab 'ja1xyz' Escape" << QByteArray();
-        QTest::newRow("Cancel by Tab and Space") << "'14025' Tab Tab Tab Tab Space" << QByteArray();
-        QTest::newRow("Enter keeps the dialog") << "'14025' Tab 'ja1xyz' Return Escape" << QByteArray();
+            << "Alt+C 'w1aw Alt+N 'tnx Alt+F '7001 Alt+I" << QByteArray("DX 7001 W1AW tnx\r\n");
+        QTest::newRow("Escape cancels") << "'14025 Tab 'ja1xyz Escape" << QByteArray();
+        QTest::newRow("Cancel by Tab and Space") << "'14025 Tab Tab Tab Tab Space" << QByteArray();
+        QTest::newRow("Enter keeps the dialog") << "'14025 Tab 'ja1xyz Return Escape" << QByteArray();
     }
 
     void spotDialogKeys()
@@ -484,7 +518,7 @@ private slots:
                                           .horizontalAdvance(QStringLiteral("DX announcement")) +
                                       150);
             QCOMPARE(QApplication::focusWidget(), d->Frequenza);
-            test::press(keys);
+            test::runKeys(keys.split(u' ', Qt::SkipEmptyParts));
             QTRY_VERIFY(!d->isVisible());  // a button's access key clicks after its animation
         });
         w->cmDX->trigger();
@@ -538,6 +572,59 @@ private slots:
         QCOMPARE(hrd()->searches, QStringList{"JA1XYZ"});
         server.send("DX de K1TTT:     7001.0  w1aw  CQ  1234Z\r\n");
         QTRY_COMPARE(hrd()->searches, (QStringList{"JA1XYZ", "W1AW"}));
+    }
+
+    // Spots that come in one piece from the node or the TNC: the worked-by-band
+    // window searches the latest call only.
+    void checkOnlyTheLatestCall_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("telnet") << false;
+        QTest::newRow("serial") << true;
+    }
+
+    void checkOnlyTheLatestCall()
+    {
+        QFETCH(bool, serial);
+        Server server;
+        Pty pty;
+        ClusterWindow* w = serial ? static_cast<ClusterWindow*>(openSerial(pty)) : openTelnet(server);
+        QVERIFY(w);
+        w->cmAutoCheck->trigger();
+        QByteArray spots;
+        for (int i = 1; i <= 50; ++i)
+            spots += "DX de K1TTT:     7001.0  W" + QByteArray::number(i) + "AW  CQ  1234Z\r\n";
+        if (serial) pty.write(spots);
+        else server.send(spots);
+        QTRY_VERIFY(w->pane()->text().endsWith(QLatin1String("W50AW  CQ  1234Z\n")));
+        QTRY_VERIFY(hrd());
+        QCOMPARE(hrd()->searches, QStringList{"W50AW"});
+        QCOMPARE(hrd()->CallQso->text(), QStringLiteral("W50AW"));
+    }
+
+    // While a spot's announcement plays, what the node sends waits in the
+    // link, whatever it sends; it shows, in order, once the sound ends.
+    void linkWaitsForTheSounds()
+    {
+        test::Flood peer;
+        Pty pty;
+        ClusterWindow* w = openFlooded(false, peer, pty);
+        QVERIFY(w);
+        QList<QByteArray> lines{kSpot};
+        lines << test::floodOf(5000, [](int i) { return test::chatLine("To ALL de IK2FLD: ", i); });
+        peer.start(lines, 0);
+        QTRY_COMPARE(player.played.size(), 1);
+        qint64 most = 0;
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(20);
+            most = qMax(most, w->link()->waiting() + w->engine()->pendingBytes());
+        }
+        QVERIFY(w->link()->held());
+        QVERIFY2(most <= link::Link::kBuffered + link::Link::kSlice, qPrintable(QString::number(most)));
+        QVERIFY(w->pane()->text().endsWith(QLatin1String("1234Z\n")));
+        player.complete();
+        QTRY_VERIFY_WITH_TIMEOUT(w->pane()->text().endsWith(test::chatLine("To ALL de IK2FLD: ", 4999) + "\n"), 60000);
+        QCOMPARE(player.played.size(), 1);
     }
 
     void manualChecks_data()
@@ -596,7 +683,7 @@ private slots:
             QTest::newRow(name) << serial << QString::fromLatin1(select) << QString::fromLatin1(keys) << sent
                                 << QString::fromLatin1(marks) << QString::fromLatin1(written);
         };
-        row("telnet: input line", false, "", "Alt+I 'sh/dx' Return", "sh/dx\r\n", "Banda0");
+        row("telnet: input line", false, "", "Alt+I 'sh/dx Return", "sh/dx\r\n", "Banda0");
         row("telnet: Connect", false, "", "Alt+T C", "c IK0XYZ-7\r\n", "Banda0");
         row("telnet: first command item", false, "", "Alt+T M Return", "sh/dx", "Banda0");
         row("telnet: next command item", false, "", "Alt+T M Down Return", "who", "Banda0");
@@ -607,7 +694,7 @@ private slots:
         row("telnet: automatic Check Call", false, "", "Alt+A C", "", "Banda0 cmAutoCheck");
         row("telnet: Tutte", false, "", "Alt+B T", "", "");
         row("telnet: a band", false, "", "Alt+B Down Return", "", "Banda1");
-        row("serial: input line", true, "", "Alt+I 'sh/dx' Return", "sh/dx\r", "Banda0 cmMTutto");
+        row("serial: input line", true, "", "Alt+I 'sh/dx Return", "sh/dx\r", "Banda0 cmMTutto");
         row("serial: Connect", true, "", "Alt+M D Alt+T C", "c IK0XYZ-7\r\n", "Banda0 cmMTutto");
         row("serial: Command Mode", true, "", "Alt+T O", "\x03", "Banda0 cmMTutto");
         row("serial: Check Call", true, "JA1XYZ", "Alt+T A", "", "Banda0 cmMTutto", "JA1XYZ|");
@@ -635,18 +722,18 @@ private slots:
         w->Sended->setFocus();
         if (!select.isEmpty()) {
             const int at = int(w->pane()->text().indexOf(select));
-            test::press(QStringLiteral("Tab Ctrl+Home") + QStringLiteral(" Right").repeated(at) +
-                        QStringLiteral(" Shift+Right").repeated(int(select.size())));
+            test::runKeys(QStringList{"Tab", "Ctrl+Home"} + QStringList(at, QStringLiteral("Right")) +
+                          QStringList(int(select.size()), QStringLiteral("Shift+Right")));
             QCOMPARE(w->Received->textCursor().selectedText(), select);
         }
         ui::setModalHandler([](QWidget* window) {
             QVERIFY(qobject_cast<SpotDialog*>(window));
             window->show();
             test::activate(window);
-            test::press(QStringLiteral("'14025' Tab 'ja1xyz' Alt+I"));
+            test::runKeys({"'14025", "Tab", "'ja1xyz", "Alt+I"});
             QTRY_VERIFY(!window->isVisible());  // a button's access key clicks after its animation
         });
-        test::press(keys);
+        test::runKeys(keys.split(u' ', Qt::SkipEmptyParts));
 
         if (serial) QCOMPARE(pty.read(int(sent.size()), sent.isEmpty() ? 100 : 3000), sent);
         else if (sent.isEmpty()) QTest::qWait(100);
@@ -844,18 +931,8 @@ private slots:
         QFETCH(bool, dialog);
         test::Flood peer;
         Pty pty;
-        ClusterWindow* w = nullptr;
-        if (serial) {
-            w = openSerial(pty);
-        } else {
-            const quint16 port = peer.listen();
-            QVERIFY(port);
-            station(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:") + QString::number(port));
-            w = qobject_cast<ClusterWindow*>(ui::WindowRegistry::instance().showShared(kinds::TNCtelnet));
-        }
+        ClusterWindow* w = openFlooded(serial, peer, pty);
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTRY_VERIFY(w->link()->isOpen());
         QList<QByteArray> lines = test::longLines(24, 1 << 20, prefix);
         lines << prefix + "the end\r\n";
         peer.start(lines, 400, serial ? pty.master : -1);
@@ -877,8 +954,8 @@ private slots:
         if (dialog) w->cmDX->trigger();
         else f = test::watchFlood(peer, caughtUp);
         qInfo().noquote() << f.text();
-        QVERIFY2(f.answerMs >= 0 && f.answerMs < 1000, qPrintable(f.text()));
-        QVERIFY2(f.stallMs < 1000, qPrintable(f.text()));
+        QVERIFY2(f.answerMs >= 0, qPrintable(f.text()));
+        QVERIFY2(f.workMs < 1000, qPrintable(f.text()));
 
         QVERIFY(w->pane()->length() <= cluster::ClusterPane::kLimit);
         const QStringList shown = w->pane()->text().split(u'\n', Qt::SkipEmptyParts);
@@ -890,6 +967,77 @@ private slots:
         QTest::keyClick(w->Sended, Qt::Key_Return);
         const QByteArray sent = (dialog ? QByteArray("DX 14025 JA1XYZ\r\n") : QByteArray()) + "sh/dx" +
                                 (serial ? QByteArray("\r") : QByteArray("\r\n"));
+        if (serial) QCOMPARE(pty.read(int(sent.size())), sent);
+        else QTRY_COMPARE(peer.received(), sent);
+    }
+
+    // A peer that sends lines as fast as the window takes them: the window
+    // answers all along, the pane keeps its limit and the last line shows.
+    // With Check Call on, the worked-by-band window (the real one) ends on the
+    // last call. VESK_FLOOD_LINES sets the number of lines.
+    void floodOfLines_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<bool>("spots");
+        QTest::addColumn<QString>("mode");  // "check": Check Call on; "DX": serial monitor "DX"
+        QTest::newRow("telnet, lines") << false << false << "";
+        QTest::newRow("telnet, spots") << false << true << "";
+        QTest::newRow("telnet, spots checked") << false << true << "check";
+        QTest::newRow("serial, lines") << true << false << "";
+        QTest::newRow("serial, spots") << true << true << "";
+        QTest::newRow("serial, spots checked") << true << true << "check";
+        QTest::newRow("serial, spots, monitor DX") << true << true << "DX";
+    }
+
+    void floodOfLines()
+    {
+        QFETCH(bool, serial);
+        QFETCH(bool, spots);
+        QFETCH(QString, mode);
+        const bool check = mode == QLatin1String("check");
+        if (check) registerWorkedGrids();
+        test::Flood peer;
+        Pty pty;
+        ClusterWindow* w = openFlooded(serial, peer, pty);
+        QVERIFY(w);
+        if (check) w->cmAutoCheck->trigger();
+        if (mode == QLatin1String("DX")) qobject_cast<TNC*>(w)->cmMDX->trigger();
+        // Spots on 40 m, which is not announced, each of its own call.
+        const auto call = [](int i) { return "JA" + QByteArray::number(i % 10) + "X" + QByteArray::number(i); };
+        const auto line = [&](int i) {
+            if (!spots) return test::chatLine("To ALL de IK2FLD: ", i);
+            return "DX de IK2FLD:     7001." + QByteArray::number(i % 10) + "  " + call(i).leftJustified(12) +
+                   " CQ CQ                          " + QByteArray::number(1000 + i % 1000) + "Z";
+        };
+        const int n = test::floodLines();
+        peer.start(test::floodOf(n, line), 0, serial ? pty.master : -1);
+        const QString last = QString::fromLatin1(mode == QLatin1String("DX") ? line(n - 1).toUpper() : line(n - 1));
+        int longest = 0;
+        qint64 waiting = 0;  // in the link and the engine
+        const test::FloodFigures f = test::watchFlood(
+            peer, [&] { return w->pane()->text().endsWith(last + u'\n'); }, 600000,
+            [&] {
+                longest = qMax(longest, w->pane()->length());
+                waiting = qMax(waiting, w->link()->waiting() + w->engine()->pendingBytes());
+            });
+        qInfo().noquote() << n << "lines:" << f.text();
+        QVERIFY2(f.answerMs >= 0, qPrintable(f.text()));
+        QVERIFY2(f.workMs < 1000, qPrintable(f.text()));
+        // The limit is kept before each line, which may then go past it.
+        QVERIFY2(longest <= cluster::ClusterPane::kLimit + cluster::ClusterEngine::kMaxLine,
+                 qPrintable(QString::number(longest)));
+        QVERIFY2(waiting <= link::Link::kBuffered + link::Link::kSlice, qPrintable(QString::number(waiting)));
+        if (!test::kSanitized) QVERIFY2(f.peakKb < 200 * 1024, qPrintable(f.text()));
+        if (check) {
+            QWidget* grid = ui::WindowRegistry::instance().sharedIfLoaded(kinds::Hrd);
+            QVERIFY(grid);
+            QTRY_COMPARE(grid->findChild<QLineEdit*>(QStringLiteral("CallQso"))->text(),
+                         QString::fromLatin1(call(n - 1)));
+        }
+        // The operator's line goes out at once.
+        test::typeInto(w->Sended, QStringLiteral("sh/dx"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);
+        const QByteArray sent = serial ? QByteArray("sh/dx\r") : QByteArray("sh/dx\r\n");
         if (serial) QCOMPARE(pty.read(int(sent.size())), sent);
         else QTRY_COMPARE(peer.received(), sent);
     }

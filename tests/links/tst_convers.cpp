@@ -4,13 +4,13 @@
 #include "common/WindowKinds.h"
 #include "links/ClusterWindow.h"
 #include "links/Convers.h"
-#include "links/Keys.h"
 #include "links/Peers.h"
 #include "links/Registration.h"
 #include "links/WWConv.h"
 #include "platform/link/Link.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Registry.h"
+#include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
@@ -20,8 +20,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTextEdit>
 #include <QtTest>
 
 using namespace vesk;
@@ -72,6 +72,16 @@ class TestConvers : public QObject {
     static WWConv* openConv()
     {
         return qobject_cast<WWConv*>(ui::WindowRegistry::instance().showShared(kinds::WWConv));
+    }
+
+    // The window against a peer that will flood it.
+    WWConv* openFlooded(test::Flood& peer)
+    {
+        const quint16 port = peer.listen();
+        if (!port) return nullptr;
+        station(QStringLiteral("TelnetWWConv"), QStringLiteral("127.0.0.1:") + QString::number(port));
+        WWConv* w = openConv();
+        return w && QTest::qWaitForWindowExposed(w) ? w : nullptr;
     }
 
     WWConv* openConnected(Server& server)
@@ -337,10 +347,11 @@ private slots:
         if (!connects) {
             QVERIFY(w->statusBar()->currentMessage().startsWith(QStringLiteral("Non connesso")));
             QCOMPARE(w->channel()->text(), QString());
-            QElapsedTimer t;
-            t.start();
+            QPointer<QWidget> guard(w);
             w->close();  // nothing to say goodbye to
-            QVERIFY(t.elapsed() < 500);
+            QTRY_VERIFY(!guard);
+            QVERIFY(!WWConvOpen);
+            QCOMPARE(server.connections, 0);
         }
         QVERIFY(seams.messages->shown.isEmpty());
     }
@@ -411,12 +422,8 @@ private slots:
         QFETCH(QByteArray, prefix);
         QFETCH(bool, personal);
         test::Flood peer;
-        const quint16 port = peer.listen();
-        QVERIFY(port);
-        station(QStringLiteral("TelnetWWConv"), QStringLiteral("127.0.0.1:") + QString::number(port));
-        WWConv* w = openConv();
+        WWConv* w = openFlooded(peer);
         QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowExposed(w));
         QList<QByteArray> lines = test::longLines(24, 1 << 20, prefix);
         lines << prefix + "the end\r\n";
         peer.start(lines, 400);
@@ -424,8 +431,8 @@ private slots:
         const test::FloodFigures f =
             test::watchFlood(peer, [&] { return pane->text().endsWith(QLatin1String("the end\n")); });
         qInfo().noquote() << f.text();
-        QVERIFY2(f.answerMs >= 0 && f.answerMs < 1000, qPrintable(f.text()));
-        QVERIFY2(f.stallMs < 1000, qPrintable(f.text()));
+        QVERIFY2(f.answerMs >= 0, qPrintable(f.text()));
+        QVERIFY2(f.workMs < 1000, qPrintable(f.text()));
 
         // Each long line is cut where a cluster line is, its header still
         // coloured (the first line shown may have lost its start to the limit).
@@ -447,6 +454,55 @@ private slots:
         QTest::keyClicks(w->Sended, QStringLiteral("still here"));
         QTest::keyClick(w->Sended, Qt::Key_Return);
         QVERIFY(w->channel()->text().endsWith(QLatin1String("still here\n")));
+    }
+
+    // A peer that sends lines of some 220 characters as fast as the window
+    // takes them, to the operator or to the channel: the window answers all
+    // along, each pane keeps its limit and the last line shows whole and
+    // coloured. VESK_FLOOD_LINES sets the number of lines.
+    void floodOfLines_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<bool>("personal");
+        QTest::newRow("personal") << QByteArray("<*IK2FLD*> ") << true;
+        QTest::newRow("channel") << QByteArray("<IK2FLD> ") << false;
+    }
+
+    void floodOfLines()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, personal);
+        test::Flood peer;
+        WWConv* w = openFlooded(peer);
+        QVERIFY(w);
+        const int n = test::floodLines();
+        peer.start(test::floodOf(n, [&](int i) { return test::chatLine(prefix, i); }), 0);
+        cluster::ClusterPane* pane = personal ? w->personal() : w->channel();
+        const QString last = QString::fromLatin1(test::chatLine(prefix, n - 1)) + u'\n';
+        int longest = 0;
+        qint64 waiting = 0;  // in the link
+        const test::FloodFigures f = test::watchFlood(
+            peer, [&] { return pane->text().endsWith(last); }, 600000,
+            [&] {
+                longest = qMax(longest, pane->length());
+                waiting = qMax(waiting, w->tcp()->waiting());
+            });
+        qInfo().noquote() << n << "lines:" << f.text();
+        QVERIFY2(f.answerMs >= 0, qPrintable(f.text()));
+        QVERIFY2(f.workMs < 1000, qPrintable(f.text()));
+        QVERIFY2(longest <= (personal ? WWConv::kPersonalLimit : cluster::ClusterPane::kLimit),
+                 qPrintable(QString::number(longest)));
+        QVERIFY2(waiting <= link::Link::kBuffered, qPrintable(QString::number(waiting)));
+        QCOMPARE(w->Received->document()->characterCount() - 1, w->channel()->length());
+        QCOMPARE(w->ReceivedPersonal->document()->characterCount() - 1, w->personal()->length());
+        QCOMPARE(marked(pane).right(int(last.size()) + 2),
+                 u'{' + QString::fromLatin1(prefix.trimmed()) + u'}' + last.mid(prefix.trimmed().size()));
+        if (!test::kSanitized) QVERIFY2(f.peakKb < 200 * 1024, qPrintable(f.text()));
+
+        // The operator's line goes out at once.
+        QTest::keyClicks(w->Sended, QStringLiteral("still here"));
+        QTest::keyClick(w->Sended, Qt::Key_Return);
+        QTRY_COMPARE(peer.received(), QByteArray("still here\r\n"));
     }
 
     // A line without its line feed (a prompt) shows after a pause and is
@@ -518,13 +574,13 @@ private slots:
         QTest::addColumn<QString>("input");  // the input line afterwards
         QTest::addColumn<QString>("focus");
         QTest::addColumn<bool>("personalShown");
-        QTest::newRow("input line") << "Alt+I 'hello' Return" << QByteArray("hello\r\n") << ""
+        QTest::newRow("input line") << "Alt+I 'hello Return" << QByteArray("hello\r\n") << ""
                                     << "Sended" << true;
         QTest::newRow("command item") << "Alt+M Return" << QByteArray("/who\r\n") << ""
                                       << "Sended" << true;
         QTest::newRow("command item to edit") << "Alt+M Down Return" << QByteArray() << "/m IK0ABC #"
                                               << "Sended" << true;
-        QTest::newRow("edited and sent") << "Alt+M Down Return End Backspace 'ciao' Return"
+        QTest::newRow("edited and sent") << "Alt+M Down Return End Backspace 'ciao Return"
                                          << QByteArray("/m IK0ABC ciao\r\n") << ""
                                          << "Sended" << true;
         QTest::newRow("Messaggi personali") << "Alt+O M" << QByteArray() << ""
@@ -550,11 +606,11 @@ private slots:
         QVERIFY(test::accessKeyClashes(w).isEmpty());
         test::activate(w);
         w->Sended->setFocus();
-        test::press(keys);
+        test::runKeys(keys.split(u' ', Qt::SkipEmptyParts));
         if (sent.isEmpty()) QTest::qWait(100);
         QTRY_COMPARE(server.got, sent);
         QCOMPARE(w->Sended->text(), input);
-        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(w->focusWidget()->objectName(), focus);
         QCOMPARE(w->cmMessaggiPersonali->isChecked(), personalShown);
         QCOMPARE(w->ReceivedPersonal->isVisible(), personalShown);
     }

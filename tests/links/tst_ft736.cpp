@@ -493,16 +493,18 @@ private slots:
         Radio radio;
         FT736* w = open(radio);
         QVERIFY(w);
+        QCOMPARE(w->Timer1->interval(), 100);
         click(w->Accensione);
-        QTest::qWait(450);
-        const QStringList frames = radio.take(3);
+        // The power-on frames, then two polls of the timer.
+        const QStringList frames = radio.take(5, 10000);
         QCOMPARE(frames.mid(0, 3), (QStringList{kOn, "05 01 10 00 01", kUSB}));
         QVERIFY2(frames.count(kPoll) >= 2, qPrintable(frames.join(u'|')));
         QCOMPARE(frames.count(kPoll), frames.size() - 3);
         QTRY_COMPARE(w->SMeter->value(), 0x60);
         click(w->Accensione);
+        QVERIFY(!w->Timer1->isActive());
         radio.take(1);
-        QTest::qWait(250);
+        QTest::qWait(250);  // no poll comes any more
         QCOMPARE(radio.take(), QStringList());
     }
 
@@ -514,12 +516,14 @@ private slots:
         QVERIFY(!w->serial()->isOpen());
         QCOMPARE(w->statusBar()->currentMessage(),
                  QStringLiteral("Porta COM1 (/nonexistent/ttyX) non disponibile: i comandi non raggiungono la radio"));
+        // Nothing waits for the port that is not there: a hundred polls take
+        // a blink, where a wait of 30 ms per frame would take seconds.
         QElapsedTimer t;
         t.start();
         click(w->Accensione);
-        for (int i = 0; i < 20; ++i) w->pollTick();
+        for (int i = 0; i < 100; ++i) w->pollTick();
         click(w->cmVFOB);
-        QVERIFY(t.elapsed() < 500);
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(w->DFrequenza->text(), QStringLiteral("50.110,0"));
         QCOMPARE(w->DVFO->text(), QStringLiteral("VFO-B"));
         click(w->Accensione);

@@ -653,7 +653,7 @@ private slots:
         QTRY_COMPARE(w.paints, before + 2);
         QVERIFY(w.updatesEnabled());
         // Quiet again after an interval without changes: the next change paints at once.
-        QTest::qWait(200);
+        QTRY_VERIFY(pacer.quiet());
         const int quiet = w.paints;
         change();
         QCOMPARE(w.paints, quiet + 1);

@@ -2,10 +2,15 @@
 
 // Keys typed as a person types them, each to the widget that has the focus.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QHash>
 #include <QKeySequence>
+#include <QLabel>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 #include <QtTest>
 
@@ -72,6 +77,37 @@ inline QStringList accessKeyFaults(const QList<QWidget*>& menus)
         }
     }
     return faults;
+}
+
+// Access keys shared within one menu of the window, or among the window's
+// own (its menu bar's titles, its labels' and buttons'): "where: key: text,
+// text". Items without an access key are no fault here.
+inline QStringList accessKeyClashes(QWidget* window)
+{
+    QStringList out;
+    auto check = [&out](const QString& where, const QStringList& texts) {
+        QMap<QKeySequence, QStringList> byKey;
+        for (const QString& t : texts) {
+            const QKeySequence key = QKeySequence::mnemonic(t);
+            if (!key.isEmpty()) byKey[key] << t;
+        }
+        for (auto k = byKey.cbegin(); k != byKey.cend(); ++k)
+            if (k.value().size() > 1)
+                out << where + QStringLiteral(": ") + k.key().toString() + QStringLiteral(": ") + k.value().join(u',');
+    };
+    for (QMenu* m : window->findChildren<QMenu*>()) {
+        QStringList texts;
+        for (QAction* a : m->actions()) texts << a->text();
+        check(m->title(), texts);
+    }
+    QStringList own;
+    if (auto* bar = window->findChild<QMenuBar*>())
+        for (QAction* a : bar->actions()) own << a->text();
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->buddy()) own << l->text();
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) own << b->text();
+    check(window->windowTitle(), own);
+    return out;
 }
 
 }  // namespace vesk::test

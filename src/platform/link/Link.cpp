@@ -4,10 +4,63 @@
 #include "platform/settings/Settings.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSerialPort>
 #include <QTcpSocket>
 
 namespace vesk::link {
+
+Link::Link(QObject* parent) : QObject(parent)
+{
+    next_.setSingleShot(true);
+    next_.setInterval(0);
+    connect(&next_, &QTimer::timeout, this, &Link::handOn);
+}
+
+void Link::setInput(QIODevice* device)
+{
+    input_ = device;
+    connect(device, &QIODevice::readyRead, this, [this] {
+        if (!held_) next_.start();
+    });
+}
+
+qint64 Link::waiting() const { return input_ && input_->isOpen() ? input_->bytesAvailable() : 0; }
+
+void Link::hold(bool on)
+{
+    held_ = on;
+    if (!on && (waiting() > 0 || ended_)) next_.start();
+}
+
+void Link::ended()
+{
+    ended_ = true;
+    if (!held_) next_.start();
+}
+
+void Link::forget()
+{
+    next_.stop();
+    ended_ = false;
+}
+
+void Link::handOn()
+{
+    if (held_) return;
+    const QByteArray bytes = waiting() > 0 ? input_->read(kSlice) : QByteArray();
+    if (!bytes.isEmpty()) {
+        const QPointer<Link> alive(this);
+        emit received(bytes);
+        if (!alive) return;
+    }
+    if (waiting() > 0) {
+        if (!held_) next_.start();
+    } else if (ended_) {
+        ended_ = false;
+        emit closed();
+    }
+}
 
 // ---- serial ----
 
@@ -26,15 +79,14 @@ QString serialDevice(const QString& portName)
 
 SerialLink::SerialLink(QObject* parent) : Link(parent), port_(new QSerialPort(this))
 {
-    connect(port_, &QSerialPort::readyRead, this, [this] {
-        const QByteArray bytes = port_->readAll();
-        if (!bytes.isEmpty()) emit received(bytes);
-    });
+    port_->setReadBufferSize(kBuffered);
+    setInput(port_);
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e == QSerialPort::NoError) return;
         // A failing line repeats its error at every read: said once.
         if (e != lastError_) qCInfo(lcLinks) << "serial port" << port_->portName() << e << port_->errorString();
         lastError_ = e;
+        // The device is gone, and what it sent last with it.
         if (e == QSerialPort::ResourceError && port_->isOpen()) {
             port_->close();
             emit closed();
@@ -81,6 +133,7 @@ qint64 SerialLink::write(const QByteArray& bytes)
 
 void SerialLink::close(int waitMs)
 {
+    forget();
     if (!port_->isOpen()) return;
     if (waitMs > 0 && port_->bytesToWrite() > 0) port_->waitForBytesWritten(waitMs);
     port_->close();
@@ -112,16 +165,14 @@ HostPort parseHostPort(const QString& text, quint16 defaultPort)
 
 TcpLink::TcpLink(QObject* parent) : Link(parent), socket_(new QTcpSocket(this))
 {
-    connect(socket_, &QTcpSocket::readyRead, this, [this] {
-        const QByteArray bytes = socket_->readAll();
-        if (!bytes.isEmpty()) emit received(bytes);
-    });
+    socket_->setReadBufferSize(kBuffered);
+    setInput(socket_);
     connect(socket_, &QTcpSocket::connected, this, [this] {
         connecting_ = false;
         emit opened();
     });
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
-        if (!closing_) emit closed();
+        if (!closing_) ended();
     });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         qCInfo(lcLinks) << "socket" << socket_->peerName() << socket_->peerPort() << e << socket_->errorString();
@@ -147,6 +198,7 @@ bool TcpLink::connectTo(const HostPort& to)
     closing_ = false;
     connecting_ = false;
     socket_->abort();
+    forget();
     to_ = to;
     connecting_ = true;
     socket_->connectToHost(to.host, to.port);
@@ -163,6 +215,7 @@ qint64 TcpLink::write(const QByteArray& bytes)
 
 void TcpLink::close(int waitMs)
 {
+    forget();
     closing_ = true;
     connecting_ = false;
     if (isOpen()) {

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+class QIODevice;
 class QSerialPort;
 class QTcpSocket;
 
@@ -11,21 +13,52 @@ namespace vesk::link {
 
 // A byte link to a station device or a server. Writing while the link is not
 // open does nothing. received() carries the bytes as they arrive; closed()
-// tells that the far end (or a line failure) ended an open link.
+// tells that the far end (or a line failure) ended an open link, after the
+// bytes it sent before.
+//
+// A peer that floods the link cannot hold the window's thread nor fill the
+// memory: received() carries at most kSlice bytes at a time, one slice per
+// turn of the event loop, and at most kBuffered bytes wait in the link;
+// beyond them the far end waits (TCP flow control, the serial driver's
+// buffer), as it does while the link is held.
 class Link : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    static constexpr qint64 kSlice = 4 * 1024;
+    static constexpr qint64 kBuffered = 256 * 1024;
+
+    explicit Link(QObject* parent = nullptr);
     virtual bool isOpen() const = 0;
     // Bytes written (0 when not open).
     virtual qint64 write(const QByteArray& bytes) = 0;
     // Ends the link; pending bytes are given up to waitMs to leave.
     virtual void close(int waitMs = 0) = 0;
+    // While held nothing more is handed on: received bytes wait, in order.
+    void hold(bool on);
+    bool held() const { return held_; }
+    // Bytes received and not handed on yet.
+    qint64 waiting() const;
 
 signals:
     void received(const QByteArray& bytes);
     void opened();
     void closed();
+
+protected:
+    // The device whose bytes received() hands on.
+    void setInput(QIODevice* device);
+    // The far end went: closed() follows the bytes still waiting.
+    void ended();
+    // The link closes or opens anew: what waited goes.
+    void forget();
+
+private:
+    void handOn();
+
+    QIODevice* input_ = nullptr;
+    QTimer next_;  // the next slice, at the next turn of the event loop
+    bool held_ = false;
+    bool ended_ = false;
 };
 
 // ---- serial ports ----

@@ -21,6 +21,8 @@ public:
     void changed();
     // Whether a repaint waits for the end of the interval.
     bool held() const { return held_; }
+    // No change within the last interval: the next one paints at once.
+    bool quiet() const { return !timer_.isActive(); }
 
 private:
     void tick();
