@@ -848,7 +848,7 @@ std::unique_ptr<Cursor> openQuery(const std::shared_ptr<Connection>& conn, const
     const dialect::SelectShape shape = dialect::analyzeSelect(translated);
     if (shape.singleTable && type == RecordsetType::Dynaset)
         return openKeysetCursor(conn, sql, shape, std::move(params));
-    return openSnapshotCursor(conn, type, sql, translated, std::move(params));
+    return openSnapshotCursor(conn, type, sql, translated, shape, std::move(params));
 }
 
 }  // namespace

@@ -199,7 +199,8 @@ std::unique_ptr<Cursor> openKeysetCursor(const std::shared_ptr<Connection>& conn
                                          const dialect::SelectShape& shape, QVariantList params);
 // The rows of any SELECT, kept as they are read (read-only):
 std::unique_ptr<Cursor> openSnapshotCursor(const std::shared_ptr<Connection>& conn, RecordsetType type,
-                                           const QString& source, const QString& translated, QVariantList params);
+                                           const QString& source, const QString& translated,
+                                           const dialect::SelectShape& shape, QVariantList params);
 // The rows of any SELECT read once, front to back:
 std::unique_ptr<Cursor> openForwardCursor(const std::shared_ptr<Connection>& conn, const QString& source,
                                           const QString& translated, QVariantList params);

@@ -1,10 +1,11 @@
 #include "platform/db/cursors/Cursor.h"
 
 #include "platform/db/Dialect.h"
+#include "platform/db/cursors/Resume.h"
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -44,53 +45,12 @@ private:
     size_t size_ = 0;
 };
 
-// The ordering values of the row a read of keys stopped at, kept while no
-// statement is open, so that the next read starts right after that row.
-class RowPlace {
-public:
-    RowPlace() = default;
-    ~RowPlace() { clear(); }
-    RowPlace(const RowPlace&) = delete;
-    RowPlace& operator=(const RowPlace&) = delete;
-
-    bool empty() const { return values_.empty(); }
-    sqlite3_value* operator[](size_t i) const { return values_[i]; }
-    bool isNull(size_t i) const { return sqlite3_value_type(values_[i]) == SQLITE_NULL; }
-    // The columns of the statement's current row.
-    void take(sqlite3_stmt* s)
-    {
-        clear();
-        for (int i = 0, n = sqlite3_column_count(s); i < n; ++i) {
-            sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(s, i));
-            if (!v) {
-                clear();
-                throw DbError::fromSqlite(SQLITE_NOMEM, QStringLiteral("out of memory"));
-            }
-            values_.push_back(v);
-        }
-    }
-    void clear()
-    {
-        for (sqlite3_value* v : values_) sqlite3_value_free(v);
-        values_.clear();
-    }
-
-private:
-    std::vector<sqlite3_value*> values_;
-};
-
-// Resets a statement when the scope ends, and with it ends its read of the file.
-struct ReadScope {
-    sqlite3_stmt* s;
-    ~ReadScope() { sqlite3_reset(s); }
-};
-
 constexpr size_t kFirstBatch = 64;
 constexpr size_t kLargestBatch = size_t(1) << 16;
 constexpr size_t kAll = std::numeric_limits<size_t>::max();
 
 // A dynaset over one table: the row ids of its SELECT, each row fetched by
-// its id when visited. Rows added through it come last, deleted ones are
+// its id when visited. Rows added through it come last, deleted positions are
 // skipped; the bookmark is the position. Keys are read from the front as
 // needed; moveLast reads them from the back instead (the ordering reversed),
 // with the row count, until the two ends meet.
@@ -98,8 +58,11 @@ constexpr size_t kAll = std::numeric_limits<size_t>::max();
 // No read of the file stays open between calls, so that other programs can
 // write the table meanwhile: each read of keys takes a batch (all of them when
 // the statement has to sort) and the next one starts after the ordering values
-// of the last key read. Rows added after the opening (a row id above the
+// of the last key read. Rows added after the first read (a row id above the
 // largest one then) wait for Requery, as rows added by other record sets do.
+// A row whose ordering values another program changed between two reads is
+// held once: met again, it is skipped; moved behind the point a read started
+// from, it is found when the keys are complete, and comes last.
 class KeysetCursor final : public Cursor {
 public:
     KeysetCursor(const std::shared_ptr<Connection>& c, const QString& source, QVariantList values)
@@ -110,7 +73,14 @@ public:
 
     void build(const dialect::SelectShape& shape);
 
-    void releaseReads() override { fetchAllKeys(); }
+    void releaseReads() override
+    {
+        if (!keysComplete) {
+            ReadTogether read(conn.get());
+            fetchAllKeys();
+        }
+        counted = true;
+    }
 
     // The reads are finished (releaseReads) when the file closes: every key is held.
     void suspend(RowRenumbering& rows) override
@@ -158,8 +128,9 @@ protected:
 
     bool goTo(Bookmark b) override
     {
-        if (b < 0 || !haveKey(long(b)) || deleted.count(keyAt(long(b))) || !fetchRowid(keyAt(long(b)))) return false;
-        moveTo(long(b));
+        const long p = long(b);
+        if (p < 0 || !haveKey(p) || deleted.count(p) || !fetchRowid(keyAt(p))) return false;
+        moveTo(p);
         return true;
     }
 
@@ -168,7 +139,9 @@ protected:
     long rowCount() override
     {
         const long seen = total >= 0 ? total : keysComplete && counted ? long(keys().size()) : reached + 1;
-        return seen - long(deleted.size());
+        long gone = 0;
+        for (long p : deleted) gone += p < seen;
+        return seen - gone;
     }
 
     long positions() override
@@ -188,6 +161,11 @@ protected:
     void inserted(qint64 id) override
     {
         fetchAllKeys();
+        // The id of a row deleted meanwhile, given again: the row is a new
+        // one, and the position of the old one stays deleted.
+        if (!heldIds().insert(id))
+            for (size_t i = 0; i < keys().size(); ++i)
+                if (keys()[i] == id) deleted.insert(long(i));
         front.keys.push_back(id);
         lastMod = long(keys().size()) - 1;
     }
@@ -198,7 +176,7 @@ protected:
         fetchRowid(rowid);
     }
 
-    void removed(qint64 id) override { deleted.insert(id); }
+    void removed(qint64) override { deleted.insert(pos); }
 
     void dropStatements() override
     {
@@ -220,14 +198,6 @@ private:
             done = false;
             batch = kFirstBatch;
         }
-    };
-    // A term of the ordering; the row id ends every ordering.
-    struct OrderColumn {
-        QString expr;
-        bool desc = false;
-        QString nulls;  // as written
-        bool nullsFirst = true;
-        bool notNull = false;
     };
 
     // Once complete, every key is in the front's list.
@@ -270,13 +240,26 @@ private:
         setCurrent();
     }
 
+    // The ids held, built when first needed and kept from then on.
+    IdSet& heldIds()
+    {
+        if (!idsHeld) {
+            ids.clear();
+            for (size_t i = 0; i < front.keys.size(); ++i) ids.insert(front.keys[i]);
+            for (size_t i = 0; i < back.keys.size(); ++i) ids.insert(back.keys[i]);
+            idsHeld = true;
+        }
+        return ids;
+    }
+
     // The last rows without reading the others: the count and the reversed order.
     void startFromBack()
     {
         if (keysComplete || total >= 0 || !ordered) return;
+        noteVersion();
         {
             Stmt count = prepare(countSql);
-            sqlite3_bind_int64(count.get(), int(params.size()) + 1, bound);
+            sqlite3_bind_int64(count.get(), int(params.size()) + 1, *bound);
             if (step(count.get()) != SQLITE_ROW) return;
             total = std::max(long(sqlite3_column_int64(count.get(), 0)), long(front.keys.size()));
         }
@@ -293,6 +276,9 @@ private:
         const size_t room = total < 0 ? kAll : size_t(total) - front.keys.size() - back.keys.size();
         if (room == 0) return settle();
         size_t limit = std::min(std::max(want > r.keys.size() ? want - r.keys.size() : 0, r.batch), room);
+        // A read that starts again may meet a row read before.
+        if (front.keys.size() + back.keys.size() > 0) heldIds();
+        if (version) noteVersion();
         Stmt& st = keyStatement(r, other, backward);
         {
             ReadScope scope{st.get()};
@@ -311,9 +297,16 @@ private:
                     r.last.clear();
                     break;
                 }
-                r.keys.push_back(sqlite3_column_int64(st.get(), 0));
+                const qint64 id = sqlite3_column_int64(st.get(), 0);
+                if (idsHeld && !ids.insert(id)) continue;
+                r.keys.push_back(id);
                 // A sorted statement has done the work of reading every key.
                 if (++n == 1 && sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 0) > 0) limit = room;
+            }
+            // More reads to come: what they compare with, taken in this read.
+            if (ordered && !settles()) {
+                if (!version) noteVersion();
+                if (!bound) takeBound();
             }
         }
         r.batch = std::min(r.batch * 2, kLargestBatch);
@@ -328,67 +321,21 @@ private:
             bindParams(st.get(), params);
             return st;
         }
-        const int n = int(order.size());
+        const int n = order.size();
         const int first = int(params.size()) + 2;  // ?{params+1} is the largest row id
-        QString sql =
-            QStringLiteral("SELECT ") + rowidSql + QStringLiteral(" FROM ") + tableSql + QStringLiteral(" WHERE ");
-        if (!where.isEmpty()) sql += u'(' + where + QStringLiteral(") AND ");
-        sql += u'+' + rowidSql + QStringLiteral("<=?") + QString::number(params.size() + 1);
-        if (!r.last.empty()) sql += QStringLiteral(" AND ") + after(r.last, backward, first);
-        if (!other.last.empty()) sql += QStringLiteral(" AND ") + after(other.last, !backward, first + n);
-        sql += QStringLiteral(" ORDER BY ") + orderText(backward);
+        QString sql = QStringLiteral("SELECT ") + order.rowidSql() + QStringLiteral(" FROM ") + order.tableSql() +
+                      order.whereUpTo(int(params.size()) + 1);
+        if (!r.last.empty()) sql += QStringLiteral(" AND ") + order.after(r.last, backward, first);
+        if (!other.last.empty()) sql += QStringLiteral(" AND ") + order.after(other.last, !backward, first + n);
+        sql += QStringLiteral(" ORDER BY ") + order.orderText(backward);
         Stmt& st = cached(sql);
         bindParams(st.get(), params);
-        sqlite3_bind_int64(st.get(), int(params.size()) + 1, bound);
+        sqlite3_bind_int64(st.get(), int(params.size()) + 1, bound.value_or(std::numeric_limits<qint64>::max()));
         for (int i = 0; i < n; ++i) {
             if (!r.last.empty()) sqlite3_bind_value(st.get(), first + i, r.last[size_t(i)]);
             if (!other.last.empty()) sqlite3_bind_value(st.get(), first + n + i, other.last[size_t(i)]);
         }
         return st;
-    }
-
-    // The rows after the one at `at` in the ordering (reversed when backward),
-    // its values bound from ?first on. The first term also gives a range an
-    // index can seek to.
-    QString after(const RowPlace& at, bool backward, int first) const
-    {
-        QString rest;
-        for (int i = int(order.size()) - 1; i >= 0; --i) {
-            const OrderColumn& c = order[size_t(i)];
-            const bool desc = c.desc != backward, nullsFirst = c.nullsFirst != backward;
-            const QString v = QStringLiteral("?%1").arg(first + i);
-            QString beyond, same;
-            if (at.isNull(size_t(i))) {
-                beyond = nullsFirst ? QStringLiteral("%1 IS NOT NULL").arg(c.expr) : QStringLiteral("0");
-                same = QStringLiteral("%1 IS NULL").arg(c.expr);
-            } else {
-                beyond = QStringLiteral("%1%2%3").arg(c.expr, desc ? QStringLiteral("<") : QStringLiteral(">"), v);
-                if (!nullsFirst && !c.notNull) beyond = QStringLiteral("(%1 OR %2 IS NULL)").arg(beyond, c.expr);
-                same = QStringLiteral("%1=%2").arg(c.expr, v);
-            }
-            rest = rest.isEmpty() ? beyond : QStringLiteral("(%1 OR %2 AND %3)").arg(beyond, same, rest);
-        }
-        const OrderColumn& lead = order.front();
-        const bool desc = lead.desc != backward, nullsFirst = lead.nullsFirst != backward;
-        if (!at.isNull(0) && (nullsFirst || lead.notNull))
-            rest = lead.expr + (desc ? QStringLiteral("<=?") : QStringLiteral(">=?")) + QString::number(first) +
-                   QStringLiteral(" AND ") + rest;
-        return u'(' + rest + u')';
-    }
-
-    QString orderText(bool backward) const
-    {
-        QStringList terms;
-        for (const OrderColumn& c : order) {
-            QString t = c.expr;
-            if (c.desc != backward) t += QStringLiteral(" DESC");
-            if (!c.nulls.isEmpty())
-                t += QStringLiteral(" NULLS ") +
-                     (backward ? (c.nulls == QLatin1String("FIRST") ? QStringLiteral("LAST") : QStringLiteral("FIRST"))
-                               : c.nulls);
-            terms << t;
-        }
-        return terms.join(QStringLiteral(", "));
     }
 
     // The ordering values of a row, into at; false when the row is not there.
@@ -403,33 +350,68 @@ private:
         return true;
     }
 
-    // The ends met, one of them ran out, or the front read to the end: one
-    // list again. Positions the count promised but no row filled (rows deleted
-    // meanwhile by another program) stay as deleted rows.
-    void settle()
+    // Rows added after the first read are not the statement's.
+    void takeBound()
     {
-        if (keysComplete) return;
-        if (total < 0) {
-            if (front.done) finish();
-            return;
-        }
-        const size_t held = front.keys.size() + back.keys.size();
-        if (!front.done && !back.done && held < size_t(total)) return;
-        for (size_t gap = size_t(total) - held; gap > 0; --gap) {
-            front.keys.push_back(nextGone);
-            deleted.insert(nextGone++);
-        }
-        for (size_t j = back.keys.size(); j-- > 0;) front.keys.push_back(back.keys[j]);
-        counted = true;
-        finish();
+        Stmt max =
+            prepare(QStringLiteral("SELECT max(") + order.rowidSql() + QStringLiteral(") FROM ") + order.tableSql());
+        step(max.get());
+        bound = sqlite3_column_type(max.get(), 0) == SQLITE_NULL ? std::numeric_limits<qint64>::min()
+                                                                 : sqlite3_column_int64(max.get(), 0);
     }
 
-    void finish()
+    // Another program's commits between two reads may have moved rows.
+    void noteVersion()
     {
+        const qint64 v = dataVersion(*conn);
+        if (version && *version != v) disturbed = true;
+        version = v;
+    }
+
+    // Whether settle() makes the keys one complete list.
+    bool settles() const
+    {
+        if (total < 0) return front.done;
+        return front.done || back.done || front.keys.size() + back.keys.size() >= size_t(total);
+    }
+
+    // The ends met, one of them ran out, or the front read to the end: one
+    // list again. Positions the count promised but no row filled (rows deleted
+    // meanwhile by another program) stay as deleted positions.
+    void settle()
+    {
+        if (keysComplete || !settles()) return;
+        if (total >= 0) {
+            for (size_t gap = size_t(total) - front.keys.size() - back.keys.size(); gap > 0; --gap) {
+                deleted.insert(long(front.keys.size()));
+                front.keys.push_back(nextGone++);
+            }
+            for (size_t j = back.keys.size(); j-- > 0;) front.keys.push_back(back.keys[j]);
+            counted = true;
+        }
         front.last.clear();
         back.clear();
         total = -1;
         keysComplete = true;
+        if (disturbed) findMissed();
+    }
+
+    // Rows of the statement that no read met: another program moved them
+    // behind the point a read started from. They come last.
+    void findMissed()
+    {
+        disturbed = false;
+        Stmt& st =
+            cached(QStringLiteral("SELECT ") + order.rowidSql() + QStringLiteral(" FROM ") + order.tableSql() +
+                   order.whereUpTo(int(params.size()) + 1) + QStringLiteral(" ORDER BY ") + order.orderText(false));
+        bindParams(st.get(), params);
+        sqlite3_bind_int64(st.get(), int(params.size()) + 1, *bound);
+        ReadScope scope{st.get()};
+        IdSet& held = heldIds();
+        while (step(st.get()) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(st.get(), 0);
+            if (held.insert(id)) front.keys.push_back(id);
+        }
     }
 
     bool fetchRowid(qint64 id)
@@ -448,13 +430,12 @@ private:
     {
         for (; p >= 0; p += dir) {
             if (!haveKey(p)) break;
-            const qint64 id = keyAt(p);
-            if (deleted.count(id)) continue;
-            if (fetchRowid(id)) {
+            if (deleted.count(p)) continue;
+            if (fetchRowid(keyAt(p))) {
                 moveTo(p);
                 return true;
             }
-            deleted.insert(id);  // deleted by another writer
+            deleted.insert(p);  // deleted by another writer
         }
         return false;
     }
@@ -465,31 +446,31 @@ private:
         back.clear();
         total = -1;
         deleted.clear();
+        ids.clear();
+        idsHeld = false;
+        bound.reset();
+        version.reset();
+        disturbed = false;
         keysComplete = counted = false;
         pos = reached = -1;
-        if (!ordered) return;
-        // Rows added from now on are not the statement's.
-        Stmt max = prepare(QStringLiteral("SELECT max(") + rowidSql + QStringLiteral(") FROM ") + tableSql);
-        step(max.get());
-        bound = sqlite3_column_type(max.get(), 0) == SQLITE_NULL ? std::numeric_limits<qint64>::min()
-                                                                 : sqlite3_column_int64(max.get(), 0);
     }
 
-    bool notNullColumn(const QString& expr);
     bool resumable(const QString& shapeTail);
 
-    QString tableSql, rowidSql;  // quoted: "Log", "Log".rowid
-    bool ordered = false;        // reads resume after the last key read
-    std::vector<OrderColumn> order;
-    QString where;
-    QString keySql;    // without an ordering to resume from: all keys at once
-    QString countSql;  // rows up to the largest row id at the opening
-    QString placeSql;  // a row's ordering values
-    qint64 bound = 0;  // the largest row id at the opening
+    bool ordered = false;  // reads resume after the last key read
+    ResumableOrder order;
+    QString keySql;                 // without an ordering to resume from: all keys at once
+    QString countSql;               // rows up to the largest row id at the first read
+    QString placeSql;               // a row's ordering values
+    std::optional<qint64> bound;    // the largest row id at the first read
+    std::optional<qint64> version;  // the file's data version at the last read
+    bool disturbed = false;         // another program committed between two reads
     bool keysComplete = false;
     KeyReader front, back;
-    long total = -1;  // row count while reading from the back
-    std::unordered_set<qint64> deleted;
+    long total = -1;                   // row count while reading from the back
+    std::unordered_set<long> deleted;  // positions
+    IdSet ids;                         // the ids held, once idsHeld
+    bool idsHeld = false;
     qint64 nextGone = std::numeric_limits<qint64>::min();  // ids no row has, for positions left empty
     long pos = -1;
     long reached = -1;     // the furthest position moved to
@@ -499,40 +480,11 @@ private:
     int fetchParam = 1;  // the row id's parameter in fetchStmt
 };
 
-// A term that is the row id or a column of the table that never holds Null.
-bool KeysetCursor::notNullColumn(const QString& expr)
-{
-    std::vector<dialect::Token> toks;
-    for (const dialect::Token& t : dialect::tokenize(expr))
-        if (t.kind != dialect::TokKind::Space) toks.push_back(t);
-    if (toks.size() == 3 && toks[1].isPunct(".") &&
-        dialect::unquoteIdent(toks[0].text).compare(table, Qt::CaseInsensitive) == 0)
-        toks.erase(toks.begin(), toks.begin() + 2);
-    if (toks.size() != 1 || (toks[0].kind != dialect::TokKind::Word && toks[0].kind != dialect::TokKind::Ident))
-        return false;
-    const QString name = dialect::unquoteIdent(toks[0].text);
-    for (const char* id : {"rowid", "oid", "_rowid_"})
-        if (name.compare(QLatin1String(id), Qt::CaseInsensitive) == 0) return true;
-    const QByteArray column = name.toUtf8(), t = table.toUtf8();
-    const char* type = nullptr;
-    int notNull = 0, primaryKey = 0, autoIncrement = 0;
-    if (sqlite3_table_column_metadata(db(), "main", t.constData(), column.constData(), &type, nullptr, &notNull,
-                                      &primaryKey, &autoIncrement) != SQLITE_OK)
-        return false;
-    if (notNull || autoIncrement) return true;
-    // The alias of the row id: the one primary key column, of type INTEGER.
-    if (!primaryKey || !type || QByteArray(type).toUpper() != "INTEGER") return false;
-    Stmt keys(db(), QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE pk>0"));
-    sqlite3_bind_text(keys.get(), 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    return step(keys.get()) == SQLITE_ROW && sqlite3_column_int(keys.get(), 0) == 1;
-}
-
 void KeysetCursor::build(const dialect::SelectShape& shape)
 {
     table = shape.table;
-    tableSql = dialect::quoteIdent(shape.table);
-    rowidSql = tableSql + QStringLiteral(".rowid");
-    const QString& t = tableSql;
+    const QString t = dialect::quoteIdent(shape.table);
+    const QString rowidSql = t + QStringLiteral(".rowid");
     fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid=?").arg(shape.columns, t);
     fetchStmt = prepare(fetchSql);
     fetchParam = sqlite3_bind_parameter_count(fetchStmt.get());
@@ -555,30 +507,18 @@ void KeysetCursor::build(const dialect::SelectShape& shape)
 // condition and an ordering of terms a condition can compare.
 bool KeysetCursor::resumable(const QString& shapeTail)
 {
-    dialect::OrderedTail tail;
-    if (!dialect::splitOrder(shapeTail, &tail)) return false;
-    for (const dialect::OrderTerm& term : tail.terms) {
-        // An ordinal names a column of the select list, which a condition cannot.
-        bool number = false;
-        term.expr.toInt(&number);
-        if (number) return false;
-    }
-    for (const dialect::OrderTerm& term : tail.terms)
-        order.push_back({term.expr, term.desc, term.nulls, term.nullsFirst(), notNullColumn(term.expr)});
-    // Ties broken by the row id, so that the reversed order is exactly the reverse.
-    order.push_back({rowidSql, false, QString(), true, true});
-    where = tail.where;
+    if (!order.build(db(), table, shapeTail)) return false;
+    const QString& tableSql = order.tableSql();
     const QString boundParam = u'?' + QString::number(params.size() + 1);
-    QStringList values;
-    for (const OrderColumn& c : order) values << c.expr;
-    placeSql = QStringLiteral("SELECT ") + values.join(u',') + QStringLiteral(" FROM ") + tableSql +
-               QStringLiteral(" WHERE ") + rowidSql + u'=' + boundParam;
-    // The rows at the opening: all of them less those added since.
-    const QString cond = where.isEmpty() ? QString() : u'(' + where + u')';
+    placeSql = QStringLiteral("SELECT ") + order.terms() + QStringLiteral(" FROM ") + tableSql +
+               QStringLiteral(" WHERE ") + order.rowidSql() + u'=' + boundParam;
+    // The rows at the first read: all of them less those added since.
+    const QString cond = order.where().isEmpty() ? QString() : u'(' + order.where() + u')';
     countSql = QStringLiteral("SELECT (SELECT count(*) FROM ") + tableSql +
                (cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond) +
                QStringLiteral(")-(SELECT count(*) FROM ") + tableSql + QStringLiteral(" WHERE ") +
-               (cond.isEmpty() ? QString() : cond + QStringLiteral(" AND ")) + rowidSql + u'>' + boundParam + u')';
+               (cond.isEmpty() ? QString() : cond + QStringLiteral(" AND ")) + order.rowidSql() + u'>' + boundParam +
+               u')';
     ordered = true;
     try {
         startKeyset();
@@ -589,8 +529,6 @@ bool KeysetCursor::resumable(const QString& shapeTail)
     } catch (const DbError&) {
         // Terms a condition cannot hold.
         ordered = false;
-        order.clear();
-        where.clear();
         return false;
     }
 }
@@ -599,27 +537,27 @@ void KeysetCursor::resume(const RowRenumbering& rows)
 {
     fetchStmt = prepare(fetchSql);
     if (rows.isStable(table)) return;
-    // Rows no longer there get ids no row has, and count as deleted.
-    std::unordered_map<qint64, qint64> gone;
-    auto renumber = [&](qint64 id) {
-        if (const auto n = rows.map(table, id)) return *n;
-        const auto it = gone.emplace(id, nextGone).first;
-        if (it->second == nextGone) ++nextGone;
-        return it->second;
-    };
+    // Rows no longer there get ids no row has, and their positions count as deleted.
     KeyStore renumbered;
-    for (size_t i = 0; i < keys().size(); ++i) renumbered.push_back(renumber(keys()[i]));
+    for (size_t i = 0; i < keys().size(); ++i) {
+        if (const auto n = rows.map(table, keys()[i])) {
+            renumbered.push_back(*n);
+        } else {
+            deleted.insert(long(i));
+            renumbered.push_back(nextGone++);
+        }
+    }
     front.keys = std::move(renumbered);
-    std::unordered_set<qint64> nowDeleted;
-    for (qint64 id : deleted) nowDeleted.insert(renumber(id));
-    for (const auto& g : gone) nowDeleted.insert(g.second);
-    deleted = std::move(nowDeleted);
+    idsHeld = false;
     if (hasCurrent || currentDeleted) {
-        const bool lost = !rows.map(table, rowid);
-        rowid = renumber(rowid);
-        if (lost && hasCurrent) {
-            hasCurrent = false;
-            currentDeleted = true;
+        if (const auto n = rows.map(table, rowid)) {
+            rowid = *n;
+        } else {
+            rowid = nextGone++;
+            if (hasCurrent) {
+                hasCurrent = false;
+                currentDeleted = true;
+            }
         }
     }
 }
@@ -629,8 +567,8 @@ void KeysetCursor::findRow(const QString& criteria, Find which)
 {
     Stmt st(db(), QStringLiteral("SELECT rowid FROM %1 WHERE (%2)")
                       .arg(dialect::quoteIdent(table), dialect::translate(criteria)));
-    std::unordered_set<qint64> ids;
-    while (step(st.get()) == SQLITE_ROW) ids.insert(sqlite3_column_int64(st.get(), 0));
+    std::unordered_set<qint64> found;
+    while (step(st.get()) == SQLITE_ROW) found.insert(sqlite3_column_int64(st.get(), 0));
     fetchAllKeys();
     const long n = long(keys().size());
     long from = 0;
@@ -648,9 +586,8 @@ void KeysetCursor::findRow(const QString& criteria, Find which)
         break;
     }
     for (long p = from; p >= 0 && p < n; p += dir) {
-        const qint64 id = keys()[size_t(p)];
-        if (!ids.count(id) || deleted.count(id)) continue;
-        if (fetchRowid(id)) {
+        if (!found.count(keys()[size_t(p)]) || deleted.count(p)) continue;
+        if (fetchRowid(keys()[size_t(p)])) {
             moveTo(p);
             noMatchFlag = false;
             return;
