@@ -91,6 +91,11 @@ private:
 quint64 nextOpening();
 
 struct Connection {
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
     sqlite3* db = nullptr;
     quint64 opened = 0;  // nextOpening() of db
     QString path;
@@ -109,8 +114,13 @@ struct Connection {
     void exec(const QString& sql);  // plain, untranslated
     // A statement left stepping holds SQLite's implicit transaction open, so
     // writes would not reach the disk: every writer first makes the record
-    // sets finish their pending reads.
+    // sets finish their pending reads, and lets go the reads held for the
+    // running command (CommandRead), so that it writes on its own.
     void releaseReads();
+    // Every read starts or joins the read of the running command, if any.
+    void holdRead();
+    void endHeldRead();
+    bool heldRead = false;
     // Opens the file again for writing when it could only be opened for
     // reading and now can be written; record sets carry on as after suspend.
     void regainWrite();

@@ -1,5 +1,6 @@
 #include "platform/db/Database.h"
 
+#include "platform/db/CommandRead.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/JetText.h"
@@ -337,10 +338,13 @@ void Connection::releaseReads()
 {
     const auto copy = links;
     for (RecordsetLink* l : copy) l->releaseReads();
+    // Of every connection: another one may write the same file.
+    releaseHeldReads();
 }
 
 void Connection::close()
 {
+    endHeldRead();
     const auto copy = links;
     for (RecordsetLink* l : copy) l->connectionClosing();
     links.clear();
@@ -693,6 +697,7 @@ Database::DataStamp Database::dataStamp() const
     requireOpen(conn_);
     DataStamp stamp;
     stamp.open = conn_->opened;
+    conn_->holdRead();
     // Other connections' commits (the statement takes the read lock that
     // brings them in), then this connection's own changes.
     Stmt st(*conn_, QStringLiteral("PRAGMA data_version"));
@@ -704,6 +709,7 @@ Database::DataStamp Database::dataStamp() const
 bool Database::hasTable(const QString& table) const
 {
     requireOpen(conn_);
+    conn_->holdRead();
     Stmt st(conn_->db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
     const QByteArray u = table.toUtf8();
     sqlite3_bind_text(st.get(), 1, u.constData(), u.size(), SQLITE_TRANSIENT);
@@ -713,6 +719,7 @@ bool Database::hasTable(const QString& table) const
 QStringList Database::indexFields(const QString& table, const QString& index) const
 {
     requireOpen(conn_);
+    conn_->holdRead();
     Stmt st(conn_->db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name=? COLLATE NOCASE"));
     const QByteArray u = (table + u'.' + index).toUtf8();
     sqlite3_bind_text(st.get(), 1, u.constData(), u.size(), SQLITE_TRANSIENT);

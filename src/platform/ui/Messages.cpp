@@ -1,5 +1,7 @@
 #include "platform/ui/Messages.h"
 
+#include "platform/db/CommandRead.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -90,6 +92,7 @@ Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
         shownInCommand.insert(text);
     }
     const QString t = title.isEmpty() ? QStringLiteral("Vesk") : title;
+    const db::ReadPause pause;  // other programs write while the operator reads
     return service ? service->show(text, buttons, icon, t) : realBox(text, buttons, icon, t);
 }
 
@@ -110,6 +113,7 @@ QStringList ScriptedMessages::texts() const
 
 void showModal(QWidget* window)
 {
+    const db::ReadPause pause;
     if (modalHandler) {
         modalHandler(window);
         return;

@@ -1,4 +1,5 @@
 // Record sets: table cursors with Seek, keyset dynasets, snapshots.
+#include "platform/db/CommandRead.h"
 #include "platform/db/Database.h"
 #include "platform/db/RawHandle.h"
 #include "platform/db/Recordset.h"
@@ -804,6 +805,61 @@ private slots:
         rs->requery();
         rs->moveLast();
         QCOMPARE(rs->recordCount(), long(n - 3 + 2));
+    }
+
+    // One command of the operator reads the file once: its reads join one
+    // read, which ends with the command, before anything is written and while
+    // the command waits for the operator; other programs write in between.
+    void commandHoldsOneRead()
+    {
+        addManyQsos();
+        sqlite3* h = db::rawHandle(*d);
+        auto held = [&] { return sqlite3_txn_state(h, nullptr) != SQLITE_TXN_NONE; };
+        test::OtherProgram other(folder->dbPath());
+        auto otherWrites = [&](const char* note) {
+            return other.error(QString("INSERT INTO SNote (Note) VALUES ('%1')").arg(note));
+        };
+        auto rs = d->openDynaset("SELECT * FROM Log ORDER BY DataQso,QsoNr");
+        auto table = d->openTable("Log");
+        table->setIndex("Call");
+        QVERIFY(!held());
+        {
+            db::CommandRead command;
+            rs->moveNext();
+            QVERIFY(held());
+            table->seek("=", {"C7"});
+            QVERIFY(d->prepare("SELECT count(*) FROM SNote").step());
+            {
+                db::CommandRead nested;
+                rs->moveNext();
+            }
+            QVERIFY(held());
+            QVERIFY(!otherWrites("refused").isEmpty());
+
+            // A write lets the read go first: it is on the disk at once.
+            d->execute("INSERT INTO SNote (Note) VALUES ('mine')");
+            QVERIFY(!held());
+            QCOMPARE(test::fileRows(folder->dbPath(), "SELECT Note FROM SNote"), QStringList{"mine"});
+            rs->moveNext();
+            QVERIFY(held());
+
+            // A message up: other programs write; what the loop runs meanwhile reads on its own.
+            {
+                db::ReadPause waiting;
+                QVERIFY(!held());
+                QCOMPARE(otherWrites("while waiting"), QString());
+                {
+                    db::CommandRead fromTheLoop;
+                    rs->movePrevious();
+                    QVERIFY(held());
+                }
+                QVERIFY(!held());
+            }
+            QCOMPARE(count(*d, "SELECT count(*) FROM SNote"), 2);
+            QVERIFY(held());
+        }
+        QVERIFY(!held());
+        QCOMPARE(otherWrites("after"), QString());
     }
 
     // A statement kept for reuse is never shared by two record sets reading at once.

@@ -17,7 +17,8 @@ struct SelectShape;
 
 // The statements of one call of a record set read the file together: its lock
 // is taken and let go once, not once per statement, and nothing is held once
-// the call returns. Nothing happens inside a transaction of the program's own.
+// the call returns. Inside a command they join the command's read
+// (CommandRead); nothing happens inside a transaction of the program's own.
 class ReadTogether {
 public:
     explicit ReadTogether(Connection* c);
