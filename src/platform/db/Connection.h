@@ -20,6 +20,7 @@
 namespace vesk::db {
 
 struct Connection;
+struct KeysetPlan;
 
 // A prepared statement that finalizes itself, or, taken from the connection's
 // cache, goes back there.
@@ -105,6 +106,8 @@ struct Connection {
     // Set while the file is closed for work on it (suspend/resume).
     std::unique_ptr<RowRenumbering> suspended;
     std::shared_ptr<StatementCache> statements = std::make_shared<StatementCache>();
+    // What opening a dynaset learned of a statement's text, by that text.
+    QHash<QString, std::shared_ptr<const KeysetPlan>> keysetPlans;
 
     DbError error(int rc) const;
     void check(int rc) const

@@ -852,10 +852,9 @@ std::unique_ptr<Cursor> openQuery(const std::shared_ptr<Connection>& conn, const
     const QString translated = dialect::translate(sql, {}, &params);
     if (type == RecordsetType::ForwardOnly) return openForwardCursor(conn, sql, translated, std::move(params));
     // Dynasets over one table keep row ids; snapshots and everything else keep rows.
-    const dialect::SelectShape shape = dialect::analyzeSelect(translated);
-    if (shape.singleTable && type == RecordsetType::Dynaset)
-        return openKeysetCursor(conn, sql, shape, std::move(params));
-    return openSnapshotCursor(conn, type, sql, translated, shape, std::move(params));
+    if (type == RecordsetType::Dynaset)
+        if (auto keyset = openKeysetCursor(conn, sql, translated, params)) return keyset;
+    return openSnapshotCursor(conn, type, sql, translated, dialect::analyzeSelect(translated), std::move(params));
 }
 
 }  // namespace

@@ -857,6 +857,16 @@ private slots:
             }
             QCOMPARE(count(*d, "SELECT count(*) FROM SNote"), 2);
             QVERIFY(held());
+
+            // Any event loop about to wait (a menu, a drag, a dialog of Qt's own) lets it go too.
+            QEventLoop loop;
+            QString said = "not run";
+            QTimer::singleShot(20, &loop, [&] {
+                said = otherWrites("in a loop");
+                loop.quit();
+            });
+            loop.exec();
+            QCOMPARE(said, QString());
         }
         QVERIFY(!held());
         QCOMPARE(otherWrites("after"), QString());

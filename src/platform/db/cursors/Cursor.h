@@ -195,9 +195,10 @@ private:
 
 // The kinds. A table in the order of one of its indexes:
 std::unique_ptr<Cursor> openTableCursor(const std::shared_ptr<Connection>& conn, const QString& table);
-// The row ids of a SELECT over one table, read lazily from either end:
+// The row ids of a SELECT over one table, read lazily from either end;
+// nullptr when the statement is not one over one table:
 std::unique_ptr<Cursor> openKeysetCursor(const std::shared_ptr<Connection>& conn, const QString& source,
-                                         const dialect::SelectShape& shape, QVariantList params);
+                                         const QString& translated, const QVariantList& params);
 // The rows of any SELECT, kept as they are read (read-only):
 std::unique_ptr<Cursor> openSnapshotCursor(const std::shared_ptr<Connection>& conn, RecordsetType type,
                                            const QString& source, const QString& translated,

@@ -11,6 +11,23 @@
 
 namespace vesk::db {
 
+// What opening a dynaset learns of its statement, kept for the next opening
+// of the same text while the tables stay as they are.
+struct KeysetPlan {
+    quint64 generation = 0;  // of the connection's kept statements
+    QString table;
+    QStringList fields;
+    std::vector<ColType> types;
+    std::vector<QString> origin;
+    QString fetchSql;
+    int fetchParam = 1;    // the row id's parameter in the fetch
+    bool ordered = false;  // reads resume after the last key read
+    ResumableOrder order;
+    QString keySql;    // without an ordering to resume from: all keys at once
+    QString countSql;  // rows up to the largest row id at the first read
+    QString placeSql;  // a row's ordering values
+};
+
 namespace {
 
 // Row ids of a keyset, in blocks: a million keys are stored without copying
@@ -71,7 +88,7 @@ public:
         params = std::move(values);
     }
 
-    void build(const dialect::SelectShape& shape);
+    void build(std::shared_ptr<const KeysetPlan> p);
 
     void releaseReads() override
     {
@@ -100,10 +117,8 @@ protected:
 
     void last() override
     {
-        startFromBack();
-        if (!keysComplete && total < 0) fetchAllKeys();
+        const long end = lastPosition();
         counted = counted || keysComplete;
-        const long end = keysComplete ? long(keys().size()) - 1 : total - 1;
         if (!seekFrom(end, -1)) setNoCurrent(true, true);
     }
 
@@ -163,10 +178,10 @@ protected:
         fetchAllKeys();
         // The id of a row deleted meanwhile, given again: the row is a new
         // one, and the position of the old one stays deleted.
-        if (!heldIds().insert(id))
+        if (id <= largestId)
             for (size_t i = 0; i < keys().size(); ++i)
                 if (keys()[i] == id) deleted.insert(long(i));
-        front.keys.push_back(id);
+        hold(front.keys, id);
         lastMod = long(keys().size()) - 1;
     }
 
@@ -240,7 +255,23 @@ private:
         setCurrent();
     }
 
-    // The ids held, built when first needed and kept from then on.
+    // The last position, its key read from the back when the keys are not all read.
+    long lastPosition()
+    {
+        startFromBack();
+        if (!keysComplete && total < 0) fetchAllKeys();
+        return keysComplete ? long(keys().size()) - 1 : total - 1;
+    }
+
+    void hold(KeyStore& to, qint64 id)
+    {
+        to.push_back(id);
+        largestId = std::max(largestId, id);
+        if (idsHeld) ids.insert(id);
+    }
+
+    // The ids held, built when first needed (another program wrote between
+    // two reads) and kept from then on.
     IdSet& heldIds()
     {
         if (!idsHeld) {
@@ -252,13 +283,13 @@ private:
         return ids;
     }
 
-    // The last rows without reading the others: the count and the reversed order.
+    // The last rows without reading the others: the count and the reversed plan->order.
     void startFromBack()
     {
-        if (keysComplete || total >= 0 || !ordered) return;
+        if (keysComplete || total >= 0 || !plan->ordered) return;
         noteVersion();
         {
-            Stmt count = prepare(countSql);
+            Stmt count = prepare(plan->countSql);
             sqlite3_bind_int64(count.get(), int(params.size()) + 1, *bound);
             if (step(count.get()) != SQLITE_ROW) return;
             total = std::max(long(sqlite3_column_int64(count.get(), 0)), long(front.keys.size()));
@@ -276,9 +307,9 @@ private:
         const size_t room = total < 0 ? kAll : size_t(total) - front.keys.size() - back.keys.size();
         if (room == 0) return settle();
         size_t limit = std::min(std::max(want > r.keys.size() ? want - r.keys.size() : 0, r.batch), room);
-        // A read that starts again may meet a row read before.
-        if (front.keys.size() + back.keys.size() > 0) heldIds();
+        // After another program's writes a read that starts again may meet a row read before.
         if (version) noteVersion();
+        if (disturbed) heldIds();
         Stmt& st = keyStatement(r, other, backward);
         {
             ReadScope scope{st.get()};
@@ -288,7 +319,7 @@ private:
                 if (n >= limit) {
                     // Where the next read starts: the last key's ordering
                     // values, read while this read still holds the file.
-                    if (n == room || (ordered && place(r.keys[r.keys.size() - 1], r.last))) break;
+                    if (n == room || (plan->ordered && place(r.keys[r.keys.size() - 1], r.last))) break;
                     limit = room;  // nowhere to start again from: read on
                     continue;
                 }
@@ -298,13 +329,13 @@ private:
                     break;
                 }
                 const qint64 id = sqlite3_column_int64(st.get(), 0);
-                if (idsHeld && !ids.insert(id)) continue;
-                r.keys.push_back(id);
+                if (idsHeld && ids.contains(id)) continue;
+                hold(r.keys, id);
                 // A sorted statement has done the work of reading every key.
                 if (++n == 1 && sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 0) > 0) limit = room;
             }
             // More reads to come: what they compare with, taken in this read.
-            if (ordered && !settles()) {
+            if (plan->ordered && !settles()) {
                 if (!version) noteVersion();
                 if (!bound) takeBound();
             }
@@ -316,18 +347,18 @@ private:
     // The statement of one end's next read, bound.
     Stmt& keyStatement(const KeyReader& r, const KeyReader& other, bool backward)
     {
-        if (!ordered) {
-            Stmt& st = cached(keySql);
+        if (!plan->ordered) {
+            Stmt& st = cached(plan->keySql);
             bindParams(st.get(), params);
             return st;
         }
-        const int n = order.size();
+        const int n = plan->order.size();
         const int first = int(params.size()) + 2;  // ?{params+1} is the largest row id
-        QString sql = QStringLiteral("SELECT ") + order.rowidSql() + QStringLiteral(" FROM ") + order.tableSql() +
-                      order.whereUpTo(int(params.size()) + 1);
-        if (!r.last.empty()) sql += QStringLiteral(" AND ") + order.after(r.last, backward, first);
-        if (!other.last.empty()) sql += QStringLiteral(" AND ") + order.after(other.last, !backward, first + n);
-        sql += QStringLiteral(" ORDER BY ") + order.orderText(backward);
+        QString sql = QStringLiteral("SELECT ") + plan->order.rowidSql() + QStringLiteral(" FROM ") +
+                      plan->order.tableSql() + plan->order.whereUpTo(int(params.size()) + 1);
+        if (!r.last.empty()) sql += QStringLiteral(" AND ") + plan->order.after(r.last, backward, first);
+        if (!other.last.empty()) sql += QStringLiteral(" AND ") + plan->order.after(other.last, !backward, first + n);
+        sql += QStringLiteral(" ORDER BY ") + plan->order.orderText(backward);
         Stmt& st = cached(sql);
         bindParams(st.get(), params);
         sqlite3_bind_int64(st.get(), int(params.size()) + 1, bound.value_or(std::numeric_limits<qint64>::max()));
@@ -341,7 +372,7 @@ private:
     // The ordering values of a row, into at; false when the row is not there.
     bool place(qint64 id, RowPlace& at)
     {
-        Stmt& st = cached(placeSql);
+        Stmt& st = cached(plan->placeSql);
         bindParams(st.get(), params);
         sqlite3_bind_int64(st.get(), int(params.size()) + 1, id);
         ReadScope scope{st.get()};
@@ -353,8 +384,8 @@ private:
     // Rows added after the first read are not the statement's.
     void takeBound()
     {
-        Stmt max =
-            prepare(QStringLiteral("SELECT max(") + order.rowidSql() + QStringLiteral(") FROM ") + order.tableSql());
+        Stmt max = prepare(QStringLiteral("SELECT max(") + plan->order.rowidSql() + QStringLiteral(") FROM ") +
+                           plan->order.tableSql());
         step(max.get());
         bound = sqlite3_column_type(max.get(), 0) == SQLITE_NULL ? std::numeric_limits<qint64>::min()
                                                                  : sqlite3_column_int64(max.get(), 0);
@@ -401,23 +432,23 @@ private:
     void findMissed()
     {
         disturbed = false;
-        Stmt& st =
-            cached(QStringLiteral("SELECT ") + order.rowidSql() + QStringLiteral(" FROM ") + order.tableSql() +
-                   order.whereUpTo(int(params.size()) + 1) + QStringLiteral(" ORDER BY ") + order.orderText(false));
+        Stmt& st = cached(QStringLiteral("SELECT ") + plan->order.rowidSql() + QStringLiteral(" FROM ") +
+                          plan->order.tableSql() + plan->order.whereUpTo(int(params.size()) + 1) +
+                          QStringLiteral(" ORDER BY ") + plan->order.orderText(false));
         bindParams(st.get(), params);
         sqlite3_bind_int64(st.get(), int(params.size()) + 1, *bound);
         ReadScope scope{st.get()};
         IdSet& held = heldIds();
         while (step(st.get()) == SQLITE_ROW) {
             const qint64 id = sqlite3_column_int64(st.get(), 0);
-            if (held.insert(id)) front.keys.push_back(id);
+            if (!held.contains(id)) hold(front.keys, id);
         }
     }
 
     bool fetchRowid(qint64 id)
     {
         sqlite3_reset(fetchStmt.get());
-        sqlite3_bind_int64(fetchStmt.get(), fetchParam, id);
+        sqlite3_bind_int64(fetchStmt.get(), plan->fetchParam, id);
         ReadScope scope{fetchStmt.get()};
         if (step(fetchStmt.get()) != SQLITE_ROW) return false;
         readRow(fetchStmt.get(), 0);
@@ -448,6 +479,7 @@ private:
         deleted.clear();
         ids.clear();
         idsHeld = false;
+        largestId = std::numeric_limits<qint64>::min();
         bound.reset();
         version.reset();
         disturbed = false;
@@ -455,13 +487,7 @@ private:
         pos = reached = -1;
     }
 
-    bool resumable(const QString& shapeTail);
-
-    bool ordered = false;  // reads resume after the last key read
-    ResumableOrder order;
-    QString keySql;                 // without an ordering to resume from: all keys at once
-    QString countSql;               // rows up to the largest row id at the first read
-    QString placeSql;               // a row's ordering values
+    std::shared_ptr<const KeysetPlan> plan;
     std::optional<qint64> bound;    // the largest row id at the first read
     std::optional<qint64> version;  // the file's data version at the last read
     bool disturbed = false;         // another program committed between two reads
@@ -471,71 +497,93 @@ private:
     std::unordered_set<long> deleted;  // positions
     IdSet ids;                         // the ids held, once idsHeld
     bool idsHeld = false;
-    qint64 nextGone = std::numeric_limits<qint64>::min();  // ids no row has, for positions left empty
+    qint64 largestId = std::numeric_limits<qint64>::min();  // of the ids held
+    qint64 nextGone = std::numeric_limits<qint64>::min();   // ids no row has, for positions left empty
     long pos = -1;
     long reached = -1;     // the furthest position moved to
     bool counted = false;  // every key read, or counted, on purpose
-    QString fetchSql;
     Stmt fetchStmt;
-    int fetchParam = 1;  // the row id's parameter in fetchStmt
 };
 
-void KeysetCursor::build(const dialect::SelectShape& shape)
+constexpr int kKeptPlans = 64;
+
+std::shared_ptr<const KeysetPlan> makePlan(Connection& c, const dialect::SelectShape& shape, const QVariantList& params)
 {
-    table = shape.table;
+    auto plan = std::make_shared<KeysetPlan>();
+    plan->generation = c.statements->generation();
+    plan->table = shape.table;
     const QString t = dialect::quoteIdent(shape.table);
     const QString rowidSql = t + QStringLiteral(".rowid");
-    fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid=?").arg(shape.columns, t);
-    fetchStmt = prepare(fetchSql);
-    fetchParam = sqlite3_bind_parameter_count(fetchStmt.get());
-    setFieldsFrom(fetchStmt.get(), 0);
-    writable = true;
-    if (resumable(shape.tail)) return;
-    // The order may name a column alias: then the keys are read with the whole select list.
-    keySql = QStringLiteral("SELECT ") + rowidSql + QStringLiteral(" FROM ") + t + shape.tail;
-    try {
-        prepare(keySql);
-    } catch (const DbError&) {
-        keySql =
-            QStringLiteral("SELECT ") + rowidSql + u',' + shape.columns + QStringLiteral(" FROM ") + t + shape.tail;
-        prepare(keySql);
+    auto test = [&](const QString& sql) {
+        Stmt st(c, sql);
+        return st;
+    };
+    plan->fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid=?").arg(shape.columns, t);
+    {
+        Stmt fetch = test(plan->fetchSql);
+        plan->fetchParam = sqlite3_bind_parameter_count(fetch.get());
+        for (int i = 0, n = sqlite3_column_count(fetch.get()); i < n; ++i) {
+            plan->fields << QString::fromUtf8(sqlite3_column_name(fetch.get(), i));
+            plan->types.push_back(colTypeOf(sqlite3_column_decltype(fetch.get(), i)));
+            const char* tbl = sqlite3_column_table_name(fetch.get(), i);
+            const char* col = sqlite3_column_origin_name(fetch.get(), i);
+            const bool mine = tbl && col && QString::fromUtf8(tbl).compare(shape.table, Qt::CaseInsensitive) == 0;
+            plan->origin.push_back(mine ? QString::fromUtf8(col) : QString());
+        }
     }
-    startKeyset();
+    // Reads that start again after the last key read, when the tail is a
+    // condition and an ordering of terms a condition can compare.
+    ResumableOrder& order = plan->order;
+    if (order.build(c.db, shape.table, shape.tail)) {
+        const QString& tableSql = order.tableSql();
+        const QString boundParam = u'?' + QString::number(params.size() + 1);
+        plan->placeSql = QStringLiteral("SELECT ") + order.terms() + QStringLiteral(" FROM ") + tableSql +
+                         QStringLiteral(" WHERE ") + order.rowidSql() + u'=' + boundParam;
+        // The rows at the first read: all of them less those added since.
+        const QString cond = order.where().isEmpty() ? QString() : u'(' + order.where() + u')';
+        plan->countSql = QStringLiteral("SELECT (SELECT count(*) FROM ") + tableSql +
+                         (cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond) +
+                         QStringLiteral(")-(SELECT count(*) FROM ") + tableSql + QStringLiteral(" WHERE ") +
+                         (cond.isEmpty() ? QString() : cond + QStringLiteral(" AND ")) + order.rowidSql() + u'>' +
+                         boundParam + u')';
+        try {
+            test(QStringLiteral("SELECT ") + order.rowidSql() + QStringLiteral(" FROM ") + tableSql +
+                 order.whereUpTo(int(params.size()) + 1) + QStringLiteral(" ORDER BY ") + order.orderText(false));
+            test(plan->placeSql);
+            test(plan->countSql);
+            plan->ordered = true;
+            return plan;
+        } catch (const DbError&) {
+            // Terms a condition cannot hold.
+        }
+    }
+    // The order may name a column alias: then the keys are read with the whole select list.
+    plan->keySql = QStringLiteral("SELECT ") + rowidSql + QStringLiteral(" FROM ") + t + shape.tail;
+    try {
+        test(plan->keySql);
+    } catch (const DbError&) {
+        plan->keySql =
+            QStringLiteral("SELECT ") + rowidSql + u',' + shape.columns + QStringLiteral(" FROM ") + t + shape.tail;
+        test(plan->keySql);
+    }
+    return plan;
 }
 
-// Sets up reads that start again after the last key read, when the tail is a
-// condition and an ordering of terms a condition can compare.
-bool KeysetCursor::resumable(const QString& shapeTail)
+void KeysetCursor::build(std::shared_ptr<const KeysetPlan> p)
 {
-    if (!order.build(db(), table, shapeTail)) return false;
-    const QString& tableSql = order.tableSql();
-    const QString boundParam = u'?' + QString::number(params.size() + 1);
-    placeSql = QStringLiteral("SELECT ") + order.terms() + QStringLiteral(" FROM ") + tableSql +
-               QStringLiteral(" WHERE ") + order.rowidSql() + u'=' + boundParam;
-    // The rows at the first read: all of them less those added since.
-    const QString cond = order.where().isEmpty() ? QString() : u'(' + order.where() + u')';
-    countSql = QStringLiteral("SELECT (SELECT count(*) FROM ") + tableSql +
-               (cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond) +
-               QStringLiteral(")-(SELECT count(*) FROM ") + tableSql + QStringLiteral(" WHERE ") +
-               (cond.isEmpty() ? QString() : cond + QStringLiteral(" AND ")) + order.rowidSql() + u'>' + boundParam +
-               u')';
-    ordered = true;
-    try {
-        startKeyset();
-        keyStatement(front, back, false);
-        prepare(placeSql);
-        prepare(countSql);
-        return true;
-    } catch (const DbError&) {
-        // Terms a condition cannot hold.
-        ordered = false;
-        return false;
-    }
+    plan = std::move(p);
+    table = plan->table;
+    fields = plan->fields;
+    types = plan->types;
+    origin = plan->origin;
+    writable = true;
+    fetchStmt = prepare(plan->fetchSql);
+    startKeyset();
 }
 
 void KeysetCursor::resume(const RowRenumbering& rows)
 {
-    fetchStmt = prepare(fetchSql);
+    fetchStmt = prepare(plan->fetchSql);
     if (rows.isStable(table)) return;
     // Rows no longer there get ids no row has, and their positions count as deleted.
     KeyStore renumbered;
@@ -549,6 +597,8 @@ void KeysetCursor::resume(const RowRenumbering& rows)
     }
     front.keys = std::move(renumbered);
     idsHeld = false;
+    largestId = std::numeric_limits<qint64>::min();
+    for (size_t i = 0; i < keys().size(); ++i) largestId = std::max(largestId, keys()[i]);
     if (hasCurrent || currentDeleted) {
         if (const auto n = rows.map(table, rowid)) {
             rowid = *n;
@@ -562,48 +612,63 @@ void KeysetCursor::resume(const RowRenumbering& rows)
     }
 }
 
-// Rows of the table that meet the condition, in the keyset's order.
+// Rows of the table that meet the condition, in the keyset's order. Keys are
+// read as far as the row found.
 void KeysetCursor::findRow(const QString& criteria, Find which)
 {
-    Stmt st(db(), QStringLiteral("SELECT rowid FROM %1 WHERE (%2)")
-                      .arg(dialect::quoteIdent(table), dialect::translate(criteria)));
-    std::unordered_set<qint64> found;
-    while (step(st.get()) == SQLITE_ROW) found.insert(sqlite3_column_int64(st.get(), 0));
-    fetchAllKeys();
-    const long n = long(keys().size());
-    long from = 0;
+    QVariantList values;
+    const QString condition = dialect::translate(criteria, {}, &values);
+    std::vector<qint64> found;
+    {
+        Stmt st(*conn, QStringLiteral("SELECT rowid FROM %1 WHERE (%2)").arg(dialect::quoteIdent(table), condition));
+        bindParams(st.get(), values);
+        while (step(st.get()) == SQLITE_ROW) found.push_back(sqlite3_column_int64(st.get(), 0));
+    }
+    noMatchFlag = true;
+    if (found.empty()) return;
+    std::sort(found.begin(), found.end());
+    long p = 0;
     int dir = 1;
     switch (which) {
     case Find::First: break;
-    case Find::Next: from = hasCurrent ? pos + 1 : 0; break;
+    case Find::Next: p = hasCurrent ? pos + 1 : 0; break;
     case Find::Last:
-        from = n - 1;
+        p = lastPosition();
         dir = -1;
         break;
     case Find::Previous:
-        from = hasCurrent ? pos - 1 : n - 1;
+        p = hasCurrent ? pos - 1 : lastPosition();
         dir = -1;
         break;
     }
-    for (long p = from; p >= 0 && p < n; p += dir) {
-        if (!found.count(keys()[size_t(p)]) || deleted.count(p)) continue;
-        if (fetchRowid(keys()[size_t(p)])) {
+    for (; p >= 0 && haveKey(p); p += dir) {
+        const qint64 id = keyAt(p);
+        if (!std::binary_search(found.begin(), found.end(), id) || (!deleted.empty() && deleted.count(p))) continue;
+        if (fetchRowid(id)) {
             moveTo(p);
             noMatchFlag = false;
             return;
         }
     }
-    noMatchFlag = true;
 }
 
 }  // namespace
 
 std::unique_ptr<Cursor> openKeysetCursor(const std::shared_ptr<Connection>& conn, const QString& source,
-                                         const dialect::SelectShape& shape, QVariantList params)
+                                         const QString& translated, const QVariantList& params)
 {
     ReadTogether read(conn.get());
-    auto c = std::make_unique<KeysetCursor>(conn, source, std::move(params));
-    c->build(shape);
+    auto& plans = conn->keysetPlans;
+    std::shared_ptr<const KeysetPlan> plan = plans.value(translated);
+    if (!plan || plan->generation != conn->statements->generation()) {
+        const dialect::SelectShape shape = dialect::analyzeSelect(translated);
+        if (!shape.singleTable) return nullptr;
+        plan = makePlan(*conn, shape, params);
+        if (plans.size() >= kKeptPlans) plans.clear();
+        plans.insert(translated, plan);
+    }
+    auto c = std::make_unique<KeysetCursor>(conn, source, params);
+    c->build(std::move(plan));
     c->start();
     return c;
 }

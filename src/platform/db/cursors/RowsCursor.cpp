@@ -114,6 +114,8 @@ protected:
         batch = kFirstBatch;
         last_.clear();
         ids.clear();
+        idsHeld = false;
+        rowids.clear();
         bound.reset();
         version.reset();
         disturbed = false;
@@ -177,10 +179,19 @@ private:
         complete = true;
     }
 
-    // The row the statement stands on, unless it was read before; false then.
+    // The row the statement stands on, unless it was read before (only after
+    // another program's writes can it be); false then.
     bool keep(sqlite3_stmt* s, bool byId = true)
     {
-        if (byId && !ids.insert(sqlite3_column_int64(s, sqlite3_column_count(s) - 1))) return false;
+        if (byId) {
+            const qint64 id = sqlite3_column_int64(s, sqlite3_column_count(s) - 1);
+            if (disturbed && !idsHeld) {
+                for (qint64 held : rowids) ids.insert(held);
+                idsHeld = true;
+            }
+            if (idsHeld && !ids.insert(id)) return false;
+            rowids.push_back(id);
+        }
         std::vector<QVariant> current = std::move(row);  // reading ahead keeps the current row
         readRow(s, 0);
         rows.push_back(std::move(row));
@@ -226,10 +237,10 @@ private:
     // behind the point a read started from. They come last.
     void findMissed()
     {
-        disturbed = false;
         Stmt& st = keyedStatement(false);
         ReadScope scope{st.get()};
         while (step(st.get()) == SQLITE_ROW) keep(st.get());
+        disturbed = false;
     }
 
     // Reads over one table that start again from the last row read: its
@@ -272,7 +283,9 @@ private:
     ResumableOrder order;
     QString head;  // the statement up to its ordering, without a place to start from
     RowPlace last_;
-    IdSet ids;
+    std::vector<qint64> rowids;  // of the rows held
+    IdSet ids;                   // the same, once another program wrote between two reads
+    bool idsHeld = false;
     std::optional<qint64> bound;    // the largest row id at the first read
     std::optional<qint64> version;  // the file's data version at the last read
     bool disturbed = false;         // another program committed between two reads
