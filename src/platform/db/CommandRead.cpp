@@ -11,10 +11,12 @@ namespace vesk::db {
 
 namespace {
 
-int depth = 0;  // commands running, nested ones included
-int base = 0;   // the depth at which the innermost pause began
-std::vector<Connection*> holding;
-QPointer<QAbstractEventDispatcher> watched;
+// Per thread: events reach the application object in every thread, while
+// the database is read in the program's main thread alone.
+thread_local int depth = 0;  // commands running, nested ones included
+thread_local int base = 0;   // the depth at which the innermost pause began
+thread_local std::vector<Connection*> holding;
+thread_local QPointer<QAbstractEventDispatcher> watched;
 
 // Any event loop about to wait (one of Qt's own dialogs, a menu, a drag) first
 // lets the reads go.

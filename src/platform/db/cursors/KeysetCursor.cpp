@@ -283,7 +283,7 @@ private:
         return ids;
     }
 
-    // The last rows without reading the others: the count and the reversed plan->order.
+    // The last rows without reading the others: the count and the reversed order.
     void startFromBack()
     {
         if (keysComplete || total >= 0 || !plan->ordered) return;
@@ -310,61 +310,85 @@ private:
         // After another program's writes a read that starts again may meet a row read before.
         if (version) noteVersion();
         if (disturbed) heldIds();
-        Stmt& st = keyStatement(r, other, backward);
-        {
+        // Starting again from a row: those equal to it in the first term, then those beyond.
+        const int parts = plan->ordered && !r.last.empty() ? 2 : 1;
+        size_t n = 0;
+        for (int part = 0; part < parts; ++part) {
+            Stmt& st = keyStatement(r, other, backward, parts == 2 ? part : -1);
             ReadScope scope{st.get()};
             sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 1);
-            size_t n = 0;
-            for (;;) {
+            bool stopped = false;
+            for (size_t inPart = 0;;) {
                 if (n >= limit) {
                     // Where the next read starts: the last key's ordering
                     // values, read while this read still holds the file.
-                    if (n == room || (plan->ordered && place(r.keys[r.keys.size() - 1], r.last))) break;
+                    if (n == room || (plan->ordered && place(r.keys[r.keys.size() - 1], r.last))) {
+                        stopped = true;
+                        break;
+                    }
                     limit = room;  // nowhere to start again from: read on
                     continue;
                 }
-                if (step(st.get()) != SQLITE_ROW) {
-                    r.done = true;
-                    r.last.clear();
-                    break;
-                }
+                if (step(st.get()) != SQLITE_ROW) break;
                 const qint64 id = sqlite3_column_int64(st.get(), 0);
-                if (idsHeld && ids.contains(id)) continue;
+                // Added after the first read, or held already.
+                if ((bound && id > *bound) || (idsHeld && ids.contains(id))) continue;
                 hold(r.keys, id);
+                ++n;
                 // A sorted statement has done the work of reading every key.
-                if (++n == 1 && sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 0) > 0) limit = room;
+                if (++inPart == 1 && sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 0) > 0) limit = room;
             }
-            // More reads to come: what they compare with, taken in this read.
-            if (plan->ordered && !settles()) {
-                if (!version) noteVersion();
-                if (!bound) takeBound();
+            if (stopped) {
+                // More reads to come: what they compare with, taken in this read.
+                if (plan->ordered && !settles()) {
+                    if (!version) noteVersion();
+                    if (!bound) takeBound();
+                }
+                break;
+            }
+            if (part == parts - 1) {
+                r.done = true;
+                r.last.clear();
             }
         }
         r.batch = std::min(r.batch * 2, kLargestBatch);
         settle();
     }
 
-    // The statement of one end's next read, bound.
-    Stmt& keyStatement(const KeyReader& r, const KeyReader& other, bool backward)
+    // The statement of one end's next read (part 0 or 1 of a read that starts
+    // again after a row, -1 for a whole one), bound.
+    Stmt& keyStatement(const KeyReader& r, const KeyReader& other, bool backward, int part)
     {
         if (!plan->ordered) {
             Stmt& st = cached(plan->keySql);
             bindParams(st.get(), params);
             return st;
         }
-        const int n = plan->order.size();
-        const int first = int(params.size()) + 2;  // ?{params+1} is the largest row id
-        QString sql = QStringLiteral("SELECT ") + plan->order.rowidSql() + QStringLiteral(" FROM ") +
-                      plan->order.tableSql() + plan->order.whereUpTo(int(params.size()) + 1);
-        if (!r.last.empty()) sql += QStringLiteral(" AND ") + plan->order.after(r.last, backward, first);
-        if (!other.last.empty()) sql += QStringLiteral(" AND ") + plan->order.after(other.last, !backward, first + n);
-        sql += QStringLiteral(" ORDER BY ") + plan->order.orderText(backward);
+        const ResumableOrder& order = plan->order;
+        const int n = order.size();
+        const int first = int(params.size()) + 1;
+        QStringList conditions;
+        if (!order.where().isEmpty()) conditions << u'(' + order.where() + u')';
+        if (!r.last.empty()) {
+            if (part < 0) {
+                conditions << order.after(r.last, backward, first);
+            } else {
+                const auto parts = order.afterInParts(r.last, backward, first);
+                conditions << (part == 0 ? parts.first : parts.second);
+            }
+        }
+        // The other end bounds the read by the count alone, unless another
+        // program wrote meanwhile.
+        const bool bounded = !other.last.empty() && disturbed;
+        if (bounded) conditions << order.after(other.last, !backward, first + n);
+        QString sql = QStringLiteral("SELECT ") + order.rowidSql() + QStringLiteral(" FROM ") + order.tableSql();
+        if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        sql += QStringLiteral(" ORDER BY ") + order.orderText(backward);
         Stmt& st = cached(sql);
         bindParams(st.get(), params);
-        sqlite3_bind_int64(st.get(), int(params.size()) + 1, bound.value_or(std::numeric_limits<qint64>::max()));
         for (int i = 0; i < n; ++i) {
             if (!r.last.empty()) sqlite3_bind_value(st.get(), first + i, r.last[size_t(i)]);
-            if (!other.last.empty()) sqlite3_bind_value(st.get(), first + n + i, other.last[size_t(i)]);
+            if (bounded) sqlite3_bind_value(st.get(), first + n + i, other.last[size_t(i)]);
         }
         return st;
     }
@@ -461,7 +485,7 @@ private:
     {
         for (; p >= 0; p += dir) {
             if (!haveKey(p)) break;
-            if (deleted.count(p)) continue;
+            if (!deleted.empty() && deleted.count(p)) continue;
             if (fetchRowid(keyAt(p))) {
                 moveTo(p);
                 return true;

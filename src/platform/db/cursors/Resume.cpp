@@ -109,24 +109,37 @@ QString ResumableOrder::orderText(bool backward) const
     return terms.join(QStringLiteral(", "));
 }
 
-QString ResumableOrder::after(const RowPlace& at, bool backward, int first) const
+QString ResumableOrder::beyond(size_t i, const RowPlace& at, bool backward, int first) const
+{
+    const Column& c = order_[i];
+    const bool desc = c.desc != backward, nullsFirst = c.nullsFirst != backward;
+    if (at.isNull(i)) return nullsFirst ? QStringLiteral("%1 IS NOT NULL").arg(c.expr) : QStringLiteral("0");
+    const QString b =
+        QStringLiteral("%1%2?%3").arg(c.expr, desc ? QStringLiteral("<") : QStringLiteral(">")).arg(first + int(i));
+    if (!nullsFirst && !c.notNull) return QStringLiteral("(%1 OR %2 IS NULL)").arg(b, c.expr);
+    return b;
+}
+
+QString ResumableOrder::same(size_t i, const RowPlace& at, int first) const
+{
+    const Column& c = order_[i];
+    if (at.isNull(i)) return QStringLiteral("%1 IS NULL").arg(c.expr);
+    return QStringLiteral("%1=?%2").arg(c.expr).arg(first + int(i));
+}
+
+QString ResumableOrder::afterFrom(size_t from, const RowPlace& at, bool backward, int first) const
 {
     QString rest;
-    for (int i = int(order_.size()) - 1; i >= 0; --i) {
-        const Column& c = order_[size_t(i)];
-        const bool desc = c.desc != backward, nullsFirst = c.nullsFirst != backward;
-        const QString v = QStringLiteral("?%1").arg(first + i);
-        QString beyond, same;
-        if (at.isNull(size_t(i))) {
-            beyond = nullsFirst ? QStringLiteral("%1 IS NOT NULL").arg(c.expr) : QStringLiteral("0");
-            same = QStringLiteral("%1 IS NULL").arg(c.expr);
-        } else {
-            beyond = QStringLiteral("%1%2%3").arg(c.expr, desc ? QStringLiteral("<") : QStringLiteral(">"), v);
-            if (!nullsFirst && !c.notNull) beyond = QStringLiteral("(%1 OR %2 IS NULL)").arg(beyond, c.expr);
-            same = QStringLiteral("%1=%2").arg(c.expr, v);
-        }
-        rest = rest.isEmpty() ? beyond : QStringLiteral("(%1 OR %2 AND %3)").arg(beyond, same, rest);
+    for (size_t i = order_.size(); i-- > from;) {
+        const QString b = beyond(i, at, backward, first);
+        rest = rest.isEmpty() ? b : QStringLiteral("(%1 OR %2 AND %3)").arg(b, same(i, at, first), rest);
     }
+    return rest;
+}
+
+QString ResumableOrder::after(const RowPlace& at, bool backward, int first) const
+{
+    QString rest = afterFrom(0, at, backward, first);
     // The first term also gives a range an index can seek to.
     const Column& lead = order_.front();
     const bool desc = lead.desc != backward, nullsFirst = lead.nullsFirst != backward;
@@ -134,6 +147,12 @@ QString ResumableOrder::after(const RowPlace& at, bool backward, int first) cons
         rest = lead.expr + (desc ? QStringLiteral("<=?") : QStringLiteral(">=?")) + QString::number(first) +
                QStringLiteral(" AND ") + rest;
     return u'(' + rest + u')';
+}
+
+std::pair<QString, QString> ResumableOrder::afterInParts(const RowPlace& at, bool backward, int first) const
+{
+    return {same(0, at, first) + QStringLiteral(" AND ") + afterFrom(1, at, backward, first),
+            beyond(0, at, backward, first)};
 }
 
 QString ResumableOrder::whereUpTo(int bound) const

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vesk::db {
@@ -78,6 +79,11 @@ public:
     // The rows after the one at `at` in the ordering (reversed when
     // backward), its values bound from ?first on.
     QString after(const RowPlace& at, bool backward, int first) const;
+    // The same rows as two conditions read one after the other: those equal
+    // to `at` in the first term and after it in the others, then those after
+    // it in the first term. An index on the terms reads the second as a
+    // range, testing no row.
+    std::pair<QString, QString> afterInParts(const RowPlace& at, bool backward, int first) const;
     // The condition of the rows: the statement's own and a row id up to
     // ?bound, as "WHERE ...".
     QString whereUpTo(int bound) const;
@@ -91,6 +97,11 @@ private:
         bool notNull = false;
     };
     bool notNullColumn(sqlite3* db, const QString& expr) const;
+    // Term i beyond `at`, and equal to it.
+    QString beyond(size_t i, const RowPlace& at, bool backward, int first) const;
+    QString same(size_t i, const RowPlace& at, int first) const;
+    // After `at` in the terms from `from` on.
+    QString afterFrom(size_t from, const RowPlace& at, bool backward, int first) const;
 
     QString table_, tableSql_, rowidSql_;
     QString where_;
