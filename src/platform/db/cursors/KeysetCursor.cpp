@@ -287,10 +287,10 @@ private:
     void startFromBack()
     {
         if (keysComplete || total >= 0 || !plan->ordered) return;
-        noteVersion();
+        marks.noteVersion(*conn);
         {
             Stmt count = prepare(plan->countSql);
-            sqlite3_bind_int64(count.get(), int(params.size()) + 1, *bound);
+            sqlite3_bind_int64(count.get(), int(params.size()) + 1, *marks.bound);
             if (step(count.get()) != SQLITE_ROW) return;
             total = std::max(long(sqlite3_column_int64(count.get(), 0)), long(front.keys.size()));
         }
@@ -308,8 +308,8 @@ private:
         if (room == 0) return settle();
         size_t limit = std::min(std::max(want > r.keys.size() ? want - r.keys.size() : 0, r.batch), room);
         // After another program's writes a read that starts again may meet a row read before.
-        if (version) noteVersion();
-        if (disturbed) heldIds();
+        if (marks.version) marks.noteVersion(*conn);
+        if (marks.disturbed) heldIds();
         // Starting again from a row: those equal to it in the first term, then those beyond.
         const int parts = plan->ordered && !r.last.empty() ? 2 : 1;
         size_t n = 0;
@@ -332,7 +332,7 @@ private:
                 if (step(st.get()) != SQLITE_ROW) break;
                 const qint64 id = sqlite3_column_int64(st.get(), 0);
                 // Added after the first read, or held already.
-                if ((bound && id > *bound) || (idsHeld && ids.contains(id))) continue;
+                if ((marks.bound && id > *marks.bound) || (idsHeld && ids.contains(id))) continue;
                 hold(r.keys, id);
                 ++n;
                 // A sorted statement has done the work of reading every key.
@@ -341,8 +341,8 @@ private:
             if (stopped) {
                 // More reads to come: what they compare with, taken in this read.
                 if (plan->ordered && !settles()) {
-                    if (!version) noteVersion();
-                    if (!bound) takeBound();
+                    if (!marks.version) marks.noteVersion(*conn);
+                    if (!marks.bound) marks.takeBound(*conn, plan->order);
                 }
                 break;
             }
@@ -379,7 +379,7 @@ private:
         }
         // The other end bounds the read by the count alone, unless another
         // program wrote meanwhile.
-        const bool bounded = !other.last.empty() && disturbed;
+        const bool bounded = !other.last.empty() && marks.disturbed;
         if (bounded) conditions << order.after(other.last, !backward, first + n);
         QString sql = QStringLiteral("SELECT ") + order.rowidSql() + QStringLiteral(" FROM ") + order.tableSql();
         if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -403,24 +403,6 @@ private:
         if (step(st.get()) != SQLITE_ROW) return false;
         at.take(st.get());
         return true;
-    }
-
-    // Rows added after the first read are not the statement's.
-    void takeBound()
-    {
-        Stmt max = prepare(QStringLiteral("SELECT max(") + plan->order.rowidSql() + QStringLiteral(") FROM ") +
-                           plan->order.tableSql());
-        step(max.get());
-        bound = sqlite3_column_type(max.get(), 0) == SQLITE_NULL ? std::numeric_limits<qint64>::min()
-                                                                 : sqlite3_column_int64(max.get(), 0);
-    }
-
-    // Another program's commits between two reads may have moved rows.
-    void noteVersion()
-    {
-        const qint64 v = dataVersion(*conn);
-        if (version && *version != v) disturbed = true;
-        version = v;
     }
 
     // Whether settle() makes the keys one complete list.
@@ -448,19 +430,19 @@ private:
         back.clear();
         total = -1;
         keysComplete = true;
-        if (disturbed) findMissed();
+        if (marks.disturbed) findMissed();
     }
 
     // Rows of the statement that no read met: another program moved them
     // behind the point a read started from. They come last.
     void findMissed()
     {
-        disturbed = false;
+        marks.disturbed = false;
         Stmt& st = cached(QStringLiteral("SELECT ") + plan->order.rowidSql() + QStringLiteral(" FROM ") +
                           plan->order.tableSql() + plan->order.whereUpTo(int(params.size()) + 1) +
                           QStringLiteral(" ORDER BY ") + plan->order.orderText(false));
         bindParams(st.get(), params);
-        sqlite3_bind_int64(st.get(), int(params.size()) + 1, *bound);
+        sqlite3_bind_int64(st.get(), int(params.size()) + 1, *marks.bound);
         ReadScope scope{st.get()};
         IdSet& held = heldIds();
         while (step(st.get()) == SQLITE_ROW) {
@@ -504,17 +486,13 @@ private:
         ids.clear();
         idsHeld = false;
         largestId = std::numeric_limits<qint64>::min();
-        bound.reset();
-        version.reset();
-        disturbed = false;
+        marks = ReadMarks();
         keysComplete = counted = false;
         pos = reached = -1;
     }
 
     std::shared_ptr<const KeysetPlan> plan;
-    std::optional<qint64> bound;    // the largest row id at the first read
-    std::optional<qint64> version;  // the file's data version at the last read
-    bool disturbed = false;         // another program committed between two reads
+    ReadMarks marks;
     bool keysComplete = false;
     KeyReader front, back;
     long total = -1;                   // row count while reading from the back

@@ -3,6 +3,7 @@
 #include "platform/db/Dialect.h"
 
 #include <cstring>
+#include <limits>
 
 namespace vesk::db {
 
@@ -190,11 +191,23 @@ bool ResumableOrder::notNullColumn(sqlite3* db, const QString& expr) const
     return sqlite3_step(keys.get()) == SQLITE_ROW && sqlite3_column_int(keys.get(), 0) == 1;
 }
 
-qint64 dataVersion(Connection& c)
+void ReadMarks::takeBound(Connection& c, const ResumableOrder& order)
+{
+    Stmt max(c, QStringLiteral("SELECT max(") + order.rowidSql() + QStringLiteral(") FROM ") + order.tableSql());
+    const int rc = sqlite3_step(max.get());
+    if (rc != SQLITE_ROW) throw c.error(rc);
+    bound = sqlite3_column_type(max.get(), 0) == SQLITE_NULL ? std::numeric_limits<qint64>::min()
+                                                             : sqlite3_column_int64(max.get(), 0);
+}
+
+void ReadMarks::noteVersion(Connection& c)
 {
     Stmt st(c, QStringLiteral("PRAGMA data_version"));
-    if (sqlite3_step(st.get()) != SQLITE_ROW) return 0;
-    return sqlite3_column_int64(st.get(), 0);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW) throw c.error(rc);
+    const qint64 v = sqlite3_column_int64(st.get(), 0);
+    if (version && *version != v) disturbed = true;
+    version = v;
 }
 
 }  // namespace vesk::db

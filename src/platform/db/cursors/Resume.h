@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -108,7 +109,16 @@ private:
     std::vector<Column> order_;
 };
 
-// PRAGMA data_version: changes whenever another connection commits.
-qint64 dataVersion(Connection& c);
+// What reads that start again compare with.
+struct ReadMarks {
+    std::optional<qint64> bound;    // the largest row id at the first read
+    std::optional<qint64> version;  // the file's data version at the last read
+    bool disturbed = false;         // another program committed between two reads
+
+    // Rows added after the first read are not the statement's.
+    void takeBound(Connection& c, const ResumableOrder& order);
+    // Another program's commits between two reads may have moved rows.
+    void noteVersion(Connection& c);
+};
 
 }  // namespace vesk::db

@@ -116,9 +116,7 @@ protected:
         ids.clear();
         idsHeld = false;
         rowids.clear();
-        bound.reset();
-        version.reset();
-        disturbed = false;
+        marks = ReadMarks();
         if (!keyed) stmt = prepare(sql);
         moveFirst();
     }
@@ -144,7 +142,7 @@ private:
     {
         if (!keyed) return readWhole();
         size_t limit = std::max(want - std::min(want, rows.size()), batch);
-        if (version) noteVersion();
+        if (marks.version) marks.noteVersion(*conn);
         Stmt& st = keyedStatement(true);
         ReadScope scope{st.get()};
         sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 1);
@@ -164,9 +162,9 @@ private:
         batch = std::min(batch * 2, size_t(1) << 16);
         if (!complete) {
             // More reads to come: what they compare with, taken in this read.
-            if (!version) noteVersion();
-            if (!bound) takeBound();
-        } else if (disturbed) {
+            if (!marks.version) marks.noteVersion(*conn);
+            if (!marks.bound) marks.takeBound(*conn, order);
+        } else if (marks.disturbed) {
             findMissed();
         }
     }
@@ -185,7 +183,7 @@ private:
     {
         if (byId) {
             const qint64 id = sqlite3_column_int64(s, sqlite3_column_count(s) - 1);
-            if (disturbed && !idsHeld) {
+            if (marks.disturbed && !idsHeld) {
                 for (qint64 held : rowids) ids.insert(held);
                 idsHeld = true;
             }
@@ -208,29 +206,11 @@ private:
         if (resuming && !last_.empty()) text += QStringLiteral(" AND ") + order.after(last_, false, boundParam + 1);
         Stmt& st = cached(text + QStringLiteral(" ORDER BY ") + order.orderText(false));
         bindParams(st.get(), params);
-        sqlite3_bind_int64(st.get(), boundParam, bound.value_or(std::numeric_limits<qint64>::max()));
+        sqlite3_bind_int64(st.get(), boundParam, marks.bound.value_or(std::numeric_limits<qint64>::max()));
         if (resuming)
             for (int i = 0; i < order.size() && !last_.empty(); ++i)
                 sqlite3_bind_value(st.get(), boundParam + 1 + i, last_[size_t(i)]);
         return st;
-    }
-
-    // Rows added after the first read are not the statement's.
-    void takeBound()
-    {
-        Stmt max =
-            prepare(QStringLiteral("SELECT max(") + order.rowidSql() + QStringLiteral(") FROM ") + order.tableSql());
-        step(max.get());
-        bound = sqlite3_column_type(max.get(), 0) == SQLITE_NULL ? std::numeric_limits<qint64>::min()
-                                                                 : sqlite3_column_int64(max.get(), 0);
-    }
-
-    // Another program's commits between two reads may have moved rows.
-    void noteVersion()
-    {
-        const qint64 v = dataVersion(*conn);
-        if (version && *version != v) disturbed = true;
-        version = v;
     }
 
     // Rows of the statement that no read met: another program moved them
@@ -240,7 +220,7 @@ private:
         Stmt& st = keyedStatement(false);
         ReadScope scope{st.get()};
         while (step(st.get()) == SQLITE_ROW) keep(st.get());
-        disturbed = false;
+        marks.disturbed = false;
     }
 
     // Reads over one table that start again from the last row read: its
@@ -286,9 +266,7 @@ private:
     std::vector<qint64> rowids;  // of the rows held
     IdSet ids;                   // the same, once another program wrote between two reads
     bool idsHeld = false;
-    std::optional<qint64> bound;    // the largest row id at the first read
-    std::optional<qint64> version;  // the file's data version at the last read
-    bool disturbed = false;         // another program committed between two reads
+    ReadMarks marks;
 };
 
 // Rows read once, front to back, none kept. A writer makes it drop its
