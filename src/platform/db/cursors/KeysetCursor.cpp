@@ -355,8 +355,9 @@ private:
         settle();
     }
 
-    // The statement of one end's next read (part 0 or 1 of a read that starts
-    // again after a row, -1 for a whole one), bound.
+    // The statement of one end's next read, bound. A read that starts again
+    // after a row runs two: first (part 0) the rows equal to it in the first
+    // term, then (part 1) those beyond; any other read one (part -1).
     Stmt& keyStatement(const KeyReader& r, const KeyReader& other, bool backward, int part)
     {
         if (!plan->ordered) {
