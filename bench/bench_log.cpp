@@ -9,9 +9,12 @@
 // there); a QSL-manager list is added when the log has none.
 //
 // Every bare case runs the statements the layer runs, on a connection with
-// the same page cache and in the same state (a read transaction held where the
-// layer holds one). The summary adds, beside the warm figures, the first call
-// of some cases in a fresh process (the program runs itself again for them).
+// the same page cache and in the same state. Each case is one piece of the
+// operator's work (a key, a QSO shown, a pick): the layer runs it as one
+// command, which reads the file once, and the bare connection holds one read
+// for it, as a plain program does. The summary adds, beside the warm figures,
+// the first call of some cases in a fresh process (the program runs itself
+// again for them).
 //
 // Cases:
 //   CallKeystroke   what one key in the call box asks of the database: the
@@ -22,33 +25,42 @@
 //                   them alone
 //   ShowQso         what showing a QSO asks of it: the row, the prefix, country
 //                   and province checks, the province list and the call,
-//                   country and square status
-//   MoveNextPrevious  one move on the window's record set, row read
+//                   country and square status (the keys of the QSOs shown are
+//                   read before the timing)
+//   MoveNextPrevious  one move on the window's record set, row read, the moves
+//                   made in one read as the bare case does; OneCommandEach
+//                   makes each move a command of its own, as a key press is
 //   OpenLogDynaset  the window's record set opened and moved to its last QSO,
 //                   the QSOs counted ("Qso totali")
 //   OpenLogWindow   what the operator waits for after the "Log" command: a
 //                   log window created, shown and painted (offscreen), with
 //                   the work it queues for its first turn of the event loop;
-//                   as a first call, with a main window already shown
+//                   as a first call, with a main window already shown.
+//                   BareSqlite runs the statements the window runs
 //   ListView        the list view's record set opened and its rows counted
+//   ListViewPick    the list view's row action on a QSO in the middle of the
+//                   log: the window's record set (opened and moved last, not
+//                   timed) finds the QSO, which is shown
 
 #include "BareStmt.h"
 #include "BenchReport.h"
 #include "GenLog.h"
+#include "common/Routines.h"
 #include "common/SharedState.h"
 #include "data/SharedTables.h"
 #include "log/LogForm.h"
 #include "log/Lookups.h"
 #include "log/QsoRecord.h"
+#include "platform/db/CommandRead.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/JetText.h"
 #include "platform/db/Recordset.h"
+#include "platform/ui/Guard.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -59,9 +71,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -88,6 +102,19 @@ std::string text(sqlite3_stmt* s, int i)
     return p ? p : "";
 }
 
+// Every field of the statement's row, read as the layer reads a row.
+void readAll(sqlite3_stmt* s)
+{
+    for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
+        switch (sqlite3_column_type(s, c)) {
+        case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(s, c)); break;
+        case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(s, c)); break;
+        case SQLITE_NULL: break;
+        default: benchmark::DoNotOptimize(text(s, c));
+        }
+    }
+}
+
 // ---- The log and the keys the cases cycle through -----------------------------
 
 struct Probe {
@@ -98,9 +125,10 @@ struct Probe {
 struct Env {
     QTemporaryDir folder;
     long long qsos = 0;
-    std::vector<Probe> probes;      // some calls not in the log
-    Probe unworkedSquare;           // the busiest square left unworked on one band
-    std::vector<long long> middle;  // bookmarks in the middle of the log
+    std::vector<Probe> probes;       // some calls not in the log
+    Probe unworkedSquare;            // the busiest square left unworked on one band
+    std::vector<long long> logKeys;  // the log window's keys, in its order
+    std::vector<long long> middle;   // bookmarks in the middle of the log
 };
 Env* env = nullptr;
 
@@ -136,6 +164,16 @@ void loadProbes()
         env->probes.push_back(p);
     }
     if (env->probes.empty()) throw std::runtime_error("the log is empty");
+}
+
+// The log window's keys read with the bare connection, and bookmarks spread
+// over the middle of the log.
+void loadLogKeys()
+{
+    Stmt k(R"(SELECT "Log".rowid FROM "Log" ORDER By DataQso,QsoNr,"Log".rowid)");
+    while (k.step()) env->logKeys.push_back(sqlite3_column_int64(k.s, 0));
+    const long long n = (long long)env->logKeys.size();
+    for (int i = 1; i <= 100; ++i) env->middle.push_back(n * i / 101);
 }
 
 // The square status's hardest case: of the squares with the most QSOs, the
@@ -308,6 +346,103 @@ long long bareOpenLog()
     return n;
 }
 
+// Showing a QSO through the layer: its fields, then every lookup they run.
+void showQso(db::Recordset& rs)
+{
+    const qso::QsoFields f = qso::shownFields(rs);
+    benchmark::DoNotOptimize(lookups::callStatus(f.call, f.banda, f.qsoNr));
+    benchmark::DoNotOptimize(qso::checkedPrefix(f.prefisso, f.zonaCQ, f.zonaITU, f.continente));
+    const qso::CountryBoxes b = qso::countryBoxes(f.country, f.provincia);
+    benchmark::DoNotOptimize(lookups::provinceEntries(b.country));
+    benchmark::DoNotOptimize(lookups::countryStatus(b.country, f.banda, f.qsoNr));
+    benchmark::DoNotOptimize(lookups::squareStatus(f.locator, f.banda, f.qsoNr));
+}
+
+// The same with bare statements: the row, and the seeks, the province list
+// and the statuses as the layer runs them, each prepared once.
+class BareShow {
+public:
+    void show(long long rowid)
+    {
+        sqlite3_reset(row_.s);
+        sqlite3_bind_int64(row_.s, 1, rowid);
+        if (!row_.step()) return;
+        readAll(row_.s);
+        auto field = [&](const char* name) {
+            for (int c = 0, n = sqlite3_column_count(row_.s); c < n; ++c)
+                if (std::strcmp(sqlite3_column_name(row_.s, c), name) == 0) return q(text(row_.s, c));
+            return QString();
+        };
+        const QString call = field("Call"), band = field("Banda"), nr = QString::number(rowid);
+        const QString prefix = field("Prefisso"), country = field("Country"), province = field("Provincia");
+        const double zoneCQ = sqlite3_column_double(row_.s, column("Zona CQ"));
+        const double zoneITU = sqlite3_column_double(row_.s, column("Zona ITU"));
+        const QString continent = field("Continente"), locator = field("Locator");
+        sqlite3_reset(row_.s);
+
+        benchmark::DoNotOptimize(status_.status(lookups::callStatusSql, call.trimmed(), band, nr));
+
+        sqlite3_reset(prefix_.s);
+        bindText(prefix_.s, 1, db::withoutTrailingBlanks(prefix));
+        sqlite3_bind_double(prefix_.s, 2, zoneCQ);
+        sqlite3_bind_double(prefix_.s, 3, zoneITU);
+        bindText(prefix_.s, 4, continent);
+        bindText(prefix_.s, 5, QString());
+        if (prefix_.step()) readAll(prefix_.s);
+        sqlite3_reset(prefix_.s);
+
+        QString coded;
+        sqlite3_reset(country_.s);
+        bindText(country_.s, 1, db::withoutTrailingBlanks(country));
+        if (country_.step()) {
+            readAll(country_.s);
+            coded = CodedEntry(q(text(country_.s, 1)), q(text(country_.s, 2)), 5);
+            sqlite3_reset(province_.s);
+            bindText(province_.s, 1, db::withoutTrailingBlanks(country));
+            bindText(province_.s, 2, db::withoutTrailingBlanks(province));
+            if (province_.step()) readAll(province_.s);
+            sqlite3_reset(province_.s);
+        }
+        sqlite3_reset(country_.s);
+
+        QVariantList params;
+        const QString list = db::dialect::translate(lookups::provinceListSql(coded), {}, &params);
+        auto& st = lists_[list];
+        if (!st) st = std::make_unique<Stmt>(list.toStdString());
+        sqlite3_reset(st->s);
+        for (int i = 0; i < params.size(); ++i) bindText(st->s, i + 1, params[i].toString());
+        QStringList entries;
+        while (st->step()) entries << CodedEntry(q(text(st->s, 0)), q(text(st->s, 1)), 5);
+        sqlite3_reset(st->s);
+        benchmark::DoNotOptimize(entries);
+
+        benchmark::DoNotOptimize(status_.status(lookups::countryStatusSql, coded.left(5).trimmed(), band, nr));
+        benchmark::DoNotOptimize(status_.status(lookups::squareStatusSql, locator.left(4).trimmed(), band, nr));
+    }
+
+private:
+    static void bindText(sqlite3_stmt* s, int i, const QString& v)
+    {
+        const QByteArray u = v.toUtf8();
+        sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    int column(const char* name) const
+    {
+        for (int c = 0, n = sqlite3_column_count(row_.s); c < n; ++c)
+            if (std::strcmp(sqlite3_column_name(row_.s, c), name) == 0) return c;
+        return 0;
+    }
+
+    Stmt row_{kPreviousRowSql};
+    Stmt prefix_{R"(SELECT rowid,* FROM "Prefissi" WHERE ("Prefisso","Zona CQ","Zona ITU","Continente","Country") >= )"
+                 R"((?,?,?,?,?) ORDER BY "Prefisso","Zona CQ","Zona ITU","Continente","Country",rowid LIMIT 1)"};
+    Stmt country_{R"(SELECT rowid,* FROM "Country" WHERE "Country"=? ORDER BY "Country",rowid LIMIT 1)"};
+    Stmt province_{R"(SELECT rowid,* FROM "Provincie" WHERE "Country"=? AND "Provincia"=? )"
+                   R"(ORDER BY "Country","Provincia",rowid LIMIT 1)"};
+    BareStatus status_;
+    std::map<QString, std::unique_ptr<Stmt>> lists_;
+};
+
 // Shows a window and runs the event loop until it has painted and nothing
 // else is waiting.
 void showAndPaint(QWidget* w)
@@ -327,6 +462,9 @@ void showAndPaint(QWidget* w)
     w->removeEventFilter(&spy);
 }
 
+// The QSO the list view's row action picks: the middle one of the log.
+long long pickedQso() { return env->logKeys[env->logKeys.size() / 2]; }
+
 void registerCases()
 {
     using benchmark::kMicrosecond;
@@ -335,6 +473,7 @@ void registerCases()
     add("CallKeystroke/Layer", kMicrosecond, [](benchmark::State& state) {
         std::size_t i = 0;
         for (auto _ : state) {
+            const db::CommandRead key;
             const Probe& p = env->probes[i++ % env->probes.size()];
             const QString call = q(p.call), band = q(p.band), nr = QString::number(p.qsoNr);
             benchmark::DoNotOptimize(lookups::callStatus(call, band, nr));
@@ -346,12 +485,18 @@ void registerCases()
     add("CallKeystroke/BareSqlite", kMicrosecond, [](benchmark::State& state) {
         std::map<std::string, std::unique_ptr<Stmt>> none;
         std::size_t i = 0;
-        for (auto _ : state) bareKeystroke(env->probes[i++ % env->probes.size()], false, none);
+        for (auto _ : state) {
+            const bench::BareRead read(bare);
+            bareKeystroke(env->probes[i++ % env->probes.size()], false, none);
+        }
     });
     add("CallKeystroke/BareSqlitePrepared", kMicrosecond, [](benchmark::State& state) {
         std::map<std::string, std::unique_ptr<Stmt>> cache;
         std::size_t i = 0;
-        for (auto _ : state) bareKeystroke(env->probes[i++ % env->probes.size()], true, cache);
+        for (auto _ : state) {
+            const bench::BareRead read(bare);
+            bareKeystroke(env->probes[i++ % env->probes.size()], true, cache);
+        }
     });
 
     // The parts of a keystroke, through the layer.
@@ -370,29 +515,37 @@ void registerCases()
     for (const auto& [name, part] : parts)
         add(name, kMicrosecond, [part = part](benchmark::State& state) {
             std::size_t i = 0;
-            for (auto _ : state) part(env->probes[i++ % env->probes.size()]);
+            for (auto _ : state) {
+                const db::CommandRead key;
+                part(env->probes[i++ % env->probes.size()]);
+            }
         });
 
     // Showing a QSO: the row and every lookup its fields run (no window).
     add("ShowQso/Layer", kMicrosecond, [](benchmark::State& state) {
         auto rs = MainDatabase->openDynaset(qso::kLogOrderSql);
         rs->moveLast();
+        for (long long b : env->middle) rs->setBookmark(b);
         std::size_t i = 0;
         for (auto _ : state) {
+            const db::CommandRead shown;
             rs->setBookmark(env->middle[i++ % env->middle.size()]);
-            const qso::QsoFields f = qso::shownFields(*rs);
-            benchmark::DoNotOptimize(lookups::callStatus(f.call, f.banda, f.qsoNr));
-            benchmark::DoNotOptimize(qso::checkedPrefix(f.prefisso, f.zonaCQ, f.zonaITU, f.continente));
-            const qso::CountryBoxes b = qso::countryBoxes(f.country, f.provincia);
-            benchmark::DoNotOptimize(lookups::provinceEntries(b.country));
-            benchmark::DoNotOptimize(lookups::countryStatus(b.country, f.banda, f.qsoNr));
-            benchmark::DoNotOptimize(lookups::squareStatus(f.locator, f.banda, f.qsoNr));
+            showQso(*rs);
+        }
+    });
+    add("ShowQso/BareSqlite", kMicrosecond, [](benchmark::State& state) {
+        BareShow shower;
+        std::size_t i = 0;
+        for (auto _ : state) {
+            const bench::BareRead read(bare);
+            shower.show(env->logKeys[std::size_t(env->middle[i++ % env->middle.size()])]);
         }
     });
 
     add("CountryStatus/Layer", kMicrosecond, [](benchmark::State& state) {
         std::size_t i = 0;
         for (auto _ : state) {
+            const db::CommandRead key;
             const Probe& p = env->probes[i++ % env->probes.size()];
             benchmark::DoNotOptimize(lookups::countryStatus(q(p.country), q(p.band), QString::number(p.qsoNr)));
         }
@@ -401,6 +554,7 @@ void registerCases()
         BareStatus bareStatus;
         std::size_t i = 0;
         for (auto _ : state) {
+            const bench::BareRead read(bare);
             const Probe& p = env->probes[i++ % env->probes.size()];
             benchmark::DoNotOptimize(
                 bareStatus.status(lookups::countryStatusSql, q(p.country), q(p.band), QString::number(p.qsoNr)));
@@ -413,6 +567,7 @@ void registerCases()
     add("SquareStatus/Layer", kMicrosecond, [](benchmark::State& state) {
         std::size_t i = 0;
         for (auto _ : state) {
+            const db::CommandRead key;
             const Probe& p = env->probes[i++ % env->probes.size()];
             benchmark::DoNotOptimize(lookups::squareStatus(q(p.locator), q(p.band), QString::number(p.qsoNr)));
         }
@@ -421,6 +576,7 @@ void registerCases()
         BareStatus bareStatus;
         std::size_t i = 0;
         for (auto _ : state) {
+            const bench::BareRead read(bare);
             const Probe& p = env->probes[i++ % env->probes.size()];
             benchmark::DoNotOptimize(bareStatus.status(lookups::squareStatusSql, q(p.locator).left(4).trimmed(),
                                                        q(p.band), QString::number(p.qsoNr)));
@@ -428,88 +584,155 @@ void registerCases()
     });
     add("SquareUnworked/Layer", kMicrosecond, [](benchmark::State& state) {
         const Probe& p = env->unworkedSquare;
-        for (auto _ : state)
+        for (auto _ : state) {
+            const db::CommandRead key;
             benchmark::DoNotOptimize(lookups::squareStatus(q(p.locator), q(p.band), QString::number(p.qsoNr)));
+        }
     });
     add("SquareUnworked/BareSqlitePrepared", kMicrosecond, [](benchmark::State& state) {
         BareStatus bareStatus;
         const Probe& p = env->unworkedSquare;
-        for (auto _ : state)
+        for (auto _ : state) {
+            const bench::BareRead read(bare);
             benchmark::DoNotOptimize(
                 bareStatus.status(lookups::squareStatusSql, q(p.locator).left(4), q(p.band), QString::number(p.qsoNr)));
+        }
     });
 
-    add("MoveNextPrevious/Layer", kMicrosecond, [](benchmark::State& state) {
+    // One move and its row; the layer's moves in one command, as the bare
+    // connection's in one read, or each a command (a key press) of its own.
+    auto moves = [](benchmark::State& state, bool commandEach) {
         auto rs = MainDatabase->openDynaset(qso::kLogOrderSql);
         rs->moveLast();
         rs->setBookmark(env->middle.front());
+        std::optional<db::CommandRead> all;
+        if (!commandEach) all.emplace();
         bool forward = true;
         for (auto _ : state) {
+            std::optional<db::CommandRead> key;
+            if (commandEach) key.emplace();
             if (forward) rs->moveNext();
             else rs->movePrevious();
             forward = !forward;
             benchmark::DoNotOptimize(rs->value(2));
         }
-    });
+    };
+    add("MoveNextPrevious/Layer", kMicrosecond, [moves](benchmark::State& state) { moves(state, false); });
+    add("MoveNextPrevious/OneCommandEach", kMicrosecond, [moves](benchmark::State& state) { moves(state, true); });
     add("MoveNextPrevious/BareSqlite", kMicrosecond, [](benchmark::State& state) {
-        std::vector<long long> keys;
-        {
-            Stmt k("SELECT rowid FROM Log ORDER BY DataQso,QsoNr");
-            while (k.step()) keys.push_back(sqlite3_column_int64(k.s, 0));
-        }
+        const std::vector<long long>& keys = env->logKeys;
         Stmt row(kPreviousRowSql);
         std::size_t pos = std::size_t(env->middle.front());
         bool forward = true;
-        // Each move is a read of its own: the layer holds no read of the file
-        // between calls, so that other programs can write it meanwhile.
+        const bench::BareRead read(bare);
         for (auto _ : state) {
             pos = forward ? pos + 1 : pos - 1;
             forward = !forward;
             sqlite3_bind_int64(row.s, 1, keys[pos]);
             row.step();
-            // The row read, as the layer reads it: every field.
-            for (int c = 0, n = sqlite3_column_count(row.s); c < n; ++c) {
-                switch (sqlite3_column_type(row.s, c)) {
-                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(row.s, c)); break;
-                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(row.s, c)); break;
-                case SQLITE_NULL: break;
-                default: benchmark::DoNotOptimize(text(row.s, c));
-                }
-            }
+            readAll(row.s);
             sqlite3_reset(row.s);
         }
     });
 
     add("OpenLogDynaset/Layer", kMillisecond, [](benchmark::State& state) {
         for (auto _ : state) {
+            const db::CommandRead command;
             auto rs = MainDatabase->openDynaset(qso::kLogOrderSql);
             rs->moveLast();
             benchmark::DoNotOptimize(rs->recordCount());
         }
     });
     add("OpenLogDynaset/BareSqlite", kMillisecond, [](benchmark::State& state) {
-        for (auto _ : state) benchmark::DoNotOptimize(bareOpenLog());
+        for (auto _ : state) {
+            const bench::BareRead read(bare);
+            benchmark::DoNotOptimize(bareOpenLog());
+        }
     });
 
+    // The window made by the "Log" command; what it queues runs in the
+    // event loop's own commands.
     add("OpenLogWindow/Window", kMillisecond, [](benchmark::State& state) {
         for (auto _ : state) {
-            auto* w = new LogForm;
+            LogForm* w = nullptr;
+            {
+                const db::CommandRead command;
+                w = new LogForm;
+            }
             showAndPaint(w);
             state.PauseTiming();
             delete w;
             state.ResumeTiming();
         }
     });
+    // The window's statements: its lists, its record set, its last QSO shown.
+    add("OpenLogWindow/BareSqlite", kMillisecond, [](benchmark::State& state) {
+        const char* const lists[] = {"select Country,Descrizione from Country",
+                                     "Select Provincia,Descrizione from Provincie",
+                                     R"(SELECT Banda,Frequenza FROM "UserRTX" ORDER BY Frequenza, "UserRTX".rowid)",
+                                     R"(SELECT Modo,Codice FROM "Modi" ORDER BY Codice, "Modi".rowid)",
+                                     R"(SELECT Propagazione,Codice FROM "Propagazione" ORDER BY Codice, )"
+                                     R"("Propagazione".rowid)"};
+        BareShow shower;
+        for (auto _ : state) {
+            const bench::BareRead read(bare);
+            for (const char* sql : lists) {
+                Stmt st(sql);
+                QStringList entries;
+                while (st.step()) entries << CodedEntry(q(text(st.s, 0)), q(text(st.s, 1)), 5);
+                benchmark::DoNotOptimize(entries);
+            }
+            benchmark::DoNotOptimize(bareOpenLog());
+            shower.show(env->logKeys.back());
+        }
+    });
 
     add("ListView/Layer", kMillisecond, [](benchmark::State& state) {
-        for (auto _ : state) benchmark::DoNotOptimize(MainDatabase->openDynaset(qso::kLogListSql)->positionCount());
+        for (auto _ : state) {
+            const db::CommandRead command;
+            benchmark::DoNotOptimize(MainDatabase->openDynaset(qso::kLogListSql)->positionCount());
+        }
     });
     add("ListView/BareSqlite", kMillisecond, [](benchmark::State& state) {
         for (auto _ : state) {
+            const bench::BareRead read(bare);
             std::vector<long long> keys;
             Stmt k(R"(SELECT "Log".rowid FROM "Log" ORDER By DataQso DESC ,QsoNr,"Log".rowid)");
             while (k.step()) keys.push_back(sqlite3_column_int64(k.s, 0));
             benchmark::DoNotOptimize(keys.size());
+        }
+    });
+
+    add("ListViewPick/Layer", kMillisecond, [](benchmark::State& state) {
+        const QString find = QStringLiteral("QsoNr = ") + QString::number(pickedQso());
+        for (auto _ : state) {
+            state.PauseTiming();
+            auto rs = MainDatabase->openDynaset(qso::kLogOrderSql);
+            rs->moveLast();
+            state.ResumeTiming();
+            {
+                const db::CommandRead pick;
+                rs->findFirst(find);
+                showQso(*rs);
+            }
+            state.PauseTiming();
+            rs.reset();
+            state.ResumeTiming();
+        }
+    });
+    // The keys read from the first to the QSO picked, kept, and the QSO shown.
+    add("ListViewPick/BareSqlite", kMillisecond, [](benchmark::State& state) {
+        const long long picked = pickedQso();
+        BareShow shower;
+        for (auto _ : state) {
+            const bench::BareRead read(bare);
+            std::vector<long long> keys;
+            Stmt k(kLogKeysSql);
+            while (k.step()) {
+                keys.push_back(sqlite3_column_int64(k.s, 0));
+                if (keys.back() == picked) break;
+            }
+            shower.show(keys.back());
         }
     });
 }
@@ -517,10 +740,10 @@ void registerCases()
 // ---- Summary ----------------------------------------------------------------------
 
 // Cases timed again as the first call in a fresh process.
-const std::vector<std::string> kFirstCalls = {"CallKeystroke/Layer",  "CallKeystroke/BareSqlitePrepared",
-                                              "SquareUnworked/Layer", "SquareUnworked/BareSqlitePrepared",
-                                              "OpenLogDynaset/Layer", "OpenLogDynaset/BareSqlite",
-                                              "OpenLogWindow/Window"};
+const std::vector<std::string> kFirstCalls = {
+    "CallKeystroke/Layer",  "CallKeystroke/BareSqlitePrepared",  "ShowQso/Layer",        "ShowQso/BareSqlite",
+    "SquareUnworked/Layer", "SquareUnworked/BareSqlitePrepared", "OpenLogDynaset/Layer", "OpenLogDynaset/BareSqlite",
+    "OpenLogWindow/Window", "OpenLogWindow/BareSqlite",          "ListViewPick/Layer",   "ListViewPick/BareSqlite"};
 
 void printSummary(const bench::Reporter& r, const vesk::bench::FirstCalls& firstCalls)
 {
@@ -528,14 +751,16 @@ void printSummary(const bench::Reporter& r, const vesk::bench::FirstCalls& first
     bench::printComparisons(r,
                             {
                                 {"CallKeystroke", "Layer", "BareSqlitePrepared", 1.5, 0.001},
-                                {"ShowQso", "Layer", "BareSqlite", 0, 0},
-                                {"CountryStatus", "Layer", "BareSqlitePrepared", 2, 0.001},
-                                {"SquareStatus", "Layer", "BareSqlitePrepared", 2, 0.001},
-                                {"SquareUnworked", "Layer", "BareSqlitePrepared", 2, 0.001},
+                                {"ShowQso", "Layer", "BareSqlite", 1.5, 0.001},
+                                {"CountryStatus", "Layer", "BareSqlitePrepared", 1.5, 0.001},
+                                {"SquareStatus", "Layer", "BareSqlitePrepared", 1.5, 0.001},
+                                {"SquareUnworked", "Layer", "BareSqlitePrepared", 1.5, 0.001},
                                 {"MoveNextPrevious", "Layer", "BareSqlite", 2, 0.001},
+                                {"MoveNextPrevious", "OneCommandEach", "BareSqlite", 0, 0.001},
                                 {"OpenLogDynaset", "Layer", "BareSqlite", 2, 0.100},
                                 {"OpenLogWindow", "Window", "BareSqlite", 0, 0.100},
-                                {"ListView", "Layer", "BareSqlite", 2, 0},
+                                {"ListView", "Layer", "BareSqlite", 1.2, 0},
+                                {"ListViewPick", "Layer", "BareSqlite", 0, 0.150},
                             },
                             {}, firstCalls);
 }
@@ -545,7 +770,8 @@ void printSummary(const bench::Reporter& r, const vesk::bench::FirstCalls& first
 int main(int argc, char** argv)
 {
     bench::useOffscreenUnlessSet();
-    QApplication app(argc, argv);
+    // Every event a command, as in the program.
+    ui::GuardedApplication app(argc, argv);
     const bool firstCall = bench::isFirstCallChild(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -578,6 +804,7 @@ int main(int argc, char** argv)
         openBare();
         addManagers();
         loadProbes();
+        loadLogKeys();
         findUnworkedSquare();
         if (firstCall) {
             // Nothing read before the case, through either connection.
@@ -585,12 +812,6 @@ int main(int argc, char** argv)
             openBare();
         }
         data::openSharedTables(programFolder);
-        if (!firstCall) {
-            auto rs = MainDatabase->openDynaset(qso::kLogOrderSql);
-            rs->moveLast();
-            const long n = rs->recordCount();
-            for (int i = 1; i <= 100; ++i) e.middle.push_back(n * i / 101);
-        }
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "bench_log: %s\n", ex.what());
         return 1;

@@ -21,4 +21,14 @@ struct BareStmt {
     std::string text(int i) const;
 };
 
+// One read of the file on a bare connection, held while it lives, as a plain
+// program holds one for one piece of work.
+struct BareRead {
+    sqlite3* db;
+    explicit BareRead(sqlite3* d) : db(d) { sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr); }
+    ~BareRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    BareRead(const BareRead&) = delete;
+    BareRead& operator=(const BareRead&) = delete;
+};
+
 }  // namespace vesk::bench

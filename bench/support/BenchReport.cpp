@@ -64,7 +64,9 @@ void printComparisons(const Reporter& r, const std::vector<Comparison>& lines,
                 std::printf("  %-18s FAILED: %s\n", c.name.c_str(), e->second.c_str());
             continue;
         }
-        std::printf("  %-18s layer %10s", c.name.c_str(), human(*layer).c_str());
+        // A line for a variant other than the usual one names it.
+        const std::string label = c.layer == "Layer" || c.layer == "Window" ? c.name : layerName;
+        std::printf("  %-18s layer %10s", label.c_str(), human(*layer).c_str());
         if (r.useCpu)
             if (const auto wall = r.seconds.find(layerName); wall != r.seconds.end())
                 std::printf(" (wall %s)", human(wall->second).c_str());

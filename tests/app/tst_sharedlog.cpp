@@ -26,6 +26,7 @@
 #include "support/TestUtil.h"
 #include "tables/TabellaPrefissi.h"
 #include "ui_LogForm.h"
+#include "ui_TabellaPrefissi.h"
 
 #include <sqlite3.h>
 #include <QHeaderView>
@@ -449,6 +450,70 @@ private slots:
         // The window's own work held the log no longer either.
         settle();
         otherProgramWrites("23:30:00");
+    }
+
+    void otherProgramWritesUnderAMessage_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Log window, Delete") << "delete qso";
+        QTest::newRow("Prefix table, prefix present") << "prefix present";
+    }
+    // A command that has read the log asks the operator: while its message is
+    // up, another program writes the log within its busy timeout; once it is
+    // answered, the command goes on and what it writes is on the disk at once.
+    void otherProgramWritesUnderAMessage()
+    {
+        QFETCH(QString, command);
+        addQsos();
+        const QString log = folder->dbPath();
+        struct Asking : ui::MessageService {
+            std::function<void()> whileUp;
+            QStringList texts;
+            ui::Answer show(const QString& text, ui::Buttons, ui::Icon, const QString&) override
+            {
+                texts << text;
+                whileUp();
+                return ui::Answer::Yes;
+            }
+        } asking;
+        int written = 0;
+        asking.whileUp = [&] {
+            const QString said = sqlite3Runs(log, otherQso("23:00:00"));
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+            ++written;
+        };
+        auto stored = [&] { return test::fileRows(log, "SELECT count(*) FROM Log").value(0).toInt(); };
+
+        if (command == "delete qso") {
+            main->action("cmLog")->trigger();
+            auto* w = qobject_cast<LogForm*>(LogWindow.data());
+            QVERIFY(w);
+            w->ui->cmPrevious->trigger();
+            const QString shown = w->ui->QsoNr->text();
+            ui::setMessageService(&asking);
+            w->ui->cmDelete->trigger();
+            ui::setMessageService(messages.get());
+            QCOMPARE(asking.texts, QStringList{"Confermi l'operazione ?"});
+            QCOMPARE(test::fileRows(log, "SELECT count(*) FROM Log WHERE QsoNr=" + shown), QStringList{"0"});
+            QCOMPARE(stored(), kQsos);
+        } else {
+            main->action("cmPrefissi")->trigger();
+            auto* w = qobject_cast<TabellaPrefissi*>(ui::WindowRegistry::instance().shared(kinds::TabellaPrefissi));
+            QVERIFY(w);
+            QVERIFY(w->Data1->rowCount() > 0);
+            w->ui->Codice->setText(w->Data1->index(0, 0).data().toString());
+            w->ui->ZonaCQ->setText("15");
+            w->ui->ZonaITU->setText("28");
+            w->ui->Continente->setText("EU");
+            ui::setMessageService(&asking);
+            w->button("cmInsert")->trigger();
+            ui::setMessageService(messages.get());
+            QCOMPARE(asking.texts, QStringList{"Prefisso gia' caricato"});
+            QCOMPARE(stored(), kQsos + 1);
+        }
+        QCOMPARE(written, 1);
+        QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
+        QCOMPARE(seams.ended, 0);
     }
 
     // Any error a handler lets out, not only the database's, stops at the

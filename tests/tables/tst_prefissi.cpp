@@ -212,6 +212,29 @@ private slots:
         QCOMPARE(gridColumn(w, 0).last(), QString("IZ"));
     }
 
+    // A prefix inserted, deleted for a typo and inserted again: the grid
+    // shows it once, with its fields.
+    void insertAgainAfterDeleting()
+    {
+        TabellaPrefissi w;
+        typeFields(w, "IZ|I|15|28|EU");
+        press(w, "cmInsert");
+        w.Spread1->selectRow(gridRowOf(w, "IZ"));
+        messages->answer(ui::Answer::Yes);
+        press(w, "cmDelete");
+        QVERIFY(!gridColumn(w, 0).contains("IZ"));
+        typeFields(w, "IZ|I|16|28|EU");
+        press(w, "cmInsert");
+        QCOMPARE(gridColumn(w, 0).count("IZ"), 1);
+        QCOMPARE(gridColumn(w, 0).size(), kFixture.size() + 1);
+        QVERIFY(!gridColumn(w, 0).contains(QString()));
+        typeFields(w, QString());
+        w.Spread1->selectRow(gridRowOf(w, "IZ"));
+        QCOMPARE(fields(w), QString("IZ|I|16|28|EU"));
+        QCOMPARE(stored("where Prefisso='IZ'"), QStringList{"IZ|I|16|28|EU"});
+        QCOMPARE(messages->texts(), QStringList{"Confermi l'operazione ?"});
+    }
+
     void insertKeepsTheGridRowAndFields()
     {
         TabellaPrefissi w;

@@ -20,6 +20,7 @@
 namespace vesk::db {
 
 struct Connection;
+struct KeysetPlan;
 
 // A prepared statement that finalizes itself, or, taken from the connection's
 // cache, goes back there.
@@ -91,6 +92,11 @@ private:
 quint64 nextOpening();
 
 struct Connection {
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
     sqlite3* db = nullptr;
     quint64 opened = 0;  // nextOpening() of db
     QString path;
@@ -100,6 +106,8 @@ struct Connection {
     // Set while the file is closed for work on it (suspend/resume).
     std::unique_ptr<RowRenumbering> suspended;
     std::shared_ptr<StatementCache> statements = std::make_shared<StatementCache>();
+    // What opening a dynaset learned of a statement's text, by that text.
+    QHash<QString, std::shared_ptr<const KeysetPlan>> keysetPlans;
 
     DbError error(int rc) const;
     void check(int rc) const
@@ -109,8 +117,13 @@ struct Connection {
     void exec(const QString& sql);  // plain, untranslated
     // A statement left stepping holds SQLite's implicit transaction open, so
     // writes would not reach the disk: every writer first makes the record
-    // sets finish their pending reads.
+    // sets finish their pending reads, and lets go the reads held for the
+    // running command (CommandRead), so that it writes on its own.
     void releaseReads();
+    // Every read starts or joins the read of the running command, if any.
+    void holdRead();
+    void endHeldRead();
+    bool heldRead = false;
     // Opens the file again for writing when it could only be opened for
     // reading and now can be written; record sets carry on as after suspend.
     void regainWrite();

@@ -1,5 +1,6 @@
 #include "platform/db/Database.h"
 
+#include "platform/db/CommandRead.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/JetText.h"
@@ -340,10 +341,13 @@ void Connection::releaseReads()
 {
     const auto copy = links;
     for (RecordsetLink* l : copy) l->releaseReads();
+    // Of every connection: another one may write the same file.
+    releaseHeldReads();
 }
 
 void Connection::close()
 {
+    endHeldRead();
     const auto copy = links;
     for (RecordsetLink* l : copy) l->connectionClosing();
     links.clear();
@@ -696,6 +700,7 @@ Database::DataStamp Database::dataStamp() const
     requireOpen(conn_);
     DataStamp stamp;
     stamp.open = conn_->opened;
+    conn_->holdRead();
     // Other connections' commits (the statement takes the read lock that
     // brings them in), then this connection's own changes.
     Stmt st(*conn_, QStringLiteral("PRAGMA data_version"));
@@ -707,6 +712,7 @@ Database::DataStamp Database::dataStamp() const
 bool Database::hasTable(const QString& table) const
 {
     requireOpen(conn_);
+    conn_->holdRead();
     Stmt st(conn_->db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
     const QByteArray u = table.toUtf8();
     sqlite3_bind_text(st.get(), 1, u.constData(), u.size(), SQLITE_TRANSIENT);
@@ -716,6 +722,7 @@ bool Database::hasTable(const QString& table) const
 QStringList Database::indexFields(const QString& table, const QString& index) const
 {
     requireOpen(conn_);
+    conn_->holdRead();
     Stmt st(conn_->db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name=? COLLATE NOCASE"));
     const QByteArray u = (table + u'.' + index).toUtf8();
     sqlite3_bind_text(st.get(), 1, u.constData(), u.size(), SQLITE_TRANSIENT);
@@ -866,10 +873,9 @@ std::unique_ptr<Cursor> openQuery(const std::shared_ptr<Connection>& conn, const
     const QString translated = dialect::translate(sql, {}, &params);
     if (type == RecordsetType::ForwardOnly) return openForwardCursor(conn, sql, translated, std::move(params));
     // Dynasets over one table keep row ids; snapshots and everything else keep rows.
-    const dialect::SelectShape shape = dialect::analyzeSelect(translated);
-    if (shape.singleTable && type == RecordsetType::Dynaset)
-        return openKeysetCursor(conn, sql, shape, std::move(params));
-    return openSnapshotCursor(conn, type, sql, translated, std::move(params));
+    if (type == RecordsetType::Dynaset)
+        if (auto keyset = openKeysetCursor(conn, sql, translated, params)) return keyset;
+    return openSnapshotCursor(conn, type, sql, translated, dialect::analyzeSelect(translated), std::move(params));
 }
 
 }  // namespace

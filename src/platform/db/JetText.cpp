@@ -22,7 +22,12 @@ std::optional<QDateTime> parseStored(const QString& s)
         !digitsAt(s, 8, 2) || s[10] != u' ' || !digitsAt(s, 11, 2) || s[13] != u':' || !digitsAt(s, 14, 2) ||
         s[16] != u':' || !digitsAt(s, 17, 2))
         return std::nullopt;
-    auto num = [&](int from, int n) { return QStringView(s).mid(from, n).toInt(); };
+    // The digits are checked above.
+    auto num = [&](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i) v = v * 10 + (s[i].unicode() - u'0');
+        return v;
+    };
     const QDate date(num(0, 4), num(5, 2), num(8, 2));
     const QTime time(num(11, 2), num(14, 2), num(17, 2));
     if (!date.isValid() || !time.isValid()) return std::nullopt;

@@ -25,14 +25,19 @@ using Bookmark = qint64;
 // Table record sets walk a table in the order of their current index (storage
 // order without one) and see other writers' changes at once. Dynasets hold the
 // keys of their rows: rows added through them come last, rows deleted are
-// skipped, and only Requery reads the statement again. Snapshots are read-only
-// and keep the rows they have read. All of them go on, as they were, when the
-// database closes and reopens its file (Database::suspend and resume).
+// skipped, and only Requery reads the statement again; each row comes once.
+// Snapshots are read-only and keep the rows they have read. All of them go on,
+// as they were, when the database closes and reopens its file
+// (Database::suspend and resume).
 //
 // Between calls, table record sets, dynasets and snapshots hold no read of the
 // file: other programs write it meanwhile. A dynaset shows the rows they add
 // only after Requery, as it does rows added through another record set, and
-// skips the rows they delete.
+// skips the rows they delete; a row whose order they change stays where it
+// was read, or comes last when it was not read yet. A snapshot over one table
+// does the same with the rows it has not read yet; any other snapshot reads
+// its rows when it opens. The calls of one command of the operator read the
+// file once (see CommandRead.h).
 class Recordset {
 public:
     ~Recordset();

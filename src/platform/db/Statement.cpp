@@ -1,5 +1,6 @@
 #include "platform/db/Statement.h"
 
+#include "platform/db/CommandRead.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
@@ -39,6 +40,7 @@ struct Statement::Impl {
     sqlite3* db = nullptr;  // the handle it was prepared on
     Stmt stmt;
     bool stepped = false;  // stepped since the last reset
+    bool setting = false;  // PRAGMA name=value
     std::vector<ColType> types;
     bool typesRead = false;
 
@@ -87,8 +89,14 @@ int Statement::parameterCount() const { return sqlite3_bind_parameter_count(d_->
 bool Statement::step()
 {
     sqlite3_stmt* s = d_->live();
-    // A writer first makes the record sets finish their pending reads.
-    if (!d_->stepped && !sqlite3_stmt_readonly(s)) d_->conn->releaseReads();
+    if (!d_->stepped) {
+        // A writer first makes the record sets finish their pending reads; a
+        // setting may not change inside a transaction; a reader joins the
+        // command's read.
+        if (!sqlite3_stmt_readonly(s)) d_->conn->releaseReads();
+        else if (d_->setting) releaseHeldReads();
+        else d_->conn->holdRead();
+    }
     d_->stepped = true;
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) return true;
@@ -227,6 +235,8 @@ Statement Database::prepare(const QString& sql, Sql form)
     d->stmt = Stmt(*conn_, form == Sql::Dialect ? dialect::translate(sql) : sql);
     d->conn = conn_;
     d->db = conn_->db;
+    const QByteArray head = QByteArray(sqlite3_sql(d->stmt.get())).trimmed().left(6).toUpper();
+    d->setting = head == "PRAGMA" && QByteArray(sqlite3_sql(d->stmt.get())).contains('=');
     return Statement(std::move(d));
 }
 

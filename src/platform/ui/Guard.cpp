@@ -1,5 +1,6 @@
 #include "platform/ui/Guard.h"
 
+#include "platform/db/CommandRead.h"
 #include "platform/ui/Messages.h"
 
 #include <QDebug>
@@ -50,6 +51,7 @@ void reportError(std::exception_ptr error) noexcept
 bool guarded(const std::function<void()>& work) noexcept
 {
     const CommandScope command;
+    const db::CommandRead read;
     try {
         work();
         return true;
@@ -61,6 +63,8 @@ bool guarded(const std::function<void()>& work) noexcept
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
+    // Each event is a command: its reads of the log are one.
+    const db::CommandRead read;
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

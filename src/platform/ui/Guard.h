@@ -16,8 +16,8 @@ using ErrorReporter = std::function<void(std::exception_ptr)>;
 void setErrorReporter(ErrorReporter reporter);
 void reportError(std::exception_ptr error) noexcept;
 
-// Runs work as one command (CommandScope); an exception that leaves it is
-// reported. False when one did.
+// Runs work as one command (CommandScope, and db::CommandRead: its reads of
+// the log are one); an exception that leaves it is reported. False when one did.
 bool guarded(const std::function<void()>& work) noexcept;
 
 // Connects signal to a handler that is run guarded: what the handler throws
@@ -35,7 +35,7 @@ QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, cons
 }
 
 // The application object of the program: every event, and so every slot it
-// reaches, runs guarded.
+// reaches, runs guarded, as a command that reads the log once.
 class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -1,5 +1,6 @@
 #include "platform/ui/Messages.h"
 
+#include "platform/db/CommandRead.h"
 #include "platform/ui/ModalScope.h"
 
 #include <QApplication>
@@ -93,6 +94,7 @@ Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
     }
     const QString t = title.isEmpty() ? QStringLiteral("Vesk") : title;
     const ModalScope running;
+    const db::ReadPause pause;  // other programs write while the operator reads
     return service ? service->show(text, buttons, icon, t) : realBox(text, buttons, icon, t);
 }
 
@@ -114,6 +116,7 @@ QStringList ScriptedMessages::texts() const
 void showModal(QWidget* window)
 {
     const ModalScope running(window);
+    const db::ReadPause pause;
     if (modalHandler) {
         modalHandler(window);
         return;

@@ -1,4 +1,5 @@
 // Record sets: table cursors with Seek, keyset dynasets, snapshots.
+#include "platform/db/CommandRead.h"
 #include "platform/db/Database.h"
 #include "platform/db/RawHandle.h"
 #include "platform/db/Recordset.h"
@@ -643,6 +644,232 @@ private slots:
         rs->requery();
         QCOMPARE(numbers(*rs), numbers(*d->openDynaset(sql)));
         QCOMPARE(rs->recordCount(), long(n - gone.size() + 3));
+    }
+
+    void addedAfterTheLastIsDeleted_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("deletedBy");
+        const struct {
+            const char *table, *sql, *key;
+        } sets[] = {{"Prefissi", "SELECT * FROM Prefissi ORDER BY Prefisso", "Prefisso"},
+                    {"UserRTX", "select * from UserRTX order by Frequenza", "Banda"}};
+        for (const auto& set : sets)
+            for (const char* by : {"the set", "a table record set", "another program"})
+                QTest::newRow(qPrintable(QString("%1, deleted by %2").arg(set.table, by)))
+                    << set.table << set.sql << set.key << by;
+    }
+    // On a table without AUTOINCREMENT the row added after the one with the
+    // largest row id was deleted gets that row id again: the set shows the
+    // new row once, and the old position stays deleted.
+    void addedAfterTheLastIsDeleted()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, sql);
+        QFETCH(QString, key);
+        QFETCH(QString, deletedBy);
+        auto rowidOf = [&](const QString& value) {
+            return count(*d, QString("SELECT rowid FROM %1 WHERE %2='%3'").arg(table, key, value));
+        };
+        auto rs = d->openDynaset(sql);
+        const QStringList before = walk(*rs, key);
+        const long n = long(before.size());
+        rs->addNew();
+        rs->setValue(key, "ZZ1");
+        rs->update();
+        const int id = rowidOf("ZZ1");
+        rs->setBookmark(rs->lastModified());
+        if (deletedBy == "the set") {
+            rs->deleteRecord();
+        } else if (deletedBy == "a table record set") {
+            auto other = d->openTable(table);
+            other->setIndex("PrimaryKey");
+            other->seek("=", {"ZZ1"});
+            other->deleteRecord();
+        } else {
+            test::OtherProgram other(folder->dbPath());
+            QCOMPARE(other.error(QString("DELETE FROM %1 WHERE %2='ZZ1'").arg(table, key)), QString());
+        }
+        rs->addNew();
+        rs->setValue(key, "ZZ2");
+        rs->update();
+        QCOMPARE(rowidOf("ZZ2"), id);
+
+        QCOMPARE(walk(*rs, key), before + QStringList{"ZZ2"});
+        rs->moveLast();
+        QCOMPARE(rs->value(key).toString(), QString("ZZ2"));
+        QCOMPARE(rs->recordCount(), n + 1);
+        rs->movePrevious();
+        QCOMPARE(rs->value(key).toString(), before.last());
+        rs->setBookmark(rs->lastModified());
+        QCOMPARE(rs->value(key).toString(), QString("ZZ2"));
+        QCOMPARE(errorOf([&] { rs->setBookmark(n); }), db::err::InvalidBookmark);
+        rs->requery();
+        rs->moveLast();
+        QCOMPARE(rs->recordCount(), n + 1);
+    }
+
+    void orderChangedBetweenReads_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("early");  // a date that sorts before every row
+        QTest::addColumn<bool>("fromBack");  // both ends read before the change
+        const QString oldest = "SELECT * FROM Log ORDER BY DataQso,QsoNr";
+        const QString newest = "SELECT * FROM Log ORDER BY DataQso DESC,QsoNr DESC";
+        QTest::newRow("log, oldest first") << oldest << "2023-01-01 10:00:00" << false;
+        QTest::newRow("log, oldest first, both ends") << oldest << "2023-01-01 10:00:00" << true;
+        QTest::newRow("newest first") << newest << "2025-01-01 10:00:00" << false;
+        QTest::newRow("newest first, both ends") << newest << "2025-01-01 10:00:00" << true;
+    }
+    // Another program changes ordering values while a dynaset's keys are half
+    // read: a row read before that moves ahead of the next read is not read
+    // twice, an unread one that moves behind it is not lost. The rows read
+    // keep their bookmarks.
+    void orderChangedBetweenReads()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, early);
+        QFETCH(bool, fromBack);
+        addManyQsos();
+        const QList<qlonglong> all = numbers(*d->openDynaset(sql));
+        const int n = all.size();
+        auto rs = d->openDynaset(sql);
+        rs->moveNext();
+        if (fromBack) rs->moveLast();
+
+        test::OtherProgram other(folder->dbPath());
+        auto move = [&](qlonglong nr, const QString& date) {
+            QCOMPARE(other.error(QString("UPDATE Log SET DataQso='%1' WHERE QsoNr=%2").arg(date).arg(nr)), QString());
+        };
+        const QString middle = "2024-01-09 10:30:00";
+        move(all[1], middle);
+        if (fromBack) move(all[n - 2], middle);
+        move(all[n / 2], early);
+        move(all[n / 3], early);
+
+        const QList<qlonglong> walked = numbers(*rs);
+        QList<qlonglong> sorted = walked, expected = all;
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(sorted, expected);
+        rs->moveLast();
+        QCOMPARE(rs->recordCount(), long(n));
+        for (int at : {0, 1, 2}) {
+            rs->setBookmark(at);
+            QCOMPARE(rs->value("QsoNr").toLongLong(), all[at]);
+        }
+        if (fromBack) {
+            rs->setBookmark(n - 2);
+            QCOMPARE(rs->value("QsoNr").toLongLong(), all[n - 2]);
+        }
+    }
+
+    void snapshotResumedAfterOtherPrograms_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("readWhole");  // all rows read at the opening
+        QTest::newRow("by number") << "SELECT * FROM Log ORDER BY QsoNr" << false;
+        QTest::newRow("newest first") << "SELECT * FROM Log ORDER BY DataQso DESC, QsoNr DESC" << false;
+        QTest::newRow("sorted") << "SELECT * FROM Log ORDER BY Call DESC, Banda" << true;
+        QTest::newRow("one band, no order") << "SELECT * FROM Log WHERE Banda='  2 m'" << false;
+        QTest::newRow("grouped") << "SELECT QsoNr, count(*) AS n FROM Log GROUP BY QsoNr" << true;
+    }
+    // A snapshot read in part, then another program deletes rows read and
+    // unread and adds rows among them: every row comes once, those read stay,
+    // those added wait for Requery.
+    void snapshotResumedAfterOtherPrograms()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, readWhole);
+        addManyQsos();
+        const QList<qlonglong> all = numbers(*d->openSnapshot(sql));
+        const int n = all.size();
+        auto rs = d->openSnapshot(sql);
+        for (int i = 0; i < 100; ++i) rs->moveNext();
+
+        test::OtherProgram other(folder->dbPath());
+        for (qlonglong nr : {all[3], all[50], all[n - 10]})
+            QCOMPARE(other.error(QString("DELETE FROM Log WHERE QsoNr=%1").arg(nr)), QString());
+        QCOMPARE(other.error("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-16 11:00:00','ADDED1','  2 m'),"
+                             "('2024-01-02 11:00:00','ADDED2','  2 m')"),
+                 QString());
+
+        QList<qlonglong> expected = all;
+        if (!readWhole) expected.removeOne(all[n - 10]);
+        QCOMPARE(numbers(*rs), expected);
+        rs->moveLast();
+        QCOMPARE(rs->value("QsoNr").toLongLong(), expected.last());
+        QCOMPARE(rs->recordCount(), long(expected.size()));
+        rs->requery();
+        rs->moveLast();
+        QCOMPARE(rs->recordCount(), long(n - 3 + 2));
+    }
+
+    // One command of the operator reads the file once: its reads join one
+    // read, which ends with the command, before anything is written and while
+    // the command waits for the operator; other programs write in between.
+    void commandHoldsOneRead()
+    {
+        addManyQsos();
+        sqlite3* h = db::rawHandle(*d);
+        auto held = [&] { return sqlite3_txn_state(h, nullptr) != SQLITE_TXN_NONE; };
+        test::OtherProgram other(folder->dbPath());
+        auto otherWrites = [&](const char* note) {
+            return other.error(QString("INSERT INTO SNote (Note) VALUES ('%1')").arg(note));
+        };
+        auto rs = d->openDynaset("SELECT * FROM Log ORDER BY DataQso,QsoNr");
+        auto table = d->openTable("Log");
+        table->setIndex("Call");
+        QVERIFY(!held());
+        {
+            db::CommandRead command;
+            rs->moveNext();
+            QVERIFY(held());
+            table->seek("=", {"C7"});
+            QVERIFY(d->prepare("SELECT count(*) FROM SNote").step());
+            {
+                db::CommandRead nested;
+                rs->moveNext();
+            }
+            QVERIFY(held());
+            QVERIFY(!otherWrites("refused").isEmpty());
+
+            // A write lets the read go first: it is on the disk at once.
+            d->execute("INSERT INTO SNote (Note) VALUES ('mine')");
+            QVERIFY(!held());
+            QCOMPARE(test::fileRows(folder->dbPath(), "SELECT Note FROM SNote"), QStringList{"mine"});
+            rs->moveNext();
+            QVERIFY(held());
+
+            // A message up: other programs write; what the loop runs meanwhile reads on its own.
+            {
+                db::ReadPause waiting;
+                QVERIFY(!held());
+                QCOMPARE(otherWrites("while waiting"), QString());
+                {
+                    db::CommandRead fromTheLoop;
+                    rs->movePrevious();
+                    QVERIFY(held());
+                }
+                QVERIFY(!held());
+            }
+            QCOMPARE(count(*d, "SELECT count(*) FROM SNote"), 2);
+            QVERIFY(held());
+
+            // Any event loop about to wait (a menu, a drag, a dialog of Qt's own) lets it go too.
+            QEventLoop loop;
+            QString said = "not run";
+            QTimer::singleShot(20, &loop, [&] {
+                said = otherWrites("in a loop");
+                loop.quit();
+            });
+            loop.exec();
+            QCOMPARE(said, QString());
+        }
+        QVERIFY(!held());
+        QCOMPARE(otherWrites("after"), QString());
     }
 
     // A statement kept for reuse is never shared by two record sets reading at once.

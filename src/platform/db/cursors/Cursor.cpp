@@ -18,7 +18,9 @@ DbError withoutEdit() { return DbError(err::UpdateWithoutEdit); }
 
 ReadTogether::ReadTogether(Connection* c)
 {
-    if (!c || !c->db || !sqlite3_get_autocommit(c->db)) return;
+    if (!c || !c->db) return;
+    c->holdRead();
+    if (!sqlite3_get_autocommit(c->db)) return;
     Stmt begin(*c, QStringLiteral("BEGIN"));
     if (sqlite3_step(begin.get()) == SQLITE_DONE) conn_ = c;
 }

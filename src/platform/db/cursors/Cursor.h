@@ -17,7 +17,8 @@ struct SelectShape;
 
 // The statements of one call of a record set read the file together: its lock
 // is taken and let go once, not once per statement, and nothing is held once
-// the call returns. Nothing happens inside a transaction of the program's own.
+// the call returns. Inside a command they join the command's read
+// (CommandRead); nothing happens inside a transaction of the program's own.
 class ReadTogether {
 public:
     explicit ReadTogether(Connection* c);
@@ -194,12 +195,14 @@ private:
 
 // The kinds. A table in the order of one of its indexes:
 std::unique_ptr<Cursor> openTableCursor(const std::shared_ptr<Connection>& conn, const QString& table);
-// The row ids of a SELECT over one table, read lazily from either end:
+// The row ids of a SELECT over one table, read lazily from either end;
+// nullptr when the statement is not one over one table:
 std::unique_ptr<Cursor> openKeysetCursor(const std::shared_ptr<Connection>& conn, const QString& source,
-                                         const dialect::SelectShape& shape, QVariantList params);
+                                         const QString& translated, const QVariantList& params);
 // The rows of any SELECT, kept as they are read (read-only):
 std::unique_ptr<Cursor> openSnapshotCursor(const std::shared_ptr<Connection>& conn, RecordsetType type,
-                                           const QString& source, const QString& translated, QVariantList params);
+                                           const QString& source, const QString& translated,
+                                           const dialect::SelectShape& shape, QVariantList params);
 // The rows of any SELECT read once, front to back:
 std::unique_ptr<Cursor> openForwardCursor(const std::shared_ptr<Connection>& conn, const QString& source,
                                           const QString& translated, QVariantList params);

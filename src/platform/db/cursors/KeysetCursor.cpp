@@ -1,14 +1,32 @@
 #include "platform/db/cursors/Cursor.h"
 
 #include "platform/db/Dialect.h"
+#include "platform/db/cursors/Resume.h"
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
 namespace vesk::db {
+
+// What opening a dynaset learns of its statement, kept for the next opening
+// of the same text while the tables stay as they are.
+struct KeysetPlan {
+    quint64 generation = 0;  // of the connection's kept statements
+    QString table;
+    QStringList fields;
+    std::vector<ColType> types;
+    std::vector<QString> origin;
+    QString fetchSql;
+    int fetchParam = 1;    // the row id's parameter in the fetch
+    bool ordered = false;  // reads resume after the last key read
+    ResumableOrder order;
+    QString keySql;    // without an ordering to resume from: all keys at once
+    QString countSql;  // rows up to the largest row id at the first read
+    QString placeSql;  // a row's ordering values
+};
 
 namespace {
 
@@ -44,53 +62,12 @@ private:
     size_t size_ = 0;
 };
 
-// The ordering values of the row a read of keys stopped at, kept while no
-// statement is open, so that the next read starts right after that row.
-class RowPlace {
-public:
-    RowPlace() = default;
-    ~RowPlace() { clear(); }
-    RowPlace(const RowPlace&) = delete;
-    RowPlace& operator=(const RowPlace&) = delete;
-
-    bool empty() const { return values_.empty(); }
-    sqlite3_value* operator[](size_t i) const { return values_[i]; }
-    bool isNull(size_t i) const { return sqlite3_value_type(values_[i]) == SQLITE_NULL; }
-    // The columns of the statement's current row.
-    void take(sqlite3_stmt* s)
-    {
-        clear();
-        for (int i = 0, n = sqlite3_column_count(s); i < n; ++i) {
-            sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(s, i));
-            if (!v) {
-                clear();
-                throw DbError::fromSqlite(SQLITE_NOMEM, QStringLiteral("out of memory"));
-            }
-            values_.push_back(v);
-        }
-    }
-    void clear()
-    {
-        for (sqlite3_value* v : values_) sqlite3_value_free(v);
-        values_.clear();
-    }
-
-private:
-    std::vector<sqlite3_value*> values_;
-};
-
-// Resets a statement when the scope ends, and with it ends its read of the file.
-struct ReadScope {
-    sqlite3_stmt* s;
-    ~ReadScope() { sqlite3_reset(s); }
-};
-
 constexpr size_t kFirstBatch = 64;
 constexpr size_t kLargestBatch = size_t(1) << 16;
 constexpr size_t kAll = std::numeric_limits<size_t>::max();
 
 // A dynaset over one table: the row ids of its SELECT, each row fetched by
-// its id when visited. Rows added through it come last, deleted ones are
+// its id when visited. Rows added through it come last, deleted positions are
 // skipped; the bookmark is the position. Keys are read from the front as
 // needed; moveLast reads them from the back instead (the ordering reversed),
 // with the row count, until the two ends meet.
@@ -98,8 +75,11 @@ constexpr size_t kAll = std::numeric_limits<size_t>::max();
 // No read of the file stays open between calls, so that other programs can
 // write the table meanwhile: each read of keys takes a batch (all of them when
 // the statement has to sort) and the next one starts after the ordering values
-// of the last key read. Rows added after the opening (a row id above the
+// of the last key read. Rows added after the first read (a row id above the
 // largest one then) wait for Requery, as rows added by other record sets do.
+// A row whose ordering values another program changed between two reads is
+// held once: met again, it is skipped; moved behind the point a read started
+// from, it is found when the keys are complete, and comes last.
 class KeysetCursor final : public Cursor {
 public:
     KeysetCursor(const std::shared_ptr<Connection>& c, const QString& source, QVariantList values)
@@ -108,9 +88,16 @@ public:
         params = std::move(values);
     }
 
-    void build(const dialect::SelectShape& shape);
+    void build(std::shared_ptr<const KeysetPlan> p);
 
-    void releaseReads() override { fetchAllKeys(); }
+    void releaseReads() override
+    {
+        if (!keysComplete) {
+            ReadTogether read(conn.get());
+            fetchAllKeys();
+        }
+        counted = true;
+    }
 
     // The reads are finished (releaseReads) when the file closes: every key is held.
     void suspend(RowRenumbering& rows) override
@@ -130,10 +117,8 @@ protected:
 
     void last() override
     {
-        startFromBack();
-        if (!keysComplete && total < 0) fetchAllKeys();
+        const long end = lastPosition();
         counted = counted || keysComplete;
-        const long end = keysComplete ? long(keys().size()) - 1 : total - 1;
         if (!seekFrom(end, -1)) setNoCurrent(true, true);
     }
 
@@ -158,8 +143,9 @@ protected:
 
     bool goTo(Bookmark b) override
     {
-        if (b < 0 || !haveKey(long(b)) || deleted.count(keyAt(long(b))) || !fetchRowid(keyAt(long(b)))) return false;
-        moveTo(long(b));
+        const long p = long(b);
+        if (p < 0 || !haveKey(p) || deleted.count(p) || !fetchRowid(keyAt(p))) return false;
+        moveTo(p);
         return true;
     }
 
@@ -168,7 +154,9 @@ protected:
     long rowCount() override
     {
         const long seen = total >= 0 ? total : keysComplete && counted ? long(keys().size()) : reached + 1;
-        return seen - long(deleted.size());
+        long gone = 0;
+        for (long p : deleted) gone += p < seen;
+        return seen - gone;
     }
 
     long positions() override
@@ -188,7 +176,12 @@ protected:
     void inserted(qint64 id) override
     {
         fetchAllKeys();
-        front.keys.push_back(id);
+        // The id of a row deleted meanwhile, given again: the row is a new
+        // one, and the position of the old one stays deleted.
+        if (id <= largestId)
+            for (size_t i = 0; i < keys().size(); ++i)
+                if (keys()[i] == id) deleted.insert(long(i));
+        hold(front.keys, id);
         lastMod = long(keys().size()) - 1;
     }
 
@@ -198,7 +191,7 @@ protected:
         fetchRowid(rowid);
     }
 
-    void removed(qint64 id) override { deleted.insert(id); }
+    void removed(qint64) override { deleted.insert(pos); }
 
     void dropStatements() override
     {
@@ -220,14 +213,6 @@ private:
             done = false;
             batch = kFirstBatch;
         }
-    };
-    // A term of the ordering; the row id ends every ordering.
-    struct OrderColumn {
-        QString expr;
-        bool desc = false;
-        QString nulls;  // as written
-        bool nullsFirst = true;
-        bool notNull = false;
     };
 
     // Once complete, every key is in the front's list.
@@ -270,13 +255,42 @@ private:
         setCurrent();
     }
 
+    // The last position, its key read from the back when the keys are not all read.
+    long lastPosition()
+    {
+        startFromBack();
+        if (!keysComplete && total < 0) fetchAllKeys();
+        return keysComplete ? long(keys().size()) - 1 : total - 1;
+    }
+
+    void hold(KeyStore& to, qint64 id)
+    {
+        to.push_back(id);
+        largestId = std::max(largestId, id);
+        if (idsHeld) ids.insert(id);
+    }
+
+    // The ids held, built when first needed (another program wrote between
+    // two reads) and kept from then on.
+    IdSet& heldIds()
+    {
+        if (!idsHeld) {
+            ids.clear();
+            for (size_t i = 0; i < front.keys.size(); ++i) ids.insert(front.keys[i]);
+            for (size_t i = 0; i < back.keys.size(); ++i) ids.insert(back.keys[i]);
+            idsHeld = true;
+        }
+        return ids;
+    }
+
     // The last rows without reading the others: the count and the reversed order.
     void startFromBack()
     {
-        if (keysComplete || total >= 0 || !ordered) return;
+        if (keysComplete || total >= 0 || !plan->ordered) return;
+        marks.noteVersion(*conn);
         {
-            Stmt count = prepare(countSql);
-            sqlite3_bind_int64(count.get(), int(params.size()) + 1, bound);
+            Stmt count = prepare(plan->countSql);
+            sqlite3_bind_int64(count.get(), int(params.size()) + 1, *marks.bound);
             if (step(count.get()) != SQLITE_ROW) return;
             total = std::max(long(sqlite3_column_int64(count.get(), 0)), long(front.keys.size()));
         }
@@ -293,108 +307,97 @@ private:
         const size_t room = total < 0 ? kAll : size_t(total) - front.keys.size() - back.keys.size();
         if (room == 0) return settle();
         size_t limit = std::min(std::max(want > r.keys.size() ? want - r.keys.size() : 0, r.batch), room);
-        Stmt& st = keyStatement(r, other, backward);
-        {
+        // After another program's writes a read that starts again may meet a row read before.
+        if (marks.version) marks.noteVersion(*conn);
+        if (marks.disturbed) heldIds();
+        // Starting again from a row: those equal to it in the first term, then those beyond.
+        const int parts = plan->ordered && !r.last.empty() ? 2 : 1;
+        size_t n = 0;
+        for (int part = 0; part < parts; ++part) {
+            Stmt& st = keyStatement(r, other, backward, parts == 2 ? part : -1);
             ReadScope scope{st.get()};
             sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 1);
-            size_t n = 0;
-            for (;;) {
+            bool stopped = false;
+            for (size_t inPart = 0;;) {
                 if (n >= limit) {
                     // Where the next read starts: the last key's ordering
                     // values, read while this read still holds the file.
-                    if (n == room || (ordered && place(r.keys[r.keys.size() - 1], r.last))) break;
+                    if (n == room || (plan->ordered && place(r.keys[r.keys.size() - 1], r.last))) {
+                        stopped = true;
+                        break;
+                    }
                     limit = room;  // nowhere to start again from: read on
                     continue;
                 }
-                if (step(st.get()) != SQLITE_ROW) {
-                    r.done = true;
-                    r.last.clear();
-                    break;
-                }
-                r.keys.push_back(sqlite3_column_int64(st.get(), 0));
+                if (step(st.get()) != SQLITE_ROW) break;
+                const qint64 id = sqlite3_column_int64(st.get(), 0);
+                // Added after the first read, or held already.
+                if ((marks.bound && id > *marks.bound) || (idsHeld && ids.contains(id))) continue;
+                hold(r.keys, id);
+                ++n;
                 // A sorted statement has done the work of reading every key.
-                if (++n == 1 && sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 0) > 0) limit = room;
+                if (++inPart == 1 && sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 0) > 0) limit = room;
+            }
+            if (stopped) {
+                // More reads to come: what they compare with, taken in this read.
+                if (plan->ordered && !settles()) {
+                    if (!marks.version) marks.noteVersion(*conn);
+                    if (!marks.bound) marks.takeBound(*conn, plan->order);
+                }
+                break;
+            }
+            if (part == parts - 1) {
+                r.done = true;
+                r.last.clear();
             }
         }
         r.batch = std::min(r.batch * 2, kLargestBatch);
         settle();
     }
 
-    // The statement of one end's next read, bound.
-    Stmt& keyStatement(const KeyReader& r, const KeyReader& other, bool backward)
+    // The statement of one end's next read, bound. A read that starts again
+    // after a row runs two: first (part 0) the rows equal to it in the first
+    // term, then (part 1) those beyond; any other read one (part -1).
+    Stmt& keyStatement(const KeyReader& r, const KeyReader& other, bool backward, int part)
     {
-        if (!ordered) {
-            Stmt& st = cached(keySql);
+        if (!plan->ordered) {
+            Stmt& st = cached(plan->keySql);
             bindParams(st.get(), params);
             return st;
         }
-        const int n = int(order.size());
-        const int first = int(params.size()) + 2;  // ?{params+1} is the largest row id
-        QString sql =
-            QStringLiteral("SELECT ") + rowidSql + QStringLiteral(" FROM ") + tableSql + QStringLiteral(" WHERE ");
-        if (!where.isEmpty()) sql += u'(' + where + QStringLiteral(") AND ");
-        sql += u'+' + rowidSql + QStringLiteral("<=?") + QString::number(params.size() + 1);
-        if (!r.last.empty()) sql += QStringLiteral(" AND ") + after(r.last, backward, first);
-        if (!other.last.empty()) sql += QStringLiteral(" AND ") + after(other.last, !backward, first + n);
-        sql += QStringLiteral(" ORDER BY ") + orderText(backward);
+        const ResumableOrder& order = plan->order;
+        const int n = order.size();
+        const int first = int(params.size()) + 1;
+        QStringList conditions;
+        if (!order.where().isEmpty()) conditions << u'(' + order.where() + u')';
+        if (!r.last.empty()) {
+            if (part < 0) {
+                conditions << order.after(r.last, backward, first);
+            } else {
+                const auto parts = order.afterInParts(r.last, backward, first);
+                conditions << (part == 0 ? parts.first : parts.second);
+            }
+        }
+        // The other end bounds the read by the count alone, unless another
+        // program wrote meanwhile.
+        const bool bounded = !other.last.empty() && marks.disturbed;
+        if (bounded) conditions << order.after(other.last, !backward, first + n);
+        QString sql = QStringLiteral("SELECT ") + order.rowidSql() + QStringLiteral(" FROM ") + order.tableSql();
+        if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        sql += QStringLiteral(" ORDER BY ") + order.orderText(backward);
         Stmt& st = cached(sql);
         bindParams(st.get(), params);
-        sqlite3_bind_int64(st.get(), int(params.size()) + 1, bound);
         for (int i = 0; i < n; ++i) {
             if (!r.last.empty()) sqlite3_bind_value(st.get(), first + i, r.last[size_t(i)]);
-            if (!other.last.empty()) sqlite3_bind_value(st.get(), first + n + i, other.last[size_t(i)]);
+            if (bounded) sqlite3_bind_value(st.get(), first + n + i, other.last[size_t(i)]);
         }
         return st;
-    }
-
-    // The rows after the one at `at` in the ordering (reversed when backward),
-    // its values bound from ?first on. The first term also gives a range an
-    // index can seek to.
-    QString after(const RowPlace& at, bool backward, int first) const
-    {
-        QString rest;
-        for (int i = int(order.size()) - 1; i >= 0; --i) {
-            const OrderColumn& c = order[size_t(i)];
-            const bool desc = c.desc != backward, nullsFirst = c.nullsFirst != backward;
-            const QString v = QStringLiteral("?%1").arg(first + i);
-            QString beyond, same;
-            if (at.isNull(size_t(i))) {
-                beyond = nullsFirst ? QStringLiteral("%1 IS NOT NULL").arg(c.expr) : QStringLiteral("0");
-                same = QStringLiteral("%1 IS NULL").arg(c.expr);
-            } else {
-                beyond = QStringLiteral("%1%2%3").arg(c.expr, desc ? QStringLiteral("<") : QStringLiteral(">"), v);
-                if (!nullsFirst && !c.notNull) beyond = QStringLiteral("(%1 OR %2 IS NULL)").arg(beyond, c.expr);
-                same = QStringLiteral("%1=%2").arg(c.expr, v);
-            }
-            rest = rest.isEmpty() ? beyond : QStringLiteral("(%1 OR %2 AND %3)").arg(beyond, same, rest);
-        }
-        const OrderColumn& lead = order.front();
-        const bool desc = lead.desc != backward, nullsFirst = lead.nullsFirst != backward;
-        if (!at.isNull(0) && (nullsFirst || lead.notNull))
-            rest = lead.expr + (desc ? QStringLiteral("<=?") : QStringLiteral(">=?")) + QString::number(first) +
-                   QStringLiteral(" AND ") + rest;
-        return u'(' + rest + u')';
-    }
-
-    QString orderText(bool backward) const
-    {
-        QStringList terms;
-        for (const OrderColumn& c : order) {
-            QString t = c.expr;
-            if (c.desc != backward) t += QStringLiteral(" DESC");
-            if (!c.nulls.isEmpty())
-                t += QStringLiteral(" NULLS ") +
-                     (backward ? (c.nulls == QLatin1String("FIRST") ? QStringLiteral("LAST") : QStringLiteral("FIRST"))
-                               : c.nulls);
-            terms << t;
-        }
-        return terms.join(QStringLiteral(", "));
     }
 
     // The ordering values of a row, into at; false when the row is not there.
     bool place(qint64 id, RowPlace& at)
     {
-        Stmt& st = cached(placeSql);
+        Stmt& st = cached(plan->placeSql);
         bindParams(st.get(), params);
         sqlite3_bind_int64(st.get(), int(params.size()) + 1, id);
         ReadScope scope{st.get()};
@@ -403,39 +406,56 @@ private:
         return true;
     }
 
-    // The ends met, one of them ran out, or the front read to the end: one
-    // list again. Positions the count promised but no row filled (rows deleted
-    // meanwhile by another program) stay as deleted rows.
-    void settle()
+    // Whether settle() makes the keys one complete list.
+    bool settles() const
     {
-        if (keysComplete) return;
-        if (total < 0) {
-            if (front.done) finish();
-            return;
-        }
-        const size_t held = front.keys.size() + back.keys.size();
-        if (!front.done && !back.done && held < size_t(total)) return;
-        for (size_t gap = size_t(total) - held; gap > 0; --gap) {
-            front.keys.push_back(nextGone);
-            deleted.insert(nextGone++);
-        }
-        for (size_t j = back.keys.size(); j-- > 0;) front.keys.push_back(back.keys[j]);
-        counted = true;
-        finish();
+        if (total < 0) return front.done;
+        return front.done || back.done || front.keys.size() + back.keys.size() >= size_t(total);
     }
 
-    void finish()
+    // The ends met, one of them ran out, or the front read to the end: one
+    // list again. Positions the count promised but no row filled (rows deleted
+    // meanwhile by another program) stay as deleted positions.
+    void settle()
     {
+        if (keysComplete || !settles()) return;
+        if (total >= 0) {
+            for (size_t gap = size_t(total) - front.keys.size() - back.keys.size(); gap > 0; --gap) {
+                deleted.insert(long(front.keys.size()));
+                front.keys.push_back(nextGone++);
+            }
+            for (size_t j = back.keys.size(); j-- > 0;) front.keys.push_back(back.keys[j]);
+            counted = true;
+        }
         front.last.clear();
         back.clear();
         total = -1;
         keysComplete = true;
+        if (marks.disturbed) findMissed();
+    }
+
+    // Rows of the statement that no read met: another program moved them
+    // behind the point a read started from. They come last.
+    void findMissed()
+    {
+        marks.disturbed = false;
+        Stmt& st = cached(QStringLiteral("SELECT ") + plan->order.rowidSql() + QStringLiteral(" FROM ") +
+                          plan->order.tableSql() + plan->order.whereUpTo(int(params.size()) + 1) +
+                          QStringLiteral(" ORDER BY ") + plan->order.orderText(false));
+        bindParams(st.get(), params);
+        sqlite3_bind_int64(st.get(), int(params.size()) + 1, *marks.bound);
+        ReadScope scope{st.get()};
+        IdSet& held = heldIds();
+        while (step(st.get()) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(st.get(), 0);
+            if (!held.contains(id)) hold(front.keys, id);
+        }
     }
 
     bool fetchRowid(qint64 id)
     {
         sqlite3_reset(fetchStmt.get());
-        sqlite3_bind_int64(fetchStmt.get(), fetchParam, id);
+        sqlite3_bind_int64(fetchStmt.get(), plan->fetchParam, id);
         ReadScope scope{fetchStmt.get()};
         if (step(fetchStmt.get()) != SQLITE_ROW) return false;
         readRow(fetchStmt.get(), 0);
@@ -448,13 +468,12 @@ private:
     {
         for (; p >= 0; p += dir) {
             if (!haveKey(p)) break;
-            const qint64 id = keyAt(p);
-            if (deleted.count(id)) continue;
-            if (fetchRowid(id)) {
+            if (!deleted.empty() && deleted.count(p)) continue;
+            if (fetchRowid(keyAt(p))) {
                 moveTo(p);
                 return true;
             }
-            deleted.insert(id);  // deleted by another writer
+            deleted.insert(p);  // deleted by another writer
         }
         return false;
     }
@@ -465,208 +484,194 @@ private:
         back.clear();
         total = -1;
         deleted.clear();
+        ids.clear();
+        idsHeld = false;
+        largestId = std::numeric_limits<qint64>::min();
+        marks = ReadMarks();
         keysComplete = counted = false;
         pos = reached = -1;
-        if (!ordered) return;
-        // Rows added from now on are not the statement's.
-        Stmt max = prepare(QStringLiteral("SELECT max(") + rowidSql + QStringLiteral(") FROM ") + tableSql);
-        step(max.get());
-        bound = sqlite3_column_type(max.get(), 0) == SQLITE_NULL ? std::numeric_limits<qint64>::min()
-                                                                 : sqlite3_column_int64(max.get(), 0);
     }
 
-    bool notNullColumn(const QString& expr);
-    bool resumable(const QString& shapeTail);
-
-    QString tableSql, rowidSql;  // quoted: "Log", "Log".rowid
-    bool ordered = false;        // reads resume after the last key read
-    std::vector<OrderColumn> order;
-    QString where;
-    QString keySql;    // without an ordering to resume from: all keys at once
-    QString countSql;  // rows up to the largest row id at the opening
-    QString placeSql;  // a row's ordering values
-    qint64 bound = 0;  // the largest row id at the opening
+    std::shared_ptr<const KeysetPlan> plan;
+    ReadMarks marks;
     bool keysComplete = false;
     KeyReader front, back;
-    long total = -1;  // row count while reading from the back
-    std::unordered_set<qint64> deleted;
-    qint64 nextGone = std::numeric_limits<qint64>::min();  // ids no row has, for positions left empty
+    long total = -1;                   // row count while reading from the back
+    std::unordered_set<long> deleted;  // positions
+    IdSet ids;                         // the ids held, once idsHeld
+    bool idsHeld = false;
+    qint64 largestId = std::numeric_limits<qint64>::min();  // of the ids held
+    qint64 nextGone = std::numeric_limits<qint64>::min();   // ids no row has, for positions left empty
     long pos = -1;
     long reached = -1;     // the furthest position moved to
     bool counted = false;  // every key read, or counted, on purpose
-    QString fetchSql;
     Stmt fetchStmt;
-    int fetchParam = 1;  // the row id's parameter in fetchStmt
 };
 
-// A term that is the row id or a column of the table that never holds Null.
-bool KeysetCursor::notNullColumn(const QString& expr)
-{
-    std::vector<dialect::Token> toks;
-    for (const dialect::Token& t : dialect::tokenize(expr))
-        if (t.kind != dialect::TokKind::Space) toks.push_back(t);
-    if (toks.size() == 3 && toks[1].isPunct(".") &&
-        dialect::unquoteIdent(toks[0].text).compare(table, Qt::CaseInsensitive) == 0)
-        toks.erase(toks.begin(), toks.begin() + 2);
-    if (toks.size() != 1 || (toks[0].kind != dialect::TokKind::Word && toks[0].kind != dialect::TokKind::Ident))
-        return false;
-    const QString name = dialect::unquoteIdent(toks[0].text);
-    for (const char* id : {"rowid", "oid", "_rowid_"})
-        if (name.compare(QLatin1String(id), Qt::CaseInsensitive) == 0) return true;
-    const QByteArray column = name.toUtf8(), t = table.toUtf8();
-    const char* type = nullptr;
-    int notNull = 0, primaryKey = 0, autoIncrement = 0;
-    if (sqlite3_table_column_metadata(db(), "main", t.constData(), column.constData(), &type, nullptr, &notNull,
-                                      &primaryKey, &autoIncrement) != SQLITE_OK)
-        return false;
-    if (notNull || autoIncrement) return true;
-    // The alias of the row id: the one primary key column, of type INTEGER.
-    if (!primaryKey || !type || QByteArray(type).toUpper() != "INTEGER") return false;
-    Stmt keys(db(), QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE pk>0"));
-    sqlite3_bind_text(keys.get(), 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    return step(keys.get()) == SQLITE_ROW && sqlite3_column_int(keys.get(), 0) == 1;
-}
+constexpr int kKeptPlans = 64;
 
-void KeysetCursor::build(const dialect::SelectShape& shape)
+std::shared_ptr<const KeysetPlan> makePlan(Connection& c, const dialect::SelectShape& shape, const QVariantList& params)
 {
-    table = shape.table;
-    tableSql = dialect::quoteIdent(shape.table);
-    rowidSql = tableSql + QStringLiteral(".rowid");
-    const QString& t = tableSql;
-    fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid=?").arg(shape.columns, t);
-    fetchStmt = prepare(fetchSql);
-    fetchParam = sqlite3_bind_parameter_count(fetchStmt.get());
-    setFieldsFrom(fetchStmt.get(), 0);
-    writable = true;
-    if (resumable(shape.tail)) return;
+    auto plan = std::make_shared<KeysetPlan>();
+    plan->generation = c.statements->generation();
+    plan->table = shape.table;
+    const QString t = dialect::quoteIdent(shape.table);
+    const QString rowidSql = t + QStringLiteral(".rowid");
+    auto test = [&](const QString& sql) {
+        Stmt st(c, sql);
+        return st;
+    };
+    plan->fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE %2.rowid=?").arg(shape.columns, t);
+    {
+        Stmt fetch = test(plan->fetchSql);
+        plan->fetchParam = sqlite3_bind_parameter_count(fetch.get());
+        for (int i = 0, n = sqlite3_column_count(fetch.get()); i < n; ++i) {
+            plan->fields << QString::fromUtf8(sqlite3_column_name(fetch.get(), i));
+            plan->types.push_back(colTypeOf(sqlite3_column_decltype(fetch.get(), i)));
+            const char* tbl = sqlite3_column_table_name(fetch.get(), i);
+            const char* col = sqlite3_column_origin_name(fetch.get(), i);
+            const bool mine = tbl && col && QString::fromUtf8(tbl).compare(shape.table, Qt::CaseInsensitive) == 0;
+            plan->origin.push_back(mine ? QString::fromUtf8(col) : QString());
+        }
+    }
+    // Reads that start again after the last key read, when the tail is a
+    // condition and an ordering of terms a condition can compare.
+    ResumableOrder& order = plan->order;
+    if (order.build(c.db, shape.table, shape.tail)) {
+        const QString& tableSql = order.tableSql();
+        const QString boundParam = u'?' + QString::number(params.size() + 1);
+        plan->placeSql = QStringLiteral("SELECT ") + order.terms() + QStringLiteral(" FROM ") + tableSql +
+                         QStringLiteral(" WHERE ") + order.rowidSql() + u'=' + boundParam;
+        // The rows at the first read: all of them less those added since.
+        const QString cond = order.where().isEmpty() ? QString() : u'(' + order.where() + u')';
+        plan->countSql = QStringLiteral("SELECT (SELECT count(*) FROM ") + tableSql +
+                         (cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond) +
+                         QStringLiteral(")-(SELECT count(*) FROM ") + tableSql + QStringLiteral(" WHERE ") +
+                         (cond.isEmpty() ? QString() : cond + QStringLiteral(" AND ")) + order.rowidSql() + u'>' +
+                         boundParam + u')';
+        try {
+            test(QStringLiteral("SELECT ") + order.rowidSql() + QStringLiteral(" FROM ") + tableSql +
+                 order.whereUpTo(int(params.size()) + 1) + QStringLiteral(" ORDER BY ") + order.orderText(false));
+            test(plan->placeSql);
+            test(plan->countSql);
+            plan->ordered = true;
+            return plan;
+        } catch (const DbError&) {
+            // Terms a condition cannot hold.
+        }
+    }
     // The order may name a column alias: then the keys are read with the whole select list.
-    keySql = QStringLiteral("SELECT ") + rowidSql + QStringLiteral(" FROM ") + t + shape.tail;
+    plan->keySql = QStringLiteral("SELECT ") + rowidSql + QStringLiteral(" FROM ") + t + shape.tail;
     try {
-        prepare(keySql);
+        test(plan->keySql);
     } catch (const DbError&) {
-        keySql =
+        plan->keySql =
             QStringLiteral("SELECT ") + rowidSql + u',' + shape.columns + QStringLiteral(" FROM ") + t + shape.tail;
-        prepare(keySql);
+        test(plan->keySql);
     }
-    startKeyset();
+    return plan;
 }
 
-// Sets up reads that start again after the last key read, when the tail is a
-// condition and an ordering of terms a condition can compare.
-bool KeysetCursor::resumable(const QString& shapeTail)
+void KeysetCursor::build(std::shared_ptr<const KeysetPlan> p)
 {
-    dialect::OrderedTail tail;
-    if (!dialect::splitOrder(shapeTail, &tail)) return false;
-    for (const dialect::OrderTerm& term : tail.terms) {
-        // An ordinal names a column of the select list, which a condition cannot.
-        bool number = false;
-        term.expr.toInt(&number);
-        if (number) return false;
-    }
-    for (const dialect::OrderTerm& term : tail.terms)
-        order.push_back({term.expr, term.desc, term.nulls, term.nullsFirst(), notNullColumn(term.expr)});
-    // Ties broken by the row id, so that the reversed order is exactly the reverse.
-    order.push_back({rowidSql, false, QString(), true, true});
-    where = tail.where;
-    const QString boundParam = u'?' + QString::number(params.size() + 1);
-    QStringList values;
-    for (const OrderColumn& c : order) values << c.expr;
-    placeSql = QStringLiteral("SELECT ") + values.join(u',') + QStringLiteral(" FROM ") + tableSql +
-               QStringLiteral(" WHERE ") + rowidSql + u'=' + boundParam;
-    // The rows at the opening: all of them less those added since.
-    const QString cond = where.isEmpty() ? QString() : u'(' + where + u')';
-    countSql = QStringLiteral("SELECT (SELECT count(*) FROM ") + tableSql +
-               (cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond) +
-               QStringLiteral(")-(SELECT count(*) FROM ") + tableSql + QStringLiteral(" WHERE ") +
-               (cond.isEmpty() ? QString() : cond + QStringLiteral(" AND ")) + rowidSql + u'>' + boundParam + u')';
-    ordered = true;
-    try {
-        startKeyset();
-        keyStatement(front, back, false);
-        prepare(placeSql);
-        prepare(countSql);
-        return true;
-    } catch (const DbError&) {
-        // Terms a condition cannot hold.
-        ordered = false;
-        order.clear();
-        where.clear();
-        return false;
-    }
+    plan = std::move(p);
+    table = plan->table;
+    fields = plan->fields;
+    types = plan->types;
+    origin = plan->origin;
+    writable = true;
+    fetchStmt = prepare(plan->fetchSql);
+    startKeyset();
 }
 
 void KeysetCursor::resume(const RowRenumbering& rows)
 {
-    fetchStmt = prepare(fetchSql);
+    fetchStmt = prepare(plan->fetchSql);
     if (rows.isStable(table)) return;
-    // Rows no longer there get ids no row has, and count as deleted.
-    std::unordered_map<qint64, qint64> gone;
-    auto renumber = [&](qint64 id) {
-        if (const auto n = rows.map(table, id)) return *n;
-        const auto it = gone.emplace(id, nextGone).first;
-        if (it->second == nextGone) ++nextGone;
-        return it->second;
-    };
+    // Rows no longer there get ids no row has, and their positions count as deleted.
     KeyStore renumbered;
-    for (size_t i = 0; i < keys().size(); ++i) renumbered.push_back(renumber(keys()[i]));
+    for (size_t i = 0; i < keys().size(); ++i) {
+        if (const auto n = rows.map(table, keys()[i])) {
+            renumbered.push_back(*n);
+        } else {
+            deleted.insert(long(i));
+            renumbered.push_back(nextGone++);
+        }
+    }
     front.keys = std::move(renumbered);
-    std::unordered_set<qint64> nowDeleted;
-    for (qint64 id : deleted) nowDeleted.insert(renumber(id));
-    for (const auto& g : gone) nowDeleted.insert(g.second);
-    deleted = std::move(nowDeleted);
+    idsHeld = false;
+    largestId = std::numeric_limits<qint64>::min();
+    for (size_t i = 0; i < keys().size(); ++i) largestId = std::max(largestId, keys()[i]);
     if (hasCurrent || currentDeleted) {
-        const bool lost = !rows.map(table, rowid);
-        rowid = renumber(rowid);
-        if (lost && hasCurrent) {
-            hasCurrent = false;
-            currentDeleted = true;
+        if (const auto n = rows.map(table, rowid)) {
+            rowid = *n;
+        } else {
+            rowid = nextGone++;
+            if (hasCurrent) {
+                hasCurrent = false;
+                currentDeleted = true;
+            }
         }
     }
 }
 
-// Rows of the table that meet the condition, in the keyset's order.
+// Rows of the table that meet the condition, in the keyset's order. Keys are
+// read as far as the row found.
 void KeysetCursor::findRow(const QString& criteria, Find which)
 {
-    Stmt st(db(), QStringLiteral("SELECT rowid FROM %1 WHERE (%2)")
-                      .arg(dialect::quoteIdent(table), dialect::translate(criteria)));
-    std::unordered_set<qint64> ids;
-    while (step(st.get()) == SQLITE_ROW) ids.insert(sqlite3_column_int64(st.get(), 0));
-    fetchAllKeys();
-    const long n = long(keys().size());
-    long from = 0;
+    QVariantList values;
+    const QString condition = dialect::translate(criteria, {}, &values);
+    std::vector<qint64> found;
+    {
+        Stmt st(*conn, QStringLiteral("SELECT rowid FROM %1 WHERE (%2)").arg(dialect::quoteIdent(table), condition));
+        bindParams(st.get(), values);
+        while (step(st.get()) == SQLITE_ROW) found.push_back(sqlite3_column_int64(st.get(), 0));
+    }
+    noMatchFlag = true;
+    if (found.empty()) return;
+    std::sort(found.begin(), found.end());
+    long p = 0;
     int dir = 1;
     switch (which) {
     case Find::First: break;
-    case Find::Next: from = hasCurrent ? pos + 1 : 0; break;
+    case Find::Next: p = hasCurrent ? pos + 1 : 0; break;
     case Find::Last:
-        from = n - 1;
+        p = lastPosition();
         dir = -1;
         break;
     case Find::Previous:
-        from = hasCurrent ? pos - 1 : n - 1;
+        p = hasCurrent ? pos - 1 : lastPosition();
         dir = -1;
         break;
     }
-    for (long p = from; p >= 0 && p < n; p += dir) {
-        const qint64 id = keys()[size_t(p)];
-        if (!ids.count(id) || deleted.count(id)) continue;
+    for (; p >= 0 && haveKey(p); p += dir) {
+        const qint64 id = keyAt(p);
+        if (!std::binary_search(found.begin(), found.end(), id) || (!deleted.empty() && deleted.count(p))) continue;
         if (fetchRowid(id)) {
             moveTo(p);
             noMatchFlag = false;
             return;
         }
     }
-    noMatchFlag = true;
 }
 
 }  // namespace
 
 std::unique_ptr<Cursor> openKeysetCursor(const std::shared_ptr<Connection>& conn, const QString& source,
-                                         const dialect::SelectShape& shape, QVariantList params)
+                                         const QString& translated, const QVariantList& params)
 {
     ReadTogether read(conn.get());
-    auto c = std::make_unique<KeysetCursor>(conn, source, std::move(params));
-    c->build(shape);
+    auto& plans = conn->keysetPlans;
+    std::shared_ptr<const KeysetPlan> plan = plans.value(translated);
+    if (!plan || plan->generation != conn->statements->generation()) {
+        const dialect::SelectShape shape = dialect::analyzeSelect(translated);
+        if (!shape.singleTable) return nullptr;
+        plan = makePlan(*conn, shape, params);
+        if (plans.size() >= kKeptPlans) plans.clear();
+        plans.insert(translated, plan);
+    }
+    auto c = std::make_unique<KeysetCursor>(conn, source, params);
+    c->build(std::move(plan));
     c->start();
     return c;
 }

@@ -1,7 +1,11 @@
 #include "platform/db/cursors/Cursor.h"
 
+#include "platform/db/Dialect.h"
+#include "platform/db/cursors/Resume.h"
+
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace vesk::db {
 
@@ -37,13 +41,29 @@ protected:
 
 // A snapshot: the rows are kept as they are read; the bookmark is the position.
 // No read of the file stays open between calls: each read takes the rows asked
-// for and a batch more (all of them when the statement has to sort), and the
-// next one runs the statement again past the rows held.
+// for and a batch more (all of them when the statement has to sort). Over one
+// table, the next read starts after the ordering values and row id of the last
+// row read (without an ordering, the row ids order the rows); rows added after
+// the first read wait for Requery, and a row another program moved between two
+// reads is held once, as in a dynaset. Any other statement is read whole at once.
 class SnapshotCursor final : public RowsCursor {
 public:
-    using RowsCursor::RowsCursor;
+    SnapshotCursor(const std::shared_ptr<Connection>& c, RecordsetType type, const QString& source,
+                   const QString& translated, const dialect::SelectShape& shape, QVariantList values)
+        : RowsCursor(c, type, source, translated, std::move(values))
+    {
+        if (shape.singleTable) keyed = resumable(shape);
+        if (keyed) stmt.reset();
+    }
 
-    void releaseReads() override { fetchAll(); }
+    void releaseReads() override
+    {
+        if (!complete) {
+            ReadTogether read(conn.get());
+            fetchAll();
+        }
+        counted = true;
+    }
 
 protected:
     void first() override
@@ -91,12 +111,20 @@ protected:
         rows.clear();
         complete = counted = false;
         reached = -1;
-        batch = 0;
-        stmt = prepare(sql);
+        batch = kFirstBatch;
+        last_.clear();
+        ids.clear();
+        idsHeld = false;
+        rowids.clear();
+        marks = ReadMarks();
+        if (!keyed) stmt = prepare(sql);
         moveFirst();
     }
 
 private:
+    static constexpr size_t kFirstBatch = 64;
+    static constexpr size_t kAll = std::numeric_limits<size_t>::max();
+
     bool fetchRowAt(long i)
     {
         while (long(rows.size()) <= i && !complete) read(size_t(i) + 1);
@@ -105,42 +133,113 @@ private:
 
     void fetchAll()
     {
-        while (!complete) read(std::numeric_limits<size_t>::max());
+        while (!complete) read(kAll);
         counted = true;
     }
 
-    // Reads until `want` rows are held (a batch more after the first read),
-    // then lets the statement go.
+    // Reads until `want` rows are held (a batch more), then lets the statement go.
     void read(size_t want)
     {
-        if (!stmt) stmt = prepare(sql);
-        sqlite3_stmt* s = stmt.get();
-        struct ReadScope {
-            sqlite3_stmt* s;
-            ~ReadScope() { sqlite3_reset(s); }
-        } scope{s};
-        sqlite3_stmt_status(s, SQLITE_STMTSTATUS_SORT, 1);
-        for (size_t skipped = 0; skipped < rows.size(); ++skipped) {
-            if (step(s) != SQLITE_ROW) {
-                complete = true;
-                return;
-            }
-        }
+        if (!keyed) return readWhole();
         size_t limit = std::max(want - std::min(want, rows.size()), batch);
-        for (size_t n = 0; n < limit; ++n) {
-            if (step(s) != SQLITE_ROW) {
-                complete = true;
-                return;
+        if (marks.version) marks.noteVersion(*conn);
+        Stmt& st = keyedStatement(true);
+        ReadScope scope{st.get()};
+        sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 1);
+        for (size_t n = 0;;) {
+            if (n >= limit) {
+                last_.take(st.get(), int(fields.size()));  // where the next read starts
+                break;
             }
-            std::vector<QVariant> current = std::move(row);  // reading ahead keeps the current row
-            readRow(s, 0);
-            rows.push_back(std::move(row));
-            row = std::move(current);
+            if (step(st.get()) != SQLITE_ROW) {
+                complete = true;
+                break;
+            }
+            if (!keep(st.get())) continue;
             // A sorted statement has done the work of reading every row.
-            if (n == 0 && sqlite3_stmt_status(s, SQLITE_STMTSTATUS_SORT, 0) > 0)
-                limit = std::numeric_limits<size_t>::max();
+            if (++n == 1 && sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 0) > 0) limit = kAll;
         }
-        batch = batch == 0 ? 64 : std::min(batch * 2, size_t(1) << 16);
+        batch = std::min(batch * 2, size_t(1) << 16);
+        if (!complete) {
+            // More reads to come: what they compare with, taken in this read.
+            if (!marks.version) marks.noteVersion(*conn);
+            if (!marks.bound) marks.takeBound(*conn, order);
+        } else if (marks.disturbed) {
+            findMissed();
+        }
+    }
+
+    void readWhole()
+    {
+        if (!stmt) stmt = prepare(sql);
+        ReadScope scope{stmt.get()};
+        while (step(stmt.get()) == SQLITE_ROW) keep(stmt.get(), false);
+        complete = true;
+    }
+
+    // The row the statement stands on, unless it was read before (only after
+    // another program's writes can it be); false then.
+    bool keep(sqlite3_stmt* s, bool byId = true)
+    {
+        if (byId) {
+            const qint64 id = sqlite3_column_int64(s, sqlite3_column_count(s) - 1);
+            if (marks.disturbed && !idsHeld) {
+                for (qint64 held : rowids) ids.insert(held);
+                idsHeld = true;
+            }
+            if (idsHeld && !ids.insert(id)) return false;
+            rowids.push_back(id);
+        }
+        std::vector<QVariant> current = std::move(row);  // reading ahead keeps the current row
+        readRow(s, 0);
+        rows.push_back(std::move(row));
+        row = std::move(current);
+        return true;
+    }
+
+    // The statement of the next read (from where the last one stopped when
+    // resuming), bound.
+    Stmt& keyedStatement(bool resuming)
+    {
+        const int boundParam = int(params.size()) + 1;
+        QString text = head;
+        if (resuming && !last_.empty()) text += QStringLiteral(" AND ") + order.after(last_, false, boundParam + 1);
+        Stmt& st = cached(text + QStringLiteral(" ORDER BY ") + order.orderText(false));
+        bindParams(st.get(), params);
+        sqlite3_bind_int64(st.get(), boundParam, marks.bound.value_or(std::numeric_limits<qint64>::max()));
+        if (resuming)
+            for (int i = 0; i < order.size() && !last_.empty(); ++i)
+                sqlite3_bind_value(st.get(), boundParam + 1 + i, last_[size_t(i)]);
+        return st;
+    }
+
+    // Rows of the statement that no read met: another program moved them
+    // behind the point a read started from. They come last.
+    void findMissed()
+    {
+        Stmt& st = keyedStatement(false);
+        ReadScope scope{st.get()};
+        while (step(st.get()) == SQLITE_ROW) keep(st.get());
+        marks.disturbed = false;
+    }
+
+    // Reads over one table that start again from the last row read: its
+    // ordering values and row id follow the fields.
+    bool resumable(const dialect::SelectShape& shape)
+    {
+        if (!order.build(db(), shape.table, shape.tail) &&
+            !order.build(db(), shape.table,
+                         shape.tail + QStringLiteral(" ORDER BY ") + dialect::quoteIdent(shape.table) +
+                             QStringLiteral(".rowid")))
+            return false;
+        head = QStringLiteral("SELECT ") + shape.columns + u',' + order.terms() + QStringLiteral(" FROM ") +
+               order.tableSql() + order.whereUpTo(int(params.size()) + 1);
+        try {
+            keyedStatement(false);
+            return true;
+        } catch (const DbError&) {
+            return false;  // terms a condition cannot hold
+        }
     }
 
     bool go(long p)
@@ -156,9 +255,18 @@ private:
 
     std::vector<std::vector<QVariant>> rows;
     long pos = -1;
-    long reached = -1;     // the furthest position moved to
-    bool counted = false;  // every row read on purpose
-    size_t batch = 0;      // rows read beyond those asked for
+    long reached = -1;           // the furthest position moved to
+    bool counted = false;        // every row read on purpose
+    size_t batch = kFirstBatch;  // rows read beyond those asked for
+    // Reads over one table.
+    bool keyed = false;
+    ResumableOrder order;
+    QString head;  // the statement up to its ordering, without a place to start from
+    RowPlace last_;
+    std::vector<qint64> rowids;  // of the rows held
+    IdSet ids;                   // the same, once another program wrote between two reads
+    bool idsHeld = false;
+    ReadMarks marks;
 };
 
 // Rows read once, front to back, none kept. A writer makes it drop its
@@ -216,10 +324,11 @@ private:
 }  // namespace
 
 std::unique_ptr<Cursor> openSnapshotCursor(const std::shared_ptr<Connection>& conn, RecordsetType type,
-                                           const QString& source, const QString& translated, QVariantList params)
+                                           const QString& source, const QString& translated,
+                                           const dialect::SelectShape& shape, QVariantList params)
 {
     ReadTogether read(conn.get());
-    auto c = std::make_unique<SnapshotCursor>(conn, type, source, translated, std::move(params));
+    auto c = std::make_unique<SnapshotCursor>(conn, type, source, translated, shape, std::move(params));
     c->start();
     return c;
 }

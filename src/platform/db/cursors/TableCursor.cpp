@@ -151,6 +151,7 @@ private:
 void TableCursor::setIndex(const QString& name)
 {
     requireOpen();
+    conn->holdRead();
     QStringList cols;
     if (!name.isEmpty()) {
         Stmt st(db(), QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name=? COLLATE NOCASE"));
@@ -187,6 +188,7 @@ void TableCursor::seek(const QString& op, const QVariantList& keyValues)
                                     QStringLiteral("<="), QStringLiteral("<")};
     if (!ops.contains(op)) throw DbError(err::InvalidArgument);
     leaveEdit();
+    conn->holdRead();
     const int n = int(keyValues.size());
     QString& sql = seekSql[op + QString::number(n)];
     if (sql.isEmpty()) {
