@@ -13,8 +13,10 @@
 // same page cache; BareSqlitePrepared prepares them once. Some cases are timed
 // again as the first call in a fresh process (the program runs itself again).
 
+#include "BareStmt.h"
 #include "BenchReport.h"
 #include "GenLog.h"
+#include "platform/db/CommandRead.h"
 #include "platform/db/Database.h"
 #include "platform/db/RawHandle.h"
 #include "platform/db/Recordset.h"
@@ -305,10 +307,12 @@ void registerCases()
         }
     });
 
-    // Per keystroke: confirmed on the band, and worked on the band.
+    // Per keystroke: confirmed on the band, and worked on the band, as one
+    // command of the operator (the layer) and in one read (bare SQLite).
     add("WorkedConfirmed", "Layer", kMicrosecond, [](benchmark::State& state) {
         std::size_t i = 0;
         for (auto _ : state) {
+            const vesk::db::CommandRead key;
             const auto& p = env.worked[i++ % env.worked.size()];
             benchmark::DoNotOptimize(env.db->openSnapshot(workedSql(p, true))->eof());
             benchmark::DoNotOptimize(env.db->openSnapshot(workedSql(p, false))->eof());
@@ -317,6 +321,7 @@ void registerCases()
     add("WorkedConfirmed", "BareSqlite", kMicrosecond, [](benchmark::State& state) {
         std::size_t i = 0;
         for (auto _ : state) {
+            const vesk::bench::BareRead read(env.bare.db);
             const auto& p = env.worked[i++ % env.worked.size()];
             benchmark::DoNotOptimize(env.bare.any(bareWorkedSql(p, true)));
             benchmark::DoNotOptimize(env.bare.any(bareWorkedSql(p, false)));
@@ -327,6 +332,7 @@ void registerCases()
             any(env.bare.prepare(kWorkedAnyBound), sqlite3_finalize);
         std::size_t i = 0;
         for (auto _ : state) {
+            const vesk::bench::BareRead read(env.bare.db);
             const auto& p = env.worked[i++ % env.worked.size()];
             for (sqlite3_stmt* s : {conf.get(), any.get()}) {
                 sqlite3_reset(s);
@@ -334,7 +340,7 @@ void registerCases()
                 bindText(s, 2, p.band);
                 sqlite3_bind_int64(s, 3, p.qsoNr);
                 benchmark::DoNotOptimize(sqlite3_step(s) == SQLITE_ROW);
-                sqlite3_reset(s);  // as the layer: no read transaction left open
+                sqlite3_reset(s);
             }
         }
     });

@@ -21,6 +21,7 @@ namespace vesk::db {
 
 struct Connection;
 struct KeysetPlan;
+struct SnapshotPlan;
 
 // A prepared statement that finalizes itself, or, taken from the connection's
 // cache, goes back there.
@@ -108,6 +109,8 @@ struct Connection {
     std::shared_ptr<StatementCache> statements = std::make_shared<StatementCache>();
     // What opening a dynaset learned of a statement's text, by that text.
     QHash<QString, std::shared_ptr<const KeysetPlan>> keysetPlans;
+    // The same for snapshots over one table.
+    QHash<QString, std::shared_ptr<const SnapshotPlan>> snapshotPlans;
 
     DbError error(int rc) const;
     void check(int rc) const

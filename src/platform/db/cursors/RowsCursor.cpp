@@ -9,7 +9,19 @@
 
 namespace vesk::db {
 
+// How a snapshot over one table reads: kept by the statement's text, as long
+// as the connection's statements are of the same generation.
+struct SnapshotPlan {
+    quint64 generation = 0;
+    bool keyed = false;
+    bool plainFirst = false;
+    ResumableOrder order;
+    QString head;
+};
+
 namespace {
+
+constexpr int kKeptPlans = 64;
 
 // The rows of a statement, read-only; the base of the two kinds below.
 class RowsCursor : public Cursor {
@@ -43,7 +55,8 @@ protected:
 // No read of the file stays open between calls: each read takes the rows asked
 // for and a batch more (all of them when the statement has to sort). Over one
 // table, the next read starts after the ordering values and row id of the last
-// row read (without an ordering, the row ids order the rows); rows added after
+// row read (without an ordering, the first read runs as the statement stands
+// and the next ones go by row id, skipping the rows it held); rows added after
 // the first read wait for Requery, and a row another program moved between two
 // reads is held once, as in a dynaset. Any other statement is read whole at once.
 class SnapshotCursor final : public RowsCursor {
@@ -52,7 +65,7 @@ public:
                    const QString& translated, const dialect::SelectShape& shape, QVariantList values)
         : RowsCursor(c, type, source, translated, std::move(values))
     {
-        if (shape.singleTable) keyed = resumable(shape);
+        if (shape.singleTable) keyed = planned(translated, shape);
         if (keyed) stmt.reset();
     }
 
@@ -122,7 +135,10 @@ protected:
     }
 
 private:
-    static constexpr size_t kFirstBatch = 64;
+    // The first read takes just the rows asked for (a look at the first row
+    // costs what the statement does); the reads after it a batch more.
+    static constexpr size_t kFirstBatch = 0;
+    static constexpr size_t kSecondBatch = 64;
     static constexpr size_t kAll = std::numeric_limits<size_t>::max();
 
     bool fetchRowAt(long i)
@@ -137,18 +153,28 @@ private:
         counted = true;
     }
 
-    // Reads until `want` rows are held (a batch more), then lets the statement go.
+    // Reads until `want` rows are held (a batch more after the first read),
+    // then lets the statement go.
     void read(size_t want)
     {
         if (!keyed) return readWhole();
         size_t limit = std::max(want - std::min(want, rows.size()), batch);
         if (marks.version) marks.noteVersion(*conn);
-        Stmt& st = keyedStatement(true);
+        // Without an ordering of its own the first read runs as the statement
+        // stands, so that a look at its first rows costs what the statement
+        // does; the reads after it go by row id and skip the rows it held.
+        const bool plain = plainFirst && rows.empty();
+        Stmt& st = keyedStatement(true, !plain);
         ReadScope scope{st.get()};
         sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 1);
         for (size_t n = 0;;) {
             if (n >= limit) {
-                last_.take(st.get(), int(fields.size()));  // where the next read starts
+                if (plain) {
+                    for (qint64 held : rowids) ids.insert(held);
+                    idsHeld = true;
+                } else {
+                    last_.take(st.get(), int(fields.size()));  // where the next read starts
+                }
                 break;
             }
             if (step(st.get()) != SQLITE_ROW) {
@@ -159,7 +185,7 @@ private:
             // A sorted statement has done the work of reading every row.
             if (++n == 1 && sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_SORT, 0) > 0) limit = kAll;
         }
-        batch = std::min(batch * 2, size_t(1) << 16);
+        batch = batch == kFirstBatch ? kSecondBatch : std::min(batch * 2, size_t(1) << 16);
         if (!complete) {
             // More reads to come: what they compare with, taken in this read.
             if (!marks.version) marks.noteVersion(*conn);
@@ -198,13 +224,14 @@ private:
     }
 
     // The statement of the next read (from where the last one stopped when
-    // resuming), bound.
-    Stmt& keyedStatement(bool resuming)
+    // resuming; in no order but the plan's unless ordered), bound.
+    Stmt& keyedStatement(bool resuming, bool ordered = true)
     {
         const int boundParam = int(params.size()) + 1;
         QString text = head;
         if (resuming && !last_.empty()) text += QStringLiteral(" AND ") + order.after(last_, false, boundParam + 1);
-        Stmt& st = cached(text + QStringLiteral(" ORDER BY ") + order.orderText(false));
+        if (ordered) text += QStringLiteral(" ORDER BY ") + order.orderText(false);
+        Stmt& st = cached(text);
         bindParams(st.get(), params);
         sqlite3_bind_int64(st.get(), boundParam, marks.bound.value_or(std::numeric_limits<qint64>::max()));
         if (resuming)
@@ -223,19 +250,43 @@ private:
         marks.disturbed = false;
     }
 
+    // What an earlier opening of the same text learned, else resumable().
+    bool planned(const QString& translated, const dialect::SelectShape& shape)
+    {
+        auto& plans = conn->snapshotPlans;
+        std::shared_ptr<const SnapshotPlan> plan = plans.value(translated);
+        if (!plan || plan->generation != conn->statements->generation()) {
+            auto made = std::make_shared<SnapshotPlan>();
+            made->generation = conn->statements->generation();
+            made->keyed = resumable(shape);
+            made->plainFirst = plainFirst;
+            made->order = order;
+            made->head = head;
+            if (plans.size() >= kKeptPlans) plans.clear();
+            plans.insert(translated, made);
+            return made->keyed;
+        }
+        if (plan->keyed) {
+            plainFirst = plan->plainFirst;
+            order = plan->order;
+            head = plan->head;
+        }
+        return plan->keyed;
+    }
+
     // Reads over one table that start again from the last row read: its
     // ordering values and row id follow the fields.
     bool resumable(const dialect::SelectShape& shape)
     {
-        if (!order.build(db(), shape.table, shape.tail) &&
-            !order.build(db(), shape.table,
-                         shape.tail + QStringLiteral(" ORDER BY ") + dialect::quoteIdent(shape.table) +
-                             QStringLiteral(".rowid")))
+        plainFirst = !order.build(db(), shape.table, shape.tail);  // no ordering of its own
+        if (plainFirst && !order.build(db(), shape.table,
+                                       shape.tail + QStringLiteral(" ORDER BY ") + dialect::quoteIdent(shape.table) +
+                                           QStringLiteral(".rowid")))
             return false;
         head = QStringLiteral("SELECT ") + shape.columns + u',' + order.terms() + QStringLiteral(" FROM ") +
                order.tableSql() + order.whereUpTo(int(params.size()) + 1);
         try {
-            keyedStatement(false);
+            keyedStatement(false, !plainFirst);  // the first read's statement
             return true;
         } catch (const DbError&) {
             return false;  // terms a condition cannot hold
@@ -264,8 +315,9 @@ private:
     QString head;  // the statement up to its ordering, without a place to start from
     RowPlace last_;
     std::vector<qint64> rowids;  // of the rows held
-    IdSet ids;                   // the same, once another program wrote between two reads
+    IdSet ids;                   // the same, when reads may meet a row again
     bool idsHeld = false;
+    bool plainFirst = false;  // the statement has no ordering of its own
     ReadMarks marks;
 };
 
