@@ -104,6 +104,8 @@ void setFrame(QWidget* w, const QRect& frame)
     w->move(frame.topLeft());
 }
 
+const char* const kWatched = "veskOnScreenWhenFramed";
+
 // Once the window manager has framed a window just shown, its real frame
 // is brought wholly onto the screen, as its guessed one was before.
 class OnScreenWhenFramed : public QObject {
@@ -120,6 +122,8 @@ protected:
         } else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
             handle->removeEventFilter(this);
             w_->removeEventFilter(this);
+            w_->setProperty(kWatched, false);
+            deleteLater();
             const QRect frame = w_->frameGeometry(), shown = placement::onScreen(frame, availableAreas());
             if (shown != frame) setFrame(w_, shown);
         }
@@ -137,7 +141,6 @@ private:
 void keepOnScreen(QWidget* w)
 {
     setFrame(w, placement::onScreen(frameOf(w), availableAreas()));
-    static const char* const kWatched = "veskOnScreenWhenFramed";
     if (w->property(kWatched).toBool()) return;
     w->setProperty(kWatched, true);
     new OnScreenWhenFramed(w);

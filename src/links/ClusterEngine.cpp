@@ -287,6 +287,13 @@ void ClusterEngine::checkNow(const QString& call)
 {
     const bool batched = batch_.has_value();
     batch_.reset();
+    // Busy meanwhile: what arrives while a message is up waits in the link.
+    checking_ = true;
+    tellBusy();
+    const auto done = qScopeGuard([this] {
+        checking_ = false;
+        tellBusy();
+    });
     host_->checkCall(call);
     if (batched) batch_.emplace(pane_);
 }

@@ -62,7 +62,7 @@ public:
     // place. Runs by itself when no byte comes for kPartialMs.
     void showPartialLine();
     // Sounds or a check wait to run; received bytes wait for them.
-    bool busy() const { return !steps_.empty(); }
+    bool busy() const { return checking_ || !steps_.empty(); }
     int pendingBytes() const { return int(pending_.size() - pendingPos_); }
 
     // ---- menus (check marks) ----
@@ -118,6 +118,7 @@ private:
     QByteArray pending_;
     qsizetype pendingPos_ = 0;
     bool pumping_ = false;
+    bool checking_ = false;                    // a call's check runs
     std::optional<ClusterPane::Batch> batch_;  // while pumping
     QString line_;
     int lineStart_ = -1;  // where the echoed part of the line begins in the pane

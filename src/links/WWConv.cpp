@@ -153,8 +153,7 @@ void WWConv::send(const QString& text)
     }
     tcp_->write(link::toAnsi(text));
     channel_->append(text);
-    trimChannel();
-    Received->ensureCursorVisible();
+    settle(true, false);
 }
 
 void WWConv::commandItem(int i)
@@ -170,13 +169,16 @@ void WWConv::commandItem(int i)
 
 void WWConv::receive(const QByteArray& bytes)
 {
-    trimChannel();
     const QList<convers::Line> lines = lines_.take(bytes);
+    bool toChannel = false, toPersonal = false;
     {
         const cluster::ClusterPane::Batch channel(channel_), personal(personal_);
-        for (const convers::Line& l : lines) show(l, true);
+        for (const convers::Line& l : lines) {
+            show(l, true);
+            (l.personal ? toPersonal : toChannel) = true;
+        }
     }
-    settle();
+    settle(toChannel, toPersonal);
     if (lines_.pending().isEmpty()) partialTimer_->stop();
     else partialTimer_->start();
 }
@@ -184,18 +186,20 @@ void WWConv::receive(const QByteArray& bytes)
 void WWConv::showPartialLine()
 {
     if (lines_.pending().isEmpty()) return;
-    show(convers::route(link::fromAnsi(lines_.pending())), false);
-    settle();
+    const convers::Line line = convers::route(link::fromAnsi(lines_.pending()));
+    show(line, false);
+    settle(!line.personal, line.personal);
 }
 
-// After new lines: each pane within its limit, its last lines in view.
-void WWConv::settle()
+// After new lines: each pane within its limit, the last lines in view of
+// those that got some (a pane the operator scrolled back stays put).
+void WWConv::settle(bool channel, bool personal)
 {
     channel_->trimToLimit();
     personal_->trimToLimit();
     if (shownPane_) shownEnd_ = shownPane_->length();
-    Received->ensureCursorVisible();
-    ReceivedPersonal->ensureCursorVisible();
+    if (channel) Received->ensureCursorVisible();
+    if (personal) ReceivedPersonal->ensureCursorVisible();
 }
 
 // Adds what the pane does not show yet of the line: a line shown in part
@@ -221,8 +225,6 @@ void WWConv::show(const convers::Line& l, bool complete)
     shownPane_ = complete ? nullptr : pane;
     shownChars_ = complete ? 0 : shownChars_ + added;
 }
-
-int WWConv::trimChannel() { return channel_->trimToLimit(); }
 
 void WWConv::relayout()
 {

@@ -61,8 +61,7 @@ private:
     void commandItem(int i);
     void receive(const QByteArray& bytes);
     void show(const convers::Line& l, bool complete);
-    void settle();
-    int trimChannel();
+    void settle(bool channel, bool personal);
     void relayout();
     void applyLayout();
 

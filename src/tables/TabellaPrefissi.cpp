@@ -44,8 +44,6 @@ QString prefixGridSql(const QString& orderBy)
     return QStringLiteral("select Prefisso,Country,[Zona CQ],[Zona ITU],Continente from Prefissi order by ") + orderBy;
 }
 
-bool prefixPresent(const QString& prefisso) { return SeekPrefisso(prefisso); }
-
 bool prefixRowPresent(const PrefixRow& row)
 {
     PrefissiTable->seek(QStringLiteral("="), {row.prefisso, row.zonaCQ, row.zonaITU, row.continente, row.country});
@@ -155,7 +153,7 @@ void TabellaPrefissi::InsertRecord()
 {
     if (!CheckFields()) return;
     const PrefixRow r = typedRow();
-    if (prefixPresent(r.prefisso)) {
+    if (SeekPrefisso(r.prefisso)) {
         showDuplicate();
         return;
     }

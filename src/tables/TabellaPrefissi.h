@@ -30,10 +30,8 @@ struct PrefixRow {
     QString continente;
 };
 
-// Tests on PrefissiTable, each positioning the shared cursor by its own Seek.
-// True when a row starts at this prefix with exactly this text.
-bool prefixPresent(const QString& prefisso);
-// True when a row equals all five fields.
+// True when a row of PrefissiTable equals all five fields (the shared
+// cursor left on it).
 bool prefixRowPresent(const PrefixRow& row);
 
 // Editor of table Prefissi, and the log window's prefix picker when

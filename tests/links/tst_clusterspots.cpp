@@ -20,6 +20,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <functional>
+
 using namespace vesk;
 using namespace vesk::cluster;
 using Kind = ClusterEngine::Kind;
@@ -55,11 +57,13 @@ public:
     {
         checks << call;
         paneAtCheck << pane_->length();
+        if (during) during();
     }
     void beep() override { ++beeps; }
 
     QStringList checks;
     QList<int> paneAtCheck;
+    std::function<void()> during;  // runs inside a check, as a message box would
     int lookups = 0;
     int beeps = 0;
 
@@ -668,6 +672,29 @@ private slots:
         QVERIFY(rig.pane.text().endsWith(QLatin1String("first\nsecond\n")));
         rig.feed("third\n");
         QCOMPARE(told, (QList<bool>{true, false}));
+    }
+
+    // A check may wait for the operator (a message): meanwhile the engine is
+    // busy, so that what arrives waits in the link, and bytes handed on all
+    // the same are handled after the check.
+    void busyWhileACheckRuns()
+    {
+        Rig rig(Kind::Telnet);
+        rig.engine.autoCheck = true;
+        QList<bool> told;
+        QObject::connect(&rig.engine, &ClusterEngine::busyChanged, [&told](bool busy) { told << busy; });
+        bool busyInCheck = false;
+        rig.host.during = [&] {
+            busyInCheck = rig.engine.busy();
+            rig.host.during = nullptr;
+            rig.feed("arrived meanwhile\n");
+        };
+        rig.feed("DX de IK0ABC:  50110.0  ZS6WAB  x\n");  // a band not announced
+        QVERIFY(busyInCheck);
+        QVERIFY(!rig.engine.busy());
+        QCOMPARE(told, (QList<bool>{true, false}));
+        QCOMPARE(rig.host.checks, QStringList{"ZS6WAB"});
+        QVERIFY(rig.pane.text().endsWith(QLatin1String("arrived meanwhile\n")));
     }
 
     void spelling_data()

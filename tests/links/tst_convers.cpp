@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -249,6 +250,36 @@ private slots:
         QCOMPARE(marked(w->personal()), personal);
         QCOMPARE(w->Received->toPlainText(), QString(channel).remove(u'{').remove(u'}'));
         QVERIFY(server.got.isEmpty());  // nothing sent on connect
+    }
+
+    // New lines bring the pane they go to to its end; the other pane, which
+    // the operator may have scrolled back to read, stays where it is.
+    void scrolledBackPaneStays()
+    {
+        Server server;
+        WWConv* w = openConnected(server);
+        QVERIFY(w);
+        w->resize(420, 380);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        qsizetype arrived = 0, sent = 0;
+        connect(w->tcp(), &link::Link::received, this, [&](const QByteArray& b) { arrived += b.size(); });
+        auto send = [&](const QByteArray& bytes) {
+            server.send(bytes);
+            sent += bytes.size();
+            QTRY_COMPARE(arrived, sent);
+        };
+        QByteArray many;
+        for (int i = 0; i < 200; ++i) many += "<*IK0ABC*>: line " + QByteArray::number(i) + "\r\n";
+        send(many);
+        QScrollBar* personal = w->ReceivedPersonal->verticalScrollBar();
+        // At the end: the last line in view (the empty one after it may not be).
+        auto atEnd = [personal] { return personal->maximum() > 0 && personal->value() >= personal->maximum() - 1; };
+        QTRY_VERIFY(atEnd());
+        personal->setValue(0);
+        send("<IK0XYZ>: on the channel\r\n");
+        QCOMPARE(personal->value(), 0);
+        send("<*IK0ABC*>: one more\r\n");
+        QTRY_VERIFY(atEnd());
     }
 
     void sending()

@@ -790,6 +790,9 @@ void Database::compact(const QString& newPath, const QString& backupPath)
     conn_->releaseReads();
     try {
         conn_->exec(QStringLiteral("VACUUM INTO %1").arg(dialect::quoteString(newPath)));
+        // On the disk before it takes the file's name.
+        if (const int rc = syncFile(newPath); rc != SQLITE_OK)
+            throw DbError::fromSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)));
     } catch (...) {
         QFile::remove(newPath);
         throw;

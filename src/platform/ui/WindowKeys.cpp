@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace vesk::ui {
@@ -13,12 +14,19 @@ namespace {
 
 // Tab in a cell's editor: the delegate would open the next cell's editor.
 // Seen before the delegate: the edit is kept, the editor closed, and the
-// key goes on to the grid, which hands the focus on.
+// key goes on to the grid, which hands the focus on. One filter serves every
+// grid marked by tabLeavesGrid.
+const char* const kTabLeaves = "veskTabLeavesGrid";
+
 class TabOutOfEditor : public QObject {
 public:
-    explicit TabOutOfEditor(QAbstractItemView* view) : QObject(view), view_(view)
+    static void install()
     {
-        QCoreApplication::instance()->installEventFilter(this);
+        static QPointer<TabOutOfEditor> filter;  // goes with the application
+        if (filter) return;
+        filter = new TabOutOfEditor;
+        filter->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
     }
 
 protected:
@@ -28,20 +36,23 @@ protected:
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        // The editor: the ancestor that stands on a marked grid's viewport.
         QWidget* editor = static_cast<QWidget*>(watched);
-        while (editor && !editor->isWindow() && editor->parentWidget() != view_->viewport())
-            editor = editor->parentWidget();
-        if (!editor || editor->isWindow()) return false;
-        QAbstractItemDelegate* delegate = view_->itemDelegateForIndex(view_->currentIndex());
+        QAbstractItemView* view = nullptr;
+        for (; editor && !editor->isWindow(); editor = editor->parentWidget()) {
+            QWidget* parent = editor->parentWidget();
+            view = parent ? qobject_cast<QAbstractItemView*>(parent->parentWidget()) : nullptr;
+            if (view && view->viewport() == parent && view->property(kTabLeaves).toBool()) break;
+            view = nullptr;
+        }
+        if (!view) return false;
+        QAbstractItemDelegate* delegate = view->itemDelegateForIndex(view->currentIndex());
         emit delegate->commitData(editor);
         emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         QKeyEvent leave(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
-        QCoreApplication::sendEvent(view_, &leave);
+        QCoreApplication::sendEvent(view, &leave);
         return true;
     }
-
-private:
-    QAbstractItemView* view_;
 };
 
 }  // namespace
@@ -49,7 +60,8 @@ private:
 void tabLeavesGrid(QAbstractItemView* view)
 {
     view->setTabKeyNavigation(false);
-    new TabOutOfEditor(view);
+    view->setProperty(kTabLeaves, true);
+    TabOutOfEditor::install();
 }
 
 void closesByKeys(QWidget* window)

@@ -2,7 +2,6 @@
 
 #include "platform/db/Dialect.h"
 
-#include <cstring>
 #include <limits>
 
 namespace vesk::db {
@@ -30,21 +29,12 @@ void RowPlace::clear()
 
 // ---- IdSet -------------------------------------------------------------------
 
-namespace {
-
-constexpr size_t kPageWords = (size_t(1) << 12) / 64;
-
-}  // namespace
-
 bool IdSet::insert(qint64 id)
 {
     const qint64 key = id >> kShift;
     if (!lastPage_ || key != lastKey_) {
         auto& page = pages_[key];
-        if (!page) {
-            page.reset(new quint64[kPageWords]);
-            std::memset(page.get(), 0, kPageWords * sizeof(quint64));
-        }
+        if (!page) page = std::make_unique<quint64[]>(kPageWords);  // zeroed
         lastKey_ = key;
         lastPage_ = page.get();
     }

@@ -54,6 +54,7 @@ public:
 private:
     static constexpr int kShift = 12;  // ids per page: 4096
     static constexpr qint64 kMask = (qint64(1) << kShift) - 1;
+    static constexpr size_t kPageWords = (size_t(1) << kShift) / 64;
     using Page = std::unique_ptr<quint64[]>;
     std::unordered_map<qint64, Page> pages_;
     qint64 lastKey_ = 0;

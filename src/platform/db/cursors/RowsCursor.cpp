@@ -170,8 +170,7 @@ private:
         for (size_t n = 0;;) {
             if (n >= limit) {
                 if (plain) {
-                    for (qint64 held : rowids) ids.insert(held);
-                    idsHeld = true;
+                    holdIds();
                 } else {
                     last_.take(st.get(), int(fields.size()));  // where the next read starts
                 }
@@ -209,10 +208,7 @@ private:
     {
         if (byId) {
             const qint64 id = sqlite3_column_int64(s, sqlite3_column_count(s) - 1);
-            if (marks.disturbed && !idsHeld) {
-                for (qint64 held : rowids) ids.insert(held);
-                idsHeld = true;
-            }
+            if (marks.disturbed) holdIds();
             if (idsHeld && !ids.insert(id)) return false;
             rowids.push_back(id);
         }
@@ -221,6 +217,14 @@ private:
         rows.push_back(std::move(row));
         row = std::move(current);
         return true;
+    }
+
+    // From now on a row met again is known by its row id.
+    void holdIds()
+    {
+        if (idsHeld) return;
+        for (qint64 held : rowids) ids.insert(held);
+        idsHeld = true;
     }
 
     // The statement of the next read (from where the last one stopped when
