@@ -49,10 +49,10 @@ ReadPause::~ReadPause()
     base = outer_;
 }
 
-void releaseHeldReads()
+void releaseHeldReads() noexcept
 {
-    const auto copy = holding;
-    for (Connection* c : copy) c->endHeldRead();
+    // Each connection leaves the list as it lets its read go.
+    while (!holding.empty()) holding.back()->endHeldRead();
 }
 
 void Connection::holdRead()
@@ -65,14 +65,24 @@ void Connection::holdRead()
     watchEventLoop();
 }
 
-void Connection::endHeldRead()
+void Connection::endHeldRead() noexcept
 {
+    holding.erase(std::remove(holding.begin(), holding.end(), this), holding.end());
     if (!heldRead) return;
     heldRead = false;
-    holding.erase(std::remove(holding.begin(), holding.end(), this), holding.end());
+    endRead();
+}
+
+void Connection::endRead() noexcept
+{
     if (!db || sqlite3_get_autocommit(db)) return;
-    Stmt commit(*this, QStringLiteral("COMMIT"));
-    if (sqlite3_step(commit.get()) != SQLITE_DONE) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // A read wrote nothing: when COMMIT does not end it, ROLLBACK does.
+    try {
+        Stmt commit(*this, QStringLiteral("COMMIT"));
+        if (sqlite3_step(commit.get()) == SQLITE_DONE) return;
+    } catch (...) {
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 Connection::~Connection() { holding.erase(std::remove(holding.begin(), holding.end(), this), holding.end()); }

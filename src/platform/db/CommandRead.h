@@ -33,7 +33,7 @@ private:
 };
 
 // Lets go every read held for the running command; its next statement takes
-// one again.
-void releaseHeldReads();
+// one again. Never fails: a read that cannot be committed is rolled back.
+void releaseHeldReads() noexcept;
 
 }  // namespace vesk::db

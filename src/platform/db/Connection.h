@@ -125,7 +125,9 @@ struct Connection {
     void releaseReads();
     // Every read starts or joins the read of the running command, if any.
     void holdRead();
-    void endHeldRead();
+    void endHeldRead() noexcept;
+    // Ends the read transaction open on the file, if any; never fails.
+    void endRead() noexcept;
     bool heldRead = false;
     // Opens the file again for writing when it could only be opened for
     // reading and now can be written; record sets carry on as after suspend.

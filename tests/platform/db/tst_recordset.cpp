@@ -872,6 +872,53 @@ private slots:
         QCOMPARE(otherWrites("after"), QString());
     }
 
+    // Ending a command's read never fails, wherever it ends: a COMMIT that
+    // cannot run leaves the read rolled back and the program going on.
+    void readEndsWhenItsCommitFails_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("command") << "command";
+        QTest::newRow("pause") << "pause";
+        QTest::newRow("loop") << "loop";
+    }
+    void readEndsWhenItsCommitFails()
+    {
+        QFETCH(QString, end);
+        addManyQsos();
+        auto fresh = folder->openDb();  // no COMMIT prepared on it yet
+        sqlite3* h = db::rawHandle(*fresh);
+        const auto denyCommit = [](void*, int action, const char* what, const char*, const char*, const char*) {
+            return action == SQLITE_TRANSACTION && what && QByteArray(what) == "COMMIT" ? SQLITE_DENY : SQLITE_OK;
+        };
+        sqlite3_set_authorizer(h, denyCommit, nullptr);
+        auto rs = fresh->openDynaset("SELECT * FROM Log ORDER BY DataQso,QsoNr");
+        test::OtherProgram other(folder->dbPath());
+        {
+            db::CommandRead command;
+            rs->moveNext();
+            QVERIFY(sqlite3_txn_state(h, nullptr) != SQLITE_TXN_NONE);
+            if (end == "pause") {
+                db::ReadPause waiting;
+                QCOMPARE(sqlite3_txn_state(h, nullptr), SQLITE_TXN_NONE);
+                QCOMPARE(other.error("INSERT INTO SNote (Note) VALUES ('paused')"), QString());
+            } else if (end == "loop") {
+                QEventLoop loop;
+                QTimer::singleShot(20, &loop, &QEventLoop::quit);
+                loop.exec();
+                QCOMPARE(sqlite3_txn_state(h, nullptr), SQLITE_TXN_NONE);
+            }
+        }
+        QCOMPARE(sqlite3_txn_state(h, nullptr), SQLITE_TXN_NONE);
+        QCOMPARE(other.error("INSERT INTO SNote (Note) VALUES ('after')"), QString());
+        // The next command reads again.
+        {
+            db::CommandRead next;
+            rs->moveNext();
+            QVERIFY(!rs->eof());
+        }
+        sqlite3_set_authorizer(h, nullptr, nullptr);
+    }
+
     // A statement kept for reuse is never shared by two record sets reading at once.
     void sameStatementOpenTwice()
     {

@@ -27,9 +27,7 @@ ReadTogether::ReadTogether(Connection* c)
 
 ReadTogether::~ReadTogether()
 {
-    if (!conn_ || !conn_->db || sqlite3_get_autocommit(conn_->db)) return;
-    Stmt commit(*conn_, QStringLiteral("COMMIT"));
-    if (sqlite3_step(commit.get()) != SQLITE_DONE) sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (conn_) conn_->endRead();
 }
 
 Cursor::Cursor(std::shared_ptr<Connection> c, RecordsetType type, QString source)
