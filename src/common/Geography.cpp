@@ -77,6 +77,8 @@ bool SeekPrefisso(const QString& prefix, double zonaCQ, double zonaITU, const QS
     return seekPrefixRow(prefix, {prefix, zonaCQ, zonaITU, continente, QString()});
 }
 
+QString storedPrefix(const QString& typed) { return typed.trimmed().toUpper(); }
+
 void FindPrefisso(const QString& call, QString& country, QString& prefix)
 {
     country.clear();

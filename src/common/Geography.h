@@ -18,6 +18,10 @@ QString PrefixKey(const QString& call);
 bool SeekPrefisso(const QString& prefix);
 bool SeekPrefisso(const QString& prefix, double zonaCQ, double zonaITU, const QString& continente);
 
+// A prefix as the table keeps it: no blanks around it, in capitals, as the
+// calls it is looked up for are typed.
+QString storedPrefix(const QString& typed);
+
 // Looks the call's prefix up in PrefissiTable (left on the row found).
 // Both outputs are "" when the prefix is not in the table with that exact case.
 void FindPrefisso(const QString& call, QString& country, QString& prefix);

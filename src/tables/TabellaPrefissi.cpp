@@ -72,6 +72,12 @@ TabellaPrefissi::TabellaPrefissi(QWidget* parent)
         if (e.number() == db::err::Duplicate) ui::msgBox(kDuplicate, ui::Buttons::Ok, ui::Icon::Critical);
         else ShowSaveError(e);
     };
+    // A prefix typed in the grid is kept as the fields keep it; a blank one is not kept.
+    Data1->stored = [this](int column, const QVariant& typed) -> QVariant {
+        if (Data1->recordset()->fieldName(column) != QLatin1String("Prefisso")) return typed;
+        const QString prefix = storedPrefix(typed.toString());
+        return prefix.isEmpty() ? QVariant() : QVariant(prefix);
+    };
     Data1->setRecordset(MainDatabase->openDynaset(prefixGridSql(QStringLiteral("prefisso"))));
     Spread1->setModel(Data1);
     Spread1->verticalHeader()->setMinimumWidth(fontMetrics().height());  // the row selectors
@@ -116,7 +122,7 @@ TabellaPrefissi::~TabellaPrefissi() = default;
 PrefixRow TabellaPrefissi::typedRow() const
 {
     PrefixRow r;
-    r.prefisso = ui->Codice->text();
+    r.prefisso = storedPrefix(ui->Codice->text());
     r.country = ui->Country->currentText().left(5).trimmed();
     wholeNumber(ui->ZonaCQ->text(), r.zonaCQ);
     wholeNumber(ui->ZonaITU->text(), r.zonaITU);

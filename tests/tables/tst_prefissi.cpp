@@ -1,6 +1,7 @@
 // Prefix editor and picker: insert, update, delete, search, grid, picker hand-over.
 #include "tables/TabellaPrefissi.h"
 
+#include "common/Geography.h"
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
@@ -168,6 +169,8 @@ private slots:
         // The window compares the prefix exactly; the table's key does not mind the case: 3022.
         QTest::newRow("same row in small letters") << "ik|I|15|28|EU" << dup << QStringList{};
         QTest::newRow("blank prefix") << " |I|15|28|EU" << QStringList{} << QStringList{};
+        QTest::newRow("prefix present, typed with blanks around it in small letters")
+            << " ik |I|16|29|EU" << dup << QStringList{};
         QTest::newRow("blank cq zone") << "IZ|I||28|EU" << QStringList{} << QStringList{};
         QTest::newRow("blank itu zone") << "IZ|I|15| |EU" << QStringList{} << QStringList{};
         QTest::newRow("blank continent") << "IZ|I|15|28|" << QStringList{} << QStringList{};
@@ -457,6 +460,51 @@ private slots:
         QCOMPARE(stored("where Prefisso='W1'"), QStringList{"W1|K|5|9|NA"});
         // Seen by the shared cursor at once.
         QVERIFY(prefixRowPresent({"W1", "K", 5, 9, "NA"}));
+    }
+
+    // A prefix typed with blanks around it or in small letters, in the fields
+    // or in the grid, is kept as calls are looked up: every call reaches it.
+    void typedPrefixReachesCalls_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("typed");
+        for (const char* way : {"insert", "update", "grid"})
+            for (const char* typed : {" ik2", "ik2", "Ik2 ", " IK2 "})
+                QTest::addRow("%s \"%s\"", way, typed) << way << typed;
+    }
+    void typedPrefixReachesCalls()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, typed);
+        TabellaPrefissi w;
+        showWindow(w);
+        if (way == "insert") {
+            typeFields(w, typed + "|I|15|28|EU");
+            press(w, "cmInsert");
+        } else if (way == "update") {
+            w.Spread1->selectRow(gridRowOf(w, "W1"));
+            typeFields(w, typed + "|I|15|28|EU");
+            press(w, "cmUpdate");
+        } else {
+            // Typed into the cell as the operator does: F2, the text, Return.
+            w.Spread1->setFocus();
+            w.Spread1->setCurrentIndex(w.Data1->index(gridRowOf(w, "W1"), 0));
+            QTest::keyClick(w.Spread1, Qt::Key_F2);
+            QWidget* editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != w.Spread1);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::sendPostedEvents();
+        }
+        QCOMPARE(messages->texts(), QStringList{});
+        QCOMPARE(stored("where Prefisso='IK2'"), QStringList{way == "grid" ? "IK2|K|5|8|NA" : "IK2|I|15|28|EU"});
+        QString country, prefix;
+        FindPrefisso("IK2ABC", country, prefix);
+        QCOMPARE(prefix, QString("IK2"));
+        // A blank prefix is not kept from the grid either.
+        if (way == "grid") QVERIFY(!w.Data1->setData(w.Data1->index(gridRowOf(w, "IK2"), 0), "  ", Qt::EditRole));
+        QCOMPARE(stored("where trim(Prefisso)=''"), QStringList{});
     }
 
     void deleteKeyRemovesSelectedRows()

@@ -77,11 +77,12 @@ Qt::ItemFlags RecordsetModel::flags(const QModelIndex& index) const
 
 bool RecordsetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !moveTo(index.row())) return false;
+    const QVariant kept = stored ? stored(index.column(), value) : value;
+    if (role != Qt::EditRole || !kept.isValid() || !moveTo(index.row())) return false;
     try {
         db::EditGuard pending(*rs_);
         rs_->edit();
-        rs_->setValue(rs_->fieldName(index.column()), value);
+        rs_->setValue(rs_->fieldName(index.column()), kept);
         rs_->update();
     } catch (const db::DbError& e) {
         if (onError) onError(e);

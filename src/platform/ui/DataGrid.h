@@ -29,6 +29,9 @@ public:
 
     // Text shown for a value of a column; the default writes Yes/No fields as "Yes"/"No".
     std::function<QString(int column, const QVariant& value)> formatter;
+    // The value an edit in the grid stores for the typed one; an invalid
+    // value stores nothing. Without it the typed value is stored.
+    std::function<QVariant(int column, const QVariant& typed)> stored;
     // Called with a database error raised by an edit in the grid.
     std::function<void(const db::DbError&)> onError;
 
