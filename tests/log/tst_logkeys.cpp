@@ -221,6 +221,26 @@ private slots:
         QCOMPARE(w->ui->QsoNr->text(), QString("5"));
     }
 
+    // Alt with a letter types nothing into a QSO on screen: keys meant for a
+    // menu the window has not leave the call as it was, and Ctrl+S then
+    // stores the QSO unchanged. The window's own Alt keys still move.
+    void altLettersLeaveTheQsoAsItIs()
+    {
+        LogForm* w = openLog();
+        pressKeys(QKeySequence(Qt::ALT | Qt::Key_End));
+        QCOMPARE(w->ui->CallQso->text(), QString("IK2BBB"));
+        w->ui->CallQso->setFocus(Qt::TabFocusReason);
+        for (Qt::Key key : {Qt::Key_S, Qt::Key_U, Qt::Key_C}) press(key, Qt::AltModifier);
+        press(Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier);
+        QCOMPARE(w->ui->CallQso->text(), QString("IK2BBB"));
+        pressKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(MainDatabase->openSnapshot("SELECT Call FROM Log WHERE QsoNr=4")->value(0).toString(),
+                 QString("IK2BBB"));
+        pressKeys(QKeySequence(Qt::ALT | Qt::Key_PageUp));
+        QCOMPARE(w->ui->CallQso->text(), QString("IK2CCC"));
+        QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
+    }
+
     // Every toolbar key from the keyboard, named in its tool tip, whichever
     // kind of field has the keyboard: no field swallows a key.
     void toolbarKeys_data()

@@ -15,11 +15,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <stdexcept>
 
@@ -337,6 +344,160 @@ private slots:
         line->setCursorPosition(0);
         QTest::keyClick(line, Qt::Key_End);
         QCOMPARE(line->cursorPosition(), 3);
+    }
+
+    // Alt with a letter types nothing in any kind of input, as on the system
+    // the program comes from; a character typed with AltGr (on X11 a group
+    // switch, elsewhere Ctrl+Alt) types as usual.
+    void altLettersTypeNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("afterAltGr");  // what the input shows after AltGr+@ and Ctrl+Alt+#
+        QTest::newRow("line edit") << "line"
+                                   << "ab@#";
+        QTest::newRow("line edit with a key routine") << "routine"
+                                                      << "AB@#";
+        QTest::newRow("editable combo box") << "editable"
+                                            << "ab@#";
+        QTest::newRow("plain text") << "plain"
+                                    << "ab@#";
+        QTest::newRow("rich text") << "rich"
+                                   << "ab@#";
+        QTest::newRow("combo box") << "combo"
+                                   << "@x";
+        QTest::newRow("list") << "list"
+                              << "@x";
+        QTest::newRow("grid") << "grid"
+                              << "@";
+        QTest::newRow("grid cell being edited") << "cell"
+                                                << "ab@#";
+    }
+    void altLettersTypeNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, afterAltGr);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QWidget* input = nullptr;
+        std::function<QString()> shown;
+        const QStringList items{"ab", "s1", "S2", "1a", "@x"};
+        if (kind == "line" || kind == "routine") {
+            auto* line = new QLineEdit(QStringLiteral("ab"));
+            if (kind == "routine") {
+                line->setText(QStringLiteral("AB"));
+                ui::KeyFilter::install(line, [](int c) { return int(QChar(c).toUpper().unicode()); });
+            }
+            input = line;
+            shown = [line] { return line->text(); };
+        } else if (kind == "editable" || kind == "combo") {
+            auto* combo = new QComboBox;
+            combo->addItems(items);
+            combo->setEditable(kind == "editable");
+            input = combo;
+            shown = [combo] { return combo->currentText(); };
+        } else if (kind == "plain") {
+            auto* text = new QPlainTextEdit(QStringLiteral("ab"));
+            text->moveCursor(QTextCursor::End);
+            input = text;
+            shown = [text] { return text->toPlainText(); };
+        } else if (kind == "rich") {
+            auto* text = new QTextEdit;
+            text->setPlainText(QStringLiteral("ab"));
+            text->moveCursor(QTextCursor::End);
+            input = text;
+            shown = [text] { return text->toPlainText(); };
+        } else if (kind == "list") {
+            auto* list = new QListWidget;
+            list->addItems(items);
+            list->setCurrentRow(0);
+            input = list;
+            shown = [list] { return list->currentItem()->text(); };
+        } else {
+            auto* grid = new QTableWidget(2, 2);
+            grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+            grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("ab")));
+            grid->setCurrentCell(0, 0);
+            input = grid;
+            // The cell's text, or the editor's while one is open.
+            shown = [grid] {
+                auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                return editor ? editor->text() : grid->item(0, 0)->text();
+            };
+        }
+        layout->addWidget(input);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        input->setFocus();
+        if (kind == "cell") {
+            auto* grid = static_cast<QTableWidget*>(input);
+            grid->editItem(grid->item(0, 0));
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            QVERIFY(editor);
+            editor->deselect();
+            editor->end(false);
+        }
+        const QString before = shown();
+        const auto press = [](Qt::Key key, const QString& text, Qt::KeyboardModifiers mods) {
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, text, mods);
+        };
+        press(Qt::Key_S, "s", Qt::AltModifier);
+        press(Qt::Key_S, "S", Qt::AltModifier | Qt::ShiftModifier);
+        press(Qt::Key_1, "1", Qt::AltModifier);
+        press(Qt::Key_Space, " ", Qt::AltModifier);
+        QCOMPARE(shown(), before);
+        press(Qt::Key_At, "@", Qt::GroupSwitchModifier);
+        if (kind != "list" && kind != "combo" && kind != "grid")
+            press(Qt::Key_NumberSign, "#", Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(shown(), afterAltGr);
+    }
+
+    // Whatever answers an Alt key itself still does, with the focus in a
+    // field: a command's key, an access key of a label, a button and a menu,
+    // and Alt with an item's letter in the open menu. The field is left as it was.
+    void altKeysOfCommandsStillWork()
+    {
+        QMainWindow window;
+        auto* central = new QWidget;
+        auto* layout = new QVBoxLayout(central);
+        auto* call = new QLineEdit(QStringLiteral("IK2ABC"));
+        auto* label = new QLabel(QStringLiteral("&Nome"));
+        auto* name = new QLineEdit;
+        label->setBuddy(name);
+        auto* save = new QPushButton(QStringLiteral("Sal&va"));
+        for (QWidget* w : {static_cast<QWidget*>(call), static_cast<QWidget*>(label), static_cast<QWidget*>(name),
+                           static_cast<QWidget*>(save)})
+            layout->addWidget(w);
+        window.setCentralWidget(central);
+        QMenu* menu = window.menuBar()->addMenu(QStringLiteral("&Utility"));
+        QAction* item = menu->addAction(QStringLiteral("&Compatta"));
+        auto* next = new QAction(&window);
+        next->setShortcut(QKeySequence(Qt::ALT | Qt::Key_PageDown));
+        auto* own = new QAction(&window);
+        own->setShortcut(QKeySequence(Qt::ALT | Qt::Key_K));
+        window.addAction(next);
+        window.addAction(own);
+        QSignalSpy nexts(next, &QAction::triggered), owns(own, &QAction::triggered), items(item, &QAction::triggered),
+            saves(save, &QPushButton::clicked);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        call->setFocus();
+        QTest::keyClick(call, Qt::Key_PageDown, Qt::AltModifier);
+        QTest::keyClick(call, Qt::Key_K, Qt::AltModifier);
+        QTest::keyClick(call, Qt::Key_V, Qt::AltModifier);
+        QCOMPARE(nexts.count(), 1);
+        QCOMPARE(owns.count(), 1);
+        QTRY_COMPARE(saves.count(), 1);  // a button's access key clicks it a moment later
+        QCOMPARE(call->text(), QString("IK2ABC"));
+        QTest::keyClick(call, Qt::Key_N, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), name);
+        QTest::keyClick(name, Qt::Key_U, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+        QTest::keyClick(menu, Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(items.count(), 1);
+        QCOMPARE(name->text(), QString());
+        QCOMPARE(call->text(), QString("IK2ABC"));
     }
 
     // Typing in a list of band names finds the band whatever its leading

@@ -1,6 +1,7 @@
 #include "platform/ui/Guard.h"
 
 #include "platform/db/CommandRead.h"
+#include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
 
 #include <QDebug>
@@ -66,6 +67,16 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     // Each event is a command: its reads of the log are one.
     const db::CommandRead read;
     try {
+        switch (altKeyDelivery(receiver, event)) {
+        case AltKey::AsItIs: break;
+        case AltKey::Dropped: return true;
+        case AltKey::WithoutText: {
+            const auto plain = withoutText(static_cast<QKeyEvent*>(event));
+            const bool taken = QApplication::notify(receiver, plain.get());
+            event->setAccepted(plain->isAccepted());
+            return taken;
+        }
+        }
         return QApplication::notify(receiver, event);
     } catch (...) {
         // The last net: a handler let an error out. Logged, so that the

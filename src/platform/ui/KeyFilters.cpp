@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 #include <algorithm>
 
@@ -252,6 +254,26 @@ bool typesCharacter(const QKeyEvent* key)
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     const QString text = key->text();
     return !text.isEmpty() && text[0].isPrint();
+}
+
+AltKey altKeyDelivery(const QObject* receiver, const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return AltKey::AsItIs;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (!(mods & Qt::AltModifier) || (mods & (Qt::ControlModifier | Qt::GroupSwitchModifier)) || key->text().isEmpty())
+        return AltKey::AsItIs;
+    if (qobject_cast<const QMenu*>(receiver) || qobject_cast<const QMenuBar*>(receiver)) return AltKey::AsItIs;
+    return key->key() == Qt::Key_Space ? AltKey::Dropped : AltKey::WithoutText;
+}
+
+std::unique_ptr<QKeyEvent> withoutText(const QKeyEvent* key)
+{
+    auto plain = std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                             key->nativeVirtualKey(), key->nativeModifiers(), QString(),
+                                             key->isAutoRepeat(), key->count(), key->device());
+    plain->setTimestamp(key->timestamp());
+    return plain;
 }
 
 int typeAheadRow(const QStringList& entries, const QString& typed, int from)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QKeyEvent>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class QAbstractItemView;
 class QComboBox;
-class QKeyEvent;
 class QKeySequence;
 class QModelIndex;
 class QWidget;
@@ -39,6 +40,17 @@ QString tipWithKeys(const QString& tip, const QKeySequence& keys);
 
 // A key that types a printable character (no Ctrl, Alt or Meta).
 bool typesCharacter(const QKeyEvent* key);
+
+// Alt with a letter never types. A key press with Alt that carries text
+// (not AltGr, nor Ctrl+Alt, which is AltGr on some keyboards) goes on without
+// its text: no field, list or grid takes it as typed, while whatever answers
+// the key itself (access keys, Alt+PgDn) sees it as before. Alt+Space, which
+// a list, a box or a button would take as Space, reaches no one. Menus get
+// the key as it is: there Alt with an item's letter picks the item.
+enum class AltKey { AsItIs, WithoutText, Dropped };
+AltKey altKeyDelivery(const QObject* receiver, const QEvent* event);
+// The key press as it is, but for its text.
+std::unique_ptr<QKeyEvent> withoutText(const QKeyEvent* key);
 
 // Typing selects the entry that begins with the typed text, the entries'
 // leading blanks ignored ("2" finds "  2 m", "70" finds " 70cm"); a typed
