@@ -134,6 +134,7 @@ Vesk::Vesk(QWidget* parent) : QMainWindow(parent), ui(new Ui::Vesk)
     MainWindow = this;
     auto* view = new imageview::ImageView(ui->centralwidget);
     view->setObjectName(QStringLiteral("PicBuf1"));
+    view->setAccessibleName(QStringLiteral("Mappa"));
     PicBuf1 = view;
     auto* map = new maps::MainMap(
         *view, [this](const QString& text) { statusBar()->showMessage(text); }, this);

@@ -12,6 +12,7 @@
 #include "platform/db/EditGuard.h"
 #include "platform/db/JetText.h"
 #include "platform/help/Help.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
@@ -167,6 +168,8 @@ void Contest::buildFace()
     Antenna = addBox(stForm, QStringLiteral("Antenna"), QStringLiteral("Antenna"));
     Potenza = addBox(stForm, QStringLiteral("Potenza"), QStringLiteral("Potenza"));
     grid->addWidget(stazione, 1, 1);
+    // The operator's and the station's Qth and Provincia, named with their panel: "Qth (Dati stazione)".
+    for (QWidget* b : {Qth, Provincia, SQTH, SProvincia}) ui::nameByLabelAndGroup(b);
 
     // Note.
     PanelNote = new QGroupBox(QStringLiteral(" Note"));

@@ -9,6 +9,7 @@
 #include "contest/ContestQsoModel.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/EditGuard.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/TypedAhead.h"
@@ -122,6 +123,8 @@ void ContestNewQso::buildFace()
     reports->addWidget(report(QStringLiteral("Dato"), QStringLiteral("FrameDato"), QrkD, ProgrD));
     reports->addWidget(report(QStringLiteral("Ricevuto"), QStringLiteral("FrameRicevuto"), QrkR, ProgrR));
     layout->addLayout(reports);
+    // The two reports' boxes, named with their frame: "Qrk (Dato)".
+    for (QWidget* b : {QrkD, ProgrD, QrkR, ProgrR}) ui::nameByLabelAndGroup(b);
 
     auto* rest = new QGridLayout;
     rest->addWidget(labelFor(QStringLiteral("Locator"), Locator), 0, 0);

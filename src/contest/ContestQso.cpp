@@ -11,6 +11,7 @@
 #include "contest/StatContest.h"
 #include "contest/Transfer.h"
 #include "platform/diag/Diagnostics.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/StatusHints.h"
@@ -80,8 +81,9 @@ ContestQso::ContestQso(QWidget* parent) : QMainWindow(parent)
     cmCheckCall = item("cmCheckCall", QStringLiteral("&Check call"));
     cmAutoCall = item("cmAutoCall", autoCallText(contest::RecordedCall::kStartCaption));
 
-    QC = new QTableView(this);
+    QC = new ui::GridView(this);
     QC->setObjectName(QStringLiteral("QC"));
+    QC->setAccessibleName(windowTitle());
     QC->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QC->setSelectionBehavior(QAbstractItemView::SelectRows);
     QC->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -5,6 +5,7 @@
 #include "contest/ContestCondition.h"
 #include "contest/ContestKinds.h"
 #include "platform/db/JetText.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/StatusHints.h"
 #include "platform/ui/WindowKeys.h"
@@ -41,13 +42,17 @@ ContestSearch::ContestSearch(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Spread1 = new QTableWidget(this);
+    auto* grid = new ui::GridWidget(this);
+    Spread1 = grid;
     Spread1->setObjectName(QStringLiteral("Spread1"));
+    Spread1->setAccessibleName(windowTitle());
     Spread1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Spread1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Spread1->horizontalHeader()->hide();
     Spread1->verticalHeader()->hide();
     Spread1->setMouseTracking(true);
+    // The field names over the columns; the rows have no heading.
+    grid->headingsInFirstRow(false);
     layout->addWidget(Spread1);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

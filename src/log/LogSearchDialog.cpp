@@ -5,6 +5,7 @@
 #include "common/WindowKinds.h"
 #include "log/Lookups.h"
 #include "platform/help/Help.h"
+#include "platform/ui/AccessibleNames.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
@@ -110,8 +111,15 @@ LogSearchDialog::LogSearchDialog(QWidget* parent) : QWidget(parent, Qt::Dialog),
     hints->add(ui->Note, QStringLiteral("Doppio Click per l' help note"));
     hints->add(ui->Panel, QString());
 
-    connect(ui->cmTipoData, &QPushButton::clicked, this,
-            [this] { ui->cmTipoData->setText(logsearch::nextTipoData(ui->cmTipoData->text())); });
+    // The comparison button is named with the label of its row: "= (Data)".
+    const auto nameTipoData = [this] {
+        ui->cmTipoData->setAccessibleName(ui::nameWithin(ui->cmTipoData->text(), ui->LData->text()));
+    };
+    nameTipoData();
+    connect(ui->cmTipoData, &QPushButton::clicked, this, [this, nameTipoData] {
+        ui->cmTipoData->setText(logsearch::nextTipoData(ui->cmTipoData->text()));
+        nameTipoData();
+    });
     ui::connectGuarded(ui->Country, &QComboBox::editTextChanged, this, [this] { countryChanged(); });
 
     // Load.

@@ -17,6 +17,7 @@ PreviousQsoWindow::PreviousQsoWindow(const Kind& kind, QWidget* parent)
 {
     ui->setupUi(this);
     setWindowTitle(kind.caption);
+    ui->DataGrid1->setAccessibleName(kind.caption);
     DataLog = new QsoGridModel({{QStringLiteral("DataQso"), QStringLiteral("Data Qso")},
                                 {QStringLiteral("Banda"), QStringLiteral("Banda")},
                                 {QStringLiteral("Call"), QStringLiteral("Call")},

@@ -11,6 +11,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Statement.h"
 #include "platform/diag/Diagnostics.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
@@ -86,6 +87,14 @@ QString AwardModel::cellText(int row, int col) const
 int AwardModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()) + 1; }
 
 int AwardModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(header_.size()); }
+
+QVariant AwardModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // The headings shown in row 0, for the screen reader (the grid hides its
+    // own headers); the rows have none.
+    if (role != Qt::DisplayRole) return {};
+    return orientation == Qt::Horizontal ? QVariant(header_.value(section)) : QVariant();
+}
 
 QVariant AwardModel::data(const QModelIndex& index, int role) const
 {
@@ -176,7 +185,7 @@ AwardWindow::AwardWindow(const QString& kind, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     menuBar = new QMenuBar(this);
     layout->setMenuBar(menuBar);
-    Spread1 = new QTableView(this);
+    Spread1 = new ui::GridView(this);
     Spread1->setObjectName(QStringLiteral("Spread1"));
     Spread1->setAccessibleName(award_.caption.chopped(2));
     Spread1->setModel(model_);

@@ -79,6 +79,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     static inline const QColor kConfirmed{0, 255, 0};
     static inline const QColor kNeverWorked{255, 0, 0};

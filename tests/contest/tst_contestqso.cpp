@@ -324,7 +324,7 @@ private slots:
     }
 
     // Each box of the entry and of the duplicate check is named by its label
-    // (the two reports' boxes by the same words, in their frames).
+    // (the two reports' boxes by their label and the frame around it).
     void fieldsNamedByTheirLabels()
     {
         ContestQso* l = openList();
@@ -332,10 +332,10 @@ private slots:
             test::verifyFieldNames(e, {{"Giorno", "Giorno"},
                                        {"Qtr", "Qtr"},
                                        {"CallQso", "Call"},
-                                       {"QrkD", "Qrk"},
-                                       {"ProgrD", "Progr"},
-                                       {"QrkR", "Qrk"},
-                                       {"ProgrR", "Progr"},
+                                       {"QrkD", "Qrk (Dato)"},
+                                       {"ProgrD", "Progr (Dato)"},
+                                       {"QrkR", "Qrk (Ricevuto)"},
+                                       {"ProgrR", "Progr (Ricevuto)"},
                                        {"Locator", "Locator"},
                                        {"Qrb", "Qrb"},
                                        {"Modo", "Modo"},

@@ -458,8 +458,11 @@ private slots:
         QCOMPARE(w->ui->DataQso->displayText(), QString("01/06/2003"));
         QTest::keyClicks(w->ui->DataQso, "x");  // digits only
         QCOMPARE(w->ui->DataQso->displayText(), QString("01/06/2003"));
+        QCOMPARE(test::fieldName(w->ui->cmTipoData), QString("= (Data)"));
         w->ui->cmTipoData->click();
         QCOMPARE(w->ui->cmTipoData->text(), QString(">="));
+        // The comparison button is named with its row's label and what it shows.
+        QCOMPARE(test::fieldName(w->ui->cmTipoData), QString(">= (Data)"));
         w->ui->cmTipoData->click();
         QCOMPARE(w->ui->cmTipoData->text(), QString("<="));
         w->ui->cmTipoData->click();

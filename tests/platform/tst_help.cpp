@@ -14,13 +14,18 @@
 #include "stats/StatSel.h"
 #include "support/Fixture.h"
 #include "support/TestMain.h"
+#include "support/TestUtil.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QDialog>
 #include <QDirIterator>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -210,6 +215,46 @@ private slots:
         QVERIFY(!help.links.isEmpty());
         for (const QString& l : std::as_const(help.links))
             QVERIFY2(help.anchors.contains(l), qPrintable("link to no page: #" + l));
+    }
+
+    // The viewer as a screen reader reads it: a named text that takes the
+    // keys, whose caret starts at the page asked for and moves line by line
+    // with the arrows, the view following the caret.
+    void viewerReadsLineByLine()
+    {
+        QWidget owner;
+        HelpBrowser viewer;
+        viewer.setHelpFile(QStringLiteral(VESK_HELP_FILE));
+        viewer.showHelp(&owner, 20);
+        auto* dialog = owner.findChild<QDialog*>();
+        QVERIFY(dialog);
+        test::activate(dialog);
+        auto* text = dialog->findChild<QTextBrowser*>();
+        QVERIFY(text);
+        QTRY_COMPARE(QApplication::focusWidget(), text);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(text);
+        QCOMPARE(iface->text(QAccessible::Name), QString("Help"));
+        QAccessibleTextInterface* reading = iface->textInterface();
+        QVERIFY(reading);
+        // At the page: the caret on its anchor.
+        QTextCursor atCaret = text->textCursor();
+        atCaret.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        QVERIFY(atCaret.charFormat().anchorNames().contains("20"));
+        QCOMPARE(reading->cursorPosition(), text->textCursor().position());
+        // Down reads the next lines, the view going along; Up comes back.
+        int start = 0, end = 0;
+        const int first = reading->cursorPosition();
+        const QString firstLine = reading->textAtOffset(first, QAccessible::LineBoundary, &start, &end);
+        QStringList lines;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(text, Qt::Key_Down);
+            lines << reading->textAtOffset(reading->cursorPosition(), QAccessible::LineBoundary, &start, &end);
+        }
+        QVERIFY(reading->cursorPosition() > first);
+        QVERIFY(QSet<QString>(lines.cbegin(), lines.cend()).size() >= 10);
+        QVERIFY(text->viewport()->rect().contains(text->cursorRect()));
+        for (int i = 0; i < 40; ++i) QTest::keyClick(text, Qt::Key_Up);
+        QCOMPARE(reading->textAtOffset(reading->cursorPosition(), QAccessible::LineBoundary, &start, &end), firstLine);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "stats/AwardWindow.h"
 #include "stats/Registration.h"
 #include "stats/StatSel.h"
+#include "support/FieldNames.h"
 #include "support/GridKeys.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
@@ -161,6 +162,18 @@ private slots:
         QCOMPARE(w->model()->index(0, 1).data().toString(), QStringLiteral("Qsl"));
         QCOMPARE(w->workedCount(), rows.size());
         QVERIFY(messages->shown.isEmpty());
+    }
+
+    // Arrowing through an entity's row the screen reader gives each cell the
+    // heading shown above it (row 0), and no row heading: the grid shows none.
+    void cellsHeadedAsShown()
+    {
+        insertQsos({{"JN45LL", -1}, {"IO91AA", 0}});
+        AwardWindow* w = openField();
+        QVERIFY(w);
+        QCOMPARE(test::cellHeaders(w->Spread1, 1, 0), QString("Square|"));
+        QCOMPARE(test::cellHeaders(w->Spread1, 2, 1), QString("Qsl|"));
+        test::verifyWhatAReaderHears(w);
     }
 
     // The selection narrows the grouping; the window keeps its filter after

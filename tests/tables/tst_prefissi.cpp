@@ -9,6 +9,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/AccessibleEvents.h"
 #include "support/KeyScript.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
@@ -691,6 +692,46 @@ private slots:
         QCOMPARE(fieldsShown, shown);
         QCOMPARE(zonesShown, zones);
         QCOMPARE(openAfter, open);
+        QVERIFY(messages->shown.isEmpty());
+    }
+
+    // Ctrl+F and Ctrl+I move the grid's current cell while the keys stay in
+    // a field: the screen reader stays there too, no grid cell is announced.
+    void readerStaysWithTheKeys_data()
+    {
+        QTest::addColumn<QStringList>("before");  // keys before recording
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("current");  // the grid's current prefix afterwards
+        QTest::newRow("Ctrl+F in Codice")
+            << QStringList{"Shift+Tab", "Down", "Tab", "@Codice", "'vk"} << QStringList{"Ctrl+F", "@Codice"} << "VK";
+        QTest::newRow("Ctrl+F in Zona CQ")
+            << QStringList{"Shift+Tab", "Down", "Tab", "@Codice", "'vk", "Tab", "Tab", "@ZonaCQ"}
+            << QStringList{"Ctrl+F", "@ZonaCQ"} << "VK";
+        QTest::newRow("Ctrl+I in Zona CQ")
+            << QStringList{"Shift+Tab", "Down", "Down", "Tab", "@Codice", "'qq9",      "Tab",       "Tab",
+                           "'5",        "Tab",  "'8",   "Tab", "'na",     "Shift+Tab", "Shift+Tab", "@ZonaCQ"}
+            << QStringList{"Ctrl+I", "@ZonaCQ"} << "IK";
+    }
+
+    void readerStaysWithTheKeys()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, command);
+        QFETCH(QString, current);
+        registerPrefixAndStationWindows();
+        auto* w = qobject_cast<TabellaPrefissi*>(ui::WindowRegistry::instance().showShared(kinds::TabellaPrefissi));
+        QVERIFY(w);
+        showWindow(*w);
+        test::activate(w);
+        test::runKeys(before);
+        test::AccessibleEvents events;
+        test::runKeys(command);
+        QCOMPARE(w->Data1->index(w->Spread1->currentIndex().row(), 0).data().toString(), current);
+        QCOMPARE(events.focus, QStringList());
+        // The grid itself still announces its cells as the keys move in it.
+        w->Spread1->setFocus();
+        QTest::keyClick(w->Spread1, Qt::Key_Down);
+        QVERIFY(!events.focus.filter(QRegularExpression("^Spread1 cell ")).isEmpty());
         QVERIFY(messages->shown.isEmpty());
     }
 

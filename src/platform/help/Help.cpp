@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -26,16 +27,38 @@ HelpContents helpContents(const QString& html)
     return c;
 }
 
+namespace {
+
+// Where the anchor of that name starts in the document (0 when there is none).
+int anchorPosition(const QTextDocument* doc, const QString& name)
+{
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name)) return it.fragment().position();
+    return 0;
+}
+
+}  // namespace
+
 void HelpBrowser::showHelp(QWidget* parent, int context)
 {
     auto* dlg = new QDialog(parent);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowTitle(QStringLiteral("Vesk - Help"));
     auto* browser = new QTextBrowser(dlg);
+    browser->setObjectName(QStringLiteral("HelpText"));
+    browser->setAccessibleName(QStringLiteral("Help"));
+    // The arrows move a caret through the text, so that a screen reader
+    // reads it line by line; the view follows the caret.
+    browser->setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     auto* layout = new QVBoxLayout(dlg);
     layout->addWidget(browser);
     QFile f(helpFile());
     if (f.open(QIODevice::ReadOnly)) browser->setHtml(QString::fromUtf8(f.readAll()));
+    // The caret starts at the topic, where the view shows it.
+    QTextCursor caret(browser->document());
+    caret.setPosition(anchorPosition(browser->document(), QString::number(context)));
+    browser->setTextCursor(caret);
     browser->scrollToAnchor(QString::number(context));
     dlg->resize(600, 450);
     dlg->show();

@@ -19,6 +19,9 @@ ImageView::ImageView(QWidget* parent) : QGraphicsView(parent), scene_(new QGraph
     setResizeAnchor(QGraphicsView::NoAnchor);
     setFrameShape(QFrame::NoFrame);
     setBackgroundBrush(palette().window());
+    // The keys go to the view, which carries the name a screen reader reads,
+    // not to the unnamed area inside it.
+    viewport()->setFocusProxy(this);
     connect(this, &QGraphicsView::rubberBandChanged, this, [this](QRect band, QPointF, QPointF) {
         if (!band.isNull()) {
             band_ = band;

@@ -13,6 +13,13 @@ WindowRegistry& WindowRegistry::instance()
 
 void WindowRegistry::registerKind(const QString& kind, Factory factory) { factories_.insert(kind, std::move(factory)); }
 
+QStringList WindowRegistry::kinds() const
+{
+    QStringList out = factories_.keys();
+    out.sort();
+    return out;
+}
+
 QWidget* WindowRegistry::make(const QString& kind)
 {
     const auto f = factories_.find(kind);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -26,6 +27,8 @@ public:
 
     void registerKind(const QString& kind, Factory factory);
     bool hasKind(const QString& kind) const { return factories_.contains(kind); }
+    // Every kind registered, sorted by name.
+    QStringList kinds() const;
 
     // The shared window of a kind, loaded if needed but not shown; nullptr
     // for a kind nobody registered.

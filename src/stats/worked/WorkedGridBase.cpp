@@ -6,6 +6,7 @@
 #include "common/WindowKinds.h"
 #include "platform/db/Database.h"
 #include "platform/diag/Diagnostics.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
@@ -112,7 +113,7 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     c_.Coordinate->setFont(bold);
     c_.Coordinate->clear();
 
-    QTableWidget* g = c_.Grid1;
+    ui::GridWidget* g = c_.Grid1;
     g->setAccessibleName(windowTitle());
     g->horizontalHeader()->hide();
     g->verticalHeader()->hide();
@@ -123,6 +124,8 @@ void WorkedGridBase::attach(const Controls& controls, const QString& gridHint)
     g->setRowCount(kGridRows);
     g->setColumnCount(2);
     g->setRowHeight(0, kHeaderHeight);
+    // The bands (or modes) over the columns, the entities at the left of the rows.
+    g->headingsInFirstRow(true);
     ui::connectGuarded(g, &QTableWidget::cellDoubleClicked, this,
                        [this](int row, int col) { gridDoubleClick(row, col); });
     ui::onEnter(g, [this](const QModelIndex& i) { gridDoubleClick(i.row(), i.column()); });

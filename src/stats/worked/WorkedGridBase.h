@@ -12,12 +12,12 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
-class QTableWidget;
 class QToolButton;
 
 namespace vesk {
 
 namespace ui {
+class GridWidget;
 class RepaintPacer;
 class StatusHints;
 class TriggerBox;
@@ -47,7 +47,7 @@ public:
         QCheckBox* Mappa;
         QToolButton* cmSearch;
         QLabel* Coordinate;
-        QTableWidget* Grid1;
+        ui::GridWidget* Grid1;
         QStatusBar* StatusBar1;
         QFrame* SSPanel1;
     };

@@ -17,6 +17,7 @@
 #include "stats/worked/HrdMode.h"
 #include "stats/worked/WorkedGrids.h"
 #include "stats/worked/WorkedLogic.h"
+#include "support/FieldNames.h"
 #include "support/GridKeys.h"
 #include "support/KeyScript.h"
 #include "support/OtherProgram.h"
@@ -531,6 +532,34 @@ private slots:
         search(w, call, locator);
         QCOMPARE(rows(w), expected);
         QCOMPARE(seams.messages->shown.size(), 0);
+    }
+
+    // A screen reader gives each cell the band (or mode) above it and the
+    // row's heading at its left, as the grid shows them, after a search too.
+    void cellsHeadedAsShown_data()
+    {
+        QTest::addColumn<bool>("byMode");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("callCell");  // headers of the call row's cell in that column
+        QTest::newRow("worked by band, a band") << false << 1 << "  2 m|IK2ABC";
+        QTest::newRow("worked by band, the labels") << false << 0 << "Misto|IK2ABC";
+        QTest::newRow("worked by mode, the labels") << true << 0 << "  2 m|IK2ABC";
+    }
+
+    void cellsHeadedAsShown()
+    {
+        QFETCH(bool, byMode);
+        QFETCH(int, column);
+        QFETCH(QString, callCell);
+        WorkedGridBase* w = byMode ? static_cast<WorkedGridBase*>(openHrdMode()) : openHrd();
+        QVERIFY(w);
+        search(w, "IK2ABC", "JN45AB");
+        auto* grid = w->findChild<QTableView*>(QStringLiteral("Grid1"));
+        QCOMPARE(test::cellHeaders(grid, RowCall, column), callCell);
+        test::verifyWhatAReaderHears(w, {"Grid1"});
+        search(w, "DL1AAA", "JO50AA");
+        QCOMPARE(test::cellHeaders(grid, RowCall, column).section(u'|', 1), QString("DL1AAA"));
+        test::verifyWhatAReaderHears(w, {"Grid1"});
     }
 
     void modeChoiceRecounts()
