@@ -22,6 +22,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+trap "exit 143" INT TERM
 
 # Waits up to 10 s for a file to be written.
 await() {
@@ -39,6 +40,8 @@ xvfb=$!
 await "$tmp/display" "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 export DISPLAY=":$(head -n1 "$tmp/display")"
 export HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp"
+# No session bus: none is started for the display either.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus"
 openbox --sm-disable --startup "sh -c 'echo up > $tmp/wm'" >"$tmp/openbox.log" 2>&1 &
 wm=$!
 await "$tmp/wm" "openbox did not start: $(cat "$tmp/openbox.log")"

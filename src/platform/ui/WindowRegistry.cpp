@@ -22,7 +22,7 @@ public:
             w->windowHandle()->installEventFilter(this);
             connect(w, &QObject::destroyed, this, [this](QObject* gone) {
                 waiting_.removeAll(gone);
-                frontIfShown();
+                frontLater();
             });
         }
         frontIfShown();
@@ -35,10 +35,7 @@ protected:
             waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
                                           [](QObject* w) { return !waiting(static_cast<QWidget*>(w)); }),
                            waiting_.end());
-            // The window's own handlers see the event before the front moves.
-            if (waiting_.isEmpty())
-                QMetaObject::invokeMethod(
-                    this, [this] { frontIfShown(); }, Qt::QueuedConnection);
+            frontLater();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -46,7 +43,15 @@ protected:
 private:
     static bool waiting(const QWidget* w)
     {
-        return w && w->isVisible() && !(w->windowHandle() && w->windowHandle()->isExposed());
+        return w && w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed();
+    }
+
+    // Once the event that ended the wait has reached its window.
+    void frontLater()
+    {
+        if (waiting_.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this] { frontIfShown(); }, Qt::QueuedConnection);
     }
 
     void frontIfShown()
