@@ -21,14 +21,10 @@
 #include <unistd.h>
 #include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QPointer>
 #include <QStatusBar>
-#include <QTimer>
-#include <QWindow>
-#include <algorithm>
 #include <cerrno>
 
 #ifndef VESK_DEVELOPMENT_FOLDER
@@ -54,42 +50,6 @@ bool lockHeld(const QString& path)
     ::close(fd);  // lets go of the lock, if taken
     return held;
 }
-
-// Brings a window to the front with the keyboard in Call once the windows
-// shown with it are on the screen: a window manager puts each window it
-// maps in front of the others.
-class FrontWhenShown : public QObject {
-public:
-    FrontWhenShown(QWidget* front, const QList<QWidget*>& shown) : QObject(front), front_(front)
-    {
-        for (QWidget* w : shown) shown_ << w;
-        connect(&timer_, &QTimer::timeout, this, [this] { check(); });
-        waited_.start();
-        timer_.start(kPollMs);
-    }
-
-private:
-    static constexpr int kPollMs = 20, kWaitMs = 2000;
-
-    void check()
-    {
-        const bool mapped = std::all_of(shown_.begin(), shown_.end(), [](const QPointer<QWidget>& w) {
-            return !w || !w->isVisible() || (w->windowHandle() && w->windowHandle()->isExposed());
-        });
-        if (!mapped && waited_.elapsed() < kWaitMs) return;
-        timer_.stop();
-        front_->raise();
-        front_->activateWindow();
-        auto* call = front_->findChild<QWidget*>(QStringLiteral("CallQso"));
-        if (call && call->isVisible()) call->setFocus(Qt::OtherFocusReason);
-        deleteLater();
-    }
-
-    QWidget* front_;
-    QList<QPointer<QWidget>> shown_;
-    QTimer timer_;
-    QElapsedTimer waited_;
-};
 
 }  // namespace
 
@@ -117,7 +77,7 @@ void LoadDesktop()
         }
     }
     // The log window ends in front, ready for the next call.
-    if (log) new FrontWhenShown(log, shown);
+    if (log) ui::WindowRegistry::instance().frontOnceShown(log, shown);
 }
 
 void registerApp(ui::Registry& registry)

@@ -104,28 +104,47 @@ void setFrame(QWidget* w, const QRect& frame)
     w->move(frame.topLeft());
 }
 
-const char* const kWatched = "veskOnScreenWhenFramed";
+// Where the frame of a window placed but not on the screen yet goes.
+const char* const kPlace = "veskFramePlace";
 
-// Once the window manager has framed a window just shown, its real frame
-// is brought wholly onto the screen, as its guessed one was before.
-class OnScreenWhenFramed : public QObject {
+// Carries a window placed before it is shown to where it was put, its
+// frame's top-left corner there, wholly on the screen. Qt asks the window
+// manager to put the frame where move() put a window not shown yet, but a
+// window that changes size after it was made (its layout growing it to its
+// minimum as it is shown) is placed by its client area instead, a frame's
+// width and a title bar's height lower and to the right. Just before the
+// window is mapped its place is given again for the frame; once it is on the
+// screen its real frame is brought back there.
+class PlacedWhenShown : public QObject {
 public:
-    explicit OnScreenWhenFramed(QWidget* w) : QObject(w), w_(w) { w->installEventFilter(this); }
+    explicit PlacedWhenShown(QWidget* w) : QObject(w), w_(w)
+    {
+        w->installEventFilter(this);
+        w->setProperty(kPlace, w->pos());
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         QWindow* handle = w_->windowHandle();
-        if (watched == w_ && event->type() == QEvent::Show && handle) {
+        // A maximized or minimized window stands where the window manager puts it.
+        const bool normal = w_->windowState() == Qt::WindowNoState;
+        if (watched == w_ && event->type() == QEvent::Show && handle && normal) {
+            // Sent before the window is mapped: its pos() is still the frame's.
+            w_->setProperty(kPlace, w_->pos());
+            handle->resize(w_->size());
+            handle->setFramePosition(w_->pos());
             handle->removeEventFilter(this);
             handle->installEventFilter(this);
         } else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
             handle->removeEventFilter(this);
             w_->removeEventFilter(this);
-            w_->setProperty(kWatched, false);
             deleteLater();
-            const QRect frame = w_->frameGeometry(), shown = placement::onScreen(frame, availableAreas());
-            if (shown != frame) setFrame(w_, shown);
+            const QPoint place = w_->property(kPlace).toPoint();
+            w_->setProperty(kPlace, QVariant());
+            const QRect frame = w_->frameGeometry();
+            const QRect placed = placement::onScreen(QRect(place, frame.size()), availableAreas());
+            if (placed != frame && normal) setFrame(w_, placed);
         }
         return false;
     }
@@ -135,15 +154,13 @@ private:
 };
 
 // A window stands wholly on the screen that holds most of it. Until it is
-// shown its decorations are a guess, and a window manager may take a place
-// given before for the client area's: the rule holds again for the real
+// shown its decorations are a guess: the rule holds again for the real
 // frame once the window is on the screen.
 void keepOnScreen(QWidget* w)
 {
     setFrame(w, placement::onScreen(frameOf(w), availableAreas()));
-    if (w->property(kWatched).toBool()) return;
-    w->setProperty(kWatched, true);
-    new OnScreenWhenFramed(w);
+    if (w->property(kPlace).isValid()) w->setProperty(kPlace, w->pos());
+    else if (!w->isVisible()) new PlacedWhenShown(w);
 }
 
 // A window that is not hidden again after it was shown.

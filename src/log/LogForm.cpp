@@ -262,6 +262,16 @@ void LogForm::setPanel(int panel, const QString& text) { panels_[panel - 1]->set
 
 void LogForm::setStatusWidth() { panels_[0]->setMinimumWidth(std::max(0, width() - kStatusPanelsWidth)); }
 
+bool LogForm::event(QEvent* event)
+{
+    // Brought to the front (Load Desktop): ready for the next call.
+    if (event->type() == ui::WindowRegistry::frontEvent()) {
+        if (ui->CallQso->isVisible()) ui->CallQso->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
 void LogForm::closeEvent(QCloseEvent* event)
 {
     // Unload never refuses.

@@ -60,6 +60,7 @@ public:
     QString LastCallText, LastLocatorText, LastBandText, LastCountryText;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

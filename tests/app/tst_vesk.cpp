@@ -541,6 +541,28 @@ private slots:
         reg.closeAll({&w});
     }
 
+    // The log window already open, the keys past Call: Load Desktop brings
+    // it in front with the keys back in Call, where the next QSO begins.
+    void loadDesktopPutsTheKeysBackInCall()
+    {
+        registerLogWindows();
+        registerWorkedGrids();
+        Vesk w;
+        QVERIFY(w.load(folder->path()));
+        w.show();
+        auto& reg = ui::WindowRegistry::instance();
+        QWidget* log = reg.showShared(kinds::Log);
+        test::activate(log);
+        test::runKeys({"@CallQso", "Tab"});
+        QVERIFY(!test::focusName().isEmpty() && test::focusName() != "CallQso");
+        test::activate(&w);
+        settings::save("Desktop", "Window", "LOG  HRD  ");
+        w.runMenu("cmLoadDesktop");
+        QTRY_COMPARE(QApplication::activeWindow(), log);
+        QTRY_COMPARE(test::focusName(), QString("CallQso"));
+        reg.closeAll({&w});
+    }
+
     void mapAreaFillsTheClientArea()
     {
         Vesk w;

@@ -12,11 +12,13 @@
 #include "support/TestMain.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace vesk;
@@ -257,19 +259,28 @@ private slots:
         QCOMPARE(placement::onScreen(frame, {}), frame);
     }
 
-    // A kept placement through LoadWindowPos on this screen (800 x 800),
-    // rows as frames: the window opens wholly on the screen, its size kept
+    // A kept placement through LoadWindowPos on this screen, rows as frames
+    // against its free area: the window opens wholly on it, its size kept
     // unless larger.
     void keptPlacementOnTheScreen_data()
     {
         QTest::addColumn<QRect>("kept");
         QTest::addColumn<QRect>("shown");
-        QTest::newRow("inside") << QRect(100, 80, 300, 200) << QRect(100, 80, 300, 200);
-        QTest::newRow("off the bottom") << QRect(100, 700, 300, 200) << QRect(100, 600, 300, 200);
-        QTest::newRow("off the right") << QRect(700, 80, 300, 200) << QRect(500, 80, 300, 200);
-        QTest::newRow("off the left") << QRect(-60, 80, 300, 200) << QRect(0, 80, 300, 200);
-        QTest::newRow("above") << QRect(100, -50, 300, 200) << QRect(100, 0, 300, 200);
-        QTest::newRow("larger than the screen") << QRect(10, 10, 1000, 900) << QRect(0, 0, 800, 800);
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint o = a.topLeft();
+        QTest::newRow("inside") << QRect(o + QPoint(100, 80), QSize(300, 200))
+                                << QRect(o + QPoint(100, 80), QSize(300, 200));
+        QTest::newRow("off the bottom") << QRect(a.left() + 100, a.bottom() - 99, 300, 200)
+                                        << QRect(a.left() + 100, a.bottom() - 199, 300, 200);
+        QTest::newRow("off the right") << QRect(a.right() - 99, a.top() + 80, 300, 200)
+                                       << QRect(a.right() - 299, a.top() + 80, 300, 200);
+        QTest::newRow("off the bottom right")
+            << QRect(a.right() - 99, a.bottom() - 99, 300, 200) << QRect(a.right() - 299, a.bottom() - 199, 300, 200);
+        QTest::newRow("off the left") << QRect(a.left() - 60, a.top() + 80, 300, 200)
+                                      << QRect(a.left(), a.top() + 80, 300, 200);
+        QTest::newRow("above") << QRect(a.left() + 100, a.top() - 50, 300, 200)
+                               << QRect(a.left() + 100, a.top(), 300, 200);
+        QTest::newRow("larger than the screen") << QRect(o + QPoint(10, 10), a.size() + QSize(200, 100)) << a;
     }
     void keptPlacementOnTheScreen()
     {
@@ -279,7 +290,6 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         MainWindow = &main;
-        QCOMPARE(main.screen()->availableGeometry(), QRect(0, 0, 800, 800));
         // Kept as SaveWindowPos keeps it: the frame's corner, the client's size.
         const QRect f = main.frameGeometry(), g = main.geometry();
         const QSize client = kept.size() - (f.size() - g.size());
@@ -290,7 +300,63 @@ private slots:
         LoadWindowPos(&w, "Hrd");
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.frameGeometry(), shown);
+        QTRY_COMPARE(w.frameGeometry(), shown);
+        MainWindow = nullptr;
+    }
+
+    // Loaded, shown and saved again, twice over, as Load Desktop and Save
+    // Desktop do: a kept placement on the screen comes back where it was,
+    // the frame's corner at X and Y, and so does the size once the window
+    // has its own. Under a window manager, a window whose layout grows it as
+    // it is shown was put there by its client area, a title bar lower at
+    // each turn.
+    void placementComesBack_data()
+    {
+        QTest::addColumn<QPoint>("at");  // from the free area's top-left corner
+        QTest::addColumn<bool>("grows");
+        QTest::addColumn<Qt::WindowType>("type");
+        QTest::newRow("inside") << QPoint(300, 400) << false << Qt::Window;
+        QTest::newRow("near the top") << QPoint(100, 39) << false << Qt::Window;
+        QTest::newRow("top-left corner") << QPoint(0, 0) << false << Qt::Window;
+        QTest::newRow("grown as it is shown") << QPoint(300, 400) << true << Qt::Window;
+        QTest::newRow("grown, near the top") << QPoint(100, 39) << true << Qt::Window;
+        QTest::newRow("dialog grown as it is shown") << QPoint(100, 200) << true << Qt::Dialog;
+    }
+    void placementComesBack()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(bool, grows);
+        QFETCH(Qt::WindowType, type);
+        QWidget main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        MainWindow = &main;
+        const QRect area = main.screen()->availableGeometry();
+        const QPoint place = area.topLeft() + at;
+        auto kept = [](const char* key) { return settings::get("OldQso", key).trimmed().toInt() / kTwipsPerPixel; };
+        settings::save("OldQso", "X", QString::number(place.x() * kTwipsPerPixel));
+        settings::save("OldQso", "Y", QString::number(place.y() * kTwipsPerPixel));
+        settings::save("OldQso", "W", QString::number(300 * kTwipsPerPixel));
+        settings::save("OldQso", "H", QString::number(200 * kTwipsPerPixel));
+        QSize size;
+        for (int turn = 0; turn < 2; ++turn) {
+            QWidget w(nullptr, type);
+            if (grows) {
+                auto* inner = new QWidget;
+                inner->setMinimumSize(360, 260);
+                (new QVBoxLayout(&w))->addWidget(inner);
+            }
+            LoadWindowPos(&w, "OldQso");
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTRY_COMPARE(w.pos(), place);
+            QVERIFY(area.contains(w.frameGeometry()));
+            SaveWindowPos(&w, "OldQso");
+            QCOMPARE(QPoint(kept("X"), kept("Y")), place);
+            QCOMPARE(QSize(kept("W"), kept("H")), w.size());
+            if (turn > 0) QCOMPARE(w.size(), size);
+            size = w.size();
+        }
         MainWindow = nullptr;
     }
 

@@ -22,12 +22,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
+#include <algorithm>
 #include <stdexcept>
 
 using namespace vesk;
@@ -48,6 +51,26 @@ protected:
         if (refuse) return e->ignore();
         closed << objectName();
         e->accept();
+    }
+};
+
+// A window that records being brought to the front, and whether the windows
+// shown with it were all on the screen by then.
+class FrontProbe : public QWidget {
+public:
+    int fronts = 0;
+    bool othersShownFirst = false;
+    QList<QPointer<QWidget>> others;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != ui::WindowRegistry::frontEvent()) return QWidget::event(e);
+        ++fronts;
+        othersShownFirst = std::all_of(others.begin(), others.end(), [](const QPointer<QWidget>& w) {
+            return !w || !w->isVisible() || w->windowHandle()->isExposed();
+        });
+        return true;
     }
 };
 
@@ -193,6 +216,58 @@ private slots:
         QVERIFY(!windows().isOpen("Alpha"));
         QVERIFY(BetaOpen);
         QCOMPARE(BetaOpen.kind(), QString("Beta"));
+    }
+
+    // Load Desktop's front window comes to the front once the windows shown
+    // with it are on the screen (a window manager puts each one it maps in
+    // front); one closed or deleted meanwhile holds it back no longer.
+    void frontOnceTheOthersAreShown_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("fronted");
+        QTest::newRow("all shown") << "" << true;
+        QTest::newRow("already on the screen") << "exposed" << true;
+        QTest::newRow("one closed") << "close" << true;
+        QTest::newRow("one deleted") << "delete" << true;
+        QTest::newRow("the front window closed") << "close front" << false;
+    }
+    void frontOnceTheOthersAreShown()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, fronted);
+        QWidget main;  // the window that had the keyboard
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        FrontProbe front;
+        auto* second = new QWidget;
+        auto* third = new QWidget;
+        third->setAttribute(Qt::WA_DeleteOnClose);
+        front.others = {second, third};
+        for (QWidget* w : std::initializer_list<QWidget*>{&front, second, third}) {
+            w->resize(200, 100);
+            w->show();
+            w->activateWindow();
+        }
+        if (meanwhile == "exposed")
+            for (QWidget* w : std::initializer_list<QWidget*>{&front, second, third})
+                QVERIFY(QTest::qWaitForWindowExposed(w));
+        windows().frontOnceShown(&front, {&front, second, third});
+        QCOMPARE(front.fronts, meanwhile == "exposed" ? 1 : 0);
+        if (meanwhile == "close") third->close();
+        if (meanwhile == "delete") delete second;
+        if (meanwhile == "close front") front.close();
+        if (fronted) {
+            QTRY_COMPARE(front.fronts, 1);
+            QVERIFY(front.othersShownFirst);
+            QTRY_COMPARE(QApplication::activeWindow(), &front);
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(front.fronts, 0);
+        }
+        QTest::qWait(50);
+        QCOMPARE(front.fronts, fronted ? 1 : 0);
+        delete front.others.value(0).data();
+        delete front.others.value(1).data();
     }
 
     // ---- command registry ----

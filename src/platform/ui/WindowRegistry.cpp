@@ -2,8 +2,77 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QWindow>
+#include <algorithm>
 
 namespace vesk::ui {
+
+namespace {
+
+// Waits for the windows shown with a window to be exposed (or hidden, or
+// gone), then brings that window to the front.
+class FrontOnceShown : public QObject {
+public:
+    FrontOnceShown(QWidget* front, const QList<QWidget*>& shown) : QObject(front), front_(front)
+    {
+        for (QWidget* w : shown) {
+            if (!waiting(w) || waiting_.contains(w)) continue;
+            waiting_ << w;
+            w->installEventFilter(this);
+            w->windowHandle()->installEventFilter(this);
+            connect(w, &QObject::destroyed, this, [this](QObject* gone) {
+                waiting_.removeAll(gone);
+                frontLater();
+            });
+        }
+        frontIfShown();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose || event->type() == QEvent::Hide) {
+            waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                          [](QObject* w) { return !waiting(static_cast<QWidget*>(w)); }),
+                           waiting_.end());
+            frontLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool waiting(const QWidget* w)
+    {
+        return w && w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed();
+    }
+
+    // Once the event that ended the wait has reached its window.
+    void frontLater()
+    {
+        if (waiting_.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this] { frontIfShown(); }, Qt::QueuedConnection);
+    }
+
+    void frontIfShown()
+    {
+        if (!waiting_.isEmpty() || done_) return;
+        done_ = true;
+        if (front_->isVisible()) {
+            QEvent front(WindowRegistry::frontEvent());
+            QCoreApplication::sendEvent(front_, &front);
+            front_->raise();
+            front_->activateWindow();
+        }
+        deleteLater();
+    }
+
+    QWidget* front_;
+    QList<QObject*> waiting_;
+    bool done_ = false;
+};
+
+}  // namespace
 
 WindowRegistry& WindowRegistry::instance()
 {
@@ -68,6 +137,14 @@ QWidget* WindowRegistry::showNew(const QString& kind)
     QWidget* w = make(kind);
     if (w) w->show();
     return w;
+}
+
+void WindowRegistry::frontOnceShown(QWidget* front, const QList<QWidget*>& shown) { new FrontOnceShown(front, shown); }
+
+QEvent::Type WindowRegistry::frontEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 void WindowRegistry::track(QWidget* w)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -39,6 +40,13 @@ public:
     // A new window of the kind, loaded, not shown.
     QWidget* createNew(const QString& kind);
     QWidget* showNew(const QString& kind);
+
+    // Brings `front` in front of the others with the keyboard once each
+    // window of `shown` is on the screen (a window manager puts each window
+    // it maps in front). `front` gets a frontEvent() first, to put the
+    // keyboard where its work begins.
+    void frontOnceShown(QWidget* front, const QList<QWidget*>& shown);
+    static QEvent::Type frontEvent();
 
     // A window loaded by other means joins the load order.
     void track(QWidget* w);
