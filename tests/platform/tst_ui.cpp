@@ -220,7 +220,8 @@ private slots:
 
     // Load Desktop's front window comes to the front once the windows shown
     // with it are on the screen (a window manager puts each one it maps in
-    // front); one closed or deleted meanwhile holds it back no longer.
+    // front); one closed or deleted meanwhile holds it back no longer, one
+    // the screen never shows (minimized) only for a while.
     void frontOnceTheOthersAreShown_data()
     {
         QTest::addColumn<QString>("meanwhile");
@@ -229,6 +230,7 @@ private slots:
         QTest::newRow("already on the screen") << "exposed" << true;
         QTest::newRow("one closed") << "close" << true;
         QTest::newRow("one deleted") << "delete" << true;
+        QTest::newRow("one never on the screen") << "minimized" << true;
         QTest::newRow("the front window closed") << "close front" << false;
     }
     void frontOnceTheOthersAreShown()
@@ -245,7 +247,8 @@ private slots:
         front.others = {second, third};
         for (QWidget* w : std::initializer_list<QWidget*>{&front, second, third}) {
             w->resize(200, 100);
-            w->show();
+            if (meanwhile == "minimized" && w == third) w->showMinimized();
+            else w->show();
             w->activateWindow();
         }
         if (meanwhile == "exposed")
@@ -258,7 +261,7 @@ private slots:
         if (meanwhile == "close front") front.close();
         if (fronted) {
             QTRY_COMPARE(front.fronts, 1);
-            QVERIFY(front.othersShownFirst);
+            if (meanwhile != "minimized") QVERIFY(front.othersShownFirst);
             QTRY_COMPARE(QApplication::activeWindow(), &front);
         } else {
             QTest::qWait(100);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -26,6 +27,12 @@ public:
             });
         }
         frontIfShown();
+        // A window the screen never shows (minimized, or so the window
+        // manager chose) holds it back no longer than that.
+        QTimer::singleShot(kLongestWaitMs, this, [this] {
+            waiting_.clear();
+            frontIfShown();
+        });
     }
 
 protected:
@@ -41,6 +48,8 @@ protected:
     }
 
 private:
+    static constexpr int kLongestWaitMs = 2000;
+
     static bool waiting(const QWidget* w)
     {
         return w && w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed();
