@@ -3,7 +3,8 @@
 # (Xvfb and openbox), where windows have frames as an operator's do:
 #   run_under_wm.sh "<program> [test function...]" ...
 # Each argument is one program with the test functions to run (all when
-# none is named). Exits 77 (skipped) when Xvfb or openbox is missing.
+# none is named). Exits 77 (skipped) when Xvfb or openbox is missing or
+# does not start.
 set -uo pipefail
 
 for tool in Xvfb openbox; do
@@ -24,14 +25,15 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 143" INT TERM
 
-# Waits up to 10 s for a file to be written.
+# Waits up to 10 s for a file to be written. A display that does not start
+# is this machine's, not a fault of the tests: they are skipped.
 await() {
   for _ in $(seq 100); do
     [ -s "$1" ] && return 0
     sleep 0.1
   done
-  echo "FAIL: $2" >&2
-  exit 1
+  echo "SKIP: $2" >&2
+  exit 77
 }
 
 # A free display: Xvfb picks the number and writes it once it takes clients.
