@@ -77,8 +77,9 @@ Qt::ItemFlags RecordsetModel::flags(const QModelIndex& index) const
 
 bool RecordsetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
+    if (role != Qt::EditRole) return false;
     const QVariant kept = stored ? stored(index.column(), value) : value;
-    if (role != Qt::EditRole || !kept.isValid() || !moveTo(index.row())) return false;
+    if (!kept.isValid() || !moveTo(index.row())) return false;
     try {
         db::EditGuard pending(*rs_);
         rs_->edit();
