@@ -14,6 +14,7 @@
 #include "support/Seams.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
+#include "support/WindowKeys.h"
 #include "ui_Vesk.h"
 
 #include <sqlite3.h>
@@ -317,6 +318,22 @@ private slots:
         test::activate(&w);
         test::runKeys(keys);
         QCOMPARE(ran, QStringList{command});
+    }
+
+    // Alt held down through Utility's key and Load Desktop's, as many
+    // operators do, runs Load Desktop: the keys come through the window.
+    void altHeldThroughTheMenuRunsTheItem()
+    {
+        registerTestKinds();
+        Vesk w;
+        QVERIFY(w.load(folder->path()));
+        w.show();
+        test::activate(&w);
+        settings::save("Desktop", "Window", "HRD  ");
+        test::withAltHeld("ul");
+        QTRY_COMPARE(shownKinds, QStringList{kinds::Hrd});
+        QVERIFY(!QApplication::activePopupWidget());
+        ui::WindowRegistry::instance().closeAll({&w});
     }
 
     void shutDownClosesInLoadOrderAndStopsAtARefusal()

@@ -25,6 +25,7 @@
 #include "support/Seams.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
+#include "support/WindowKeys.h"
 #include "ui_LogForm.h"
 #include "ui_LogSearchDialog.h"
 #include "ui_OldQsoForm.h"
@@ -221,22 +222,59 @@ private slots:
         QCOMPARE(w->ui->QsoNr->text(), QString("5"));
     }
 
-    // Alt with a letter types nothing into a QSO on screen: keys meant for a
-    // menu the window has not leave the call as it was, and Ctrl+S then
-    // stores the QSO unchanged. The window's own Alt keys still move.
+    // Alt, and Ctrl+Alt, with a letter, a digit or a sign type nothing into
+    // a QSO on screen, whichever field has the keys: keys meant for a menu
+    // the window has not leave the QSO as it was, and Ctrl+S then stores it
+    // unchanged. AltGr types what the key shows; the window's own Alt keys
+    // still move. Every key arrives through the window, as a real one does.
+    void altLettersLeaveTheQsoAsItIs_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Call") << "CallQso";
+        QTest::newRow("Qra") << "Qra";
+        QTest::newRow("Locator") << "Locator";
+        QTest::newRow("Note") << "Note";
+    }
     void altLettersLeaveTheQsoAsItIs()
     {
+        QFETCH(QString, field);
         LogForm* w = openLog();
-        pressKeys(QKeySequence(Qt::ALT | Qt::Key_End));
+        test::windowKey(Qt::Key_End, QString(), Qt::AltModifier);
         QCOMPARE(w->ui->CallQso->text(), QString("IK2BBB"));
-        w->ui->CallQso->setFocus(Qt::TabFocusReason);
-        for (Qt::Key key : {Qt::Key_S, Qt::Key_U, Qt::Key_C}) press(key, Qt::AltModifier);
-        press(Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier);
-        QCOMPARE(w->ui->CallQso->text(), QString("IK2BBB"));
+        auto* box = w->findChild<QWidget*>(field);
+        QVERIFY(box);
+        box->setFocus(Qt::TabFocusReason);
+        const auto shown = [w] {
+            QStringList out;
+            for (QWidget* b : {static_cast<QWidget*>(w->ui->CallQso), static_cast<QWidget*>(w->ui->Qra),
+                               static_cast<QWidget*>(w->ui->Locator), static_cast<QWidget*>(w->ui->Note)})
+                out << b->property(qobject_cast<QLineEdit*>(b) ? "text" : "plainText").toString();
+            return out;
+        };
+        const QStringList before = shown();
+        const auto stored = [] {
+            const auto row = MainDatabase->openSnapshot("SELECT Call, Qra, Locator, Note FROM Log WHERE QsoNr=4");
+            QStringList out;
+            for (int i = 0; i < 4; ++i) out << row->value(i).toString();
+            return out;
+        };
+        const QStringList storedBefore = stored();
+        QCOMPARE(storedBefore.first(), QString("IK2BBB"));
+        const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+        for (const char c : QByteArray("sucSUC19.-'"))
+            test::windowKey(Qt::Key(QChar(c).toUpper().unicode()), QString(QChar(c)), Qt::AltModifier);
+        for (const char c : QByteArray("19.-'sx"))
+            test::windowKey(Qt::Key(QChar(c).toUpper().unicode()), QString(QChar(c)), ctrlAlt);
+        QCOMPARE(shown(), before);
         pressKeys(QKeySequence(Qt::CTRL | Qt::Key_S));
-        QCOMPARE(MainDatabase->openSnapshot("SELECT Call FROM Log WHERE QsoNr=4")->value(0).toString(),
-                 QString("IK2BBB"));
-        pressKeys(QKeySequence(Qt::ALT | Qt::Key_PageUp));
+        QCOMPARE(stored(), storedBefore);
+        QCOMPARE(shown(), before);
+        if (field == "Note") {
+            for (const QChar c : QStringLiteral("@#[]{}€"))
+                test::windowKey(Qt::Key(c.unicode()), QString(c), Qt::GroupSwitchModifier);
+            QVERIFY2(w->ui->Note->toPlainText().endsWith(QStringLiteral("@#[]{}€")), qPrintable(shown().join('|')));
+        }
+        test::windowKey(Qt::Key_PageUp, QString(), Qt::AltModifier);
         QCOMPARE(w->ui->CallQso->text(), QString("IK2CCC"));
         QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
     }

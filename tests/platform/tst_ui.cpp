@@ -10,6 +10,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "support/RunningMessages.h"
 #include "support/TestMain.h"
+#include "support/WindowKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -424,23 +425,24 @@ private slots:
         QCOMPARE(line->cursorPosition(), 3);
     }
 
-    // Alt with a letter types nothing in any kind of input, as on the system
-    // the program comes from; a character typed with AltGr (on X11 a group
-    // switch, elsewhere Ctrl+Alt) types as usual.
+    // Alt, and Ctrl+Alt, with a letter, a digit or a sign type nothing in any
+    // kind of input, as on the system the program comes from; a character
+    // typed with AltGr (on X11 a level shift of its own, never Ctrl+Alt)
+    // types as usual. The keys arrive through the window, as real ones do.
     void altLettersTypeNothing_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("afterAltGr");  // what the input shows after AltGr+@ and Ctrl+Alt+#
+        QTest::addColumn<QString>("afterAltGr");  // what the input shows after AltGr "@#[]{}€"
         QTest::newRow("line edit") << "line"
-                                   << "ab@#";
+                                   << "ab@#[]{}€";
         QTest::newRow("line edit with a key routine") << "routine"
-                                                      << "AB@#";
+                                                      << "AB@#[]{}€";
         QTest::newRow("editable combo box") << "editable"
-                                            << "ab@#";
+                                            << "ab@#[]{}€";
         QTest::newRow("plain text") << "plain"
-                                    << "ab@#";
+                                    << "ab@#[]{}€";
         QTest::newRow("rich text") << "rich"
-                                   << "ab@#";
+                                   << "ab@#[]{}€";
         QTest::newRow("combo box") << "combo"
                                    << "@x";
         QTest::newRow("list") << "list"
@@ -448,7 +450,7 @@ private slots:
         QTest::newRow("grid") << "grid"
                               << "@";
         QTest::newRow("grid cell being edited") << "cell"
-                                                << "ab@#";
+                                                << "ab@#[]{}€";
     }
     void altLettersTypeNothing()
     {
@@ -516,23 +518,34 @@ private slots:
             editor->end(false);
         }
         const QString before = shown();
-        const auto press = [](Qt::Key key, const QString& text, Qt::KeyboardModifiers mods) {
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, text, mods);
+        const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+        const struct {
+            Qt::Key key;
+            const char* text;
+            Qt::KeyboardModifiers mods;
+        } chords[] = {
+            {Qt::Key_S, "s", Qt::AltModifier},  {Qt::Key_S, "S", Qt::AltModifier | Qt::ShiftModifier},
+            {Qt::Key_1, "1", Qt::AltModifier},  {Qt::Key_Space, " ", Qt::AltModifier},
+            {Qt::Key_1, "1", ctrlAlt},          {Qt::Key_9, "9", ctrlAlt},
+            {Qt::Key_Period, ".", ctrlAlt},     {Qt::Key_Minus, "-", ctrlAlt},
+            {Qt::Key_Apostrophe, "'", ctrlAlt}, {Qt::Key_S, "s", ctrlAlt},
+            {Qt::Key_Space, " ", ctrlAlt},      {Qt::Key_1, "!", ctrlAlt | Qt::ShiftModifier},
         };
-        press(Qt::Key_S, "s", Qt::AltModifier);
-        press(Qt::Key_S, "S", Qt::AltModifier | Qt::ShiftModifier);
-        press(Qt::Key_1, "1", Qt::AltModifier);
-        press(Qt::Key_Space, " ", Qt::AltModifier);
-        QCOMPARE(shown(), before);
-        press(Qt::Key_At, "@", Qt::GroupSwitchModifier);
-        if (kind != "list" && kind != "combo" && kind != "grid")
-            press(Qt::Key_NumberSign, "#", Qt::ControlModifier | Qt::AltModifier);
+        for (const auto& chord : chords) {
+            test::windowKey(chord.key, QString::fromUtf8(chord.text), chord.mods);
+            QVERIFY2(shown() == before, qPrintable(QKeySequence(chord.key | chord.mods).toString() + ": " + shown()));
+        }
+        // AltGr, as an Italian keyboard gives it: a text kind takes them all,
+        // a list or a box searches the first.
+        const bool text = kind != "list" && kind != "combo" && kind != "grid";
+        const QString altGr = text ? QStringLiteral("@#[]{}€") : QStringLiteral("@");
+        for (const QChar c : altGr) test::windowKey(Qt::Key(c.unicode()), QString(c), Qt::GroupSwitchModifier);
         QCOMPARE(shown(), afterAltGr);
     }
 
     // Whatever answers an Alt key itself still does, with the focus in a
-    // field: a command's key, an access key of a label, a button and a menu,
-    // and Alt with an item's letter in the open menu. The field is left as it was.
+    // field: a command's key, an access key of a label, a button and a menu.
+    // The field is left as it was.
     void altKeysOfCommandsStillWork()
     {
         QMainWindow window;
@@ -548,33 +561,87 @@ private slots:
             layout->addWidget(w);
         window.setCentralWidget(central);
         QMenu* menu = window.menuBar()->addMenu(QStringLiteral("&Utility"));
-        QAction* item = menu->addAction(QStringLiteral("&Compatta"));
+        menu->addAction(QStringLiteral("&Compatta"));
         auto* next = new QAction(&window);
         next->setShortcut(QKeySequence(Qt::ALT | Qt::Key_PageDown));
         auto* own = new QAction(&window);
         own->setShortcut(QKeySequence(Qt::ALT | Qt::Key_K));
         window.addAction(next);
         window.addAction(own);
-        QSignalSpy nexts(next, &QAction::triggered), owns(own, &QAction::triggered), items(item, &QAction::triggered),
-            saves(save, &QPushButton::clicked);
+        QSignalSpy nexts(next, &QAction::triggered), owns(own, &QAction::triggered), saves(save, &QPushButton::clicked);
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         call->setFocus();
-        QTest::keyClick(call, Qt::Key_PageDown, Qt::AltModifier);
-        QTest::keyClick(call, Qt::Key_K, Qt::AltModifier);
-        QTest::keyClick(call, Qt::Key_V, Qt::AltModifier);
+        test::windowKey(Qt::Key_PageDown, QString(), Qt::AltModifier);
+        test::windowKey(Qt::Key_K, "k", Qt::AltModifier);
+        test::windowKey(Qt::Key_V, "v", Qt::AltModifier);
         QCOMPARE(nexts.count(), 1);
         QCOMPARE(owns.count(), 1);
         QTRY_COMPARE(saves.count(), 1);  // a button's access key clicks it a moment later
         QCOMPARE(call->text(), QString("IK2ABC"));
-        QTest::keyClick(call, Qt::Key_N, Qt::AltModifier);
+        test::windowKey(Qt::Key_N, "n", Qt::AltModifier);
         QCOMPARE(QApplication::focusWidget(), name);
-        QTest::keyClick(name, Qt::Key_U, Qt::AltModifier);
+        test::windowKey(Qt::Key_U, "u", Qt::AltModifier);
         QTRY_COMPARE(QApplication::activePopupWidget(), menu);
-        QTest::keyClick(menu, Qt::Key_C, Qt::AltModifier);
-        QTRY_COMPARE(items.count(), 1);
+        test::windowKey(Qt::Key_Escape, QString());
         QCOMPARE(name->text(), QString());
+        QCOMPARE(call->text(), QString("IK2ABC"));
+    }
+
+    // An item of an open menu is picked by its letter whether Alt is let go
+    // first or held through the menu's key and the item's; in a submenu too,
+    // and in a menu that pops up with no menu bar. The field that had the keys takes none of them.
+    void altHeldThroughMenus_data()
+    {
+        QTest::addColumn<QString>("keys");  // "+" Alt pressed, "-" let go, "#" the menu popped up; letters typed
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("Alt let go before the item") << "+u-l"
+                                                    << "Load Desktop";
+        QTest::newRow("Alt held through") << "+ul-"
+                                          << "Load Desktop";
+        QTest::newRow("Alt held, other item") << "+us-"
+                                              << "Save Desktop";
+        QTest::newRow("Alt held into a submenu") << "+utp-"
+                                                 << "Tabella Prefissi";
+        QTest::newRow("Alt held in a menu without a bar") << "#+l-"
+                                                          << "Load Desktop";
+    }
+    void altHeldThroughMenus()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, picked);
+        QMainWindow window;
+        auto* call = new QLineEdit(QStringLiteral("IK2ABC"));
+        window.setCentralWidget(call);
+        QMenu* utility = window.menuBar()->addMenu(QStringLiteral("&Utility"));
+        utility->addAction(QStringLiteral("&Load Desktop"));
+        utility->addAction(QStringLiteral("&Save Desktop"));
+        utility->addMenu(QStringLiteral("&Tabelle"))->addAction(QStringLiteral("Tabella &Prefissi"));
+        window.menuBar()->addMenu(QStringLiteral("&Stampe"))->addAction(QStringLiteral("&Log"));
+        QStringList ran;
+        for (QAction* a : window.findChildren<QAction*>())
+            if (!a->menu())
+                connect(a, &QAction::triggered, &window, [&ran, a] { ran << QString(a->text()).remove(u'&'); });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        call->setFocus();
+        Qt::KeyboardModifiers held;
+        for (const QChar k : keys) {
+            if (k == u'#') {
+                utility->popup(window.mapToGlobal(QPoint(10, 10)));
+                QTRY_COMPARE(QApplication::activePopupWidget(), utility);
+            } else if (k == u'+' || k == u'-') {
+                test::modifierKey(Qt::Key_Alt, k == u'+', held);
+                held = k == u'+' ? Qt::AltModifier : Qt::NoModifier;
+            } else {
+                test::windowKey(Qt::Key(k.toUpper().unicode()), QString(k), held);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            }
+        }
+        QTRY_COMPARE(ran, QStringList{picked});
+        QVERIFY(!QApplication::activePopupWidget());
         QCOMPARE(call->text(), QString("IK2ABC"));
     }
 

@@ -35,8 +35,8 @@ QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, cons
 }
 
 // The application object of the program: every event, and so every slot it
-// reaches, runs guarded, as a command that reads the log once. Alt with a
-// letter types nothing anywhere (withoutAltText).
+// reaches, runs guarded, as a command that reads the log once. Alt and
+// Ctrl+Alt with a letter type nothing anywhere (altKeyDelivery).
 class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -258,11 +258,12 @@ bool typesCharacter(const QKeyEvent* key)
 
 AltKey altKeyDelivery(const QObject* receiver, const QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress) return AltKey::AsItIs;
+    // A window hands its keys on to the widget with the focus, or to the open
+    // menu: the key is judged there.
+    if (event->type() != QEvent::KeyPress || !receiver || !receiver->isWidgetType()) return AltKey::AsItIs;
     const auto* key = static_cast<const QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers();
-    if (!(mods & Qt::AltModifier) || (mods & (Qt::ControlModifier | Qt::GroupSwitchModifier)) || key->text().isEmpty())
-        return AltKey::AsItIs;
+    if (!(mods & Qt::AltModifier) || (mods & Qt::GroupSwitchModifier) || key->text().isEmpty()) return AltKey::AsItIs;
     if (qobject_cast<const QMenu*>(receiver) || qobject_cast<const QMenuBar*>(receiver)) return AltKey::AsItIs;
     return key->key() == Qt::Key_Space ? AltKey::Dropped : AltKey::WithoutText;
 }

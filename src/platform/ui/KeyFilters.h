@@ -41,12 +41,14 @@ QString tipWithKeys(const QString& tip, const QKeySequence& keys);
 // A key that types a printable character (no Ctrl, Alt or Meta).
 bool typesCharacter(const QKeyEvent* key);
 
-// Alt with a letter never types. A key press with Alt that carries text
-// (not AltGr, nor Ctrl+Alt, which is AltGr on some keyboards) goes on without
-// its text: no field, list or grid takes it as typed, while whatever answers
-// the key itself (access keys, Alt+PgDn) sees it as before. Alt+Space, which
-// a list, a box or a button would take as Space, reaches no one. Menus get
-// the key as it is: there Alt with an item's letter picks the item.
+// Alt with a letter never types, nor does Ctrl+Alt. A key press with Alt
+// that carries text goes on without its text: no field, list or grid takes it
+// as typed, while whatever answers the key itself (access keys, Alt+PgDn)
+// sees it as before. AltGr types as usual: on X11 it is a level shift of its
+// own (GroupSwitchModifier), never Ctrl+Alt. Alt+Space, which a list, a box or
+// a button would take as Space, reaches no one. Menus get the key as it is:
+// there Alt with an item's letter picks the item, Alt held or not. The key is
+// judged at the widget it reaches: a window (QWindow) only hands it on.
 enum class AltKey { AsItIs, WithoutText, Dropped };
 AltKey altKeyDelivery(const QObject* receiver, const QEvent* event);
 // The key press as it is, but for its text.
