@@ -11,6 +11,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ModalScope.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
@@ -92,6 +93,7 @@ Vesk::Vesk(QWidget* parent) : QMainWindow(parent), ui(new Ui::Vesk)
     ui->setupUi(this);
     mainWindow = this;
     MainWindow = this;
+    ui::setMainWindow(this);
     auto* view = new imageview::ImageView(ui->centralwidget);
     view->setObjectName(QStringLiteral("PicBuf1"));
     view->setAccessibleName(QStringLiteral("Mappa"));
@@ -216,8 +218,16 @@ QAction* Vesk::action(const QString& name) const { return findChild<QAction*>(na
 
 void Vesk::closeEvent(QCloseEvent* event)
 {
-    if (!ui::WindowRegistry::instance().closeAll({this, hidden_})) {
+    QWidget* refused = nullptr;
+    if (!ui::WindowRegistry::instance().closeAll({this, hidden_}, &refused)) {
         event->ignore();
+        // The operator learns which window keeps the program open, and why.
+        if (refused) {
+            const QString name = refused->windowTitle().isEmpty() ? refused->objectName() : refused->windowTitle();
+            ui::msgBox(QStringLiteral("Vesk resta aperto: la finestra \"%1\" non si è chiusa.\n%2")
+                           .arg(name, ui::WindowRegistry::whyRefused(refused)),
+                       ui::Buttons::Ok, ui::Icon::Exclamation);
+        }
         return;
     }
     SaveWindowPos(this, QStringLiteral("Vesk"));

@@ -4,6 +4,7 @@
 #include "common/WindowKinds.h"
 #include "platform/link/Link.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/WindowRegistry.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -342,12 +343,14 @@ void FT736::closeEvent(QCloseEvent* event)
     // window just stays; when another window's close (the program's end) is
     // held up by it, it comes to the front and says why.
     if (control_->isOn()) {
-        event->ignore();
+        const QString why =
+            QStringLiteral("Spegnere prima la radio con POWER: finché è accesa la finestra resta aperta");
+        ui::WindowRegistry::refuseClose(event, this, why);
         if (!isActiveWindow()) {
             if (isMinimized()) showNormal();
             raise();
             activateWindow();
-            notice(QStringLiteral("Spegnere prima la radio con POWER: finché è accesa la finestra resta aperta"));
+            notice(why);
         }
         return;
     }

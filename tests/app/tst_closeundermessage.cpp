@@ -1,7 +1,7 @@
 // A window asked to close while a message or modal dialog of its own is up,
-// as the accessibility "press" of its close key or a queued close asks it:
-// the close waits for the answer, the answer still counts, then the window
-// closes, and the log is whole.
+// as its close box, the accessibility "press" of its close key or a queued
+// close asks it: the close waits for the answer, the answer still counts,
+// then the window closes, and the log is whole.
 #include "app/Registrations.h"
 #include "app/Vesk.h"
 #include "common/SharedState.h"
@@ -16,11 +16,13 @@
 #include "support/Seams.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
+#include "support/WindowSystem.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -76,9 +78,10 @@ void type(QWidget* w, const char* box, const QString& text)
 }
 
 // Asks w to close as the operator's tools do: the accessibility "press" of
-// its close key (the click comes later, from the event loop) or a queued
-// close(); or makes another window's request that unloads it. asked is set
-// once the request has been handled.
+// its close key (the click comes later, from the event loop), its close box
+// (the window system's request, which Qt drops for a window the modal one
+// blocks) or a queued close(); or makes another window's request that
+// unloads it. asked is set once the request has been handled.
 void askToClose(QWidget* w, const QString& way, const QString& key, const std::function<void()>& unload,
                 const std::shared_ptr<bool>& asked)
 {
@@ -89,6 +92,13 @@ void askToClose(QWidget* w, const QString& way, const QString& key, const std::f
         if (!a || !a->actionInterface()) return;
         QObject::connect(b, &QAbstractButton::clicked, b, [asked] { *asked = true; });
         a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        return;
+    }
+    if (way == "close box") {
+        test::windowManagerClose(w);
+        // The request reaches the window through the window system (and its
+        // manager) a moment later.
+        QTimer::singleShot(100, qApp, [asked] { *asked = true; });
         return;
     }
     if (way == "close") QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
@@ -333,6 +343,7 @@ private slots:
             if (!all[name].closeKey.isEmpty())
                 QTest::newRow(qPrintable(name + ", close key pressed")) << name << QStringLiteral("press");
             QTest::newRow(qPrintable(name + ", queued close")) << name << QStringLiteral("close");
+            QTest::newRow(qPrintable(name + ", close box")) << name << QStringLiteral("close box");
             if (all[name].unload)
                 QTest::newRow(qPrintable(name + ", unloaded by another window")) << name << QStringLiteral("unload");
         }

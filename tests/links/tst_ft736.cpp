@@ -625,8 +625,8 @@ private slots:
     }
 
     // The radio must be switched off first. Closed while in front the window
-    // just stays; the program's shut-down stops there, and the window comes
-    // to the front and says why.
+    // just stays; the program's shut-down stops there, the window comes to
+    // the front and says why, and so does the program's message.
     void closing()
     {
         Radio radio;
@@ -654,7 +654,11 @@ private slots:
                  QStringLiteral("Spegnere prima la radio con POWER: finché è accesa la finestra resta aperta"));
         QVERIFY(settings::get(QStringLiteral("FT736"), QStringLiteral("X")).isEmpty());
         QCOMPARE(radio.take(), QStringList());  // nothing sent
-        QVERIFY(seams.messages->shown.isEmpty());
+        // The program says which window keeps it open, and why.
+        QCOMPARE(seams.messages->texts(),
+                 QStringList{QStringLiteral("Vesk resta aperto: la finestra \"%1\" non si è chiusa.\nSpegnere prima la "
+                                            "radio con POWER: finché è accesa la finestra resta aperta")
+                                 .arg(w->windowTitle())});
 
         click(w->Accensione);
         QCOMPARE(radio.take(1), QStringList{kOff});

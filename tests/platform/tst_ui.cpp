@@ -4,13 +4,16 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ModalScope.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/RepaintPacer.h"
 #include "platform/ui/Triggers.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/RunningMessages.h"
 #include "support/TestMain.h"
+#include "support/TestUtil.h"
 #include "support/WindowKeys.h"
+#include "support/WindowSystem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,12 +25,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
@@ -604,7 +609,7 @@ private slots:
                                               << "Save Desktop";
         QTest::newRow("Alt held into a submenu") << "+utp-"
                                                  << "Tabella Prefissi";
-        QTest::newRow("Alt held in a menu without a bar") << "#+l-"
+        QTest::newRow("Alt held in a menu without a bar") << "+#l-"
                                                           << "Load Desktop";
     }
     void altHeldThroughMenus()
@@ -834,6 +839,126 @@ private slots:
         QVERIFY(!dialog.isVisible() && !inner.isVisible());
         QVERIFY(before.isVisible());
         QTRY_VERIFY(!before.isVisible());
+    }
+
+    // A modal window on the screen as the operator has it: above the window
+    // it belongs to, every other window blocked. A close box of a blocked
+    // window (which Qt drops) is held until the modal window closes, and then
+    // made; asked to run again while it runs, it only comes to the front. A
+    // window that was shown already is shown again, modal.
+    void modalWindowHoldsTheClosesItBlocks_data()
+    {
+        QTest::addColumn<bool>("shownBefore");
+        QTest::addColumn<bool>("active");  // the owner is the active window, or none is
+        QTest::newRow("new window") << false << true;
+        QTest::newRow("window shown already") << true << true;
+        QTest::newRow("no window active") << false << false;
+    }
+    void modalWindowHoldsTheClosesItBlocks()
+    {
+        QFETCH(bool, shownBefore);
+        QFETCH(bool, active);
+        Probe main(QStringLiteral("main")), owner(QStringLiteral("owner")), other(QStringLiteral("other")),
+            dialog(QStringLiteral("dialog"));
+        ui::setMainWindow(&main);
+        for (QWidget* w : {&main, &owner, &other}) w->show();
+        if (shownBefore) dialog.show();
+        if (active) test::activate(&owner);
+        else QApplication::setActiveWindow(nullptr);
+        QWidget* belongsTo = active ? &owner : &main;
+        struct {
+            bool modal = false, above = false, otherBlocked = false, otherUp = false, dialogUp = false;
+            int again = 0, returned = 0;
+        } seen;
+        const auto underTheDialog = [&] {
+            seen.modal = QApplication::activeModalWidget() == &dialog && dialog.isVisible();
+            seen.above = dialog.windowHandle()->transientParent() == belongsTo->windowHandle();
+            ui::showModal(&dialog);  // runs already: back at once
+            ++seen.again;
+            seen.dialogUp = dialog.isVisible();
+            test::windowManagerClose(&other);
+            QTimer::singleShot(50, &dialog, [&] {
+                seen.otherUp = other.isVisible();
+                test::windowManagerClose(&dialog);
+            });
+        };
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                QTimer::singleShot(0, &dialog, underTheDialog);
+                ui::showModal(&dialog);
+                ++seen.returned;
+            },
+            Qt::QueuedConnection);
+        QTRY_COMPARE(seen.returned, 1);
+        QVERIFY(seen.modal);
+        QVERIFY(seen.above);
+        QCOMPARE(seen.again, 1);
+        QVERIFY(seen.dialogUp);
+        QVERIFY2(seen.otherUp, "closed under the modal window");
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.windowModality(), Qt::NonModal);
+        QTRY_VERIFY2(!other.isVisible(), "its close box was lost");
+        QCOMPARE(closed, (QStringList{"dialog", "other"}));
+        QVERIFY(main.isVisible() && owner.isVisible());
+        ui::setMainWindow(nullptr);
+    }
+
+    // A message box belongs to the window that asks, else to the main
+    // window; a close box of a window it blocks is made once it is answered,
+    // by a button or by Escape.
+    void messageBoxHoldsTheClosesItBlocks_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("answered by a button") << true << false;
+        QTest::newRow("answered by Escape") << true << true;
+        QTest::newRow("no window active") << false << false;
+    }
+    void messageBoxHoldsTheClosesItBlocks()
+    {
+        QFETCH(bool, active);
+        QFETCH(bool, escape);
+        ui::setMessageService(nullptr);  // real boxes
+        Probe main(QStringLiteral("main")), owner(QStringLiteral("owner")), other(QStringLiteral("other"));
+        ui::setMainWindow(&main);
+        for (QWidget* w : {&main, &owner, &other}) w->show();
+        if (active) test::activate(&owner);
+        else QApplication::setActiveWindow(nullptr);
+        QPointer<QWidget> parent;
+        bool otherUp = false;
+        ui::Answer answer = ui::Answer::Ok;
+        int answered = 0;
+        const auto underTheBox = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            parent = box->parentWidget();
+            test::windowManagerClose(&other);
+            QTimer::singleShot(50, box, [&, box] {
+                otherUp = other.isVisible();
+                if (escape) {
+                    QApplication::setActiveWindow(box);
+                    test::windowKey(Qt::Key_Escape, QString());
+                } else {
+                    box->button(QMessageBox::Yes)->click();
+                }
+            });
+        };
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                QTimer::singleShot(0, &owner, underTheBox);
+                answer = ui::msgBox(QStringLiteral("Confermi ?"), ui::Buttons::YesNo);
+                ++answered;
+            },
+            Qt::QueuedConnection);
+        QTRY_COMPARE(answered, 1);
+        QCOMPARE(answer, escape ? ui::Answer::No : ui::Answer::Yes);
+        QCOMPARE(parent.data(), active ? &owner : &main);
+        QVERIFY2(otherUp, "closed under the message");
+        QTRY_VERIFY2(!other.isVisible(), "its close box was lost");
+        QCOMPARE(closed, QStringList{"other"});
+        ui::setMainWindow(nullptr);
     }
 
     // A handler connected guarded keeps its error: the reporter gets it once

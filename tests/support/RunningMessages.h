@@ -1,8 +1,9 @@
 #pragma once
 
-// Message boxes that stay up as real ones do: each runs an event loop of its
-// own until it is answered, so that what arrives meanwhile (a queued close,
-// an accessibility action, a timer) happens under it.
+// Message boxes that stay up as real ones do: each is a modal window on the
+// screen with an event loop of its own until it is answered, so that what
+// arrives meanwhile (a queued close, a close box, an accessibility action, a
+// timer) happens under it.
 
 #include "platform/ui/Messages.h"
 

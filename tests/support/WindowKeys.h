@@ -33,10 +33,12 @@ inline void windowKey(Qt::Key key, const QString& text, Qt::KeyboardModifiers mo
 }
 
 // A modifier key (Alt, Control, Shift) pressed or let go; `held` are the
-// modifiers down before it.
+// modifiers down before it. Let go while no window of the program has the
+// keys (a window that the keys before closed), it reaches none.
 inline void modifierKey(Qt::Key key, bool press, Qt::KeyboardModifiers held = Qt::NoModifier)
 {
     QWindow* w = keyWindow();
+    if (!press && !w) return;
     QVERIFY2(w, "no window takes keys");
     QTest::simulateEvent(w, press, key, held, QString(), false);
 }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 
 namespace vesk::ui {
@@ -40,8 +41,8 @@ QMessageBox::Icon qtIcon(Icon i)
 
 Answer realBox(const QString& text, Buttons buttons, Icon icon, const QString& title)
 {
-    // Centred over the window that asks, in front of it.
-    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    // Centred over the window that asks, and kept in front of it.
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, modalOwner(nullptr));
     // Wide enough for its title beside the window manager's buttons.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title);
@@ -115,6 +116,15 @@ QStringList ScriptedMessages::texts() const
 
 void showModal(QWidget* window)
 {
+    if (!window) return;
+    // Asked again while it runs (a timer, an accessibility action): it comes
+    // to the front, and the call that runs it goes on waiting for it.
+    if (runsModally(window)) {
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    QWidget* owner = modalOwner(window);
     const ModalScope running(window);
     const db::ReadPause pause;
     if (modalHandler) {
@@ -122,11 +132,25 @@ void showModal(QWidget* window)
         return;
     }
     QPointer<QWidget> w(window);
+    // Modality takes hold as a window is shown: one on the screen already
+    // is shown again.
+    if (window->isVisible()) window->hide();
     window->setWindowModality(Qt::ApplicationModal);
+    // A window of its own stays above the window it belongs to.
+    QPointer<QWindow> before;
+    const bool owned = owner && !window->parentWidget();
+    if (owned) {
+        window->createWinId();
+        before = window->windowHandle()->transientParent();
+        window->windowHandle()->setTransientParent(owner->windowHandle());
+    }
     window->show();
     QEventLoop loop;
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
     while (w && w->isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    if (!w) return;
+    w->setWindowModality(Qt::NonModal);
+    if (owned && w->windowHandle()) w->windowHandle()->setTransientParent(before);
 }
 
 void setModalHandler(std::function<void(QWidget*)> handler) { modalHandler = std::move(handler); }

@@ -56,8 +56,10 @@ public:
     QList<Shown> shown;
 };
 
-// Runs a window modally: returns when it has closed. Tests install a handler
-// that works the window instead of an event loop.
+// Runs a window modally, kept above the window it belongs to: returns when it
+// has closed. A window on the screen already is shown again, modal; one that
+// runs modally already comes to the front, and the call returns at once.
+// Tests install a handler that works the window instead of an event loop.
 void showModal(QWidget* window);
 void setModalHandler(std::function<void(QWidget*)> handler);
 

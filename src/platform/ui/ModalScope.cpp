@@ -1,10 +1,14 @@
 #include "platform/ui/ModalScope.h"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qwindow_p.h>
+#include <qpa/qwindowsysteminterface_p.h>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <list>
 
 namespace vesk::ui {
@@ -80,6 +84,17 @@ private:
     std::list<Level>::iterator level_;
 };
 
+void wait(QWidget* w, bool close, bool remove)
+{
+    for (Waiting& entry : waiting)
+        if (entry.window == w) {
+            entry.close |= close;
+            entry.remove |= remove;
+            return;
+        }
+    waiting.append({w, close, remove});
+}
+
 // Sees every close and deferred delete before the window and the window
 // registry do.
 class Holder : public QObject {
@@ -94,16 +109,42 @@ protected:
         auto* w = static_cast<QWidget*>(watched);
         if (!held(w, close)) return false;
         event->ignore();
-        for (Waiting& entry : waiting)
-            if (entry.window == w) {
-                entry.close |= close;
-                entry.remove |= remove;
-                return true;
-            }
-        waiting.append({w, close, remove});
+        wait(w, close, remove);
         return true;
     }
 };
+
+// Sees each close the window system asks for (a close box, the window
+// manager's close) before Qt does. Qt drops one for a window that a modal
+// window blocks: that close waits here for the message or dialog to end, or,
+// for a window shown since it began, is made at once.
+class CloseRequests : public QWindowSystemEventHandler {
+public:
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override
+    {
+        if (event->type == QWindowSystemInterfacePrivate::Close)
+            if (QWindow* window = static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(event)->window)
+                if (QWindowPrivate::get(window)->inClose == false &&
+                    QGuiApplicationPrivate::instance()->isWindowBlocked(window))
+                    blocked(window);
+        return QWindowSystemEventHandler::sendEvent(event);
+    }
+
+private:
+    static void blocked(const QWindow* window)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowHandle() != window) continue;
+            if (held(w, true)) wait(w, true, false);
+            else QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+            return;
+        }
+    }
+};
+
+QPointer<QWidget> mainWindow;
+
+bool onScreen(const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); }
 
 }  // namespace
 
@@ -115,6 +156,8 @@ ModalScope::ModalScope(const QWidget* modal)
         if (!holder) {
             holder = new Holder(app);
             app->installEventFilter(holder);
+            static CloseRequests requests;
+            QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&requests);
         }
         // A message box has no handler of ours: its answer closes it.
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -130,6 +173,32 @@ ModalScope::~ModalScope()
     while (!level->running) --level;
     level->running = false;
     new LevelEnd(level);
+}
+
+void setMainWindow(QWidget* window) { mainWindow = window; }
+
+QWidget* modalOwner(const QWidget* modal)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow(), mainWindow.data()}) {
+        QWidget* window = w ? w->window() : nullptr;
+        if (window != modal && onScreen(window)) return window;
+    }
+    return nullptr;
+}
+
+bool runsModally(const QWidget* w)
+{
+    for (const Level& l : levels)
+        if (l.running && l.modal == w) return true;
+    return false;
+}
+
+bool closeWaits(const QWidget* w)
+{
+    for (const Waiting& entry : waiting)
+        if (entry.window == w && entry.close) return true;
+    return false;
 }
 
 }  // namespace vesk::ui

@@ -10,7 +10,9 @@ namespace vesk::ui {
 // is refused for now, and a deferred delete of it held back; both are made
 // once that handler has returned, so that no window is closed or deleted
 // under a handler of its own. The modal window itself, and windows opened
-// while it runs, close at once.
+// while it runs, close at once. A close that the window system asks for a
+// window the modal window blocks (its close box), which Qt would drop, is
+// held back the same way: no close is lost.
 class ModalScope {
 public:
     // modal: the window run modally, nullptr for a message box.
@@ -19,5 +21,20 @@ public:
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
 };
+
+// The program's main window: a message or modal window opened while no
+// window of the program is active belongs to it.
+void setMainWindow(QWidget* window);
+
+// The window a message or modal window belongs to, and stays above: the
+// modal window up, else the active window, else the main window; nullptr
+// when none is on the screen.
+QWidget* modalOwner(const QWidget* modal);
+
+// Whether w runs modally now: a dialog whose call waits for it to close.
+bool runsModally(const QWidget* w);
+
+// Whether a close of w waits for a message or dialog to end.
+bool closeWaits(const QWidget* w);
 
 }  // namespace vesk::ui

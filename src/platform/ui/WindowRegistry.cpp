@@ -1,5 +1,7 @@
 #include "platform/ui/WindowRegistry.h"
 
+#include "platform/ui/ModalScope.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QTimer>
@@ -9,6 +11,9 @@
 namespace vesk::ui {
 
 namespace {
+
+// Why a window refused its last close, as it said.
+const char* const kRefusal = "veskCloseRefusal";
 
 // Waits for the windows shown with a window to be exposed (or hidden, or
 // gone), then brings that window to the front.
@@ -194,14 +199,35 @@ QList<QWidget*> WindowRegistry::loaded() const
     return out;
 }
 
-bool WindowRegistry::closeAll(const QList<QWidget*>& except)
+bool WindowRegistry::closeAll(const QList<QWidget*>& except, QWidget** refused)
 {
     for (QWidget* w : loaded()) {
         if (except.contains(w)) continue;
         QPointer<QWidget> guard(w);
-        if (!w->close() && guard) return false;
+        w->setProperty(kRefusal, QVariant());
+        if (!w->close() && guard) {
+            if (refused) *refused = w;
+            return false;
+        }
     }
     return true;
+}
+
+void WindowRegistry::refuseClose(QCloseEvent* event, QWidget* w, const QString& why)
+{
+    event->ignore();
+    w->setProperty(kRefusal, why);
+}
+
+QString WindowRegistry::whyRefused(const QWidget* w)
+{
+    const QString said = w->property(kRefusal).toString();
+    if (!said.isEmpty()) return said;
+    if (closeWaits(w))
+        return QStringLiteral(
+            "Si chiuderà alla risposta al messaggio o alla chiusura della finestra "
+            "di dialogo aperta sopra di essa.");
+    return QStringLiteral("La finestra non ha accettato la chiusura.");
 }
 
 bool WindowRegistry::unload(QWidget* w)

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <functional>
 
+class QCloseEvent;
+
 namespace vesk::ui {
 
 // Knows every kind of window by name and the windows loaded, in load order.
@@ -58,11 +60,17 @@ public:
     QList<QWidget*> loaded() const;
 
     // Closes the loaded windows in load order, except those given; stops and
-    // returns false at the first that refuses.
-    bool closeAll(const QList<QWidget*>& except = {});
+    // returns false at the first that refuses, given in refused.
+    bool closeAll(const QList<QWidget*>& except = {}, QWidget** refused = nullptr);
     // Closes w and deletes it now, so that the next window of its kind loads
     // anew; false, and w kept, when it refuses or its close has to wait.
     bool unload(QWidget* w);
+
+    // A window that refuses its close says why, for the one who asked
+    // (the program's end tells the operator).
+    static void refuseClose(QCloseEvent* event, QWidget* w, const QString& why);
+    // Why w refused its last close: what it said, or why its close waits.
+    static QString whyRefused(const QWidget* w);
 
     // Forgets every kind and closes every window (tests).
     void reset();

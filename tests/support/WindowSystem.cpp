@@ -1,0 +1,85 @@
+#include "support/WindowSystem.h"
+
+#include <qpa/qwindowsysteminterface.h>
+#include <xcb/xcb.h>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+namespace vesk::test {
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    const auto cookie = xcb_intern_atom(c, false, uint16_t(qstrlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return a;
+}
+
+// Whether a window manager that follows the desktop conventions runs.
+bool windowManagerRuns(xcb_connection_t* c, xcb_window_t root)
+{
+    const auto cookie = xcb_get_property(c, false, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    const bool runs = reply && xcb_get_property_value_length(reply) == 4;
+    free(reply);
+    return runs;
+}
+
+// Waits, two seconds at most, for the window manager to manage the window
+// (it sets WM_STATE then): a close box is there to press only from then on,
+// and a request for a window it does not manage yet is ignored.
+void awaitManaged(xcb_connection_t* c, xcb_window_t window)
+{
+    const xcb_atom_t state = atom(c, "WM_STATE");
+    for (int i = 0; i < 400; ++i) {
+        const auto cookie = xcb_get_property(c, false, window, state, state, 0, 1);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+        const bool managed = reply && reply->type == state;
+        free(reply);
+        if (managed) return;
+        QThread::msleep(5);
+    }
+}
+
+}  // namespace
+
+void windowManagerClose(const QWidget* w)
+{
+    QWindow* window = w ? w->windowHandle() : nullptr;
+    if (!window) return;
+    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                    : nullptr;
+    if (!x11 || !x11->connection()) {
+        QWindowSystemInterface::handleCloseEvent(window);
+        return;
+    }
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = xcb_window_t(window->winId());
+    if (windowManagerRuns(c, root)) {
+        awaitManaged(c, ev.window);
+        ev.type = atom(c, "_NET_CLOSE_WINDOW");
+        ev.data.data32[0] = XCB_CURRENT_TIME;
+        ev.data.data32[1] = 2;  // asked by the user's own tool
+        xcb_send_event(c, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&ev));
+    } else {
+        ev.type = atom(c, "WM_PROTOCOLS");
+        ev.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
+        ev.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, false, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    }
+    xcb_flush(c);
+}
+
+}  // namespace vesk::test
