@@ -428,6 +428,7 @@ void CompactionFiles::remove(const QString& path)
 {
     if (!QFileInfo::exists(path)) throw fileNotFound();
     if (!QFile::remove(path)) throw fileAccess();
+    db::Database::removeLeftovers(path, true);
 }
 
 void CompactionFiles::rename(const QString& from, const QString& to, bool replace)
@@ -529,7 +530,7 @@ void compactFiles(const QString& folder, CompactionFiles& files, const std::func
         if (closeLog) closeLog();
         files.rename(mdb, names.bak, true);
     } catch (const db::DbError& e) {
-        if (QFileInfo::exists(mdb)) QFile::remove(fresh);
+        if (QFileInfo::exists(mdb)) db::Database::removeLeftovers(fresh);
         throw NotCompacted(e);
     }
     // From here on the folder must not be left without its database.

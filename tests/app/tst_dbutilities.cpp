@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 #include <functional>
 
@@ -737,6 +738,7 @@ private slots:
         QTest::addColumn<QString>("reason");  // the message's second line, %1 the new file
         const QString full = file::failureText(file::Failure::DiskFull, "%1");
         QTest::newRow("small disk filled up") << "filled disk" << full;
+        QTest::newRow("small disk filled part way, large log") << "filled part way" << full;
         QTest::newRow("disk refusing every write") << "full" << full;
         QTest::newRow("disk failing") << "io" << file::failureText(file::Failure::IoError, "%1");
         QTest::newRow("stale new file that cannot be removed") << "remove:VESKNEW.MDB"
@@ -753,7 +755,14 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(QString, reason);
         std::unique_ptr<test::SmallDisk> disk;
-        if (cause == "filled disk") {
+        if (cause == "filled disk" || cause == "filled part way") {
+            // A log whose copy outgrows SQLite's page cache: the copy spills
+            // pages to its file, which takes a journal then.
+            if (cause == "filled part way")
+                exec(
+                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                   "INSERT INTO Log (QsoNr, DataQso, Call, Banda, Note) SELECT 1000 + i, "
+                                   "'2024-01-01 10:00:00', 'IK' || i, '  2 m', printf('%0300d', i) FROM n"));
             // Room for the log, its backup and a compacted copy.
             disk = std::make_unique<test::SmallDisk>(3 * int(QFileInfo(folder->dbPath()).size() >> 20) + 3);
             if (!disk->mounted()) QSKIP("no right to mount a small disk");
@@ -768,12 +777,14 @@ private slots:
         if (cause == "backup folder") QVERIFY(QDir().mkpath(bak + "/inside"));
         else CompattaDatabase();  // a backup that must stay as it is
         exec(QStringLiteral("DELETE FROM Log WHERE QsoNr = 5"));
+        const QStringList filesBefore = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         if (cause == "remove:VESKNEW.MDB") test::writeFile(fresh, "left by a failed compaction");
         const QByteArray logBytes = test::readAll(log), bakBytes = test::readAll(bak);
         const QStringList before = everything();
         messages->shown.clear();
         FailingFiles files;
         if (cause == "filled disk") disk->fill();
+        else if (cause == "filled part way") disk->fill(1 << 20);
         else if (cause == "full") test::FaultyDisk::set(test::FaultyDisk::Full);
         else if (cause == "io") test::FaultyDisk::set(test::FaultyDisk::IoError);
         else if (cause != "backup folder") files.failStep = cause;
@@ -787,6 +798,10 @@ private slots:
                      ui::Buttons::Ok, ui::Icon::Exclamation, "Compact Database");
         QCOMPARE(ended, 0);
         QVERIFY(!QFile::exists(fresh));
+        // Nothing of the new file is left beside the log: not its journal either.
+        QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)
+                     .filter(QRegularExpression("^(?!filler$)")),
+                 filesBefore);
         QCOMPARE(test::readAll(log), logBytes);
         QCOMPARE(test::readAll(bak), bakBytes);
         QVERIFY(MainDatabase && !MainDatabase->isSuspended());

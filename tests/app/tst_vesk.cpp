@@ -352,6 +352,9 @@ private slots:
         QVERIFY(!w->close());
         QCOMPARE(closedOrder, QStringList{kinds::Hrd});
         QVERIFY(w->isVisible());
+        // The operator is told which window keeps the program open.
+        QCOMPARE(messages->texts(), QStringList{"Vesk resta aperto: la finestra \"FT736\" non si è chiusa.\nLa "
+                                                "finestra non ha accettato la chiusura."});
         QVERIFY(MainDatabase);  // still running
         QVERIFY(FT736Open && LogOpen && !HrdOpen);
         ft->refuse = false;

@@ -134,6 +134,8 @@ private slots:
     void init()
     {
         seams.install(test::Seams::Options(test::TempProgramFolder::Starter, seedStation, kNow));
+        // What the window writes (EDI files) goes to the test's own folder.
+        ProgramFolder = seams.folder->path();
         registerContest(ui::Registry::instance());
     }
     void cleanup()

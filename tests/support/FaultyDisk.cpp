@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 
 namespace vesk::test {
@@ -199,7 +200,7 @@ SmallDisk::~SmallDisk()
     if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
 }
 
-void SmallDisk::fill()
+void SmallDisk::fill(qint64 leave)
 {
     const int fd = ::open(QFile::encodeName(QDir(path()).filePath(QStringLiteral("filler"))).constData(),
                           O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -208,6 +209,10 @@ void SmallDisk::fill()
     for (size_t size : {sizeof block, size_t(4096), size_t(1)})
         while (::write(fd, block, size) == ssize_t(size)) {
         }
+    if (leave > 0) {
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (::ftruncate(fd, std::max<off_t>(0, size - off_t(leave))) != 0) qWarning("filler not cut");
+    }
     ::close(fd);
 }
 

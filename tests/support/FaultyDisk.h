@@ -58,8 +58,8 @@ public:
     ~SmallDisk();
     bool mounted() const { return mounted_; }
     QString path() const { return dir_.path(); }
-    // Takes all the free space, or gives it back.
-    void fill();
+    // Takes the free space but for `leave` bytes, or gives it back.
+    void fill(qint64 leave = 0);
     void free();
     // Mounts the disk again read-only, or writable.
     bool setReadOnly(bool readOnly);

@@ -776,9 +776,15 @@ void Database::compactDatabase(const QString& src, const QString& dst)
     }
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) {
-        QFile::remove(dst);
+        removeLeftovers(dst);
         throw DbError::fromSqlite(rc, msg);
     }
+}
+
+void Database::removeLeftovers(const QString& path, bool keepFile)
+{
+    if (!keepFile) QFile::remove(path);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
 }
 
 void Database::compact(const QString& newPath, const QString& backupPath)
@@ -794,7 +800,7 @@ void Database::compact(const QString& newPath, const QString& backupPath)
         if (const int rc = syncFile(newPath); rc != SQLITE_OK)
             throw DbError::fromSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)));
     } catch (...) {
-        QFile::remove(newPath);
+        removeLeftovers(newPath);
         throw;
     }
     suspend();
