@@ -2,10 +2,9 @@
 // kind the subsystems register, the main window and the help viewer.
 #include "app/Registrations.h"
 #include "app/Vesk.h"
-#include "common/SharedState.h"
 #include "platform/help/Help.h"
-#include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/EveryWindow.h"
 #include "support/FieldNames.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
@@ -55,22 +54,8 @@ class TestAccessibility : public QObject {
     test::Seams seams;
 
 private slots:
-    void init()
-    {
-        seams.install({test::TempProgramFolder::Starter, seedLog});
-        registerAll();
-        ContestDate = QStringLiteral("04/05/2024");
-        ContestBanda = QStringLiteral("  2 m");
-        ContestNome = QStringLiteral("Marconi");
-        ContestLocator = QStringLiteral("JN61FW");
-        // Windows shown modally by their commands are shown here as they are.
-        ui::setModalHandler([](QWidget* w) { w->show(); });
-    }
-    void cleanup()
-    {
-        ui::setModalHandler({});
-        seams.remove();
-    }
+    void init() { test::installEveryWindow(seams, {test::TempProgramFolder::Starter, seedLog}); }
+    void cleanup() { test::removeEveryWindow(seams); }
 
     // Every kind of window: each focusable widget named, no two text entries
     // with one name, every grid's headers the headings shown.
@@ -94,15 +79,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, rowHeadingGrids);
         std::unique_ptr<Vesk> main;
-        QWidget* w = nullptr;
-        if (kind.isEmpty()) {
-            main = std::make_unique<Vesk>();
-            w = main.get();
-        } else {
-            w = ui::WindowRegistry::instance().createNew(kind);
-        }
+        QWidget* w = test::showWindowOf(kind, main);
         QVERIFY(w);
-        w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         prepare(kind, w);
         test::verifyWhatAReaderHears(w, rowHeadingGrids);

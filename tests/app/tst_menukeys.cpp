@@ -2,12 +2,8 @@
 // through the window as real ones do: each item is picked whether Alt is let
 // go after the menu's key or held down through the item's, and the field that
 // had the keys takes none of them.
-#include "app/Registrations.h"
-#include "app/Vesk.h"
-#include "common/SharedState.h"
-#include "platform/ui/Messages.h"
 #include "platform/ui/WindowRegistry.h"
-#include "support/Seams.h"
+#include "support/EveryWindow.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
 #include "support/WindowKeys.h"
@@ -78,21 +74,8 @@ class TestMenuKeys : public QObject {
     test::Seams seams;
 
 private slots:
-    void init()
-    {
-        seams.install({test::TempProgramFolder::Starter, seedLog});
-        registerAll();
-        ContestDate = QStringLiteral("04/05/2024");
-        ContestBanda = QStringLiteral("  2 m");
-        ContestNome = QStringLiteral("Marconi");
-        ContestLocator = QStringLiteral("JN61FW");
-        ui::setModalHandler([](QWidget* w) { w->show(); });
-    }
-    void cleanup()
-    {
-        ui::setModalHandler({});
-        seams.remove();
-    }
+    void init() { test::installEveryWindow(seams, {test::TempProgramFolder::Starter, seedLog}); }
+    void cleanup() { test::removeEveryWindow(seams); }
 
     // Every window with a menu: the main window, the award windows, the
     // contest windows, the cluster and the chat, the square map.
@@ -122,15 +105,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, held);
         std::unique_ptr<Vesk> main;
-        QWidget* w = nullptr;
-        if (kind.isEmpty()) {
-            main = std::make_unique<Vesk>();
-            w = main.get();
-        } else {
-            w = ui::WindowRegistry::instance().showNew(kind);
-        }
+        QWidget* w = test::showWindowOf(kind, main);
         QVERIFY(w);
-        w->show();
         test::activate(w);
         auto* bar = w->findChild<QMenuBar*>();
         QVERIFY(bar);

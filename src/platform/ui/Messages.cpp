@@ -136,6 +136,8 @@ void showModal(QWidget* window)
     // is shown again.
     if (window->isVisible()) window->hide();
     window->setWindowModality(Qt::ApplicationModal);
+    // Never left minimized, where the operator could not reach it.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     // A window of its own stays above the window it belongs to.
     QPointer<QWindow> before;
     const bool owned = owner && !window->parentWidget();

@@ -124,7 +124,8 @@ public:
     {
         if (event->type == QWindowSystemInterfacePrivate::Close)
             if (QWindow* window = static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(event)->window)
-                if (QWindowPrivate::get(window)->inClose == false &&
+                // A close the program makes itself (QWindow::close) goes through.
+                if (!QWindowPrivate::get(window)->inClose &&
                     QGuiApplicationPrivate::instance()->isWindowBlocked(window))
                     blocked(window);
         return QWindowSystemEventHandler::sendEvent(event);
