@@ -428,7 +428,7 @@ void CompactionFiles::remove(const QString& path)
 {
     if (!QFileInfo::exists(path)) throw fileNotFound();
     if (!QFile::remove(path)) throw fileAccess();
-    db::Database::removeLeftovers(path, true);
+    db::Database::removeLeftovers(path);
 }
 
 void CompactionFiles::rename(const QString& from, const QString& to, bool replace)

@@ -67,7 +67,6 @@ public:
     }
     bool finished() const { return finished_; }
     QString failure() const { return failure_; }
-    int done() const { return next_; }
 
 private:
     void tick()
@@ -122,11 +121,8 @@ void pressMenuItem(QMainWindow* main, const QString& action)
         if (!title->menu()) continue;
         for (QAction* item : title->menu()->actions())
             if (item->objectName() == action) {
-                const auto letter = [](const QAction* a) {
-                    return QString(QChar(QKeySequence::mnemonic(a->text())[0].key())).toLower();
-                };
                 test::activate(main);
-                test::withAltHeld(letter(title) + letter(item));
+                test::withAltHeld(QString(test::accessLetter(title)) + test::accessLetter(item));
                 return;
             }
     }
@@ -284,7 +280,9 @@ private slots:
             const char* modalClass = modal == "picker"    ? "vesk::ContestSearch"
                                      : modal == "message" ? "QMessageBox"
                                                           : "vesk::User";
-            script.add(name + ", modal window up", modalIs(modalClass), [&, round, name] {
+            auto since = std::make_shared<QElapsedTimer>();
+            script.add(name + ", modal window up", modalIs(modalClass), [&, round, name, since] {
+                since->start();
                 // Above the window it belongs to.
                 const QWindow* owner = QApplication::activeModalWidget()->windowHandle()->transientParent();
                 if (!owner || !owner->isVisible()) faults << name + ": the modal window belongs to no window";
@@ -294,9 +292,6 @@ private slots:
                 closeBox(round % 2 ? contest() : windows().sharedIfLoaded(kinds::OldQso),
                          QStringLiteral("round %1").arg(round));
             });
-            auto since = std::make_shared<QElapsedTimer>();
-            script.add(
-                name + ", a moment under it", [] { return true; }, [since] { since->start(); });
             script.add(
                 name + ", ended", [since, delay] { return since->elapsed() >= delay; },
                 [&, end, modalClass, name] {

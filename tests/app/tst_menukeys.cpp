@@ -35,22 +35,16 @@ struct Item {
     QAction* action;
 };
 
-QChar accessLetter(const QAction* a)
-{
-    const QKeySequence key = QKeySequence::mnemonic(a->text());
-    return key.isEmpty() ? QChar() : QChar(key[0].key()).toLower();
-}
-
 // Every enabled item of the menus, each with a letter of its own in its menu.
 void collect(const QList<QAction*>& actions, const QString& letters, const QString& path, QList<Item>& out)
 {
     for (QAction* a : actions) {
         if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
-        const QChar letter = accessLetter(a);
+        const QChar letter = test::accessLetter(a);
         if (letter.isNull()) continue;
         int sharing = 0;
         for (const QAction* other : actions)
-            if (other->isVisible() && !other->isSeparator() && accessLetter(other) == letter) ++sharing;
+            if (other->isVisible() && !other->isSeparator() && test::accessLetter(other) == letter) ++sharing;
         if (sharing > 1) continue;
         const QString here = path.isEmpty() ? QString(a->text()).remove(u'&') : path + " > " + a->text().remove(u'&');
         if (a->menu()) collect(a->menu()->actions(), letters + letter, here, out);
@@ -124,16 +118,7 @@ private slots:
         const QString before = fieldText(field);
         for (const Item& item : items) {
             picked.clear();
-            const QStringList letters = item.letters.split(QString(), Qt::SkipEmptyParts);
-            test::modifierKey(Qt::Key_Alt, true);
-            for (int i = 0; i < letters.size(); ++i) {
-                const bool alt = held || i == 0;
-                if (i == 1 && !held) test::modifierKey(Qt::Key_Alt, false, Qt::AltModifier);
-                test::windowKey(Qt::Key(letters[i].toUpper()[0].unicode()), letters[i],
-                                alt ? Qt::AltModifier : Qt::NoModifier);
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-            }
-            if (held || letters.size() == 1) test::modifierKey(Qt::Key_Alt, false, Qt::AltModifier);
+            test::menuKeys(item.letters, held);
             QVERIFY2(picked == QList<QAction*>{item.action}, qPrintable(item.path + " by " + item.letters));
             QTRY_VERIFY2(!QApplication::activePopupWidget(), qPrintable(item.path));
             QCOMPARE(fieldText(field), before);

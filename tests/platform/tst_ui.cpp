@@ -867,7 +867,7 @@ private slots:
         else QApplication::setActiveWindow(nullptr);
         QWidget* belongsTo = active ? &owner : &main;
         struct {
-            bool modal = false, above = false, otherBlocked = false, otherUp = false, dialogUp = false;
+            bool modal = false, above = false, otherUp = false, dialogUp = false;
             int again = 0, returned = 0;
         } seen;
         const auto underTheDialog = [&] {

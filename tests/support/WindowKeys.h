@@ -5,7 +5,9 @@
 // on to its widget after the shortcuts have had their turn. Tests that send a
 // key straight to a widget skip that path.
 
+#include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QMenu>
 #include <QWidget>
 #include <QWindow>
@@ -43,17 +45,30 @@ inline void modifierKey(Qt::Key key, bool press, Qt::KeyboardModifiers held = Qt
     QTest::simulateEvent(w, press, key, held, QString(), false);
 }
 
-// Alt held down through the keys (letters, as the keyboard types them): Alt
-// pressed, each key pressed and let go with Alt, then Alt let go.
-inline void withAltHeld(const QString& letters)
+// The letter of an item's or a menu's access key, lower case; none without one.
+inline QChar accessLetter(const QAction* a)
+{
+    const QKeySequence key = QKeySequence::mnemonic(a->text());
+    return key.isEmpty() ? QChar() : QChar(key[0].key()).toLower();
+}
+
+// The access keys of a menu and its items (letters, as the keyboard types
+// them): Alt pressed, the first letter typed with it; then, Alt held, the
+// others typed with Alt and Alt let go, or Alt let go and the others typed.
+inline void menuKeys(const QString& letters, bool held)
 {
     modifierKey(Qt::Key_Alt, true);
-    for (const QChar c : letters) {
-        const auto key = Qt::Key(c.toUpper().unicode());
-        windowKey(key, QString(c), Qt::AltModifier);
+    for (qsizetype i = 0; i < letters.size(); ++i) {
+        if (i == 1 && !held) modifierKey(Qt::Key_Alt, false, Qt::AltModifier);
+        const bool alt = held || i == 0;
+        windowKey(Qt::Key(letters[i].toUpper().unicode()), QString(letters[i]), alt ? Qt::AltModifier : Qt::NoModifier);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
-    modifierKey(Qt::Key_Alt, false, Qt::AltModifier);
+    if (held || letters.size() == 1) modifierKey(Qt::Key_Alt, false, Qt::AltModifier);
 }
+
+// Alt held down through the keys: Alt pressed, each key pressed and let go
+// with Alt, then Alt let go.
+inline void withAltHeld(const QString& letters) { menuKeys(letters, true); }
 
 }  // namespace vesk::test

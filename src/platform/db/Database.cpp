@@ -781,10 +781,9 @@ void Database::compactDatabase(const QString& src, const QString& dst)
     }
 }
 
-void Database::removeLeftovers(const QString& path, bool keepFile)
+void Database::removeLeftovers(const QString& path)
 {
-    if (!keepFile) QFile::remove(path);
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
 }
 
 void Database::compact(const QString& newPath, const QString& backupPath)

@@ -100,10 +100,9 @@ public:
     // Compacted copy of a database file, synced to the disk (3204 when dst
     // exists). On failure no dst is left.
     static void compactDatabase(const QString& src, const QString& dst);
-    // Removes what SQLite leaves beside a database file it was writing (its
-    // journal); with the file itself unless keepFile. For a file no
-    // connection has open.
-    static void removeLeftovers(const QString& path, bool keepFile = false);
+    // Removes a database file that no connection has open, with what SQLite
+    // leaves beside a file it was writing (its journal).
+    static void removeLeftovers(const QString& path);
 
     // Closes the connection; record sets still open become invalid (3420).
     void close();

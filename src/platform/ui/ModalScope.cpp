@@ -84,17 +84,6 @@ private:
     std::list<Level>::iterator level_;
 };
 
-void wait(QWidget* w, bool close, bool remove)
-{
-    for (Waiting& entry : waiting)
-        if (entry.window == w) {
-            entry.close |= close;
-            entry.remove |= remove;
-            return;
-        }
-    waiting.append({w, close, remove});
-}
-
 // Sees every close and deferred delete before the window and the window
 // registry do.
 class Holder : public QObject {
@@ -109,15 +98,22 @@ protected:
         auto* w = static_cast<QWidget*>(watched);
         if (!held(w, close)) return false;
         event->ignore();
-        wait(w, close, remove);
+        for (Waiting& entry : waiting)
+            if (entry.window == w) {
+                entry.close |= close;
+                entry.remove |= remove;
+                return true;
+            }
+        waiting.append({w, close, remove});
         return true;
     }
 };
 
 // Sees each close the window system asks for (a close box, the window
 // manager's close) before Qt does. Qt drops one for a window that a modal
-// window blocks: that close waits here for the message or dialog to end, or,
-// for a window shown since it began, is made at once.
+// window blocks: it is asked again as the program's own close, which the
+// holder keeps waiting for the message or dialog to end, or lets through for
+// a window shown since it began.
 class CloseRequests : public QWindowSystemEventHandler {
 public:
     bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override
@@ -134,12 +130,8 @@ public:
 private:
     static void blocked(const QWindow* window)
     {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->windowHandle() != window) continue;
-            if (held(w, true)) wait(w, true, false);
-            else QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
-            return;
-        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window) QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
     }
 };
 
