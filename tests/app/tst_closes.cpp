@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 
 using namespace vesk;
 
@@ -283,9 +284,14 @@ private slots:
             auto since = std::make_shared<QElapsedTimer>();
             script.add(name + ", modal window up", modalIs(modalClass), [&, round, name, since] {
                 since->start();
-                // Above the window it belongs to.
-                const QWindow* owner = QApplication::activeModalWidget()->windowHandle()->transientParent();
-                if (!owner || !owner->isVisible()) faults << name + ": the modal window belongs to no window";
+                // Above the window it belongs to, for the window manager too.
+                QWidget* m = QApplication::activeModalWidget();
+                const WId owner = test::transientFor(m);
+                const QWidgetList shown = QApplication::topLevelWidgets();
+                if (!owner || std::none_of(shown.begin(), shown.end(), [&](const QWidget* t) {
+                        return t != m && t->isVisible() && t->internalWinId() == owner;
+                    }))
+                    faults << name + ": the modal window belongs to no window";
                 // The close boxes of windows it blocks: the log window, and
                 // the contest window or the old QSOs.
                 closeBox(LogWindow.data(), QStringLiteral("round %1").arg(round));

@@ -47,20 +47,41 @@ void awaitManaged(xcb_connection_t* c, xcb_window_t window)
     }
 }
 
+// The X11 connection, when the program runs on one.
+xcb_connection_t* x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 }  // namespace
+
+WId transientFor(const QWidget* w)
+{
+    QWindow* window = w ? w->windowHandle() : nullptr;
+    if (!window) return 0;
+    xcb_connection_t* c = x11Connection();
+    if (!c) return window->transientParent() ? window->transientParent()->winId() : 0;
+    const auto cookie =
+        xcb_get_property(c, false, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    WId owner = 0;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+        owner = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    free(reply);
+    return owner;
+}
 
 void windowManagerClose(const QWidget* w)
 {
     QWindow* window = w ? w->windowHandle() : nullptr;
     if (!window) return;
-    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
-                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                    : nullptr;
-    if (!x11 || !x11->connection()) {
+    xcb_connection_t* c = x11Connection();
+    if (!c) {
         QWindowSystemInterface::handleCloseEvent(window);
         return;
     }
-    xcb_connection_t* c = x11->connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_client_message_event_t ev = {};
     ev.response_type = XCB_CLIENT_MESSAGE;

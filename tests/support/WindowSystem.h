@@ -3,7 +3,7 @@
 // What the window system asks of the program's windows, as a window manager
 // asks it: here a close, as from a window's close box.
 
-class QWidget;
+#include <QWidget>
 
 namespace vesk::test {
 
@@ -14,5 +14,10 @@ namespace vesk::test {
 // no window manager the window is sent that itself; elsewhere (offscreen) the
 // request is given to Qt where the platform plugin would give it.
 void windowManagerClose(const QWidget* w);
+
+// The window that the window manager keeps w above, as the window system
+// names it (WM_TRANSIENT_FOR on X11, Qt's transient parent elsewhere); 0 for
+// none.
+WId transientFor(const QWidget* w);
 
 }  // namespace vesk::test

@@ -138,12 +138,14 @@ void showModal(QWidget* window)
     window->setWindowModality(Qt::ApplicationModal);
     // Never left minimized, where the operator could not reach it.
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    // A window of its own stays above the window it belongs to.
-    QPointer<QWindow> before;
+    // A window of its own stays above the window it belongs to: the window
+    // manager keeps a dialog over the window it is transient for (a plain
+    // window it takes as transient for nothing).
+    const Qt::WindowFlags flags = window->windowFlags();
     const bool owned = owner && !window->parentWidget();
     if (owned) {
+        if (window->windowType() == Qt::Window) window->setWindowFlags((flags & ~Qt::WindowType_Mask) | Qt::Dialog);
         window->createWinId();
-        before = window->windowHandle()->transientParent();
         window->windowHandle()->setTransientParent(owner->windowHandle());
     }
     window->show();
@@ -152,7 +154,9 @@ void showModal(QWidget* window)
     while (w && w->isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
     if (!w) return;
     w->setWindowModality(Qt::NonModal);
-    if (owned && w->windowHandle()) w->windowHandle()->setTransientParent(before);
+    if (!owned) return;
+    if (w->windowFlags() != flags) w->setWindowFlags(flags);
+    if (w->windowHandle()) w->windowHandle()->setTransientParent(nullptr);
 }
 
 void setModalHandler(std::function<void(QWidget*)> handler) { modalHandler = std::move(handler); }
