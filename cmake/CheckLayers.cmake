@@ -8,6 +8,9 @@
 # SQLite itself, and the headers the database layer keeps to itself, are
 # for platform/db alone: the rest goes through Database, Recordset and
 # Statement.
+#
+# Qt's private headers (private/, qpa/) are for the tests alone: the
+# program keeps to Qt's public API.
 
 set(allowed_platform_db "platform/db")
 set(allowed_platform "platform")
@@ -39,6 +42,10 @@ foreach(f ${files})
     if(sqlite)
       string(APPEND errors "${f}: includes sqlite3.h, which only platform/db may use\n")
     endif()
+  endif()
+  file(STRINGS ${SRC}/${f} private REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Qt[A-Za-z]+/)?(private|qpa)/")
+  if(private)
+    string(APPEND errors "${f}: includes a private Qt header (${private}), which the program may not use\n")
   endif()
   file(STRINGS ${SRC}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})

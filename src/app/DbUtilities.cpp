@@ -427,8 +427,7 @@ void CompactionFiles::check(const QString& path)
 void CompactionFiles::remove(const QString& path)
 {
     if (!QFileInfo::exists(path)) throw fileNotFound();
-    if (!QFile::remove(path)) throw fileAccess();
-    db::Database::removeLeftovers(path);
+    if (!db::Database::removeWithJournal(path)) throw fileAccess();
 }
 
 void CompactionFiles::rename(const QString& from, const QString& to, bool replace)
@@ -530,7 +529,7 @@ void compactFiles(const QString& folder, CompactionFiles& files, const std::func
         if (closeLog) closeLog();
         files.rename(mdb, names.bak, true);
     } catch (const db::DbError& e) {
-        if (QFileInfo::exists(mdb)) db::Database::removeLeftovers(fresh);
+        if (QFileInfo::exists(mdb)) db::Database::removeWithJournal(fresh);
         throw NotCompacted(e);
     }
     // From here on the folder must not be left without its database.

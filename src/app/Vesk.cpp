@@ -134,7 +134,7 @@ bool Vesk::load(const QString& executableFolder)
     ProgramFolder = programFolderFor(executableFolder);
     if (!lockFolder()) return false;
     // Files of writes that a kill or a power cut stopped before their end.
-    file::removeLeftovers(ProgramFolder);
+    file::removeInterruptedWrites(ProgramFolder);
     const Repair repair = recoverInterruptedCompaction(ProgramFolder);
     if (repair.outcome == Repair::Failed) {
         folderLock_.reset();

@@ -304,12 +304,16 @@ void FillModi(ListRef list)
 {
     fillFrom(list, QStringLiteral("select Modo from Modi order by Codice"),
              [](db::Recordset& rs) { return text(rs, "Modo"); });
+    // A typed letter finds the first entry it begins, whatever the box shows.
+    if (QComboBox* combo = list.comboBox()) ui::typeAheadIgnoringBlanks(combo);
 }
 
 void FillPropagazione(ListRef list)
 {
     fillFrom(list, QStringLiteral("select Propagazione from Propagazione order by Codice"),
              [](db::Recordset& rs) { return text(rs, "Propagazione"); });
+    // A typed letter finds the first entry it begins, whatever the box shows.
+    if (QComboBox* combo = list.comboBox()) ui::typeAheadIgnoringBlanks(combo);
 }
 
 void FillNote(ListRef list, NoteList what, const QString& type)

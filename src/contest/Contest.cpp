@@ -514,8 +514,8 @@ void Contest::SearchContest()
     auto& windows = ui::WindowRegistry::instance();
     QPointer<ContestSearch> picker = qobject_cast<ContestSearch*>(windows.shared(kinds::ContestSearch));
     if (!picker) return;
-    ui::showModal(picker);
-    if (!picker) return;  // closed with its close box
+    // Asked again while it runs: the run under way takes the pick.
+    if (!ui::showModal(picker) || !picker) return;
     const int row = int(db::valOf(picker->property("Tag").toString()));
     QString dateText, band;
     if (row > 0) {

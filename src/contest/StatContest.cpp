@@ -54,7 +54,7 @@ void registerContestScoring()
 void showStatContest()
 {
     auto* w = qobject_cast<StatContest*>(ui::WindowRegistry::instance().shared(kStatContest));
-    if (!w) return;
+    if (!w || ui::frontIfRunning(w)) return;
     if (!w->hasQsos()) {
         w->close();
         return;

@@ -240,12 +240,13 @@ void ClusterWindow::commandItem(int i)
 
 void ClusterWindow::spotDialog()
 {
+    // Asked again while it is up: the spot under way goes on.
+    if (ui::frontIfRunning(spot_)) return;
     auto* dlg = new SpotDialog(this);
     dlg->setWindowFlag(Qt::Window);
     dlg->move(frameGeometry().topLeft() + QPoint(1, 1));
-    inDialog_ = true;
+    spot_ = dlg;
     ui::showModal(dlg);
-    inDialog_ = false;
     const QString tag = dlg->tag();
     delete dlg;
     if (tag != QLatin1String("CANCEL")) send(tag + QStringLiteral("\r\n"));
@@ -393,7 +394,7 @@ TNCtelnet::TNCtelnet(QWidget* parent)
     connect(tcp_, &link::Link::closed, this, [this] {
         closeRequested_ = true;
         QTimer::singleShot(0, this, [this] {
-            if (inDialog_) return;
+            if (spot_) return;
             close();
         });
     });

@@ -66,8 +66,8 @@ protected:
 
     QString section_;
     bool closeRequested_ = false;  // the node went away (maybe while a dialog was up)
-    bool inDialog_ = false;
-    bool followEnd_ = true;  // the received pane shows its last line
+    QPointer<QWidget> spot_;       // the spot dialog while it is up
+    bool followEnd_ = true;        // the received pane shows its last line
 
 private:
     void syncMarks();

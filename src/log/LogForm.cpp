@@ -304,7 +304,11 @@ void LogForm::buttonClick(const QString& key)
         if (ui->cmVista->isChecked()) ShowListView();
         else ShowFormView();
     } else if (key == QLatin1String("cmSearch")) {
-        if (ui->cmSearch->isChecked()) ApplyLogSearch();
+        // Pressed while the search dialog runs (for this log window or
+        // another): the dialog comes to the front, the key is as it was.
+        if (ui::frontIfRunning(ui::WindowRegistry::instance().sharedIfLoaded(kinds::LogSearch)))
+            ui->cmSearch->setChecked(!ui->cmSearch->isChecked());
+        else if (ui->cmSearch->isChecked()) ApplyLogSearch();
         else RemoveLogSearch();
     } else if (key == QLatin1String("cmClear")) {
         ClearQsoFields();
@@ -647,9 +651,9 @@ void LogForm::Query_Change()
 
 void LogForm::NotePicker()
 {
-    PickedNoteText = QString();
     QWidget* picker = ui::WindowRegistry::instance().shared(kinds::Help);
-    if (!picker) return;
+    if (!picker || ui::frontIfRunning(picker)) return;
+    PickedNoteText = QString();
     ui::showModal(picker);
     if (!PickedNoteText.isEmpty()) ui->Note->setPlainText(ui->Note->toPlainText() + PickedNoteText);
 }

@@ -272,8 +272,10 @@ void LogSearchDialog::provinceLeft()
 
 void LogSearchDialog::noteDblClick()
 {
+    QWidget* picker = ui::WindowRegistry::instance().shared(kinds::Help);
+    if (!picker || ui::frontIfRunning(picker)) return;
     PickedNoteText = QString();
-    ui::showModal(ui::WindowRegistry::instance().shared(kinds::Help));
+    ui::showModal(picker);
     if (!PickedNoteText.isEmpty()) ui->Note->setPlainText(ui->Note->toPlainText() + PickedNoteText);
 }
 

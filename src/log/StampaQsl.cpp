@@ -14,7 +14,8 @@
 
 namespace vesk {
 
-StampaQsl::StampaQsl(QWidget* parent) : QWidget(parent), ui(new Ui::StampaQsl)
+// Runs modally: a dialog from the start.
+StampaQsl::StampaQsl(QWidget* parent) : QWidget(parent, Qt::Dialog), ui(new Ui::StampaQsl)
 {
     ui->setupUi(this);
     ui->cmUpdate->setIcon(

@@ -266,8 +266,10 @@ void StatSel::countryLeft()
 
 void StatSel::noteDblClick()
 {
+    QWidget* picker = ui::WindowRegistry::instance().shared(kinds::Help);
+    if (!picker || ui::frontIfRunning(picker)) return;
     PickedNoteText = QString();
-    ui::showModal(ui::WindowRegistry::instance().shared(kinds::Help));
+    ui::showModal(picker);
     if (!PickedNoteText.isEmpty()) ui->Note->setText(ui->Note->text() + PickedNoteText);
 }
 
@@ -288,7 +290,8 @@ StatSelResult runStatSel(const QString& kind, bool showOrientation)
 {
     StatSelResult result;
     auto* dialog = qobject_cast<StatSel*>(ui::WindowRegistry::instance().shared(kinds::StatSel));
-    if (!dialog) return result;
+    // Asked again while it runs: the selection under way keeps its caller.
+    if (!dialog || ui::frontIfRunning(dialog)) return result;
     dialog->Tag = kind;
     dialog->ui->cmVerticale->setVisible(showOrientation);
     dialog->ui->cmOrizzontale->setVisible(showOrientation);

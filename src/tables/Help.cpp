@@ -15,7 +15,8 @@
 
 namespace vesk {
 
-Help::Help(QWidget* parent) : QWidget(parent), ui(new Ui::Help)
+// Runs modally: a dialog from the start.
+Help::Help(QWidget* parent) : QWidget(parent, Qt::Dialog), ui(new Ui::Help)
 {
     ui->setupUi(this);
     ui->LBTipoNote->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -51,8 +51,9 @@ bool prefixRowPresent(const PrefixRow& row)
 }
 
 TabellaPrefissi::TabellaPrefissi(QWidget* parent)
+    // The picker runs modally: a dialog from the start.
     : TableEditor({kDuplicate, QStringLiteral("Inserimento prefisso"), QStringLiteral("Aggiornamento prefisso")},
-                  parent),
+                  parent, pickers.prefixState == PickerState::Requested ? Qt::Dialog : Qt::Widget),
       ui(new Ui::TabellaPrefissi)
 {
     setObjectName(QStringLiteral("TabellaPrefissi"));
@@ -329,6 +330,8 @@ void TabellaPrefissi::refreshGrid()
 void showPrefixPicker()
 {
     auto& registry = ui::WindowRegistry::instance();
+    // Asked again while it runs: the pick goes to the one that asked first.
+    if (ui::frontIfRunning(registry.sharedIfLoaded(kinds::TabellaPrefissi))) return;
     if (QWidget* open = registry.sharedIfLoaded(kinds::TabellaPrefissi)) {
         auto* editor = qobject_cast<TabellaPrefissi*>(open);
         // Unloaded now, not by a later deferred delete: the next window must

@@ -40,7 +40,8 @@ bool plainKey(const QKeyEvent* event, int key)
 
 }  // namespace
 
-TableEditor::TableEditor(const Texts& texts, QWidget* parent) : QWidget(parent), texts_(texts)
+TableEditor::TableEditor(const Texts& texts, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), texts_(texts)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -27,7 +27,7 @@ public:
         QString insertTitle;  // "Inserimento prefisso"
         QString updateTitle;  // "Aggiornamento prefisso"
     };
-    TableEditor(const Texts& texts, QWidget* parent = nullptr);
+    TableEditor(const Texts& texts, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
     QToolBar* Toolbar1;
     QStatusBar* StatusBar1;

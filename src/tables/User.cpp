@@ -215,7 +215,8 @@ void SaveStation(const StationInput& in)
     ManagerListPath = path;
 }
 
-User::User(QWidget* parent) : QWidget(parent), ui(new Ui::User)
+// Runs modally: a dialog from the start.
+User::User(QWidget* parent) : QWidget(parent, Qt::Dialog), ui(new Ui::User)
 {
     ui->setupUi(this);
     DBGrid1 = ui->DBGrid1;

@@ -1,12 +1,15 @@
-// Every close happens. Pickers, message boxes and modal dialogs are opened
-// many times, from menus, from timers and from accessibility actions, and
-// closed by their close box, Escape, a button or a pick; while each is up the
-// close boxes of the windows it blocks are pressed, and those windows close
-// once it has. Then every window is closed, and the program ends: its main
-// window closed with a message up closes everything once it is answered. The
-// program's own message boxes and modal windows run here as they do for the
-// operator; under a window manager (test_under_wm) its close boxes are
-// pressed through it.
+// Closes under modal windows, as on every desktop. Pickers, message boxes and
+// modal dialogs are opened many times, from menus, from timers and from
+// accessibility actions, asked for again while they run, and ended by their
+// close box, Escape, a button or a pick. While each is up the close boxes of
+// the windows it blocks are pressed: those windows stay, then and after. A
+// close the program asks for meanwhile is made once the modal window has
+// ended; a second request leaves the modal window running, and the pick goes
+// to the first. At the end, with a message up, every close box does nothing;
+// once it is answered, the main window's closes them all and the program
+// ends. The program's own message boxes and modal windows run here as they do
+// for the operator; under a window manager (test_under_wm) its close boxes
+// are pressed through it.
 #include "app/Registrations.h"
 #include "app/Vesk.h"
 #include "common/SharedState.h"
@@ -24,6 +27,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -43,20 +47,25 @@ ui::WindowRegistry& windows() { return ui::WindowRegistry::instance(); }
 
 // Steps run one after another from a timer, in whatever event loop runs
 // (a modal window's too): each waits until it is ready, then acts from an
-// event of its own, so that an act that opens a modal window leaves the
-// steps going.
+// event of its own. The next step waits for the act to return, but after an
+// act that opens a modal window (added with opens()) the steps go on at once.
 class Script : public QObject {
 public:
     struct Step {
         QString what;
         std::function<bool()> ready;
         std::function<void()> act;
+        bool opens = false;
     };
 
     void add(
         const QString& what, std::function<bool()> ready, std::function<void()> act = [] {})
     {
         steps_.append({what, std::move(ready), std::move(act)});
+    }
+    void opens(const QString& what, std::function<bool()> ready, std::function<void()> act)
+    {
+        steps_.append({what, std::move(ready), std::move(act), true});
     }
     // Each step must be ready within this.
     void start(int stepLimitMs)
@@ -90,9 +99,11 @@ private:
         pending_ = true;
         QMetaObject::invokeMethod(
             this,
-            [this, act = step.act] {
-                pending_ = false;
+            [this, act = step.act, opens = step.opens] {
+                if (opens) pending_ = false;
                 act();
+                pending_ = false;
+                waiting_.restart();
             },
             Qt::QueuedConnection);
     }
@@ -177,7 +188,7 @@ private slots:
     }
     void cleanup() { seams.remove(); }
 
-    void everyCloseHappens()
+    void closesUnderModalWindows()
     {
         auto* main = new Vesk;
         main->setAttribute(Qt::WA_DeleteOnClose);
@@ -185,33 +196,37 @@ private slots:
         QVERIFY(main->load(seams.folder->path()));
         MainDatabase->execute(
             "INSERT INTO Contest (DataContest,Banda,Nome,Call,Locator) VALUES "
-            "('2024-05-04 00:00:00','  2 m','Marconi','IK2XYZ','JN45LL')",
+            "('2024-05-04 00:00:00','  2 m','Marconi','IK2XYZ','JN45LL'),"
+            "('2024-06-01 00:00:00',' 70cm','Field Day','IK2XYZ','JN45LL')",
             true);
         main->show();
         auto& registry = ui::Registry::instance();
         Script script;
         QRandomGenerator random(20261216);
 
-        // What was asked to close, by whom: each must close.
-        QList<QPair<QString, QPointer<QWidget>>> asked;
+        // The windows whose close box was pressed under a modal window: each
+        // must stay. The windows the program asked to close: each must close.
+        QList<QPair<QString, QPointer<QWidget>>> pressed, asked;
+        const auto allUp = [](const QList<QPair<QString, QPointer<QWidget>>>& list) {
+            QStringList gone;
+            for (const auto& p : list)
+                if (!p.second || !p.second->isVisible()) gone << p.first;
+            return gone;
+        };
         const auto allClosed = [&asked] {
             for (const auto& a : asked)
                 if (a.second && a.second->isVisible()) return false;
             return true;
         };
-        qsizetype roundBegins = 0;  // the first asked in this round
-        const auto closeBox = [&asked](QWidget* w, const QString& why) {
+        const auto closeBox = [&pressed](QWidget* w, const QString& why) {
             if (!w) return;
-            asked.append({w->objectName() + " (" + why + ")", w});
+            pressed.append({w->objectName() + " (" + why + ")", w});
             test::windowManagerClose(w);
         };
-        // What went wrong: a window closed under the modal one, a modal window
-        // of no window.
+        // What went wrong: a window closed by a close box under a modal one,
+        // a close asked by the program made under it, a modal window of no
+        // window, or ended by a second request, a pick gone astray.
         QStringList faults;
-        const auto checkStillUp = [&](const QString& when) {
-            for (qsizetype i = roundBegins; i < asked.size(); ++i)
-                if (!asked[i].second || !asked[i].second->isVisible()) faults << when + ": " + asked[i].first;
-        };
         const auto contest = [] { return loadedOf(kinds::Contest); };
         const auto modalIs = [](const char* className) {
             return [className] {
@@ -232,14 +247,18 @@ private slots:
             const QString end = endWays[(round / 9) % endWays.size()];
             const QString name = QStringLiteral("round %1: %2 from %3, ended by %4").arg(round).arg(modal, origin, end);
             const int delay = int(random.bounded(150));
+            const QString picks = round % 2 ? QStringLiteral("Field Day") : QStringLiteral("Marconi");
 
             // The windows the modal one will block: a log window, the old QSOs
-            // and a contest window.
+            // and a contest window, opened where the last round left none.
             script.add(
                 name + ", windows opened", [] { return !QApplication::activeModalWidget(); },
-                [&] {
-                    roundBegins = asked.size();
-                    registry.run("cmLog");
+                [&, name] {
+                    if (!mainGuard || !MainDatabase) {
+                        faults << name + ": the program has ended";
+                        return;
+                    }
+                    if (!LogWindow) registry.run("cmLog");
                     windows().showShared(kinds::OldQso);
                     if (!contest()) registry.run("cmContest");
                 });
@@ -248,33 +267,37 @@ private slots:
                        onScreen(contest());
             });
 
-            // The modal window, opened.
-            script.add(
-                name + ", opened", [] { return true; },
-                [&, origin, modal, delay] {
-                    std::function<void()> open;
-                    if (modal == "picker") {
-                        QWidget* c = contest();
-                        auto* search = c->findChild<QAction*>(QStringLiteral("cmSearch"));
-                        if (origin == "menu") {
-                            open = [c] {
-                                test::activate(c);
-                                test::windowKey(Qt::Key_F, QStringLiteral("\x06"), Qt::ControlModifier);
-                            };
-                        } else if (origin == "timer") {
-                            open = [search] { search->trigger(); };
-                        } else {
-                            open = [c, search] { accessiblePress(c->findChild<QToolBar*>()->widgetForAction(search)); };
-                        }
-                    } else if (modal == "message") {
-                        if (origin == "menu") open = [main] { pressMenuItem(main, "cmAzzeraLog"); };
-                        else if (origin == "timer") open = [] { ui::msgBox("Prova", ui::Buttons::YesNo); };
-                        else open = [main] { accessibleMenuPress(main, "cmAzzeraLog"); };
+            // The modal window, opened; asked for again while it runs.
+            const auto request = [&, modal](const QString& from) {
+                std::function<void()> open;
+                if (modal == "picker") {
+                    QWidget* c = contest();
+                    auto* search = c->findChild<QAction*>(QStringLiteral("cmSearch"));
+                    if (from == "menu") {
+                        open = [c] {
+                            test::activate(c);
+                            test::windowKey(Qt::Key_F, QStringLiteral("\x06"), Qt::ControlModifier);
+                        };
+                    } else if (from == "timer") {
+                        open = [search] { search->trigger(); };
                     } else {
-                        if (origin == "menu") open = [main] { pressMenuItem(main, "cmUtente"); };
-                        else if (origin == "timer") open = [&registry] { registry.run("cmUtente"); };
-                        else open = [main] { accessibleMenuPress(main, "cmUtente"); };
+                        open = [c, search] { accessiblePress(c->findChild<QToolBar*>()->widgetForAction(search)); };
                     }
+                } else if (modal == "message") {
+                    if (from == "menu") open = [main] { pressMenuItem(main, "cmAzzeraLog"); };
+                    else if (from == "timer") open = [] { ui::msgBox("Prova", ui::Buttons::YesNo); };
+                    else open = [main] { accessibleMenuPress(main, "cmAzzeraLog"); };
+                } else {
+                    if (from == "menu") open = [main] { pressMenuItem(main, "cmUtente"); };
+                    else if (from == "timer") open = [&registry] { registry.run("cmUtente"); };
+                    else open = [main] { accessibleMenuPress(main, "cmUtente"); };
+                }
+                return open;
+            };
+            script.opens(
+                name + ", opened", [] { return true; },
+                [&, origin, delay, request] {
+                    const auto open = request(origin);
                     if (origin == "timer") QTimer::singleShot(delay, qApp, open);
                     else open();
                 });
@@ -282,31 +305,57 @@ private slots:
                                      : modal == "message" ? "QMessageBox"
                                                           : "vesk::User";
             auto since = std::make_shared<QElapsedTimer>();
-            script.add(name + ", modal window up", modalIs(modalClass), [&, round, name, since] {
+            auto up = std::make_shared<QPointer<QWidget>>();
+            script.add(name + ", modal window up", modalIs(modalClass), [&, round, name, since, up] {
                 since->start();
-                // Above the window it belongs to, for the window manager too.
                 QWidget* m = QApplication::activeModalWidget();
+                *up = m;
+                // Above the window it belongs to, for the window manager too.
                 const WId owner = test::transientFor(m);
                 const QWidgetList shown = QApplication::topLevelWidgets();
                 if (!owner || std::none_of(shown.begin(), shown.end(), [&](const QWidget* t) {
                         return t != m && t->isVisible() && t->internalWinId() == owner;
                     }))
                     faults << name + ": the modal window belongs to no window";
-                // The close boxes of windows it blocks: the log window, and
-                // the contest window or the old QSOs.
-                closeBox(LogWindow.data(), QStringLiteral("round %1").arg(round));
-                closeBox(round % 2 ? contest() : windows().sharedIfLoaded(kinds::OldQso),
-                         QStringLiteral("round %1").arg(round));
+                // The close boxes of windows it blocks: the log window, the
+                // contest window or the old QSOs, now and then the main window.
+                const QString why = QStringLiteral("round %1").arg(round);
+                closeBox(LogWindow.data(), why);
+                closeBox(round % 2 ? contest() : windows().sharedIfLoaded(kinds::OldQso), why);
+                if (round % 5 == 0) closeBox(main, why);
+                // A close the program asks for waits for the modal window.
+                if (QWidget* old = windows().sharedIfLoaded(kinds::OldQso)) {
+                    pressed.removeIf([old](const auto& p) { return p.second == old; });
+                    asked.append({QStringLiteral("OldQso (%1)").arg(why), old});
+                    QMetaObject::invokeMethod(old, &QWidget::close, Qt::QueuedConnection);
+                }
             });
+            if (modal != "message")
+                script.add(
+                    name + ", asked for again", [] { return true; },
+                    [&, origin, request, up, name, modal, picks] {
+                        // The blocked window's key or command, as a timer or a
+                        // screen reader reaches it.
+                        request(origin == "timer" ? QStringLiteral("timer") : QStringLiteral("accessibility"))();
+                        if (QApplication::activeModalWidget() != up->data() || !onScreen(up->data()))
+                            faults << name + ": a second request ended it";
+                        // The picker's keys: the contest this round picks.
+                        if (modal == "picker" && up->data() && picks == QLatin1String("Field Day")) {
+                            test::activate(up->data());
+                            test::windowKey(Qt::Key_Down, QString());
+                        }
+                    });
             script.add(
                 name + ", ended", [since, delay] { return since->elapsed() >= delay; },
-                [&, end, modalClass, name] {
+                [&, end, modalClass, name, up] {
                     QWidget* m = QApplication::activeModalWidget();
-                    if (!m || !m->inherits(modalClass)) {
+                    if (!m || m != up->data() || !m->inherits(modalClass)) {
                         faults << name + ": the modal window went";
                         return;
                     }
-                    checkStillUp(name);
+                    for (const QString& gone : allUp(pressed)) faults << name + ": closed by its close box: " + gone;
+                    for (const QString& gone : allUp(asked.mid(asked.size() - 1)))
+                        faults << name + ": closed under the modal window: " + gone;
                     if (end == "close box") {
                         test::windowManagerClose(m);
                     } else if (end == "button") {
@@ -316,35 +365,49 @@ private slots:
                         test::windowKey(end == "Enter" ? Qt::Key_Return : Qt::Key_Escape, QString());
                     }
                 });
-            script.add(name + ", every close made", [&] { return !QApplication::activeModalWidget() && allClosed(); });
+            script.add(
+                name + ", the program's closes made", [&] { return !QApplication::activeModalWidget() && allClosed(); },
+                [&, name, modal, end, picks] {
+                    for (const QString& gone : allUp(pressed)) faults << name + ": closed by its close box: " + gone;
+                    if (modal == "picker" && end == "Enter") {
+                        auto* nome =
+                            contest() ? contest()->findChild<QLineEdit*>(QStringLiteral("NomeContest")) : nullptr;
+                        if (!nome || nome->text() != picks)
+                            faults << name + ": the contest shown is " + (nome ? nome->text() : QString("none"));
+                    }
+                });
         }
 
-        // The end: a message up, the close boxes of the main window and of
-        // every other window pressed; the answer closes them all.
-        script.add(
+        // The end: a message up, the close boxes of every window pressed,
+        // the main window's among them; none closes, then or once it is
+        // answered. The main window's close box then closes them all, and
+        // the program ends.
+        script.opens(
             "the end, message up", [] { return !QApplication::activeModalWidget(); },
             [] { ui::msgBox("Ultimo", ui::Buttons::YesNo); });
         script.add("the end, close boxes", modalIs("QMessageBox"), [&] {
-            roundBegins = asked.size();
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->isVisible() && w != QApplication::activeModalWidget()) closeBox(w, "the end");
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            test::activate(box);
+            test::windowKey(Qt::Key_Escape, QString());
         });
+        auto answered = std::make_shared<QElapsedTimer>();
         script.add(
-            "the end, under the message", [] { return true; },
+            "the end, answered", [] { return !QApplication::activeModalWidget(); }, [answered] { answered->start(); });
+        script.add(
+            "the end, still up", [answered] { return answered->elapsed() > 200; },
             [&] {
-                checkStillUp("the end");
-                QWidget* box = QApplication::activeModalWidget();
-                if (!box) return;
-                test::activate(box);
-                test::windowKey(Qt::Key_Escape, QString());
+                for (const QString& gone : allUp(pressed)) faults << "the end: closed by its close box: " + gone;
+                if (mainGuard) test::windowManagerClose(mainGuard);
             });
-        script.add("the end, every window closed", [&] { return allClosed() && !mainGuard; });
+        script.add("the end, every window closed", [&] { return !mainGuard; });
 
         script.start(10000);
         QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 600000);
-        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-        for (const auto& a : asked) QVERIFY2(!a.second || !a.second->isVisible(), qPrintable(a.first));
+        QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
         QVERIFY(!MainDatabase);
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + " still open"));

@@ -1,18 +1,21 @@
 // A window asked to close while a message or modal dialog of its own is up,
-// as its close box, the accessibility "press" of its close key or a queued
-// close asks it: the close waits for the answer, the answer still counts,
-// then the window closes, and the log is whole.
+// as the accessibility "press" of its close key, a queued close or another
+// window asks it: the close waits for the answer, the answer still counts,
+// then the window closes, and the log is whole. Its close box does nothing
+// while the message or dialog blocks it, nor after.
 #include "app/Registrations.h"
 #include "app/Vesk.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "contest/ContestKinds.h"
 #include "log/LogSearchDialog.h"
+#include "platform/ui/ModalScope.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
 #include "stats/Awards.h"
 #include "stats/StatSel.h"
 #include "support/RunningMessages.h"
+#include "support/RunningProgram.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
@@ -26,12 +29,13 @@
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 using namespace vesk;
 
 namespace {
 
-const char* const kFixture[] = {
+const QList<const char*> kFixture = {
     "INSERT INTO Log (DataQso,Call,Banda,Locator,Country,Modo,Prefisso,[Zona CQ],[Zona ITU],Continente) VALUES "
     "('2024-01-01 10:00:00','IK2AAA','  2 m','JN45LL','I','FM','IK2',15,28,'EU'),"
     "('2024-01-02 10:00:00','IK2BBB','  2 m','JN45MM','I','SSB','IK2',15,28,'EU')",
@@ -43,12 +47,7 @@ const char* const kFixture[] = {
 
 ui::WindowRegistry& windows() { return ui::WindowRegistry::instance(); }
 
-QWidget* loadedOf(const QString& kind)
-{
-    for (QWidget* w : windows().loaded())
-        if (windows().kindOf(w) == kind) return w;
-    return nullptr;
-}
+QWidget* loadedOf(const QString& kind) { return test::loadedOfKind(kind).value(0); }
 
 // The key an operator presses to close a window: a button, or the tool
 // button of an action, so named.
@@ -62,20 +61,8 @@ QAbstractButton* closeKey(QWidget* w, const QString& name)
     return nullptr;
 }
 
-// A command of a window: its button or action so named.
-void run(QWidget* w, const char* name)
-{
-    if (!w) QFAIL("no window");
-    else if (auto* b = w->findChild<QAbstractButton*>(QLatin1String(name))) b->click();
-    else if (auto* a = w->findChild<QAction*>(QLatin1String(name))) a->trigger();
-    else QFAIL(name);
-}
-
-void type(QWidget* w, const char* box, const QString& text)
-{
-    if (auto* e = w ? w->findChild<QLineEdit*>(QLatin1String(box)) : nullptr) e->setText(text);
-    else QFAIL(box);
-}
+void run(QWidget* w, const char* name) { test::runCommand(w, name); }
+void type(QWidget* w, const char* box, const QString& text) { test::typeInBox(w, box, text); }
 
 // Asks w to close as the operator's tools do: the accessibility "press" of
 // its close key (the click comes later, from the event loop), its close box
@@ -96,9 +83,7 @@ void askToClose(QWidget* w, const QString& way, const QString& key, const std::f
     }
     if (way == "close box") {
         test::windowManagerClose(w);
-        // The request reaches the window through the window system (and its
-        // manager) a moment later.
-        QTimer::singleShot(100, qApp, [asked] { *asked = true; });
+        *asked = true;
         return;
     }
     if (way == "close") QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
@@ -307,30 +292,12 @@ QHash<QString, Case> cases()
 class TestCloseUnderMessage : public QObject {
     Q_OBJECT
 
-    test::Seams seams;
-    std::unique_ptr<Vesk> mainWindow;
+    test::RunningProgram program;
+    test::Seams& seams = program.seams;
 
 private slots:
-    void init()
-    {
-        // The program as it runs: its main window holds the shared tables.
-        seams.install({test::TempProgramFolder::Starter, {}, {}, false});
-        registerAll();
-        mainWindow = std::make_unique<Vesk>();
-        QVERIFY(mainWindow->load(seams.folder->path()));
-        mainWindow->show();
-        for (const char* sql : kFixture) MainDatabase->execute(QLatin1String(sql), true);
-        // A telnet cluster without a node: the window opens and stays.
-        UserTable->moveFirst();
-        UserTable->edit();
-        UserTable->setValue(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:"));
-        UserTable->update();
-    }
-    void cleanup()
-    {
-        mainWindow.reset();
-        seams.remove();
-    }
+    void init() { program.start(kFixture); }
+    void cleanup() { program.stop(); }
 
     void closeWaitsForTheAnswer_data()
     {
@@ -361,10 +328,17 @@ private slots:
         bool modalCame = false;
         auto asked = std::make_shared<bool>(false);
         bool found = false, upWhenAnswered = false;
+        std::optional<bool> upAfter;  // a moment after the answer, for a close box
         const auto ask = [&] {
             target = c.window();
             found = target;
             askToClose(target, way, c.closeKey, c.unload, asked);
+            if (way != "close box") return;
+            QTimer::singleShot(150, &scope, [&] {
+                upAfter = target && target->isVisible();
+                // A modal window the message blocked ends by its close box now.
+                if (target && ui::runsModally(target)) test::windowManagerClose(target);
+            });
         };
         const auto answered = [&] {
             if (!*asked) return false;
@@ -398,7 +372,12 @@ private slots:
         QVERIFY2(found, "no window to close");
         QVERIFY2(*asked, "the close was not asked while the message was up");
         QVERIFY2(upWhenAnswered, "closed under its message");
-        QTRY_VERIFY2(!target || !target->isVisible(), "not closed after the answer");
+        if (way == "close box") {
+            QTRY_VERIFY(upAfter.has_value());
+            QVERIFY2(*upAfter, "closed by a close box pressed while it was blocked");
+        } else {
+            QTRY_VERIFY2(!target || !target->isVisible(), "not closed after the answer");
+        }
         QCOMPARE(fileValue(db, c.effectSql), c.expected);
         QCOMPARE(fileValue(db, "PRAGMA integrity_check"), QString("ok"));
     }

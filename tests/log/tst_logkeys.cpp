@@ -222,6 +222,43 @@ private slots:
         QCOMPARE(w->ui->QsoNr->text(), QString("5"));
     }
 
+    // A mode typed by its first letter is the first mode that begins with it,
+    // in an empty box or over the mode the band put there ("s" is SSB, not
+    // SSTV); the letter again at once, or more letters, find the others. The
+    // QSO is stored with the mode shown.
+    void modeByItsLetters_data()
+    {
+        QTest::addColumn<bool>("emptyBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("s over the band's SSB") << false << "s"
+                                               << "SSB";
+        QTest::newRow("s in an empty box") << true << "s"
+                                           << "SSB";
+        QTest::newRow("s twice at once") << false << "ss"
+                                         << "SSTV";
+        QTest::newRow("sst") << true << "sst"
+                             << "SSTV";
+        QTest::newRow("c") << false << "c"
+                           << "CW";
+    }
+    void modeByItsLetters()
+    {
+        QFETCH(bool, emptyBox);
+        QFETCH(QString, typed);
+        QFETCH(QString, mode);
+        LogForm* w = openLog();
+        typeNewQso(w);
+        QCOMPARE(w->ui->Modo->currentText(), QString("SSB"));  // the band's mode
+        if (emptyBox) w->ui->Modo->setCurrentIndex(-1);
+        w->ui->Modo->setFocus(Qt::TabFocusReason);
+        typeText(typed);
+        QCOMPARE(w->ui->Modo->currentText(), mode);
+        pressKeys(QKeySequence(Qt::CTRL | Qt::Key_I));
+        QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
+        QCOMPARE(MainDatabase->openSnapshot("SELECT Modo FROM Log WHERE QsoNr=5")->value(0).toString(), mode);
+    }
+
     // Alt, and Ctrl+Alt, with a letter, a digit or a sign type nothing into
     // a QSO on screen, whichever field has the keys: keys meant for a menu
     // the window has not leave the QSO as it was, and Ctrl+S then stores it

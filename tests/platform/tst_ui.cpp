@@ -37,6 +37,8 @@
 #include <QWindow>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 using namespace vesk;
@@ -48,14 +50,16 @@ QStringList closed;
 // A window that records its closing and may refuse it.
 class Probe : public QWidget {
 public:
-    explicit Probe(const QString& name) { setObjectName(name); }
+    explicit Probe(const QString& name, Qt::WindowFlags flags = {}) : QWidget(nullptr, flags) { setObjectName(name); }
     bool refuse = false;
+    std::function<void()> onClose;
 
 protected:
     void closeEvent(QCloseEvent* e) override
     {
         if (refuse) return e->ignore();
         closed << objectName();
+        if (onClose) onClose();
         e->accept();
     }
 };
@@ -701,8 +705,9 @@ private slots:
         QCOMPARE(list.currentItem()->text(), chosen.isEmpty() ? bands[0] : chosen);
     }
 
-    // A key repeated walks the entries that begin with it; the search starts
-    // anew after the keyboard interval.
+    // A first key finds the first entry it begins, whatever the box shows;
+    // the same key again at once walks on to the next, and after the
+    // keyboard interval a search starts anew.
     void typeAheadRepeatsAndRestarts()
     {
         const QStringList bands = {"160 m", " 20 m", "  6 m", "  2 m", " 23cm"};
@@ -721,6 +726,24 @@ private slots:
         QTest::qWait(QApplication::keyboardInputInterval() + 50);
         QTest::keyClick(&box, Qt::Key_6);
         QCOMPARE(box.currentIndex(), 2);
+
+        // Modes: "s" is SSB over any mode, "s" again at once SSTV, then SSB.
+        QComboBox modes;
+        modes.addItems({"SSB", "CW", "FM", "SSTV", "RTTY"});
+        ui::typeAheadIgnoringBlanks(&modes);
+        for (int shown : {-1, 0, 1, 3, 4}) {
+            modes.setCurrentIndex(shown);
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+            QTest::keyClick(&modes, Qt::Key_S);
+            QCOMPARE(modes.currentText(), QString("SSB"));
+        }
+        QTest::keyClick(&modes, Qt::Key_S);
+        QCOMPARE(modes.currentText(), QString("SSTV"));
+        QTest::keyClick(&modes, Qt::Key_S);
+        QCOMPARE(modes.currentText(), QString("SSB"));
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        QTest::keyClicks(&modes, "sst");
+        QCOMPARE(modes.currentText(), QString("SSTV"));
     }
 
     // ---- failures ----
@@ -842,11 +865,12 @@ private slots:
     }
 
     // A modal window on the screen as the operator has it: above the window
-    // it belongs to, every other window blocked. A close box of a blocked
-    // window (which Qt drops) is held until the modal window closes, and then
-    // made; asked to run again while it runs, it only comes to the front. A
-    // window that was shown already is shown again, modal.
-    void modalWindowHoldsTheClosesItBlocks_data()
+    // it belongs to, for the window manager too, every other window blocked.
+    // The close boxes of the windows it blocks do nothing, while it runs and
+    // after it has ended. Asked to run again while it runs, it only comes to
+    // the front; the first call runs it to its end. A window that was shown
+    // already is shown again, modal.
+    void modalWindowBlocksTheCloseBoxes_data()
     {
         QTest::addColumn<bool>("shownBefore");
         QTest::addColumn<bool>("active");  // the owner is the active window, or none is
@@ -854,60 +878,157 @@ private slots:
         QTest::newRow("window shown already") << true << true;
         QTest::newRow("no window active") << false << false;
     }
-    void modalWindowHoldsTheClosesItBlocks()
+    void modalWindowBlocksTheCloseBoxes()
     {
         QFETCH(bool, shownBefore);
         QFETCH(bool, active);
         Probe main(QStringLiteral("main")), owner(QStringLiteral("owner")), other(QStringLiteral("other")),
-            dialog(QStringLiteral("dialog"));
+            dialog(QStringLiteral("dialog"), Qt::Dialog);
         ui::setMainWindow(&main);
         for (QWidget* w : {&main, &owner, &other}) w->show();
         if (shownBefore) dialog.show();
+        for (QWidget* w : {&main, &owner, &other}) QVERIFY(QTest::qWaitForWindowExposed(w));
         if (active) test::activate(&owner);
         else QApplication::setActiveWindow(nullptr);
         QWidget* belongsTo = active ? &owner : &main;
         struct {
-            bool modal = false, above = false, otherUp = false, dialogUp = false;
-            int again = 0, returned = 0;
+            bool modal = false, again = true, dialogUp = false;
+            WId above = 0;
+            QStringList upAtItsEnd;
+            int returned = 0;
+            bool result = false;
         } seen;
+        dialog.onClose = [&] {
+            for (QWidget* w : {&main, &owner, &other})
+                if (w->isVisible()) seen.upAtItsEnd << w->objectName();
+        };
         const auto underTheDialog = [&] {
             seen.modal = QApplication::activeModalWidget() == &dialog && dialog.isVisible();
-            seen.above = dialog.windowHandle()->transientParent() == belongsTo->windowHandle();
-            ui::showModal(&dialog);  // runs already: back at once
-            ++seen.again;
+            seen.above = test::transientFor(&dialog);
+            seen.again = ui::showModal(&dialog);  // runs already: back at once
             seen.dialogUp = dialog.isVisible();
-            test::windowManagerClose(&other);
-            QTimer::singleShot(50, &dialog, [&] {
-                seen.otherUp = other.isVisible();
-                test::windowManagerClose(&dialog);
-            });
+            for (QWidget* w : {&other, &main, &owner}) test::windowManagerClose(w);
+            test::windowManagerClose(&dialog);
         };
         QMetaObject::invokeMethod(
             qApp,
             [&] {
                 QTimer::singleShot(0, &dialog, underTheDialog);
-                ui::showModal(&dialog);
+                seen.result = ui::showModal(&dialog);
                 ++seen.returned;
             },
             Qt::QueuedConnection);
         QTRY_COMPARE(seen.returned, 1);
+        QVERIFY(seen.result);
         QVERIFY(seen.modal);
-        QVERIFY(seen.above);
-        QCOMPARE(seen.again, 1);
+        QCOMPARE(seen.above, belongsTo->winId());
+        QVERIFY(!seen.again);
         QVERIFY(seen.dialogUp);
-        QVERIFY2(seen.otherUp, "closed under the modal window");
+        QCOMPARE(seen.upAtItsEnd, (QStringList{"main", "owner", "other"}));
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.windowModality(), Qt::NonModal);
-        QTRY_VERIFY2(!other.isVisible(), "its close box was lost");
-        QCOMPARE(closed, (QStringList{"dialog", "other"}));
-        QVERIFY(main.isVisible() && owner.isVisible());
+        // Nothing of the close boxes comes later either.
+        QTest::qWait(100);
+        QCOMPARE(closed, QStringList{"dialog"});
+        QVERIFY(main.isVisible() && owner.isVisible() && other.isVisible());
+        ui::setMainWindow(nullptr);
+    }
+
+    // A window keeps what it is across modal runs: its place and size, its
+    // type and flags, and in every run it is above the window it belongs to
+    // (for the window manager too, as a dialog). A run ended by hiding the
+    // window (a pick) keeps its native window too; one ended by its close box
+    // lets it go, as every close does in Qt, and the next run makes it anew
+    // in the same place. The window may be new, or on the screen already.
+    void modalRunsKeepTheWindow_data()
+    {
+        QTest::addColumn<bool>("shownBefore");
+        QTest::addColumn<bool>("closeBox");
+        QTest::addColumn<bool>("dialogType");
+        QTest::newRow("not shown yet, picks") << false << false << true;
+        QTest::newRow("shown already, picks") << true << false << true;
+        QTest::newRow("not shown yet, close box") << false << true << true;
+        QTest::newRow("shown already, close box") << true << true << true;
+        QTest::newRow("plain window, shown already, picks") << true << false << false;
+    }
+    void modalRunsKeepTheWindow()
+    {
+        QFETCH(bool, shownBefore);
+        QFETCH(bool, closeBox);
+        QFETCH(bool, dialogType);
+        Probe owner(QStringLiteral("owner")), dialog(QStringLiteral("dialog"), dialogType ? Qt::Dialog : Qt::Window);
+        ui::setMainWindow(&owner);
+        owner.setGeometry(40, 60, 400, 300);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        test::activate(&owner);
+        dialog.move(300, 250);
+        dialog.resize(320, 200);
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        struct Look {
+            QRect frame, geometry;
+            Qt::WindowFlags flags;
+            WId id;
+        };
+        const auto look = [&dialog] {
+            return Look{dialog.frameGeometry(), dialog.geometry(), dialog.windowFlags(), dialog.internalWinId()};
+        };
+        const auto same = [closeBox](const Look& a, const Look& b, bool shown) {
+            return a.frame == b.frame && a.geometry == b.geometry && a.flags == b.flags &&
+                   (closeBox && !shown ? a.id == 0 : a.id == b.id);
+        };
+        const auto text = [](const Look& l) {
+            return QStringLiteral("frame %1,%2 %3x%4, at %5,%6, flags %7, window %8")
+                .arg(l.frame.x())
+                .arg(l.frame.y())
+                .arg(l.frame.width())
+                .arg(l.frame.height())
+                .arg(l.geometry.x())
+                .arg(l.geometry.y())
+                .arg(int(l.flags), 0, 16)
+                .arg(l.id);
+        };
+        std::optional<Look> first;
+        if (shownBefore) {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QTest::qWait(100);  // framed by the window manager
+            first = look();
+        }
+        for (int run = 0; run < 4; ++run) {
+            WId above = 0;
+            QWindow* ownerInQt = nullptr;
+            std::optional<Look> during;
+            QTimer::singleShot(0, &dialog, [&] {
+                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                QTest::qWait(100);
+                ownerInQt = dialog.windowHandle()->transientParent();
+                if (dialogType) above = test::transientFor(&dialog);
+                during = look();
+                if (closeBox) test::windowManagerClose(&dialog);
+                else dialog.hide();
+            });
+            QVERIFY(ui::showModal(&dialog));
+            QCOMPARE(ownerInQt, owner.windowHandle());
+            if (dialogType) QCOMPARE(above, owner.winId());
+            QVERIFY(during && during->id);
+            if (!first) first = during;
+            // The close box lets the native window go: the next run has a new one.
+            if (closeBox) first->id = during->id;
+            QVERIFY2(same(*during, *first, true),
+                     qPrintable(QStringLiteral("run %1: %2; first %3").arg(run).arg(text(*during), text(*first))));
+            QVERIFY2(same(look(), *first, false),
+                     qPrintable(QStringLiteral("after run %1: %2; first %3").arg(run).arg(text(look()), text(*first))));
+        }
+        QCOMPARE(dialog.windowFlags(), flags);
+        if (!shownBefore) QCOMPARE(first->frame.topLeft(), QPoint(300, 250));
         ui::setMainWindow(nullptr);
     }
 
     // A message box belongs to the window that asks, else to the main
-    // window; a close box of a window it blocks is made once it is answered,
-    // by a button or by Escape.
-    void messageBoxHoldsTheClosesItBlocks_data()
+    // window; the close boxes of the windows it blocks do nothing, while it
+    // is up and after it is answered, by a button or by Escape.
+    void messageBoxBlocksTheCloseBoxes_data()
     {
         QTest::addColumn<bool>("active");
         QTest::addColumn<bool>("escape");
@@ -915,7 +1036,7 @@ private slots:
         QTest::newRow("answered by Escape") << true << true;
         QTest::newRow("no window active") << false << false;
     }
-    void messageBoxHoldsTheClosesItBlocks()
+    void messageBoxBlocksTheCloseBoxes()
     {
         QFETCH(bool, active);
         QFETCH(bool, escape);
@@ -923,26 +1044,27 @@ private slots:
         Probe main(QStringLiteral("main")), owner(QStringLiteral("owner")), other(QStringLiteral("other"));
         ui::setMainWindow(&main);
         for (QWidget* w : {&main, &owner, &other}) w->show();
+        for (QWidget* w : {&main, &owner, &other}) QVERIFY(QTest::qWaitForWindowExposed(w));
         if (active) test::activate(&owner);
         else QApplication::setActiveWindow(nullptr);
         QPointer<QWidget> parent;
-        bool otherUp = false;
+        QStringList upWhenAnswered;
         ui::Answer answer = ui::Answer::Ok;
         int answered = 0;
         const auto underTheBox = [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
+            QVERIFY(QTest::qWaitForWindowExposed(box));
             parent = box->parentWidget();
-            test::windowManagerClose(&other);
-            QTimer::singleShot(50, box, [&, box] {
-                otherUp = other.isVisible();
-                if (escape) {
-                    QApplication::setActiveWindow(box);
-                    test::windowKey(Qt::Key_Escape, QString());
-                } else {
-                    box->button(QMessageBox::Yes)->click();
-                }
-            });
+            for (QWidget* w : {&other, &main, &owner}) test::windowManagerClose(w);
+            for (QWidget* w : {&main, &owner, &other})
+                if (w->isVisible()) upWhenAnswered << w->objectName();
+            if (escape) {
+                QApplication::setActiveWindow(box);
+                test::windowKey(Qt::Key_Escape, QString());
+            } else {
+                box->button(QMessageBox::Yes)->click();
+            }
         };
         QMetaObject::invokeMethod(
             qApp,
@@ -955,9 +1077,10 @@ private slots:
         QTRY_COMPARE(answered, 1);
         QCOMPARE(answer, escape ? ui::Answer::No : ui::Answer::Yes);
         QCOMPARE(parent.data(), active ? &owner : &main);
-        QVERIFY2(otherUp, "closed under the message");
-        QTRY_VERIFY2(!other.isVisible(), "its close box was lost");
-        QCOMPARE(closed, QStringList{"other"});
+        QCOMPARE(upWhenAnswered, (QStringList{"main", "owner", "other"}));
+        QTest::qWait(100);
+        QCOMPARE(closed, QStringList{});
+        QVERIFY(main.isVisible() && owner.isVisible() && other.isVisible());
         ui::setMainWindow(nullptr);
     }
 

@@ -297,7 +297,7 @@ private slots:
             test::writeFile(folder.filePath(entry), "left behind");
         }
         const QString left = folder.filePath(entry);
-        QCOMPARE(file::removeLeftovers(dir->path()), removed ? QStringList{left} : QStringList{});
+        QCOMPARE(file::removeInterruptedWrites(dir->path()), removed ? QStringList{left} : QStringList{});
         QCOMPARE(QFileInfo::exists(left) || QFileInfo(left).isSymLink(), !removed);
         QCOMPARE(test::readAll(path), QByteArray("page"));
         QCOMPARE(test::readAll(dir->filePath("Log.ADI")), QByteArray("<eor>"));
@@ -318,7 +318,7 @@ private slots:
         QVERIFY(out.open());
         QVERIFY(out.write("new"));
 
-        QCOMPARE(file::removeLeftovers(dir->path()), QStringList{});
+        QCOMPARE(file::removeInterruptedWrites(dir->path()), QStringList{});
         QVERIFY(QFile::exists(out.temporaryPath()));
         QVERIFY(out.commit());
         QCOMPARE(test::readAll(target), QByteArray("new"));

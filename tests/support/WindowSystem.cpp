@@ -2,11 +2,15 @@
 
 #include <qpa/qwindowsysteminterface.h>
 #include <xcb/xcb.h>
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QSet>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <QtTest>
 
 namespace vesk::test {
 
@@ -47,6 +51,31 @@ void awaitManaged(xcb_connection_t* c, xcb_window_t window)
     }
 }
 
+// Sees the WM_DELETE_WINDOW requests that reach the program, before Qt
+// takes them into its queue of window-system events.
+class CloseRequestsSeen : public QAbstractNativeEventFilter {
+public:
+    CloseRequestsSeen(xcb_atom_t protocols, xcb_atom_t deleteWindow) : protocols_(protocols), delete_(deleteWindow)
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+        if (m->type == protocols_ && m->data.data32[0] == delete_) seen_.insert(m->window);
+        return false;
+    }
+    // Whether a request for window came since the last call.
+    bool take(xcb_window_t window) { return seen_.remove(window); }
+
+private:
+    xcb_atom_t protocols_, delete_;
+    QSet<xcb_window_t> seen_;
+};
+
 // The X11 connection, when the program runs on one.
 xcb_connection_t* x11Connection()
 {
@@ -79,9 +108,14 @@ void windowManagerClose(const QWidget* w)
     if (!window) return;
     xcb_connection_t* c = x11Connection();
     if (!c) {
+        // Queued, then handled from the queue, as a platform plugin's request is.
         QWindowSystemInterface::handleCloseEvent(window);
+        QWindowSystemInterface::flushWindowSystemEvents();
         return;
     }
+    static CloseRequestsSeen seen(atom(c, "WM_PROTOCOLS"), atom(c, "WM_DELETE_WINDOW"));
+    const xcb_window_t target = xcb_window_t(window->winId());
+    seen.take(target);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_client_message_event_t ev = {};
     ev.response_type = XCB_CLIENT_MESSAGE;
@@ -101,6 +135,17 @@ void windowManagerClose(const QWidget* w)
         xcb_send_event(c, false, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
     }
     xcb_flush(c);
+    // The window may go meanwhile: only its id is kept.
+    const QDeadlineTimer limit(5000);
+    while (!seen.take(target)) {
+        if (limit.hasExpired()) {
+            qWarning("close box: the request for window 0x%x never came", unsigned(target));
+            return;
+        }
+        QTest::qWait(5);
+    }
+    // Qt handles it from its queue of window-system events.
+    QWindowSystemInterface::flushWindowSystemEvents();
 }
 
 }  // namespace vesk::test

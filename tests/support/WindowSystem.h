@@ -7,12 +7,13 @@
 
 namespace vesk::test {
 
-// Asks the window to close through the window system, the way its close box
-// does; the close comes in with the events that follow. Qt drops one for a
-// window that a modal window blocks. On X11 the window manager is asked
-// (_NET_CLOSE_WINDOW), which sends the window its WM_DELETE_WINDOW, or with
-// no window manager the window is sent that itself; elsewhere (offscreen) the
-// request is given to Qt where the platform plugin would give it.
+// Presses the window's close box: asks it to close through the window system,
+// and returns once the program has had the request (Qt drops it for a window
+// that a modal window blocks), letting events run meanwhile. On X11 the
+// window manager is asked (_NET_CLOSE_WINDOW), which sends the window its
+// WM_DELETE_WINDOW, or with no window manager the window is sent that itself;
+// elsewhere (offscreen) the request is given to Qt where the platform plugin
+// would give it. Five seconds at most: a request that never comes is a fault.
 void windowManagerClose(const QWidget* w);
 
 // The window that the window manager keeps w above, as the window system

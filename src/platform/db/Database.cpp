@@ -776,14 +776,16 @@ void Database::compactDatabase(const QString& src, const QString& dst)
     }
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) {
-        removeLeftovers(dst);
+        removeWithJournal(dst);
         throw DbError::fromSqlite(rc, msg);
     }
 }
 
-void Database::removeLeftovers(const QString& path)
+bool Database::removeWithJournal(const QString& path)
 {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+    if (!QFile::remove(path) && QFileInfo::exists(path)) return false;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+    return true;
 }
 
 void Database::compact(const QString& newPath, const QString& backupPath)
@@ -799,7 +801,7 @@ void Database::compact(const QString& newPath, const QString& backupPath)
         if (const int rc = syncFile(newPath); rc != SQLITE_OK)
             throw DbError::fromSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)));
     } catch (...) {
-        removeLeftovers(newPath);
+        removeWithJournal(newPath);
         throw;
     }
     suspend();

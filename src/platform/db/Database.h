@@ -100,9 +100,10 @@ public:
     // Compacted copy of a database file, synced to the disk (3204 when dst
     // exists). On failure no dst is left.
     static void compactDatabase(const QString& src, const QString& dst);
-    // Removes a database file that no connection has open, with what SQLite
-    // leaves beside a file it was writing (its journal).
-    static void removeLeftovers(const QString& path);
+    // Removes a database file that no connection has open, then what SQLite
+    // leaves beside a file it was writing (its journal); false, and the
+    // journal kept, when the file itself stays.
+    static bool removeWithJournal(const QString& path);
 
     // Closes the connection; record sets still open become invalid (3420).
     void close();

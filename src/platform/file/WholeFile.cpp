@@ -157,7 +157,7 @@ void syncFolder(const QString& folder)
 
 bool isTemporaryName(const QString& name) { return !temporaryOwner(name).isEmpty(); }
 
-QStringList removeLeftovers(const QString& folder)
+QStringList removeInterruptedWrites(const QString& folder)
 {
     QStringList removed;
     const QDir dir(folder);

@@ -36,7 +36,7 @@ bool isTemporaryName(const QString& name);
 // left in folder, and those left beside the files its symbolic links name
 // (only the temporary files of those files); the paths removed. Only plain
 // files of that exact form go, and none that a write still holds.
-QStringList removeLeftovers(const QString& folder);
+QStringList removeInterruptedWrites(const QString& folder);
 
 // A file written whole or not at all. The bytes go to a temporary file in the
 // same folder, which takes the file's name only when every write and the sync

@@ -140,9 +140,21 @@ private:
     QElapsedTimer timer_;
 };
 
-// A new single key looks on past the current row, so that repeating it
-// walks the entries that begin with it; a longer search starts at the row.
-int searchFrom(const QString& search, int current) { return search.size() == 1 ? current + 1 : std::max(0, current); }
+// What a search looks for, and from which row. A new search finds the first
+// entry that begins with its key, whatever the box shows ("s" is SSB even
+// over SSTV, or over the SSB a band put there); the same key again at once
+// walks on past the current row; a longer search keeps the row while it
+// still matches.
+struct Search {
+    QString text;
+    int from;
+};
+Search searchOf(const QString& typed, int current)
+{
+    if (typed.size() == 1) return {typed, 0};
+    if (typed.count(typed[0], Qt::CaseInsensitive) == typed.size()) return {typed.left(1), current + 1};
+    return {typed, std::max(0, current)};
+}
 
 class ComboTypeAhead : public QObject {
 public:
@@ -170,11 +182,11 @@ protected:
         const QString key = typedText(event);
         if (key.isEmpty()) return false;
         if (watched == combo_ && (edit_ || key == QLatin1String(" "))) return false;
-        const QString search = search_.add(key);
         QAbstractItemView* view = combo_->view();
         const bool inList = watched == view;
         const int current = inList ? view->currentIndex().row() : combo_->currentIndex();
-        const int row = typeAheadRow(entries(), search, searchFrom(search, current));
+        const Search search = searchOf(search_.add(key), current);
+        const int row = typeAheadRow(entries(), search.text, search.from);
         if (row < 0 || row == current) return true;
         if (inList) {
             view->setCurrentIndex(combo_->model()->index(row, combo_->modelColumn(), combo_->rootModelIndex()));
@@ -219,11 +231,10 @@ protected:
     {
         const QString key = typedText(event);
         if (key.isEmpty() || !view_->model()) return false;
-        const QString search = search_.add(key);
         const int column = std::max(0, view_->currentIndex().column());
         const int current = view_->currentIndex().row();
-        const int row =
-            typeAheadRow(rowTexts(view_->model(), column, view_->rootIndex()), search, searchFrom(search, current));
+        const Search search = searchOf(search_.add(key), current);
+        const int row = typeAheadRow(rowTexts(view_->model(), column, view_->rootIndex()), search.text, search.from);
         if (row >= 0 && row != current) view_->setCurrentIndex(view_->model()->index(row, column, view_->rootIndex()));
         return true;
     }

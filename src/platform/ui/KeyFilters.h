@@ -56,8 +56,10 @@ std::unique_ptr<QKeyEvent> withoutText(const QKeyEvent* key);
 
 // Typing selects the entry that begins with the typed text, the entries'
 // leading blanks ignored ("2" finds "  2 m", "70" finds " 70cm"); a typed
-// number finds a whole number first ("2" before " 20 m"). The entries keep
-// their blanks. In an editable box the entry completes the typed text.
+// number finds a whole number first ("2" before " 20 m"). A first key finds
+// the first such entry of the list, whatever the box shows; the same key
+// again at once walks on to the next. The entries keep their blanks. In an
+// editable box the entry completes the typed text.
 void typeAheadIgnoringBlanks(QComboBox* combo);
 void typeAheadIgnoringBlanks(QAbstractItemView* view);
 

@@ -114,49 +114,49 @@ QStringList ScriptedMessages::texts() const
     return out;
 }
 
-void showModal(QWidget* window)
+bool frontIfRunning(QWidget* window)
 {
-    if (!window) return;
-    // Asked again while it runs (a timer, an accessibility action): it comes
-    // to the front, and the call that runs it goes on waiting for it.
-    if (runsModally(window)) {
-        window->raise();
-        window->activateWindow();
-        return;
-    }
+    if (!window || !runsModally(window)) return false;
+    window->raise();
+    window->activateWindow();
+    return true;
+}
+
+bool showModal(QWidget* window)
+{
+    if (!window || frontIfRunning(window)) return false;
     QWidget* owner = modalOwner(window);
     const ModalScope running(window);
     const db::ReadPause pause;
     if (modalHandler) {
         modalHandler(window);
-        return;
+        return true;
     }
     QPointer<QWidget> w(window);
     // Modality takes hold as a window is shown: one on the screen already
-    // is shown again.
+    // is shown again, where it was.
     if (window->isVisible()) window->hide();
     window->setWindowModality(Qt::ApplicationModal);
     // Never left minimized, where the operator could not reach it.
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    // A window of its own stays above the window it belongs to: the window
-    // manager keeps a dialog over the window it is transient for (a plain
-    // window it takes as transient for nothing).
-    const Qt::WindowFlags flags = window->windowFlags();
+    // A window of its own stays above the window it belongs to, as long as it
+    // runs: the window manager keeps a dialog over the window it is transient
+    // for. Its type and native window stay as they are.
+    QPointer<QWindow> ownedBefore;
     const bool owned = owner && !window->parentWidget();
     if (owned) {
-        if (window->windowType() == Qt::Window) window->setWindowFlags((flags & ~Qt::WindowType_Mask) | Qt::Dialog);
         window->createWinId();
+        ownedBefore = window->windowHandle()->transientParent();
         window->windowHandle()->setTransientParent(owner->windowHandle());
     }
     window->show();
     QEventLoop loop;
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
     while (w && w->isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
-    if (!w) return;
+    if (!w) return true;
     w->setWindowModality(Qt::NonModal);
-    if (!owned) return;
-    if (w->windowFlags() != flags) w->setWindowFlags(flags);
-    if (w->windowHandle()) w->windowHandle()->setTransientParent(nullptr);
+    if (owned && w->windowHandle()) w->windowHandle()->setTransientParent(ownedBefore);
+    return true;
 }
 
 void setModalHandler(std::function<void(QWidget*)> handler) { modalHandler = std::move(handler); }

@@ -56,11 +56,20 @@ public:
     QList<Shown> shown;
 };
 
-// Runs a window modally, kept above the window it belongs to: returns when it
-// has closed. A window on the screen already is shown again, modal; one that
-// runs modally already comes to the front, and the call returns at once.
+// Runs a window modally, kept above the window it belongs to, and returns
+// true once it has closed. A window on the screen already is shown again,
+// modal, where it was. The window keeps its type, flags and native window:
+// one that runs modally is a dialog (Qt::Dialog) from the start, which the
+// window manager keeps above the window it is transient for.
+// Asked again while it runs (a timer, an accessibility action, another
+// window), it only comes to the front and the call returns false at once:
+// the call that runs it keeps it and gets its result.
 // Tests install a handler that works the window instead of an event loop.
-void showModal(QWidget* window);
+bool showModal(QWidget* window);
+// Whether window runs modally now, brought to the front if so. A caller that
+// prepares a window before it runs it asks this first, and does nothing more
+// when it does.
+bool frontIfRunning(QWidget* window);
 void setModalHandler(std::function<void(QWidget*)> handler);
 
 // Ends the program at once (after a fatal error). Under a test handler it

@@ -1,14 +1,10 @@
 #include "platform/ui/ModalScope.h"
 
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/private/qwindow_p.h>
-#include <qpa/qwindowsysteminterface_p.h>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
-#include <QWindow>
 #include <list>
 
 namespace vesk::ui {
@@ -109,32 +105,6 @@ protected:
     }
 };
 
-// Sees each close the window system asks for (a close box, the window
-// manager's close) before Qt does. Qt drops one for a window that a modal
-// window blocks: it is asked again as the program's own close, which the
-// holder keeps waiting for the message or dialog to end, or lets through for
-// a window shown since it began.
-class CloseRequests : public QWindowSystemEventHandler {
-public:
-    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override
-    {
-        if (event->type == QWindowSystemInterfacePrivate::Close)
-            if (QWindow* window = static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(event)->window)
-                // A close the program makes itself (QWindow::close) goes through.
-                if (!QWindowPrivate::get(window)->inClose &&
-                    QGuiApplicationPrivate::instance()->isWindowBlocked(window))
-                    blocked(window);
-        return QWindowSystemEventHandler::sendEvent(event);
-    }
-
-private:
-    static void blocked(const QWindow* window)
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->windowHandle() == window) QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
-    }
-};
-
 QPointer<QWidget> mainWindow;
 
 bool onScreen(const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); }
@@ -149,8 +119,6 @@ ModalScope::ModalScope(const QWidget* modal)
         if (!holder) {
             holder = new Holder(app);
             app->installEventFilter(holder);
-            static CloseRequests requests;
-            QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&requests);
         }
         // A message box has no handler of ours: its answer closes it.
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -6,13 +6,12 @@ namespace vesk::ui {
 
 // While a message box or modal dialog runs, the handler that opened it waits
 // on the stack, and it may belong to any window that was shown then. A close
-// of such a window (its close key, its close box, another window's request)
-// is refused for now, and a deferred delete of it held back; both are made
-// once that handler has returned, so that no window is closed or deleted
-// under a handler of its own. The modal window itself, and windows opened
-// while it runs, close at once. A close that the window system asks for a
-// window the modal window blocks (its close box), which Qt would drop, is
-// held back the same way: no close is lost.
+// the program asks of such a window (a timer, another window's request, an
+// accessibility action) is refused for now, and a deferred delete of it held
+// back; both are made once that handler has returned, so that no window is
+// closed or deleted under a handler of its own. The modal window itself, and
+// windows opened while it runs, close at once. The close box of a window the
+// modal window blocks does nothing, as on every desktop: Qt drops that close.
 class ModalScope {
 public:
     // modal: the window run modally, nullptr for a message box.

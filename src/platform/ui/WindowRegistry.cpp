@@ -187,7 +187,11 @@ bool WindowRegistry::eventFilter(QObject* watched, QEvent* event)
     delivering_.insert(watched);
     QCoreApplication::sendEvent(watched, event);
     delivering_.remove(watched);
-    if (event->isAccepted()) setOpen(kind, false);
+    if (event->isAccepted()) {
+        setOpen(kind, false);
+        // On its way out: the next request for the kind loads a new one.
+        if (shared_.value(kind) == watched) shared_.remove(kind);
+    }
     return true;
 }
 

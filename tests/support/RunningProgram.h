@@ -1,0 +1,73 @@
+#pragma once
+
+// The program as it runs, for tests of its windows together: the seams, the
+// main window (which holds the shared tables) loaded and shown on a starter
+// database with the rows given, and a telnet cluster with no node behind it
+// (its window opens and stays). And the operator's commands on a window.
+
+#include "app/Registrations.h"
+#include "app/Vesk.h"
+#include "common/SharedState.h"
+#include "platform/ui/WindowRegistry.h"
+#include "support/Seams.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QtTest>
+#include <memory>
+
+namespace vesk::test {
+
+class RunningProgram {
+public:
+    void start(const QList<const char*>& rows)
+    {
+        seams.install({TempProgramFolder::Starter, {}, {}, false});
+        registerAll();
+        mainWindow = std::make_unique<Vesk>();
+        QVERIFY(mainWindow->load(seams.folder->path()));
+        mainWindow->show();
+        for (const char* sql : rows) MainDatabase->execute(QLatin1String(sql), true);
+        UserTable->moveFirst();
+        UserTable->edit();
+        UserTable->setValue(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:"));
+        UserTable->update();
+    }
+    void stop()
+    {
+        mainWindow.reset();
+        seams.remove();
+    }
+
+    Seams seams;
+    std::unique_ptr<Vesk> mainWindow;
+};
+
+// The loaded windows of a kind, in load order.
+inline QList<QWidget*> loadedOfKind(const QString& kind)
+{
+    auto& windows = ui::WindowRegistry::instance();
+    QList<QWidget*> out;
+    for (QWidget* w : windows.loaded())
+        if (windows.kindOf(w) == kind) out << w;
+    return out;
+}
+
+// A command of a window: its button or action so named, as a click runs it.
+inline void runCommand(QWidget* w, const char* name)
+{
+    if (!w) QFAIL("no window");
+    else if (auto* b = w->findChild<QAbstractButton*>(QLatin1String(name))) b->click();
+    else if (auto* a = w->findChild<QAction*>(QLatin1String(name))) a->trigger();
+    else QFAIL(name);
+}
+
+// Text put into a window's box so named.
+inline void typeInBox(QWidget* w, const char* box, const QString& text)
+{
+    if (auto* e = w ? w->findChild<QLineEdit*>(QLatin1String(box)) : nullptr) e->setText(text);
+    else QFAIL(box);
+}
+
+}  // namespace vesk::test
