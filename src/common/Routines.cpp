@@ -2,12 +2,14 @@
 
 #include "common/Placement.h"
 #include "common/SharedState.h"
+#include "common/WindowKinds.h"
 #include "platform/clock/Clock.h"
 #include "platform/db/JetText.h"
 #include "platform/file/WholeFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowRegistry.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -337,6 +339,15 @@ void FillNote(ListRef list, NoteList what, const QString& type)
                  [](db::Recordset& rs) { return text(rs, "Nota"); });
         return;
     }
+}
+
+QString PickNote()
+{
+    QWidget* picker = ui::WindowRegistry::instance().shared(kinds::Help);
+    if (!picker || ui::frontIfRunning(picker)) return QString();
+    PickedNoteText = QString();
+    ui::showModal(picker);
+    return PickedNoteText;
 }
 
 void FillProvincie(ListRef list, const QString& country)

@@ -78,6 +78,11 @@ void FillPropagazione(ListRef list);
 // the notes of one type. The type is a value only, never read as a mode.
 enum class NoteList { All, Types, OfType };
 void FillNote(ListRef list, NoteList what, const QString& type = QString());
+
+// Runs the note picker and returns the note picked ("" for none). Asked
+// again while the picker runs, it only brings it to the front and returns "":
+// the note goes to the one that asked first.
+QString PickNote();
 void FillProvincie(ListRef list, const QString& country);
 
 // Key routines: a character code in, the code to type out (0 drops the key).

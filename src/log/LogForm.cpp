@@ -651,11 +651,8 @@ void LogForm::Query_Change()
 
 void LogForm::NotePicker()
 {
-    QWidget* picker = ui::WindowRegistry::instance().shared(kinds::Help);
-    if (!picker || ui::frontIfRunning(picker)) return;
-    PickedNoteText = QString();
-    ui::showModal(picker);
-    if (!PickedNoteText.isEmpty()) ui->Note->setPlainText(ui->Note->toPlainText() + PickedNoteText);
+    const QString note = PickNote();
+    if (!note.isEmpty()) ui->Note->setPlainText(ui->Note->toPlainText() + note);
 }
 
 void LogForm::PrefixPicker()

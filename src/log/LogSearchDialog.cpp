@@ -272,11 +272,8 @@ void LogSearchDialog::provinceLeft()
 
 void LogSearchDialog::noteDblClick()
 {
-    QWidget* picker = ui::WindowRegistry::instance().shared(kinds::Help);
-    if (!picker || ui::frontIfRunning(picker)) return;
-    PickedNoteText = QString();
-    ui::showModal(picker);
-    if (!PickedNoteText.isEmpty()) ui->Note->setPlainText(ui->Note->toPlainText() + PickedNoteText);
+    const QString note = PickNote();
+    if (!note.isEmpty()) ui->Note->setPlainText(ui->Note->toPlainText() + note);
 }
 
 void registerLogSearchDialog()

@@ -266,11 +266,8 @@ void StatSel::countryLeft()
 
 void StatSel::noteDblClick()
 {
-    QWidget* picker = ui::WindowRegistry::instance().shared(kinds::Help);
-    if (!picker || ui::frontIfRunning(picker)) return;
-    PickedNoteText = QString();
-    ui::showModal(picker);
-    if (!PickedNoteText.isEmpty()) ui->Note->setText(ui->Note->text() + PickedNoteText);
+    const QString note = PickNote();
+    if (!note.isEmpty()) ui->Note->setText(ui->Note->text() + note);
 }
 
 void StatSel::showPopup(QListWidget* list, const QPoint& pos)

@@ -973,9 +973,8 @@ private slots:
         const auto look = [&dialog] {
             return Look{dialog.frameGeometry(), dialog.geometry(), dialog.windowFlags(), dialog.internalWinId()};
         };
-        const auto same = [closeBox](const Look& a, const Look& b, bool shown) {
-            return a.frame == b.frame && a.geometry == b.geometry && a.flags == b.flags &&
-                   (closeBox && !shown ? a.id == 0 : a.id == b.id);
+        const auto samePlace = [](const Look& a, const Look& b) {
+            return a.frame == b.frame && a.geometry == b.geometry && a.flags == b.flags;
         };
         const auto text = [](const Look& l) {
             return QStringLiteral("frame %1,%2 %3x%4, at %5,%6, flags %7, window %8")
@@ -1013,12 +1012,18 @@ private slots:
             if (dialogType) QCOMPARE(above, owner.winId());
             QVERIFY(during && during->id);
             if (!first) first = during;
-            // The close box lets the native window go: the next run has a new one.
-            if (closeBox) first->id = during->id;
-            QVERIFY2(same(*during, *first, true),
-                     qPrintable(QStringLiteral("run %1: %2; first %3").arg(run).arg(text(*during), text(*first))));
-            QVERIFY2(same(look(), *first, false),
-                     qPrintable(QStringLiteral("after run %1: %2; first %3").arg(run).arg(text(look()), text(*first))));
+            const Look after = look();
+            QVERIFY2(samePlace(*during, *first) && samePlace(after, *first),
+                     qPrintable(QStringLiteral("run %1: %2; after %3; first %4")
+                                    .arg(run)
+                                    .arg(text(*during), text(after), text(*first))));
+            // The close box lets the native window go: each run has a new one.
+            if (closeBox) {
+                QCOMPARE(after.id, WId(0));
+            } else {
+                QCOMPARE(during->id, first->id);
+                QCOMPARE(after.id, first->id);
+            }
         }
         QCOMPARE(dialog.windowFlags(), flags);
         if (!shownBefore) QCOMPARE(first->frame.topLeft(), QPoint(300, 250));
