@@ -11,6 +11,11 @@
 #
 # Qt's private headers (private/, qpa/) are for the tests alone: the
 # program keeps to Qt's public API.
+#
+# A key's command (a button's click, an action's trigger or toggle) is
+# connected through ui::connectGuarded, which does not run it while a message
+# or modal window blocks its window; only a connection straight to a close
+# (which waits for the message itself) or to another key's click may go past.
 
 set(allowed_platform_db "platform/db")
 set(allowed_platform "platform")
@@ -47,6 +52,13 @@ foreach(f ${files})
   if(private)
     string(APPEND errors "${f}: includes a private Qt header (${private}), which the program may not use\n")
   endif()
+  file(STRINGS ${SRC}/${f} commands REGEX "connect\\(.*::(clicked|triggered|toggled)")
+  foreach(line ${commands})
+    if(NOT line MATCHES "connectGuarded|::close\\)|::click\\)")
+      string(STRIP "${line}" line)
+      string(APPEND errors "${f}: connects a command past ui::connectGuarded: ${line}\n")
+    endif()
+  endforeach()
   file(STRINGS ${SRC}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     if(NOT line MATCHES "\"([^\"]+)\"")
@@ -75,5 +87,5 @@ foreach(f ${files})
   endforeach()
 endforeach()
 if(errors)
-  message(FATAL_ERROR "Wrong-way includes:\n${errors}")
+  message(FATAL_ERROR "Layer rules broken:\n${errors}")
 endif()

@@ -354,6 +354,10 @@ void migratePropagation(db::Database& db)
 
 // ---- compaction ----
 
+// How long the compaction waits for other programs to let go of the log:
+// long enough for any single write of theirs.
+constexpr int kLockWaitMs = 5000;
+
 // File errors with the numbers the compaction reports.
 db::DbError fileNotFound() { return db::DbError(db::err::FileNotFound); }
 db::DbError fileExists() { return db::DbError(db::err::PathExists, QStringLiteral("Il file esiste già")); }
@@ -438,24 +442,7 @@ void CompactionFiles::rename(const QString& from, const QString& to, bool replac
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) throw fileAccess();
 }
 
-bool CompactionFiles::inUse(const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty()) return false;
-    const QDir proc(QStringLiteral("/proc"));
-    const QStringList pids = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    // This program's own connection is closed for the swap; a handle SQLite
-    // has yet to let go of is no writer.
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    for (const QString& pid : pids) {
-        if (pid.isEmpty() || !pid.front().isDigit() || pid == self) continue;
-        // Folders of other users' processes do not open: they are not ours to see.
-        const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
-            if (fd.symLinkTarget() == target) return true;
-    }
-    return false;
-}
+void CompactionFiles::compactInPlace(const QString& path) { db::Database::compactInPlace(path, kLockWaitMs); }
 
 void CompactionFiles::syncFolder(const QString& folder) { file::syncFolder(folder); }
 
@@ -505,11 +492,11 @@ void compactFiles(const QString& folder, CompactionFiles& files, const std::func
     const QString& mdb = names.mdb;
     const QString& fresh = names.fresh;
 
-    // Up to the first rename the log and its backup are untouched: a failure
-    // takes the new file away, unless the log has gone meanwhile and the new
-    // file is its one copy.
+    // The log is compacted where it is, in one transaction of SQLite's: it
+    // is never renamed or replaced, so a program that has it open, or opens
+    // it meanwhile, reads and writes the log itself. Its compacted copy,
+    // made first, becomes the backup.
     try {
-        if (files.inUse(mdb)) throw fileInUse(mdb);
         if (!folderWritable(names.folder)) throw folderReadOnly(names.folder);
         // VESK.MDB is the log: a VESKNEW.MDB beside it is left by a failure.
         if (QFileInfo::exists(mdb)) skipMissing([&] { files.remove(fresh); });
@@ -524,24 +511,22 @@ void compactFiles(const QString& folder, CompactionFiles& files, const std::func
             throw;
         }
         files.check(fresh);
-        // Opened meanwhile by another program: its changes would be left behind.
-        if (files.inUse(mdb)) throw fileInUse(mdb);
+        // The copy is to replace the backup once the log is compacted.
+        if (QFileInfo(names.bak).isDir()) throw fileAccess();
         if (closeLog) closeLog();
-        files.rename(mdb, names.bak, true);
+        try {
+            files.compactInPlace(mdb);
+        } catch (const db::DbError& e) {
+            // Held by another program for longer than the wait.
+            if (e.writeFailure() == db::WriteFailure::Locked) throw fileInUse(mdb);
+            throw;
+        }
     } catch (const db::DbError& e) {
         if (QFileInfo::exists(mdb)) db::Database::removeWithJournal(fresh);
         throw NotCompacted(e);
     }
-    // From here on the folder must not be left without its database.
-    try {
-        files.rename(fresh, mdb);
-    } catch (const db::DbError&) {
-        try {
-            files.rename(names.bak, mdb);
-        } catch (const db::DbError&) {
-        }
-        throw;
-    }
+    // The old backup goes in the same step as the new one takes its name.
+    files.rename(fresh, names.bak, true);
     files.syncFolder(names.folder);
 }
 
@@ -629,7 +614,7 @@ void CompattaDatabase(CompactionFiles& files)
     try {
         ui::WaitCursor wait;
         // The log stays open while its copy is made and checked: what stops
-        // the compaction before the swap leaves every window on it.
+        // the compaction leaves every window on it.
         try {
             compactFiles(ProgramFolder, files, [] { data::suspendSharedTables(); });
         } catch (const NotCompacted& e) {

@@ -27,14 +27,15 @@ void MigraPropagazione();
 class CompactionFiles {
 public:
     virtual ~CompactionFiles() = default;
+    // A compacted copy of src as dst.
     virtual void compact(const QString& src, const QString& dst);
     // Throws unless path is a whole database (PRAGMA integrity_check).
     virtual void check(const QString& path);
     virtual void remove(const QString& path);
     // Moves from onto to in one step; an existing to is replaced only when told.
     virtual void rename(const QString& from, const QString& to, bool replace = false);
-    // Whether another program has the file open.
-    virtual bool inUse(const QString& path);
+    // Compacts the database file where it is, under SQLite's lock.
+    virtual void compactInPlace(const QString& path);
     // Makes the renames done in the folder last across a power cut.
     virtual void syncFolder(const QString& folder);
 };
@@ -43,23 +44,27 @@ public:
 // when it is a symbolic link. VESKNEW.MDB and VESK.BAK go beside the log.
 QString logFileOf(const QString& folder);
 
-// What compactFiles throws when it stops before the swap: the log and
-// VESK.BAK are as they were and no VESKNEW.MDB of this compaction is left.
+// What compactFiles throws when it stops before the log is compacted: the
+// log and VESK.BAK are as they were and no VESKNEW.MDB of this compaction is
+// left.
 class NotCompacted : public db::DbError {
 public:
     explicit NotCompacted(const db::DbError& cause) : db::DbError(cause) {}
 };
 
-// The log of the folder compacted through VESKNEW.MDB, the old file kept as
-// VESK.BAK, both beside the log; a symbolic link VESK.MDB stays and names the
-// compacted log. Refused while the file is open anywhere (3045) and when its
-// folder cannot be written (3027, the folder as the error's file). The new
-// file is checked before the swap; closeLog, when given, runs just before it
-// (the log's own connection may stay open until then). Any failure up to
-// there, closeLog's too, throws NotCompacted. The old backup is replaced by
-// the old database in one rename, and a failure after that puts the database
-// back. At every step the folder holds a whole copy of the log under one of
-// the three names; after the swap the folder is synced.
+// Compacts the log of the folder: a compacted copy VESKNEW.MDB is made beside
+// it and checked, then the log itself is compacted where it is, in one
+// transaction under SQLite's exclusive lock (a program that writes meanwhile
+// waits for it, or is told the database is locked; one that has the log open
+// goes on with it, never with another file), and the copy becomes VESK.BAK
+// in one rename that replaces the old backup; then the folder is synced. A
+// symbolic link VESK.MDB stays and names the compacted log. closeLog, when
+// given, runs before the log is compacted (the log's own connection may stay
+// open until then). Refused when the folder cannot be written (3027, the
+// folder as the error's file) and when another program holds the log for
+// longer than the wait (3045). Any failure up to the log's compaction,
+// closeLog's too, throws NotCompacted; a failure of that compaction leaves
+// the log as it was (SQLite's journal puts it back, after a kill too).
 void compactFiles(const QString& folder, CompactionFiles& files, const std::function<void()>& closeLog = {});
 
 // At start, a folder whose log is missing while a VESKNEW.MDB or VESK.BAK is
@@ -74,11 +79,12 @@ Repair recoverInterruptedCompaction(const QString& folder, CompactionFiles& file
 Repair recoverInterruptedCompaction(const QString& folder);
 
 // Compacts the log and opens it again: the shared tables and the record sets
-// of open windows go on where they were, on the new file. A compaction that
-// stops before the swap (the file in use, a folder that cannot be written, a
-// full or failing disk...) says so and changes nothing: the log stays open
-// and every window goes on. An error after the swap (other than 53) closes
-// the database, is reported (naming the file) and ends the program.
+// of open windows go on where they were, on the compacted log. A compaction
+// that does not get through (the log held by another program, a folder that
+// cannot be written, a full or failing disk...) says so and changes nothing:
+// the log stays open and every window goes on. An error once the log is
+// compacted (other than 53) closes the database, is reported (naming the
+// file) and ends the program.
 void CompattaDatabase(CompactionFiles& files);
 void CompattaDatabase();
 

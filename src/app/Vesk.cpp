@@ -113,7 +113,7 @@ Vesk::Vesk(QWidget* parent) : QMainWindow(parent), ui(new Ui::Vesk)
     for (QAction* a : findChildren<QAction*>()) {
         if (a->objectName().isEmpty() || a->menu()) continue;
         const QString name = a->objectName();
-        connect(a, &QAction::triggered, this, [this, name] { runMenu(name); });
+        ui::connectGuarded(a, &QAction::triggered, this, [this, name] { runMenu(name); });
     }
 }
 

@@ -154,7 +154,7 @@ void ContestNewQso::buildFace()
     for (QLineEdit* b : {CallQso, Locator, Exc}) InstallUpperKey(b);
     for (QLineEdit* b : {CallQso, Locator, ProgrR}) b->installEventFilter(this);
 
-    connect(cmQtr, &QPushButton::clicked, this, [this] { SetCurrentQtr(); });
+    ui::connectGuarded(cmQtr, &QPushButton::clicked, this, [this] { SetCurrentQtr(); });
     ui::connectGuarded(cmInsertE, &QAction::triggered, this, [this] { insertAndExit(); });
     ui::connectGuarded(cmInsertR, &QAction::triggered, this, [this] { insertAndStay(); });
 }

@@ -146,7 +146,7 @@ ClusterWindow::ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& c
     MB = menuBar()->addMenu(QStringLiteral("&Bande"));
     MB->setObjectName(QStringLiteral("MB"));
     Banda << action(MB, QStringLiteral("Banda0"), QStringLiteral("&Tutte"), true);
-    connect(Banda[0], &QAction::triggered, this, [this] { engine_->clickBand(0); });
+    ui::connectGuarded(Banda[0], &QAction::triggered, this, [this] { engine_->clickBand(0); });
 
     // The checks search the log; the rest write to the link.
     ui::connectGuarded(cmCheckCall, &QAction::triggered, this, [this] { manualCheckCall(); });
@@ -155,11 +155,11 @@ ClusterWindow::ClusterWindow(cluster::ClusterEngine::Kind kind, const QString& c
     ui::connectGuarded(cmConnect, &QAction::triggered, this, [this] {
         send(QStringLiteral("c ") + stationField(QStringLiteral("ClusterNode")) + QStringLiteral("\r\n"));
     });
-    connect(cmAutoSpelling, &QAction::triggered, this, [this] {
+    ui::connectGuarded(cmAutoSpelling, &QAction::triggered, this, [this] {
         engine_->autoSpelling = !engine_->autoSpelling;
         syncMarks();
     });
-    connect(cmAutoCheck, &QAction::triggered, this, [this] {
+    ui::connectGuarded(cmAutoCheck, &QAction::triggered, this, [this] {
         engine_->autoCheck = !engine_->autoCheck;
         syncMarks();
     });
@@ -207,7 +207,7 @@ bool ClusterWindow::loadMenus()
         a->setObjectName(QStringLiteral("Banda") + QString::number(i + 1));
         a->setData(bands.at(i));
         a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, i] { engine_->clickBand(i + 1); });
+        ui::connectGuarded(a, &QAction::triggered, this, [this, i] { engine_->clickBand(i + 1); });
         Banda << a;
     }
     engine_->setBands(bands);
@@ -349,14 +349,14 @@ TNC::TNC(QWidget* parent)
         auto* a = CMMF->addAction(text);
         a->setObjectName(name);
         a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, m] { engine()->clickMonitor(m); });
+        ui::connectGuarded(a, &QAction::triggered, this, [this, m] { engine()->clickMonitor(m); });
         return a;
     };
     cmMDX = item(QStringLiteral("cmMDX"), QStringLiteral("&DX"), M::DX);
     cmMAnnounce = item(QStringLiteral("cmMAnnounce"), QStringLiteral("&Announce"), M::Announce);
     cmMTutto = item(QStringLiteral("cmMTutto"), QStringLiteral("&Tutto"), M::Tutto);
     engine()->monitorAll();
-    connect(cmConnect, &QAction::triggered, this, [this] { engine()->monitorAll(); });
+    ui::connectGuarded(cmConnect, &QAction::triggered, this, [this] { engine()->monitorAll(); });
     ui::connectGuarded(cmCommandMode, &QAction::triggered, this, [this] { send(QString(QChar(3))); });
 
     LoadWindowPos(this, section_);

@@ -239,7 +239,7 @@ FT736::FT736(QWidget* parent) : QMainWindow(parent)
     auto* typeKey = new QAction(this);
     typeKey->setShortcut(Qt::Key_F2);
     addAction(typeKey);
-    connect(typeKey, &QAction::triggered, this, &FT736::startTyping);
+    ui::connectGuarded(typeKey, &QAction::triggered, this, [this] { startTyping(); });
     connect(control_, &cat::RadioControl::changed, this, &FT736::sync);
     // A port that vanishes (an unplugged adapter) leaves no radio to drive.
     ui::connectGuarded(serial_, &link::Link::closed, this, [this] {

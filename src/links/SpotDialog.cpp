@@ -1,6 +1,7 @@
 #include "links/SpotDialog.h"
 
 #include "common/Routines.h"
+#include "platform/ui/Guard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,8 +67,8 @@ SpotDialog::SpotDialog(QWidget* parent) : QDialog(parent)
     setMinimumWidth(QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle()) +
                     kTitleBarRoom);
 
-    connect(cmInvia, &QPushButton::clicked, this, &SpotDialog::invia);
-    connect(cmCancel, &QPushButton::clicked, this, [this] {
+    ui::connectGuarded(cmInvia, &QPushButton::clicked, this, [this] { invia(); });
+    ui::connectGuarded(cmCancel, &QPushButton::clicked, this, [this] {
         tag_ = QStringLiteral("CANCEL");
         hide();
     });

@@ -105,7 +105,7 @@ WWConv::WWConv(QWidget* parent) : QMainWindow(parent)
     cmMessaggiPersonali->setObjectName(QStringLiteral("cmMessaggiPersonali"));
     cmMessaggiPersonali->setCheckable(true);
     cmMessaggiPersonali->setChecked(true);
-    connect(cmMessaggiPersonali, &QAction::toggled, this, [this](bool shown) {
+    ui::connectGuarded(cmMessaggiPersonali, &QAction::toggled, this, [this](bool shown) {
         ReceivedPersonal->setVisible(shown);
         relayout();
     });

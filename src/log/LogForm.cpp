@@ -138,7 +138,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     auto* exportKey = new QAction(this);
     exportKey->setShortcut(exportKeys);
     addAction(exportKey);
-    connect(exportKey, &QAction::triggered, this, [this] {
+    ui::connectGuarded(exportKey, &QAction::triggered, this, [this] {
         // Disabled with the toolbar in the list view.
         if (cmKavo->isEnabled()) cmKavo->showMenu();
     });
@@ -153,7 +153,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     auto* qtrKey = new QAction(this);
     qtrKey->setShortcut(qtrKeys);
     addAction(qtrKey);
-    connect(qtrKey, &QAction::triggered, this, [this] {
+    ui::connectGuarded(qtrKey, &QAction::triggered, this, [this] {
         if (ui->cmQtr->isVisible()) SetCurrentQtr();
     });
     ui::shortcutsOverFields(this);
@@ -216,7 +216,7 @@ LogForm::LogForm(QWidget* parent) : QMainWindow(parent), ui(new Ui::LogForm)
     new DoubleClickAction(ui->Note->viewport(), [this] { ui::guarded([this] { NotePicker(); }); });
     new DoubleClickAction(ui->Prefisso, [this] { ui::guarded([this] { PrefixPicker(); }); });
     new DoubleClickAction(ui->Country->lineEdit(), [this] { ui::guarded([this] { ShowCountryTable(); }); });
-    connect(ui->cmQtr, &QPushButton::clicked, this, [this] { SetCurrentQtr(); });
+    ui::connectGuarded(ui->cmQtr, &QPushButton::clicked, this, [this] { SetCurrentQtr(); });
     hints = new ui::StatusHints(this, [this](const QString& h) { setPanel(1, h); });
     hints->add(ui->cmQtr, QStringLiteral("Imposta l'ora attuale"));
     hints->add(ui->Note, QStringLiteral("Doppio Click per l' help note"));

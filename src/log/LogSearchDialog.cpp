@@ -116,7 +116,7 @@ LogSearchDialog::LogSearchDialog(QWidget* parent) : QWidget(parent, Qt::Dialog),
         ui->cmTipoData->setAccessibleName(ui::nameWithin(ui->cmTipoData->text(), ui->LData->text()));
     };
     nameTipoData();
-    connect(ui->cmTipoData, &QPushButton::clicked, this, [this, nameTipoData] {
+    ui::connectGuarded(ui->cmTipoData, &QPushButton::clicked, this, [this, nameTipoData] {
         ui->cmTipoData->setText(logsearch::nextTipoData(ui->cmTipoData->text()));
         nameTipoData();
     });

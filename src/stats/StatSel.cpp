@@ -75,8 +75,8 @@ StatSel::StatSel(QWidget* parent) : QWidget(parent, Qt::Dialog), ui(new Ui::Stat
     popup = new QMenu(this);
     popup->addAction(ui->cmSelezionaTutto);
     popup->addAction(ui->cmDeselezionaTutto);
-    connect(ui->cmSelezionaTutto, &QAction::triggered, this, [this] { selectAll(true); });
-    connect(ui->cmDeselezionaTutto, &QAction::triggered, this, [this] { selectAll(false); });
+    ui::connectGuarded(ui->cmSelezionaTutto, &QAction::triggered, this, [this] { selectAll(true); });
+    ui::connectGuarded(ui->cmDeselezionaTutto, &QAction::triggered, this, [this] { selectAll(false); });
     for (QListWidget* list : {ui->Modo, ui->Propagazione}) {
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& pos) { showPopup(list, pos); });

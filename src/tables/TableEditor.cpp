@@ -72,7 +72,7 @@ void TableEditor::addButtons(const QStringList& keys)
         a->setShortcut(k.keys);
         a->setToolTip(ui::tipWithKeys(tip, k.keys.isEmpty() ? QKeySequence(Qt::Key_Escape) : k.keys));
         buttons_.insert(key, a);
-        connect(a, &QAction::triggered, this, [this, key] { buttonClick(key); });
+        ui::connectGuarded(a, &QAction::triggered, this, [this, key] { buttonClick(key); });
     }
     ui::shortcutsOverFields(this);
 }

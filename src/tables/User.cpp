@@ -274,7 +274,7 @@ void User::setUpKeys()
         auto* a = new QAction(this);
         a->setObjectName(name);
         a->setShortcuts(keys);
-        connect(a, &QAction::triggered, this, [this, step] { stepTab(step); });
+        ui::connectGuarded(a, &QAction::triggered, this, [this, step] { stepTab(step); });
         addAction(a);
     };
     tabKey(QStringLiteral("nextTabKey"), {Qt::CTRL | Qt::Key_Tab, Qt::CTRL | Qt::Key_PageDown}, 1);

@@ -17,6 +17,8 @@
 #include "support/TestUtil.h"
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -130,10 +132,11 @@ struct Killed {};
 // Compaction steps that fail on demand, or where the process is killed.
 class FailingFiles : public CompactionFiles {
 public:
-    QString failStep;  // "compact", "check", "remove:<file>", "rename:<file>"
+    QString failStep;  // "compact", "check", "remove:<file>", "in place", "rename:<file>"
     int number = 75;
-    bool kill = false;         // killed just before failStep
-    bool halfWritten = false;  // killed halfway through writing the new file
+    bool kill = false;           // killed just before failStep
+    bool halfWritten = false;    // killed halfway through writing the new file
+    bool killedInPlace = false;  // killed halfway through compacting the log where it is
     void compact(const QString& src, const QString& dst) override
     {
         step(QStringLiteral("compact"));
@@ -148,6 +151,28 @@ public:
     {
         step(QStringLiteral("check"));
         CompactionFiles::check(path);
+    }
+    void compactInPlace(const QString& path) override
+    {
+        step(QStringLiteral("in place"));
+        if (!killedInPlace) {
+            CompactionFiles::compactInPlace(path);
+            return;
+        }
+        // In a process of its own, which ends halfway through writing the log.
+        const pid_t child = fork();
+        if (child == 0) {
+            test::FaultyDisk::dieAtDatabaseWrite(3);
+            try {
+                CompactionFiles::compactInPlace(path);
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            qFatal("the compaction did not end halfway");
+        throw Killed{};
     }
     void remove(const QString& path) override
     {
@@ -669,16 +694,16 @@ private slots:
         QCOMPARE(everything(), before);
     }
 
-    // Once the swap is done the folder is synced, so that a power cut after
-    // the compaction said nothing cannot undo it; so is the start's repair.
-    void folderSyncedAfterTheRenames()
+    // Once the copy is the backup the folder is synced, so that a power cut
+    // after the compaction said nothing cannot undo it; so is the start's
+    // repair.
+    void folderSyncedAfterTheRename()
     {
         FailingFiles files;
         CompattaDatabase(files);
         QVERIFY(messages->shown.isEmpty());
         const QString synced = "sync:" + folder->path();
-        QCOMPARE(files.steps.mid(files.steps.size() - 3),
-                 (QStringList{"rename:VESK.MDB", "rename:VESKNEW.MDB", synced}));
+        QCOMPARE(files.steps.mid(files.steps.size() - 3), (QStringList{"in place", "rename:VESKNEW.MDB", synced}));
 
         data::closeSharedTables();
         QVERIFY(QFile::rename(folder->dbPath(), newPath()));
@@ -747,8 +772,8 @@ private slots:
                                                 << "75 - injected";
         QTest::newRow("backup is a folder") << "backup folder"
                                             << "75 - Errore di accesso al percorso o al file";
-        QTest::newRow("log cannot be moved to the backup") << "rename:VESK.MDB"
-                                                           << "75 - injected";
+        QTest::newRow("log cannot be compacted where it is") << "in place"
+                                                             << "75 - injected";
     }
     void failureBeforeTheSwapChangesNothing()
     {
@@ -763,8 +788,9 @@ private slots:
                     QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
                                    "INSERT INTO Log (QsoNr, DataQso, Call, Banda, Note) SELECT 1000 + i, "
                                    "'2024-01-01 10:00:00', 'IK' || i, '  2 m', printf('%0300d', i) FROM n"));
-            // Room for the log, its backup and a compacted copy.
-            disk = std::make_unique<test::SmallDisk>(3 * int(QFileInfo(folder->dbPath()).size() >> 20) + 3);
+            // Room for the log, its backup, a compacted copy and the journal
+            // of the log's compaction.
+            disk = std::make_unique<test::SmallDisk>(4 * int(QFileInfo(folder->dbPath()).size() >> 20) + 3);
             if (!disk->mounted()) QSKIP("no right to mount a small disk");
             data::closeSharedTables();
             QVERIFY(QFile::copy(folder->dbPath(), QDir(disk->path()).filePath("VESK.MDB")));
@@ -824,8 +850,8 @@ private slots:
         data::closeSharedTables();
     }
 
-    // Once the log has been moved to VESK.BAK, a failure puts it back and, as
-    // the operator has always been told, ends the program; the log is whole
+    // Once the log is compacted, a failure to keep its copy as VESK.BAK ends
+    // the program, as the operator has always been told; the log is whole
     // and the next compaction goes through.
     void failureAfterTheSwapEndsProgram()
     {
@@ -857,26 +883,36 @@ private slots:
     {
         QTest::addColumn<QString>("killedAt");
         QTest::addColumn<bool>("halfWritten");
-        QTest::addColumn<QString>("repairedFrom");  // "" when VESK.MDB stayed in place
-        QTest::newRow("before the copy") << "compact" << false << "";
-        QTest::newRow("halfway through the copy") << "" << true << "";
-        QTest::newRow("before the check") << "check" << false << "";
-        QTest::newRow("before the first rename") << "rename:VESK.MDB" << false << "";
-        QTest::newRow("between the two renames") << "rename:VESKNEW.MDB" << false << "VESKNEW.MDB";
+        QTest::addColumn<bool>("killedInPlace");
+        QTest::newRow("before the copy") << "compact" << false << false;
+        QTest::newRow("halfway through the copy") << "" << true << false;
+        QTest::newRow("before the check") << "check" << false << false;
+        QTest::newRow("before the log's compaction") << "in place" << false << false;
+        QTest::newRow("halfway through the log's compaction") << "" << false << true;
+        QTest::newRow("before the copy becomes the backup") << "rename:VESKNEW.MDB" << false << false;
     }
     void interruptedCompactionAndNextStart()
     {
         QFETCH(QString, killedAt);
         QFETCH(bool, halfWritten);
-        QFETCH(QString, repairedFrom);
+        QFETCH(bool, killedInPlace);
         test::useSettingsIn(folder->path());
+        // Rows enough that the log's compaction writes it in several steps.
+        exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO Log (QsoNr, DataQso, Call, Banda, Note) SELECT 1000 + i, "
+                           "'2024-01-01 10:00:00', 'IK' || i, '  2 m', printf('%0300d', i) FROM n"));
         CompattaDatabase();  // a first backup, which must stay until a new one replaces it
+        exec(QStringLiteral("DELETE FROM Log WHERE QsoNr % 2 = 0"));
         const QStringList before = everything();
+        const QByteArray bakBytes = test::readAll(backupPath());
         data::closeSharedTables();
+        const QByteArray logBytes = test::readAll(folder->dbPath());
         FailingFiles files;
         files.failStep = killedAt;
         files.kill = true;
         files.halfWritten = halfWritten;
+        files.killedInPlace = killedInPlace;
         bool killed = false;
         try {
             compactFiles(folder->path(), files);
@@ -884,23 +920,21 @@ private slots:
             killed = true;
         }
         QVERIFY(killed);
-        QVERIFY(QFile::exists(folder->dbPath()) == repairedFrom.isEmpty());
-        QVERIFY(QFile::exists(backupPath()));
+        QVERIFY(QFile::exists(folder->dbPath()));
+        QCOMPARE(test::readAll(backupPath()), bakBytes);
+        if (killedInPlace) {
+            // Stopped with the log half written: its journal holds the rest.
+            QVERIFY(QFile::exists(folder->dbPath() + "-journal"));
+            QVERIFY(test::readAll(folder->dbPath()) != logBytes);
+        }
 
         {
             Vesk next;
             QVERIFY(next.load(folder->path()));
         }
-        if (repairedFrom.isEmpty()) {
-            QVERIFY(messages->shown.isEmpty());
-        } else {
-            QCOMPARE(messages->shown.size(), 1);
-            QCOMPARE(messages->shown.front().icon, ui::Icon::Information);
-            QVERIFY2(messages->shown.front().text.contains(repairedFrom), qPrintable(messages->shown.front().text));
-        }
+        QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
         QCOMPARE(everything(), before);
 
-        messages->shown.clear();
         CompattaDatabase();
         QVERIFY(messages->shown.isEmpty());
         QCOMPARE(everything(), before);

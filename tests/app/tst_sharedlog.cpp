@@ -47,7 +47,8 @@ using namespace vesk;
 namespace {
 
 // This test program run again as a helper process that holds something on a
-// file until it is killed: the folder lock of another Vesk, or the log open.
+// file until it is killed: the folder lock of another Vesk, the log open, or
+// a read of the log under way.
 int runHelper(const char* what, const char* path)
 {
     QLockFile lock(QString::fromLocal8Bit(path));
@@ -57,7 +58,9 @@ int runHelper(const char* what, const char* path)
         if (!lock.tryLock(0)) return 2;
     } else {
         if (sqlite3_open_v2(path, &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
-        if (sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
+        const char* read = std::strcmp(what, "--hold-read") == 0 ? "BEGIN; SELECT count(*) FROM Log;"
+                                                                 : "SELECT count(*) FROM sqlite_master";
+        if (sqlite3_exec(h, read, nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
     }
     std::puts("ready");
     std::fflush(stdout);
@@ -584,44 +587,59 @@ private slots:
 
     // ---- file swaps ----
 
-    void compactionWaitsForOtherPrograms()
+    // A program that has the log open does not stop the compaction: the log
+    // stays the file it has open. One that holds a read of it for longer
+    // than the compaction waits does: the compaction says so and leaves the
+    // log as it was; once the read is over it goes through.
+    void compactionBesideOtherPrograms_data()
     {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<bool>("compacts");
+        QTest::newRow("log open") << "--hold-open" << true;
+        QTest::newRow("read under way") << "--hold-read" << false;
+    }
+    void compactionBesideOtherPrograms()
+    {
+        QFETCH(QString, hold);
+        QFETCH(bool, compacts);
         const QStringList before = folderFiles(folder->path());
-        const QByteArray log = [&] {
-            QFile f(folder->dbPath());
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
-        Helper other("--hold-open", folder->dbPath());
+        const QByteArray log = test::readAll(folder->dbPath());
+        const QStringList rows = test::fileRows(folder->dbPath(), "SELECT QsoNr, Call FROM Log ORDER BY QsoNr");
+        Helper other(hold, folder->dbPath());
         QVERIFY(other.ready());
 
         main->runMenu("cmCompatta");
 
-        QCOMPARE(messages->shown.size(), 1);
-        QCOMPARE(messages->shown.front().title, QString("Compact Database"));
-        QCOMPARE(messages->shown.front().text,
-                 QStringLiteral("Compattazione non eseguita: il log (%1) è aperto da un altro programma. Chiudere "
-                                "l'altro programma e riprovare.")
-                     .arg(QDir::toNativeSeparators(folder->dbPath())));
         QCOMPARE(seams.ended, 0);
-        QCOMPARE(folderFiles(folder->path()), before);
-        QFile f(folder->dbPath());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), log);
-        // The log goes on.
         QVERIFY(MainDatabase && !MainDatabase->isSuspended());
         LogTable->moveFirst();
-
-        other.kill();
-        messages->shown.clear();
-        main->runMenu("cmCompatta");
-        QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
-        QVERIFY(QFile::exists(folder->file("VESK.BAK")));
+        if (compacts) {
+            QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
+            QCOMPARE(test::fileRows(folder->file("VESK.BAK"), "SELECT QsoNr, Call FROM Log ORDER BY QsoNr"), rows);
+        } else {
+            QCOMPARE(messages->shown.size(), 1);
+            QCOMPARE(messages->shown.front().title, QString("Compact Database"));
+            QCOMPARE(messages->shown.front().text,
+                     QStringLiteral("Compattazione non eseguita: il log (%1) è aperto da un altro programma. Chiudere "
+                                    "l'altro programma e riprovare.")
+                         .arg(QDir::toNativeSeparators(folder->dbPath())));
+            QCOMPARE(folderFiles(folder->path()), before);
+            QCOMPARE(test::readAll(folder->dbPath()), log);
+            other.kill();
+            messages->shown.clear();
+            main->runMenu("cmCompatta");
+            QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
+            QVERIFY(QFile::exists(folder->file("VESK.BAK")));
+        }
+        QCOMPARE(test::fileRows(folder->dbPath(), "SELECT QsoNr, Call FROM Log ORDER BY QsoNr"), rows);
+        QVERIFY(!QFile::exists(folder->file("VESKNEW.MDB")));
     }
 };
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && (std::strcmp(argv[1], "--hold-lock") == 0 || std::strcmp(argv[1], "--hold-open") == 0))
+    if (argc == 3 && (std::strcmp(argv[1], "--hold-lock") == 0 || std::strcmp(argv[1], "--hold-open") == 0 ||
+                      std::strcmp(argv[1], "--hold-read") == 0))
         return runHelper(argv[1], argv[2]);
     ui::GuardedApplication app(argc, argv);
     test::failOnEscapedErrors();

@@ -46,17 +46,6 @@ void addQso(const QString& call)
                               .arg(call));
 }
 
-// A process killed between the compaction's two renames.
-struct Killed {};
-class KilledBeforeLastRename : public CompactionFiles {
-public:
-    void rename(const QString& from, const QString& to, bool replace) override
-    {
-        if (QFileInfo(from).fileName() == QLatin1String("VESKNEW.MDB")) throw Killed{};
-        CompactionFiles::rename(from, to, replace);
-    }
-};
-
 }  // namespace
 
 class TestSymlinks : public QObject {
@@ -236,17 +225,16 @@ private slots:
         QVERIFY(after.close());
     }
 
-    // A compaction of a linked log killed between its two renames: the link
-    // names no file, and the next start puts the compacted copy in its place.
+    // A linked log that a compaction of an earlier version, killed between
+    // its two renames, left as VESKNEW.MDB: the link names no file, and the
+    // next start puts the compacted copy in its place.
     void startRepairsALinkedLog()
     {
         const QString log = linkLog();
         QVERIFY(!log.isEmpty());
-        KilledBeforeLastRename files;
-        QVERIFY_THROWS_EXCEPTION(Killed, compactFiles(folder->path(), files));
-        QVERIFY(!QFile::exists(log));
         const QString fresh = elsewhere->filePath(QStringLiteral("stazione/VESKNEW.MDB"));
-        QVERIFY(QFile::exists(fresh));
+        db::Database::compactDatabase(log, fresh);
+        QVERIFY(QFile::remove(log));
 
         Vesk w;
         QVERIFY(w.load(folder->path()));

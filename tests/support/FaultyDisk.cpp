@@ -17,12 +17,14 @@ namespace vesk::test {
 namespace {
 
 std::atomic<FaultyDisk::Fault> fault{FaultyDisk::None};
+std::atomic<int> writesToDeath{0};
 sqlite3_vfs* real = nullptr;
 
 // A file of the faulty disk: the real file follows it in the same block.
 struct File {
     sqlite3_file base;
     sqlite3_file* real;
+    bool mainDb;
 };
 
 sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
@@ -34,6 +36,7 @@ int xRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 off)
 }
 int xWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off)
 {
+    if (reinterpret_cast<File*>(f)->mainDb && writesToDeath > 0 && --writesToDeath == 0) _exit(0);
     if (fault == FaultyDisk::Full) return SQLITE_FULL;
     if (fault == FaultyDisk::IoError) return SQLITE_IOERR_WRITE;
     return inner(f)->pMethods->xWrite(inner(f), buf, n, off);
@@ -98,6 +101,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     if (fault == FaultyDisk::CantCreate && (flags & SQLITE_OPEN_CREATE) && !(flags & SQLITE_OPEN_MAIN_DB))
         return SQLITE_CANTOPEN;
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     const int rc = real->xOpen(real, name, file->real, flags, outFlags);
     if (file->real->pMethods) file->base.pMethods = &methods;
     return rc;
@@ -119,6 +123,8 @@ int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* t) { return real->xCurrentTim
 sqlite3_vfs vfs;
 
 }  // namespace
+
+void FaultyDisk::dieAtDatabaseWrite(int n) { writesToDeath = n; }
 
 void FaultyDisk::install()
 {

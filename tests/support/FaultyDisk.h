@@ -28,6 +28,9 @@ public:
     // Makes it SQLite's default VFS: connections opened afterwards go through it.
     static void install();
     static void set(Fault fault);
+    // The process ends, as a kill would end it, at its nth write to a main
+    // database file (journals not counted): for a process of its own.
+    static void dieAtDatabaseWrite(int n);
 };
 
 // One cause of a refused write on an open database, until clear() or the end

@@ -781,47 +781,23 @@ void Database::compactDatabase(const QString& src, const QString& dst)
     }
 }
 
+void Database::compactInPlace(const QString& path, int busyMs)
+{
+    sqlite3* h = openHandle(path);
+    sqlite3_busy_timeout(h, busyMs);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, "VACUUM", nullptr, nullptr, &err);
+    const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+    sqlite3_free(err);
+    sqlite3_close_v2(h);
+    if (rc != SQLITE_OK) throw DbError::fromSqlite(rc, msg).setFile(path);
+}
+
 bool Database::removeWithJournal(const QString& path)
 {
     if (!QFile::remove(path) && QFileInfo::exists(path)) return false;
     for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
     return true;
-}
-
-void Database::compact(const QString& newPath, const QString& backupPath)
-{
-    requireOpen(conn_);
-    if (conn_->transDepth > 0) throw DbError(err::TransactionNesting);
-    if (QFileInfo::exists(newPath)) throw DbError(err::FileExists);
-    const QString path = conn_->path;
-    conn_->releaseReads();
-    try {
-        conn_->exec(QStringLiteral("VACUUM INTO %1").arg(dialect::quoteString(newPath)));
-        // On the disk before it takes the file's name.
-        if (const int rc = syncFile(newPath); rc != SQLITE_OK)
-            throw DbError::fromSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)));
-    } catch (...) {
-        removeWithJournal(newPath);
-        throw;
-    }
-    suspend();
-    auto reopenOriginal = [&](const QString& why) {
-        resume();
-        throw DbError(err::CantReplaceFile, why);
-    };
-    if (QFileInfo::exists(backupPath) && !QFile::remove(backupPath)) {
-        QFile::remove(newPath);
-        reopenOriginal(QStringLiteral("Impossibile eliminare %1.").arg(backupPath));
-    }
-    if (!QFile::rename(path, backupPath)) {
-        QFile::remove(newPath);
-        reopenOriginal(QStringLiteral("Cannot rename %1.").arg(path));
-    }
-    if (!QFile::rename(newPath, path)) {
-        QFile::rename(backupPath, path);
-        reopenOriginal(QStringLiteral("Cannot rename %1.").arg(newPath));
-    }
-    resume();
 }
 
 void Database::suspend()

@@ -81,12 +81,6 @@ public:
     QStringList indexFields(const QString& table, const QString& index) const;
     bool hasIndex(const QString& table, const QString& index) const;
 
-    // Writes a compacted copy to newPath, moves the current file to backupPath
-    // (replacing an older backup) and the copy into its place, and reopens.
-    // Refuses with 3204 when newPath exists. Record sets opened before go on
-    // as after suspend() and resume(). On failure the original file stays in
-    // place and they go on with it.
-    void compact(const QString& newPath, const QString& backupPath);
     // Closes the file for work on it (copying, replacing it) while this object
     // and its record sets stay: until resume() they fail with 3420. Refused
     // inside a transaction (3003).
@@ -100,6 +94,12 @@ public:
     // Compacted copy of a database file, synced to the disk (3204 when dst
     // exists). On failure no dst is left.
     static void compactDatabase(const QString& src, const QString& dst);
+    // Compacts a database file where it is, in one transaction under
+    // SQLite's exclusive lock: the file stays the same file, so a program
+    // that holds it open goes on with it, and one that writes meanwhile
+    // waits, or is told that the database is locked. Waits up to busyMs for
+    // the lock. No connection of this program may hold a read of it then.
+    static void compactInPlace(const QString& path, int busyMs);
     // Removes a database file that no connection has open, then what SQLite
     // leaves beside a file it was writing (its journal); false, and the
     // journal kept, when the file itself stays.

@@ -3,8 +3,12 @@
 #include "platform/db/CommandRead.h"
 #include "platform/ui/KeyFilters.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ModalScope.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDebug>
+#include <QSignalBlocker>
 
 namespace vesk::ui {
 
@@ -27,7 +31,44 @@ void showText(std::exception_ptr error)
     msgBox(QStringLiteral("Errore imprevisto: %1").arg(what), Buttons::Ok, Icon::Critical);
 }
 
+// The window a widget belongs to: a menu's is the window it drops from.
+const QWidget* windowOf(const QWidget* w)
+{
+    const QWidget* window = w ? w->window() : nullptr;
+    while (window && window->windowType() == Qt::Popup && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+// The window whose command a key is: the handler's own, else the key's.
+const QWidget* commandWindow(const QObject* sender, const QObject* context)
+{
+    if (context && context->isWidgetType()) return windowOf(static_cast<const QWidget*>(context));
+    if (sender->isWidgetType()) return windowOf(static_cast<const QWidget*>(sender));
+    const auto* action = static_cast<const QAction*>(sender);
+    if (auto* parent = qobject_cast<QWidget*>(action->parent())) return windowOf(parent);
+    for (QObject* o : action->associatedObjects())
+        if (o->isWidgetType()) return windowOf(static_cast<QWidget*>(o));
+    return nullptr;
+}
+
 }  // namespace
+
+bool commandRefused(const QObject* sender, const QObject* context, int checked)
+{
+    auto* action = qobject_cast<QAction*>(const_cast<QObject*>(sender));
+    auto* button = qobject_cast<QAbstractButton*>(const_cast<QObject*>(sender));
+    if ((!action && !button) || sender->objectName() == QLatin1String("cmExit")) return false;
+    const QWidget* window = commandWindow(sender, context);
+    if (!window || !blockedByModal(window)) return false;
+    // Turned by the refused press: turned back, once, with nothing told.
+    if (checked >= 0) {
+        const QSignalBlocker quiet(action ? static_cast<QObject*>(action) : button);
+        if (action && action->isCheckable() && action->isChecked() == bool(checked)) action->setChecked(!checked);
+        if (button && button->isCheckable() && button->isChecked() == bool(checked)) button->setChecked(!checked);
+    }
+    return true;
+}
 
 void setErrorReporter(ErrorReporter r) { reporter = std::move(r); }
 

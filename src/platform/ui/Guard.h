@@ -20,18 +20,42 @@ void reportError(std::exception_ptr error) noexcept;
 // the log are one); an exception that leaves it is reported. False when one did.
 bool guarded(const std::function<void()>& work) noexcept;
 
+// Whether a command of a window (a button's click, an action's trigger)
+// stays undone because a message box or a modal window blocks the window:
+// every window but the one run modally and those it owns, from when it
+// begins until the call that runs it returns. However the command was asked
+// (a screen reader presses keys that the mouse and keyboard cannot reach),
+// it does not run, and a key it turned on or off is as it was. The close
+// key of a window (cmExit) runs: its close waits for the message or dialog,
+// as every close does. checked is the key's new state, -1 when not told.
+bool commandRefused(const QObject* sender, const QObject* context, int checked);
+
+namespace detail {
+inline int checkedArgument() { return -1; }
+template <typename First, typename... Rest>
+int checkedArgument(const First& first, const Rest&...)
+{
+    if constexpr (std::is_same_v<First, bool>) return first ? 1 : 0;
+    else return -1;
+}
+}  // namespace detail
+
 // Connects signal to a handler that is run guarded: what the handler throws
 // is reported here and never travels through Qt's signal machinery. The
-// handler takes the signal's arguments or none.
+// handler takes the signal's arguments or none. A command of a window that a
+// message or modal window blocks does not run (commandRefused).
 template <typename Sender, typename Signal, typename Handler>
 QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, const QObject* context, Handler handler)
 {
-    return QObject::connect(sender, signal, context, [handler = std::move(handler)](const auto&... args) mutable {
-        guarded([&] {
-            if constexpr (std::is_invocable_v<Handler&, decltype(args)...>) handler(args...);
-            else handler();
-        });
-    });
+    const QObject* from = sender;
+    return QObject::connect(sender, signal, context,
+                            [from, context, handler = std::move(handler)](const auto&... args) mutable {
+                                if (commandRefused(from, context, detail::checkedArgument(args...))) return;
+                                guarded([&] {
+                                    if constexpr (std::is_invocable_v<Handler&, decltype(args)...>) handler(args...);
+                                    else handler();
+                                });
+                            });
 }
 
 // The application object of the program: every event, and so every slot it

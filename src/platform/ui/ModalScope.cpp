@@ -155,6 +155,19 @@ bool runsModally(const QWidget* w)
     return false;
 }
 
+bool blockedByModal(const QWidget* window)
+{
+    for (auto l = levels.rbegin(); l != levels.rend(); ++l) {
+        if (!l->running) continue;
+        // A message box has nothing of the program's own.
+        if (!l->modal) return true;
+        for (const QWidget* w = window; w; w = w->parentWidget())
+            if (w == l->modal) return false;
+        return true;
+    }
+    return false;
+}
+
 bool closeWaits(const QWidget* w)
 {
     for (const Waiting& entry : waiting)

@@ -33,6 +33,11 @@ QWidget* modalOwner(const QWidget* modal);
 // Whether w runs modally now: a dialog whose call waits for it to close.
 bool runsModally(const QWidget* w);
 
+// Whether the message box or modal window that runs now (the innermost one)
+// blocks window: every window but the one run modally and the windows it
+// owns, from when it begins until the call that runs it returns.
+bool blockedByModal(const QWidget* window);
+
 // Whether a close of w waits for a message or dialog to end.
 bool closeWaits(const QWidget* w);
 

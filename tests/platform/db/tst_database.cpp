@@ -8,6 +8,7 @@
 #include "support/TestUtil.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <QtTest>
 #include <optional>
 
@@ -554,39 +555,43 @@ private slots:
         QVERIFY(!d->hasTable("Nothing"));
     }
 
-    void compactKeepsBackupAndData()
+    // The compacted copy: refused onto a file that exists, whole otherwise.
+    // The compaction in place: the same file, smaller, with the same rows,
+    // and a connection that had it open goes on reading and writing it.
+    void compaction()
     {
         test::TempProgramFolder folder(test::TempProgramFolder::EmptyTables);
         auto d = folder.openDb();
         d->execute(kInsert);
-        auto held = d->openTable("Log");
-        const QString tmp = folder.file("VESKNEW.MDB"), bak = folder.file("VESK.BAK");
-        QFile stale(bak);
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write("old backup");
-        stale.close();
-
-        d->compact(tmp, bak);
-        QVERIFY(!QFile::exists(tmp));
-        QVERIFY(QFile::exists(bak));
-        QCOMPARE(logCount(*d), 1);
-        // Record sets opened before go on with the new file.
-        QCOMPARE(errorOf([&] { held->moveFirst(); }), 0);
-        QCOMPARE(held->value("Call").toString(), QString("I1AA"));
-        auto backup = Database::open(bak);
-        QCOMPARE(logCount(*backup), 1);
-
-        // The new file's name taken: refused, nothing lost.
+        d->execute(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+            "INSERT INTO Log (DataQso, Call, Banda, Note) SELECT '2024-01-01 10:00:00', 'IK' || i, '  2 m', "
+            "printf('%0300d', i) FROM n");
+        d->execute("DELETE FROM Log WHERE Call LIKE 'IK*'");
+        const QString tmp = folder.file("VESKNEW.MDB");
         QFile taken(tmp);
         QVERIFY(taken.open(QIODevice::WriteOnly));
         taken.close();
-        QCOMPARE(errorOf([&] { d->compact(tmp, bak); }), db::err::FileExists);
-        QCOMPARE(logCount(*d), 1);
         QCOMPARE(errorOf([&] { Database::compactDatabase(folder.dbPath(), tmp); }), db::err::FileExists);
         QFile::remove(tmp);
-        d->close();
         Database::compactDatabase(folder.dbPath(), tmp);
         QCOMPARE(logCount(*Database::open(tmp)), 1);
+
+        auto other = folder.openDb();
+        QCOMPARE(logCount(*other), 1);
+        const qint64 sizeBefore = QFileInfo(folder.dbPath()).size();
+        const auto inode = [&] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(folder.dbPath()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const auto inodeBefore = inode();
+        d->close();
+        Database::compactInPlace(folder.dbPath(), 1000);
+        QVERIFY(QFileInfo(folder.dbPath()).size() < sizeBefore / 2);
+        QCOMPARE(inode(), inodeBefore);
+        QCOMPARE(logCount(*other), 1);
+        other->execute("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-01-02 10:00:00','I1BB','  2 m')");
+        QCOMPARE(logCount(*Database::open(folder.dbPath())), 2);
     }
 };
 

@@ -1,5 +1,5 @@
 // Record sets across a compaction: the database closes its file, the file is
-// replaced, and every record set goes on where it was.
+// compacted or replaced, and every record set goes on where it was.
 #include "platform/db/Database.h"
 #include "platform/db/Recordset.h"
 #include "support/Fixture.h"
@@ -84,7 +84,7 @@ private slots:
     void recordsetsGoOn_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("compact") << "compact";
+        QTest::newRow("compacted where it is") << "compact";
         QTest::newRow("file replaced while suspended") << "swap";
         QTest::newRow("rows renumbered by the rebuild") << "renumber";
     }
@@ -132,7 +132,10 @@ private slots:
         const QString path = folder->dbPath();
         const QStringList prefixRowids = test::fileRows(path, "SELECT rowid,Prefisso FROM Prefissi ORDER BY rowid");
         if (how == "compact") {
-            d->compact(newPath(), backupPath());
+            Database::compactDatabase(path, backupPath());
+            d->suspend();
+            Database::compactInPlace(path, 1000);
+            d->resume();
         } else {
             d->suspend();
             QVERIFY(d->isSuspended());
@@ -210,18 +213,10 @@ private slots:
         QCOMPARE(walk(*log, "Call"), (QStringList{"K1NEW", "I1AA", "I1BB", "I1CC"}));
     }
 
-    void failedCompactionKeepsEverything_data()
+    // Another program holding a read of the file: the compaction waits, then
+    // gives up with the file as it was, and the record sets go on.
+    void compactionRefusedKeepsEverything()
     {
-        QTest::addColumn<QString>("failure");
-        QTest::newRow("copy cannot be written") << "copy";
-        QTest::newRow("backup cannot be replaced") << "backup";
-    }
-    void failedCompactionKeepsEverything()
-    {
-        QFETCH(QString, failure);
-        QString target = newPath();
-        if (failure == "copy") target = folder->file("missing/VESKNEW.MDB");
-        else QVERIFY(QDir().mkpath(backupPath() + "/inside"));
         auto dyn = d->openDynaset("SELECT * FROM Prefissi ORDER BY Prefisso");
         dyn->moveNext();
         auto table = d->openTable("Prefissi");
@@ -232,11 +227,24 @@ private slots:
         log->setValue("DataQso", "2024-02-01 10:00:00");
         log->setValue("Call", "K1NEW");
         log->setValue("Banda", "  2 m");
+        const QByteArray bytes = test::readAll(folder->dbPath());
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(QFile::encodeName(folder->dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        QCOMPARE(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM Log;", nullptr, nullptr, nullptr), SQLITE_OK);
 
-        QVERIFY(errorOf([&] { d->compact(target, backupPath()); }) != 0);
+        d->suspend();
+        try {
+            Database::compactInPlace(folder->dbPath(), 200);
+            QFAIL("compacted under another program's read");
+        } catch (const db::DbError& e) {
+            QCOMPARE(e.writeFailure(), db::WriteFailure::Locked);
+            QCOMPARE(e.file(), folder->dbPath());
+        }
+        d->resume();
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
 
-        QVERIFY(d->isOpen());
-        QVERIFY(!QFile::exists(target));
+        QCOMPARE(test::readAll(folder->dbPath()), bytes);
         QCOMPARE(dyn->value("Prefisso").toString(), QString("IK2"));
         dyn->moveNext();
         QCOMPARE(dyn->value("Prefisso").toString(), QString("IS0"));
