@@ -1115,6 +1115,74 @@ private slots:
         ui::setErrorReporter({});
     }
 
+    // The keys of a window that a modal window or a message blocks do not
+    // run, from when it begins until the call that runs it has returned (the
+    // moment after its pick too), and a key that turns goes back; the keys of
+    // the modal window and of the windows it owns run, and so do all keys
+    // once the run is over.
+    void keysUnderAModalWindow_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("the modal window's") << "modal"
+                                            << "running" << true;
+        QTest::newRow("an owned window's") << "owned"
+                                           << "running" << true;
+        QTest::newRow("another window's") << "other"
+                                          << "running" << false;
+        QTest::newRow("another window's, after the pick") << "other"
+                                                          << "picked" << false;
+        QTest::newRow("another window's, after the run") << "other"
+                                                         << "returned" << true;
+        QTest::newRow("the modal window's, under its message") << "modal"
+                                                               << "message" << false;
+        QTest::newRow("another window's, under a message") << "other"
+                                                           << "message" << false;
+    }
+    void keysUnderAModalWindow()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, when);
+        QFETCH(bool, runs);
+        QWidget other, modal(nullptr, Qt::Dialog);
+        auto* owned = new QWidget(&modal, Qt::Dialog);
+        QHash<QString, QPushButton*> buttons{
+            {"other", new QPushButton(&other)}, {"modal", new QPushButton(&modal)}, {"owned", new QPushButton(owned)}};
+        QAction turn(&other);
+        turn.setCheckable(true);
+        other.addAction(&turn);
+        int ran = 0;
+        for (auto it = buttons.cbegin(); it != buttons.cend(); ++it)
+            ui::connectGuarded(*it, &QPushButton::clicked, it.value()->window(), [&] { ++ran; });
+        ui::connectGuarded(&turn, &QAction::triggered, &other, [&] { ++ran; });
+        const auto press = [&] {
+            buttons.value(key)->click();
+            if (key == "other") turn.trigger();
+        };
+        struct Pressing : ui::MessageService {
+            std::function<void()> press;
+            ui::Answer show(const QString&, ui::Buttons, ui::Icon, const QString&) override
+            {
+                press();
+                return ui::Answer::Ok;
+            }
+        } messages;
+        messages.press = press;
+        ui::setMessageService(&messages);
+        ui::setModalHandler([&](QWidget* w) {
+            if (when == "message") ui::msgBox("?");
+            if (when == "picked") w->hide();
+            if (when != "message" && when != "returned") press();
+        });
+        ui::showModal(&modal);
+        if (when == "returned") press();
+        ui::setModalHandler({});
+        ui::setMessageService(nullptr);
+        QCOMPARE(ran, runs ? (key == "other" ? 2 : 1) : 0);
+        QCOMPARE(turn.isChecked(), runs && key == "other");
+    }
+
     // Enter on a grid runs its handler guarded: the error is reported there
     // and goes no further.
     void onEnterRunsGuarded()

@@ -1,0 +1,204 @@
+// Keys of windows that a message, a picker or a modal dialog blocks, pressed
+// as a screen reader presses them (through the accessibility interface,
+// which reaches windows the mouse and keyboard cannot): none of their
+// commands runs, the log does not change, no second modal window comes, and
+// a key that turns on and off stays as it was. The delete confirmation of
+// the log window, its key pressed again and answered Yes, deletes the QSO it
+// asked about and no other.
+#include "app/Vesk.h"
+#include "common/SharedState.h"
+#include "common/WindowKinds.h"
+#include "contest/ContestKinds.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Registry.h"
+#include "support/RunningProgram.h"
+#include "support/TestMain.h"
+#include "support/TestUtil.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace vesk;
+
+namespace {
+
+const QList<const char*> kFixture = {
+    "INSERT INTO Log (DataQso,Call,Banda,Locator,Country,Modo,Prefisso,[Zona CQ],[Zona ITU],Continente) VALUES "
+    "('2024-01-01 10:00:00','IK2AAA','  2 m','JN45LL','I','FM','IK2',15,28,'EU'),"
+    "('2024-01-02 10:00:00','IK2BBB','  2 m','JN45MM','I','SSB','IK2',15,28,'EU'),"
+    "('2024-01-03 10:00:00','IK2CCC','  2 m','JN45NN','I','CW','IK2',15,28,'EU')",
+    "INSERT INTO Contest (DataContest,Banda,Nome,Call,Locator) VALUES "
+    "('2024-05-04 00:00:00','  2 m','Marconi','IK2XYZ','JN45LL')",
+};
+
+const QString kLogRows = QStringLiteral("SELECT QsoNr, Call, Modo, Note FROM Log ORDER BY QsoNr");
+
+QWidget* logWindow() { return LogWindow.data(); }
+QWidget* contestWindow() { return test::loadedOfKind(kinds::Contest).value(0); }
+
+// The key so named: a button, or the tool button of the action so named.
+QAbstractButton* keyOf(QWidget* w, const QString& name)
+{
+    for (auto* b : w->findChildren<QAbstractButton*>()) {
+        const auto* t = qobject_cast<QToolButton*>(b);
+        if (b->objectName() == name || (t && t->defaultAction() && t->defaultAction()->objectName() == name)) return b;
+    }
+    return nullptr;
+}
+
+void accessiblePress(QWidget* w, const QString& key)
+{
+    QAbstractButton* b = w ? keyOf(w, key) : nullptr;
+    QAccessibleInterface* a = b ? QAccessible::queryAccessibleInterface(b) : nullptr;
+    QVERIFY2(a && a->actionInterface(), qPrintable(key));
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// A main window's menu item pressed through its menu's accessibility.
+void accessibleMenuPress(const QString& item)
+{
+    QMainWindow* main = Vesk::instance();
+    QAction* action = main->findChild<QAction*>(item);
+    QVERIFY2(action, qPrintable(item));
+    for (QAction* title : main->menuBar()->actions()) {
+        QMenu* menu = title->menu();
+        const int i = menu ? int(menu->actions().indexOf(action)) : -1;
+        if (i < 0) continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(menu)->child(i);
+        QVERIFY(a && a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        return;
+    }
+    QFAIL(qPrintable("no menu item " + item));
+}
+
+// Runs step inside the loop of the modal window that comes next, once it is up.
+void whenModal(QObject* context, std::function<void(QWidget*)> step)
+{
+    auto* check = new QTimer(context);
+    QObject::connect(check, &QTimer::timeout, check, [check, step] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        check->deleteLater();
+        step(modal);
+    });
+    check->start(5);
+}
+
+QAbstractButton* answerKey(QWidget* box, QMessageBox::StandardButton which)
+{
+    auto* m = qobject_cast<QMessageBox*>(box);
+    return m ? m->button(which) : nullptr;
+}
+
+}  // namespace
+
+class TestBlockedKeys : public QObject {
+    Q_OBJECT
+
+    test::RunningProgram program;
+
+private slots:
+    void init()
+    {
+        program.start(kFixture);
+        ui::setMessageService(nullptr);  // the program's own message boxes
+        ui::Registry::instance().run("cmContest");
+        ui::Registry::instance().run("cmLog");
+        QVERIFY(logWindow() && contestWindow());
+        test::activate(logWindow());
+    }
+    void cleanup() { program.stop(); }
+
+    void keysOfBlockedWindows_data()
+    {
+        QTest::addColumn<QString>("modal");
+        QTest::addColumn<QString>("key");
+        for (const char* modal : {"delete confirmation", "prefix picker", "log search"})
+            for (const char* key :
+                 {"log Delete", "log Insert", "log Update", "log Vista", "contest Search", "main Azzera Log"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(modal, key))) << modal << key;
+    }
+    void keysOfBlockedWindows()
+    {
+        QFETCH(QString, modal);
+        QFETCH(QString, key);
+        QWidget* log = logWindow();
+        auto* vista = log->findChild<QAction*>(QStringLiteral("cmVista"));
+        QVERIFY(vista);
+        const QString shown = log->findChild<QLineEdit*>(QStringLiteral("CallQso"))->text();
+        QVERIFY(!shown.isEmpty());
+        QStringList expected = test::fileRows(program.seams.folder->dbPath(), kLogRows);
+        // Answered Yes under its own key pressed again, the confirmation
+        // deletes the QSO shown; under the other keys it is answered No, so
+        // that what they did would show.
+        const bool yes = modal == "delete confirmation" && key == "log Delete";
+        if (yes)
+            expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                          [&](const QString& row) { return row.section(u'|', 1, 1) == shown; }),
+                           expected.end());
+        QCOMPARE(expected.size(), yes ? 2 : 3);
+
+        // Typed, not saved: an Update or Insert that ran would store it.
+        auto* note = log->findChild<QPlainTextEdit*>(QStringLiteral("Note"));
+        QVERIFY(note);
+        note->setPlainText(QStringLiteral("mai salvata"));
+
+        QObject scope;
+        QPointer<QWidget> first;
+        int intruders = 0;
+        bool pressed = false;
+        whenModal(&scope, [&](QWidget* up) {
+            first = up;
+            // A modal window the press brings over it is counted and closed.
+            auto* watch = new QTimer(&scope);
+            QObject::connect(watch, &QTimer::timeout, [&] {
+                QWidget* m = QApplication::activeModalWidget();
+                if (!m || m == first) return;
+                ++intruders;
+                if (QAbstractButton* no = answerKey(m, QMessageBox::No)) no->click();
+                else m->close();
+            });
+            watch->start(5);
+            if (key == "log Delete") accessiblePress(log, "cmDelete");
+            else if (key == "log Insert") accessiblePress(log, "cmInsert");
+            else if (key == "log Update") accessiblePress(log, "cmUpdate");
+            else if (key == "log Vista") accessiblePress(log, "cmVista");
+            else if (key == "contest Search") accessiblePress(contestWindow(), "cmSearch");
+            else accessibleMenuPress("cmAzzeraLog");
+            // A push button's press is a click a moment later.
+            QTest::qWait(300);
+            watch->stop();
+            pressed = true;
+            QVERIFY(first && first->isVisible());
+            QCOMPARE(QApplication::activeModalWidget(), first.data());
+            if (QAbstractButton* answer = answerKey(first, yes ? QMessageBox::Yes : QMessageBox::No)) answer->click();
+            else first->close();
+        });
+        if (modal == "delete confirmation") test::runCommand(log, "cmDelete");
+        else if (modal == "log search") test::runCommand(log, "cmSearch");
+        else QTest::keyClick(log->findChild<QLineEdit*>(QStringLiteral("Prefisso")), Qt::Key_F4);
+
+        QVERIFY2(pressed, "no modal window came");
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTest::qWait(300);
+        QCOMPARE(intruders, 0);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(test::fileRows(program.seams.folder->dbPath(), kLogRows), expected);
+        QVERIFY(!vista->isChecked());
+        QCOMPARE(test::loadedOfKind(kinds::Contest).size(), 1);
+    }
+};
+
+VESK_TEST_MAIN(TestBlockedKeys)
+#include "tst_blockedkeys.moc"
