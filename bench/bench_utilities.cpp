@@ -1,5 +1,6 @@
-// Database utilities of the main window on a large log: prefix reassignment
-// and the QSL bookkeeping, each on a fresh copy of the log per iteration.
+// Database utilities of the main window on a large log: prefix reassignment,
+// the QSL bookkeeping and the compaction, each on a fresh copy of the log per
+// iteration.
 //
 //   build/tools/genlog/genlog build/vesk/VESK.MDB.starter /tmp/log.mdb
 //   VESK_BENCH_DB=/tmp/log.mdb ./build/bench/bench_utilities
@@ -36,6 +37,8 @@ namespace {
 double limitSeconds(const std::string& name)
 {
     if (name.find("/BareSqlite") != std::string::npos) return 0;
+    // The compaction rewrites the whole file twice and reads its copy through.
+    if (name.find("CompattaDatabase") != std::string::npos) return 60.0;
     return name.find("EveryRowRewritten") != std::string::npos ? 5.0 : 3.0;
 }
 
@@ -43,6 +46,7 @@ struct Env {
     std::string log;  // the generated log, never written
     bool generated = false;
     fs::path folder;  // program folder of the copies
+    long long qsos = 0;
 } env;
 
 // One statement on a database (the program folder's by default), outside the layer.
@@ -95,9 +99,10 @@ const std::string& clearedPrefixLog()
 }
 
 // Times run on a fresh copy of a log per iteration; check runs untimed
-// (it returns what went wrong, "" when nothing).
+// (it returns what went wrong, "" when nothing). A utility that asks first
+// shows its confirmation and nothing else; one that does not, nothing.
 void timed(benchmark::State& state, const std::string& from, const std::function<void()>& run,
-           const std::function<std::string()>& check)
+           const std::function<std::string()>& check, bool asks = true)
 {
     vesk::ui::ScriptedMessages messages;  // Yes to every question
     for (auto _ : state) {
@@ -109,7 +114,7 @@ void timed(benchmark::State& state, const std::string& from, const std::function
         run();
         state.PauseTiming();
         vesk::data::closeSharedTables();
-        if (messages.shown.size() != 1) {
+        if (messages.shown.size() != (asks ? 1 : 0)) {
             state.SkipWithError(messages.shown.isEmpty()
                                     ? "no confirmation asked"
                                     : ("message: " + messages.shown.last().text.toStdString()).c_str());
@@ -212,6 +217,36 @@ void registerCases()
             return what;
         });
     });
+    add("CompattaDatabase", [](benchmark::State& state) {
+        timed(
+            state, env.log, [] { vesk::CompattaDatabase(); },
+            [] {
+                const std::string bak = (env.folder / "VESK.BAK").string();
+                std::string what = expectZero("QSOs lost", env.qsos - scalar("SELECT count(*) FROM Log"));
+                if (what.empty())
+                    what = expectZero("QSOs not in VESK.BAK", env.qsos - scalar("SELECT count(*) FROM Log", bak));
+                if (what.empty() && fs::exists(env.folder / "VESKNEW.MDB")) what = "VESKNEW.MDB left";
+                return what;
+            },
+            false);
+    });
+    // The same copy and compaction in bare SQLite, without the check of the copy.
+    add("CompattaDatabase/BareSqliteCopyAndVacuum", [](benchmark::State& state) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            freshCopy();
+            fs::remove(env.folder / "VESKNEW.MDB");
+            const std::string log = (env.folder / "VESK.MDB").string(), copy = (env.folder / "VESKNEW.MDB").string();
+            state.ResumeTiming();
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(log.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            const std::string sql = "VACUUM INTO '" + copy + "'; VACUUM;";
+            const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            fs::rename(copy, env.folder / "VESK.BAK");
+            if (rc != SQLITE_OK) state.SkipWithError("bare compaction failed");
+        }
+    });
 }
 
 }  // namespace
@@ -227,7 +262,7 @@ int main(int argc, char** argv)
         fs::create_directories(env.folder);
         env.log = vesk::genlog::benchLog(VESK_STARTER_DB, "vesk-bench-util", env.generated);
         freshCopy();
-        qsos = scalar("SELECT count(*) FROM Log");
+        qsos = env.qsos = scalar("SELECT count(*) FROM Log");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_utilities: %s\n", e.what());
         return 1;

@@ -417,12 +417,17 @@ void AggiornaLogQsl()
 
 void MigraPropagazione() { inTransaction(QString(), false, migratePropagation); }
 
-void CompactionFiles::compact(const QString& src, const QString& dst) { db::Database::compactDatabase(src, dst); }
+void CompactionFiles::compact(const QString& src, const QString& dst)
+{
+    db::Database::compactDatabase(src, dst, kLockWaitMs);
+}
 
 void CompactionFiles::check(const QString& path)
 {
     const auto db = db::Database::open(path);
-    db::Statement st = db->prepare(QStringLiteral("PRAGMA integrity_check"));
+    // Its pages and records whole: what a copy cut short or torn by the disk
+    // would not be. The index contents are the engine's own, not rechecked.
+    db::Statement st = db->prepare(QStringLiteral("PRAGMA quick_check"));
     const QString result = st.step() ? st.value(0).toString() : QString();
     if (result != QLatin1String("ok") || !db->hasTable(QStringLiteral("Log")))
         throw db::DbError(db::err::CantReplaceFile, QStringLiteral("%1 is damaged: %2").arg(path, result.left(200)));
@@ -507,6 +512,8 @@ void compactFiles(const QString& folder, CompactionFiles& files, const std::func
             if (e.writeFailure() == db::WriteFailure::CantOpen && QFileInfo(mdb).isReadable())
                 throw folderReadOnly(names.folder);
             if (e.number() == db::err::FileNotFound) return;
+            // Held by another program for longer than the wait.
+            if (e.writeFailure() == db::WriteFailure::Locked) throw fileInUse(mdb);
             if (e.file().isEmpty()) e.setFile(fresh);
             throw;
         }

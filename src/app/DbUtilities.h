@@ -29,7 +29,7 @@ public:
     virtual ~CompactionFiles() = default;
     // A compacted copy of src as dst.
     virtual void compact(const QString& src, const QString& dst);
-    // Throws unless path is a whole database (PRAGMA integrity_check).
+    // Throws unless path is a whole database (PRAGMA quick_check).
     virtual void check(const QString& path);
     virtual void remove(const QString& path);
     // Moves from onto to in one step; an existing to is replaced only when told.

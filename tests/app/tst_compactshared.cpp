@@ -150,6 +150,32 @@ private:
     QString log_, call_;
 };
 
+// The compaction with a writer that starts its INSERT while the log is
+// locked just before the log's own compaction, which then takes the lock:
+// the writer waits through it.
+class WriterHeldByTheCompaction : public CompactionFiles {
+public:
+    WriterHeldByTheCompaction(const QString& log, const QString& call) : log_(log), call_(call) {}
+    void compactInPlace(const QString& path) override
+    {
+        sqlite3* lock = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &lock, SQLITE_OPEN_READWRITE, nullptr);
+        locked = sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        writer.start("--write", log_, call_);
+        atInsert = writer.line(20000) == QLatin1String("inserting");
+        waiting = atInsert && writer.line(150).isEmpty();
+        sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(lock);
+        CompactionFiles::compactInPlace(path);
+    }
+
+    Writer writer;
+    bool locked = false, atInsert = false, waiting = false;
+
+private:
+    QString log_, call_;
+};
+
 // sqlite3 programs started one after another, each inserting one QSO, from
 // start() until stop(); each waits up to five seconds for the log.
 class OneShotWriters {
@@ -388,6 +414,8 @@ private slots:
         QTest::newRow("holder writes afterwards") << "holder";
         // A program that starts its INSERT between the copy and the swap.
         QTest::newRow("writer between copy and swap") << "at the swap";
+        // A program whose INSERT waits for the lock as the log's own compaction takes it.
+        QTest::newRow("writer held by the compaction") << "held";
     }
     void everyCommittedRowIsKept()
     {
@@ -460,6 +488,17 @@ private slots:
             if (said == QLatin1String("ok")) committed << "WR00001";
             else lockedOut("WR00001", said);
             notes << QStringLiteral("the holder's INSERT: %1").arg(said);
+        } else if (other == "held") {
+            WriterHeldByTheCompaction files(log, QStringLiteral("WR00001"));
+            CompattaDatabase(files);
+            QVERIFY(files.locked);
+            QVERIFY2(files.atInsert, "the writer did not reach its INSERT");
+            QVERIFY2(files.waiting, "the writer did not wait for the lock");
+            const QString said = files.writer.line(20000);
+            QVERIFY(files.writer.finished());
+            if (said == QLatin1String("ok")) committed << "WR00001";
+            else lockedOut("WR00001", said);
+            notes << QStringLiteral("the writer's INSERT: %1").arg(said);
         } else {
             WriterAtTheSwap files(log, QStringLiteral("WR00001"));
             CompattaDatabase(files);

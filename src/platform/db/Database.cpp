@@ -756,7 +756,7 @@ int syncFile(const QString& path)
 
 }  // namespace
 
-void Database::compactDatabase(const QString& src, const QString& dst)
+void Database::compactDatabase(const QString& src, const QString& dst, int busyMs)
 {
     if (QFileInfo::exists(dst)) throw DbError(err::FileExists);
     if (!QFileInfo(src).isFile()) throw DbError(err::FileNotFound);
@@ -764,6 +764,7 @@ void Database::compactDatabase(const QString& src, const QString& dst)
     int rc = sqlite3_open_v2(QFile::encodeName(src).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     QString msg;
     if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, busyMs);
         const QString sql = QStringLiteral("VACUUM INTO %1").arg(dialect::quoteString(dst));
         char* err = nullptr;
         rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);

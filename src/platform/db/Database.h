@@ -92,8 +92,9 @@ public:
     void resume();
     bool isSuspended() const;
     // Compacted copy of a database file, synced to the disk (3204 when dst
-    // exists). On failure no dst is left.
-    static void compactDatabase(const QString& src, const QString& dst);
+    // exists). Waits up to busyMs for a program that is writing src. On
+    // failure no dst is left.
+    static void compactDatabase(const QString& src, const QString& dst, int busyMs = 2000);
     // Compacts a database file where it is, in one transaction under
     // SQLite's exclusive lock: the file stays the same file, so a program
     // that holds it open goes on with it, and one that writes meanwhile
