@@ -706,13 +706,14 @@ private slots:
     }
 
     // A first key finds the first entry it begins, whatever the box shows;
-    // the same key again at once walks on to the next, and after the
-    // keyboard interval a search starts anew.
+    // the same key again at once, a digit as a letter, walks on to the next,
+    // and after the keyboard interval a search starts anew.
     void typeAheadRepeatsAndRestarts()
     {
         const QStringList bands = {"160 m", " 20 m", "  6 m", "  2 m", " 23cm"};
         QCOMPARE(ui::typeAheadRow(bands, "2"), 3);
         QCOMPARE(ui::typeAheadRow(bands, "2", 4), 3);
+        QCOMPARE(ui::typeAheadRow(bands, "2", 4, false), 4);
         QCOMPARE(ui::typeAheadRow(bands, "m"), -1);
         QCOMPARE(ui::typeAheadRow(bands, ""), -1);
         QComboBox box;
@@ -726,6 +727,20 @@ private slots:
         QTest::qWait(QApplication::keyboardInputInterval() + 50);
         QTest::keyClick(&box, Qt::Key_6);
         QCOMPARE(box.currentIndex(), 2);
+
+        // "2" again at once: " 23cm", " 20 m", then "  2 m" again; in a list too.
+        QListWidget list;
+        list.addItems(bands);
+        ui::typeAheadIgnoringBlanks(&list);
+        for (QWidget* w : {static_cast<QWidget*>(&box), static_cast<QWidget*>(&list)}) {
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+            QStringList walked;
+            for (int i = 0; i < 4; ++i) {
+                QTest::keyClick(w, Qt::Key_2);
+                walked << (w == &box ? box.currentText() : list.currentItem()->text());
+            }
+            QCOMPARE(walked, (QStringList{"  2 m", " 23cm", " 20 m", "  2 m"}));
+        }
 
         // Modes: "s" is SSB over any mode, "s" again at once SSTV, then SSB.
         QComboBox modes;
