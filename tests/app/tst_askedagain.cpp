@@ -138,14 +138,33 @@ QString shownOf(const QString& kind)
     return QString::number(shown);
 }
 
-// The windows of a class, on the screen or not.
-QList<QWidget*> windowsOf(const QByteArray& className)
-{
-    QList<QWidget*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits(className)) out << w;
-    return out;
-}
+// The windows of a class made while it lives, also those deleted again at
+// once: each gets events as it is built (its widgets join it).
+class NewWindows : public QObject {
+public:
+    explicit NewWindows(const QByteArray& className) : className_(className)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits(className_)) known_ << w;
+        qApp->installEventFilter(this);
+    }
+    ~NewWindows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override
+    {
+        if (watched->isWidgetType() && !known_.contains(watched) && watched->inherits(className_)) {
+            known_ << watched;
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QByteArray className_;
+    QList<QObject*> known_;
+};
 
 // A window run modally: the operator's command (which returns once it has
 // ended), the second request (the blocked window's key pressed through
@@ -403,7 +422,7 @@ private slots:
         QPointer<QWidget> modal;
         std::unique_ptr<OtherModals> others;
         bool came = false, between = false, requested = false;
-        QStringList loaded;  // windows of the modal window's class the request brought
+        int loaded = 0;  // windows of the modal window's class the request made
         whenModal(&scope, [&] {
             modal = QApplication::activeModalWidget();
             came = true;
@@ -416,11 +435,10 @@ private slots:
                 qApp,
                 [&, first, className] {
                     between = (!modal || !modal->isVisible()) && ui::runsModally(first);
-                    const QList<QWidget*> before = windowsOf(className);
+                    const NewWindows made(className);
                     c.request();
                     requested = true;
-                    for (QWidget* w : windowsOf(className))
-                        if (!before.contains(w)) loaded << w->objectName();
+                    loaded = made.count;
                 },
                 Qt::QueuedConnection);
             // A pick that did not end the run: it ends here, and the checks tell.
@@ -433,7 +451,7 @@ private slots:
         QVERIFY(requested);
         QVERIFY2(between, "the request did not come between the pick and the end of the run");
         QCOMPARE(others->count, 0);
-        QCOMPARE(loaded, QStringList());
+        QCOMPARE(loaded, 0);
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(c.result(), c.expected);
         QVERIFY(program.seams.messages->shown.isEmpty());
