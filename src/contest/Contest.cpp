@@ -511,10 +511,11 @@ void Contest::MovePrevious() { moveBy(QStringLiteral("<")); }
 
 void Contest::SearchContest()
 {
+    // Asked again while it runs: the run under way takes the pick.
+    if (ui::frontIfRunning(kinds::ContestSearch)) return;
     auto& windows = ui::WindowRegistry::instance();
     QPointer<ContestSearch> picker = qobject_cast<ContestSearch*>(windows.shared(kinds::ContestSearch));
     if (!picker) return;
-    // Asked again while it runs: the run under way takes the pick.
     if (!ui::showModal(picker) || !picker) return;
     const int row = int(db::valOf(picker->property("Tag").toString()));
     QString dateText, band;

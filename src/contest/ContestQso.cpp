@@ -182,7 +182,7 @@ void ContestQso::UpdateQso(int row)
 void ContestQso::openEntry(const QString& operation, int row)
 {
     // Asked again while it runs: the entry under way goes on.
-    if (ui::frontIfRunning(ui::WindowRegistry::instance().sharedIfLoaded(kinds::ContestNewQso))) return;
+    if (ui::frontIfRunning(kinds::ContestNewQso)) return;
     if (busy_) return;
     const Busy busy(busy_);
     ContestDate = date_;

@@ -53,8 +53,10 @@ void registerContestScoring()
 
 void showStatContest()
 {
+    // Asked again while they are up: they come to the front.
+    if (ui::frontIfRunning(kStatContest)) return;
     auto* w = qobject_cast<StatContest*>(ui::WindowRegistry::instance().shared(kStatContest));
-    if (!w || ui::frontIfRunning(w)) return;
+    if (!w) return;
     if (!w->hasQsos()) {
         w->close();
         return;

@@ -240,15 +240,18 @@ void ClusterWindow::commandItem(int i)
 
 void ClusterWindow::spotDialog()
 {
-    // Asked again while it is up: the spot under way goes on.
-    if (ui::frontIfRunning(spot_)) return;
+    // Asked again while one is up, here or in the other cluster window: the
+    // spot under way goes on.
+    if (ui::frontIfRunning(kSpotDialog)) return;
     auto* dlg = new SpotDialog(this);
     dlg->setWindowFlag(Qt::Window);
     dlg->move(frameGeometry().topLeft() + QPoint(1, 1));
     spot_ = dlg;
-    ui::showModal(dlg);
-    const QString tag = dlg->tag();
-    delete dlg;
+    ui::showModal(dlg, kSpotDialog);
+    // The dialog may be gone by now: one deleted on the way sends nothing.
+    const auto* done = qobject_cast<SpotDialog*>(spot_.data());
+    const QString tag = done ? done->tag() : QStringLiteral("CANCEL");
+    delete spot_.data();
     if (tag != QLatin1String("CANCEL")) send(tag + QStringLiteral("\r\n"));
     if (closeRequested_) QTimer::singleShot(0, this, &QWidget::close);
 }

@@ -27,6 +27,10 @@ private:
     QString tag_;
 };
 
+// What a spot dialog is known by while it runs modally: one runs at a time,
+// whichever cluster window asked for it.
+inline const QString kSpotDialog = QStringLiteral("SpotDialog");
+
 // The command "Invia" composes; empty when the call or the frequency is blank.
 QString spotCommand(const QString& frequenza, const QString& call, const QString& note);
 

@@ -306,8 +306,7 @@ void LogForm::buttonClick(const QString& key)
     } else if (key == QLatin1String("cmSearch")) {
         // Pressed while the search dialog runs (for this log window or
         // another): the dialog comes to the front, the key is as it was.
-        if (ui::frontIfRunning(ui::WindowRegistry::instance().sharedIfLoaded(kinds::LogSearch)))
-            ui->cmSearch->setChecked(!ui->cmSearch->isChecked());
+        if (ui::frontIfRunning(kinds::LogSearch)) ui->cmSearch->setChecked(!ui->cmSearch->isChecked());
         else if (ui->cmSearch->isChecked()) ApplyLogSearch();
         else RemoveLogSearch();
     } else if (key == QLatin1String("cmClear")) {

@@ -20,6 +20,7 @@ void registerLog(ui::Registry& registry)
     registry.command(QStringLiteral("cmOldQso"), [&windows] { windows.showShared(kinds::OldQso); });
     registry.command(QStringLiteral("cmOldQsoLocator"), [&windows] { windows.showShared(kinds::OldQsoLocator); });
     registry.command(QStringLiteral("cmQslStampa"), [&windows] {
+        if (ui::frontIfRunning(kinds::StampaQsl)) return;
         if (QWidget* w = windows.shared(kinds::StampaQsl)) ui::showModal(w);
     });
 

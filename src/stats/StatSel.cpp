@@ -286,9 +286,10 @@ void StatSel::selectAll(bool select)
 StatSelResult runStatSel(const QString& kind, bool showOrientation)
 {
     StatSelResult result;
-    auto* dialog = qobject_cast<StatSel*>(ui::WindowRegistry::instance().shared(kinds::StatSel));
     // Asked again while it runs: the selection under way keeps its caller.
-    if (!dialog || ui::frontIfRunning(dialog)) return result;
+    if (ui::frontIfRunning(kinds::StatSel)) return result;
+    auto* dialog = qobject_cast<StatSel*>(ui::WindowRegistry::instance().shared(kinds::StatSel));
+    if (!dialog) return result;
     dialog->Tag = kind;
     dialog->ui->cmVerticale->setVisible(showOrientation);
     dialog->ui->cmOrizzontale->setVisible(showOrientation);

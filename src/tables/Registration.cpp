@@ -25,6 +25,7 @@ void registerTables(ui::Registry& registry)
     registry.command(QStringLiteral("cmProvincie"), [&windows] { windows.showShared(kinds::TabellaProvincie); });
     registry.command(QStringLiteral("cmNoteHelp"), [&windows] { windows.showShared(kinds::TabellaNote); });
     registry.command(QStringLiteral("cmUtente"), [&windows] {
+        if (ui::frontIfRunning(kinds::User)) return;
         if (QWidget* w = windows.shared(kinds::User)) ui::showModal(w);
     });
     registry.command(requests::PrefixPicker, showPrefixPicker);

@@ -329,9 +329,9 @@ void TabellaPrefissi::refreshGrid()
 
 void showPrefixPicker()
 {
-    auto& registry = ui::WindowRegistry::instance();
     // Asked again while it runs: the pick goes to the one that asked first.
-    if (ui::frontIfRunning(registry.sharedIfLoaded(kinds::TabellaPrefissi))) return;
+    if (ui::frontIfRunning(kinds::TabellaPrefissi)) return;
+    auto& registry = ui::WindowRegistry::instance();
     if (QWidget* open = registry.sharedIfLoaded(kinds::TabellaPrefissi)) {
         auto* editor = qobject_cast<TabellaPrefissi*>(open);
         // Unloaded now, not by a later deferred delete: the next window must

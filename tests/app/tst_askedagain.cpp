@@ -1,13 +1,24 @@
 // A window that runs modally, asked for again while it runs (the blocked
 // window's key pressed through accessibility, or the command run again as a
-// timer or another window runs it): the window stays up as it is, only
-// brought to the front, and the operator's pick goes to the first request.
+// timer or another window runs it), or right after the operator's pick,
+// before the run has returned: the window stays up as it is, only brought to
+// the front, no second window of its kind loads or runs, and the operator's
+// pick goes to the first request. Windows that run modally are dialogs from
+// the start.
+#include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
 #include "contest/ContestKinds.h"
+#include "contest/ContestNewQso.h"
+#include "contest/ContestQso.h"
+#include "contest/StatContest.h"
+#include "log/LogSearchDialog.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ModalScope.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
 #include "stats/Awards.h"
+#include "stats/StatSel.h"
 #include "support/RunningProgram.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
@@ -16,8 +27,12 @@
 #include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -35,6 +50,24 @@ const QList<const char*> kFixture = {
     "INSERT INTO Contest (DataContest,Banda,Nome,Call,Locator) VALUES "
     "('2024-05-04 00:00:00','  2 m','Marconi','IK2XYZ','JN45LL'),"
     "('2024-06-01 00:00:00',' 70cm','Field Day','IK2XYZ','JN45LL')",
+    "INSERT INTO [Contest Qso] (DataContest,Banda,ProgrDato,Qtr,Call,Giorno,QrkDato,QrkRicevuto,ProgrRicevuto,"
+    "Locator,Modo) VALUES ('2024-05-04 00:00:00','  2 m',7,'10:00','I1AAA',4,59,59,1,'JN45LL','CW'),"
+    "('2024-06-01 00:00:00',' 70cm',7,'10:00','I1AAA',1,59,59,1,'JN45LL','CW')",
+    "INSERT INTO NoteHelp (TipoNota,Nota) VALUES ('IOTA','EU-001')",
+};
+
+// A cluster node on the loopback: it keeps what the telnet window sends.
+class Node : public QTcpServer {
+public:
+    Node()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            peer = nextPendingConnection();
+            connect(peer, &QTcpSocket::readyRead, this, [this] { got += peer->readAll(); });
+        });
+    }
+    QPointer<QTcpSocket> peer;
+    QByteArray got;
 };
 
 ui::WindowRegistry& windows() { return ui::WindowRegistry::instance(); }
@@ -73,12 +106,75 @@ void whenModal(QObject* context, std::function<void()> step)
     check->start(5);
 }
 
+// Counts the windows shown modally other than first while it lives, and
+// closes each, so that its run returns.
+class OtherModals : public QObject {
+public:
+    explicit OtherModals(const QWidget* first) : first_(first) { qApp->installEventFilter(this); }
+    ~OtherModals() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && w->isModal() && w != first_) {
+            ++count;
+            QTimer::singleShot(0, w, &QWidget::close);
+        }
+        return false;
+    }
+
+private:
+    const QWidget* first_;
+};
+
+// How many windows of the kind are on the screen.
+QString shownOf(const QString& kind)
+{
+    int shown = 0;
+    for (QWidget* w : test::loadedOfKind(kind)) shown += w->isVisible();
+    return QString::number(shown);
+}
+
+// The windows of a class made while it lives, also those deleted again at
+// once: each gets events as it is built (its widgets join it).
+class NewWindows : public QObject {
+public:
+    explicit NewWindows(const QByteArray& className) : className_(className)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits(className_)) known_ << w;
+        qApp->installEventFilter(this);
+    }
+    ~NewWindows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override
+    {
+        if (watched->isWidgetType() && !known_.contains(watched) && watched->inherits(className_)) {
+            known_ << watched;
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QByteArray className_;
+    QList<QObject*> known_;
+};
+
 // A window run modally: the operator's command (which returns once it has
-// ended), the second request, the operator's pick in it, and what the first
-// request made of the pick.
+// ended), the second request (the blocked window's key pressed through
+// accessibility, or the command as the program runs it), the command as the
+// program runs it (a timer, another window, a direct call), the operator's
+// pick in it, and what the first request made of the pick.
 struct Case {
     std::function<void()> open;
     std::function<void()> again;
+    std::function<void()> request;
     std::function<void(QWidget*)> pick;
     std::function<QString()> result;
     QString expected;
@@ -94,6 +190,11 @@ QHash<QString, Case> cases()
         if (LogWindow) test::activate(LogWindow);
     };
     const auto contest = [] { return firstOf(kinds::Contest); };
+    const auto list = [] { return firstOf(kinds::ContestQso); };
+    const auto openList = [&registry, contest] {
+        registry.run("cmContest");
+        run(contest(), "cmQso");
+    };
 
     c.insert(
         "contest list, Search pressed again",
@@ -101,7 +202,7 @@ QHash<QString, Case> cases()
              registry.run("cmContest");
              run(contest(), "cmSearch");
          },
-         [contest] { pressAgain(contest(), "cmSearch"); },
+         [contest] { pressAgain(contest(), "cmSearch"); }, [contest] { run(contest(), "cmSearch"); },
          [](QWidget* picker) {
              auto* grid = picker->findChild<QTableWidget*>(QStringLiteral("Spread1"));
              QVERIFY(grid);
@@ -109,12 +210,29 @@ QHash<QString, Case> cases()
              QTest::keyClick(grid, Qt::Key_Return);
          },
          [contest] { return contest()->findChild<QLineEdit*>(QStringLiteral("NomeContest"))->text(); }, "Field Day"});
+    c.insert(
+        "contest list, Search pressed again, closed without a pick",
+        {[&registry, contest] {
+             registry.run("cmContest");
+             run(contest(), "cmSearch");
+         },
+         [contest] { pressAgain(contest(), "cmSearch"); }, [contest] { run(contest(), "cmSearch"); },
+         [](QWidget* picker) { picker->close(); },
+         [contest] { return contest()->findChild<QLineEdit*>(QStringLiteral("NomeContest"))->text(); }, "Field Day"});
+    c.insert("station data, menu item run again",
+             {[&registry] { registry.run("cmUtente"); }, [&registry] { registry.run("cmUtente"); },
+              [&registry] { registry.run("cmUtente"); }, [](QWidget* station) { run(station, "cmExit"); },
+              [] { return shownOf(kinds::User); }, "0"});
+    c.insert("QSL labels, menu item run again",
+             {[&registry] { registry.run("cmQslStampa"); }, [&registry] { registry.run("cmQslStampa"); },
+              [&registry] { registry.run("cmQslStampa"); }, [](QWidget* labels) { run(labels, "cmExit"); },
+              [] { return shownOf(kinds::StampaQsl); }, "0"});
     c.insert("log search, Search pressed again",
              {[openLog, log] {
                   openLog();
                   run(log(), "cmSearch");
               },
-              [log] { pressAgain(log(), "cmSearch"); },
+              [log] { pressAgain(log(), "cmSearch"); }, [log] { run(log(), "cmSearch"); },
               [](QWidget* dialog) {
                   type(dialog, "CallQso", "IK2BBB");
                   run(dialog, "cmSearch");
@@ -127,31 +245,48 @@ QHash<QString, Case> cases()
               "1 filtered"});
     c.insert("statistics selection, menu item run again",
              {[&registry] { registry.run("cmSCountry"); }, [&registry] { registry.run("cmSCountry"); },
-              [](QWidget* dialog) { run(dialog, "cmStat"); },
+              [&registry] { registry.run("cmSCountry"); }, [](QWidget* dialog) { run(dialog, "cmStat"); },
               [] { return QString::number(test::loadedOfKind(kinds::SCountry).size()); }, "1"});
-    c.insert("prefix picker, asked again",
+    c.insert(
+        "prefix picker, asked again",
+        {[openLog, log] {
+             openLog();
+             QTest::keyClick(log()->findChild<QLineEdit*>(QStringLiteral("Prefisso")), Qt::Key_F4);
+         },
+         [&registry] { registry.run(requests::PrefixPicker); }, [&registry] { registry.run(requests::PrefixPicker); },
+         [](QWidget* picker) {
+             auto* grid = picker->findChild<QTableView*>(QStringLiteral("Spread1"));
+             QVERIFY(grid);
+             const QModelIndexList found =
+                 grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, "Q1Q", 1, Qt::MatchExactly);
+             QVERIFY(!found.isEmpty());
+             grid->setCurrentIndex(found[0]);
+             QTest::keyClick(grid, Qt::Key_Return);
+         },
+         [log] { return log()->findChild<QLineEdit*>(QStringLiteral("Prefisso"))->text().trimmed(); }, "Q1Q"});
+    c.insert("note picker, asked again",
              {[openLog, log] {
                   openLog();
-                  QTest::keyClick(log()->findChild<QLineEdit*>(QStringLiteral("Prefisso")), Qt::Key_F4);
+                  QTest::keyClick(log()->findChild<QPlainTextEdit*>(QStringLiteral("Note")), Qt::Key_F4);
               },
-              [&registry] { registry.run(requests::PrefixPicker); },
+              // As the note field of another window asks for it.
+              [] { PickNote(); }, [] { PickNote(); },
               [](QWidget* picker) {
-                  auto* grid = picker->findChild<QTableView*>(QStringLiteral("Spread1"));
-                  QVERIFY(grid);
-                  const QModelIndexList found =
-                      grid->model()->match(grid->model()->index(0, 0), Qt::DisplayRole, "Q1Q", 1, Qt::MatchExactly);
-                  QVERIFY(!found.isEmpty());
-                  grid->setCurrentIndex(found[0]);
-                  QTest::keyClick(grid, Qt::Key_Return);
+                  auto* types = picker->findChild<QListWidget*>(QStringLiteral("LBTipoNote"));
+                  auto* notes = picker->findChild<QListWidget*>(QStringLiteral("LBNote"));
+                  QVERIFY(types && notes);
+                  types->setCurrentRow(0);
+                  QCOMPARE(notes->count(), 1);
+                  notes->setCurrentRow(0);
+                  QTest::keyClick(notes, Qt::Key_Return);
               },
-              [log] { return log()->findChild<QLineEdit*>(QStringLiteral("Prefisso"))->text().trimmed(); }, "Q1Q"});
+              [log] { return log()->findChild<QPlainTextEdit*>(QStringLiteral("Note"))->toPlainText(); }, "[EU-001]"});
     c.insert("contest entry, New Qso run again",
-             {[&registry, contest] {
-                  registry.run("cmContest");
-                  run(contest(), "cmQso");
-                  run(firstOf(kinds::ContestQso), "cmNew");
+             {[openList, list] {
+                  openList();
+                  run(list(), "cmNew");
               },
-              [] { pressAgain(firstOf(kinds::ContestQso), "cmNew"); },
+              [list] { pressAgain(list(), "cmNew"); }, [list] { run(list(), "cmNew"); },
               [](QWidget* entry) {
                   for (const auto& [box, text] : {std::pair{"Giorno", "4"},
                                                   {"Qtr", "12:00"},
@@ -170,14 +305,52 @@ QHash<QString, Case> cases()
                       .toString();
               },
               "1"});
-    c.insert("cluster spot dialog, DX pressed again",
-             {[&registry] {
-                  registry.run("cmDXClusterTelnet");
-                  run(windows().sharedIfLoaded(kinds::TNCtelnet), "cmDX");
+    c.insert("contest statistics, Statistiche run again",
+             {[openList, list] {
+                  openList();
+                  run(list(), "cmStatistiche");
               },
-              [] { pressAgain(windows().sharedIfLoaded(kinds::TNCtelnet), "cmDX"); },
-              [](QWidget* dialog) { dialog->close(); }, [] { return QString(); }, ""});
+              [list] { pressAgain(list(), "cmStatistiche"); }, [list] { run(list(), "cmStatistiche"); },
+              [](QWidget* statistics) {
+                  QCOMPARE(statistics->findChild<QLineEdit*>(QStringLiteral("TotaleQso"))->text(), QString("1"));
+                  run(statistics, "cmExit");
+              },
+              [] { return shownOf(contest::kStatContest); }, "0"});
+    const auto node = std::make_shared<Node>();
+    const auto telnet = [] { return windows().sharedIfLoaded(kinds::TNCtelnet); };
+    c.insert("cluster spot dialog, DX pressed again",
+             {[&registry, node, telnet] {
+                  QVERIFY(node->listen(QHostAddress::LocalHost));
+                  UserTable->moveFirst();
+                  UserTable->edit();
+                  UserTable->setValue(QStringLiteral("TelnetCluster"),
+                                      QStringLiteral("127.0.0.1:%1").arg(node->serverPort()));
+                  UserTable->update();
+                  registry.run("cmDXClusterTelnet");
+                  QTRY_VERIFY(node->peer);
+                  run(telnet(), "cmDX");
+              },
+              [telnet] { pressAgain(telnet(), "cmDX"); }, [telnet] { run(telnet(), "cmDX"); },
+              [](QWidget* dialog) {
+                  type(dialog, "Frequenza", "144300");
+                  type(dialog, "CallQso", "IK2ABC");
+                  run(dialog, "cmInvia");
+              },
+              [node] {
+                  (void)QTest::qWaitFor([&node] { return node->got.endsWith("\r\n"); }, 2000);
+                  return QString::fromLatin1(node->got);
+              },
+              "DX 144300 IK2ABC\r\n"});
     return c;
+}
+
+// A row for each case, by its name.
+void everyCase()
+{
+    QTest::addColumn<QString>("name");
+    QStringList names = cases().keys();
+    names.sort();
+    for (const QString& n : names) QTest::newRow(qPrintable(n)) << n;
 }
 
 }  // namespace
@@ -191,13 +364,7 @@ private slots:
     void init() { program.start(kFixture); }
     void cleanup() { program.stop(); }
 
-    void secondRequestKeepsTheModalWindow_data()
-    {
-        QTest::addColumn<QString>("name");
-        QStringList names = cases().keys();
-        names.sort();
-        for (const QString& n : names) QTest::newRow(qPrintable(n)) << n;
-    }
+    void secondRequestKeepsTheModalWindow_data() { everyCase(); }
     void secondRequestKeepsTheModalWindow()
     {
         QFETCH(QString, name);
@@ -240,6 +407,133 @@ private slots:
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(c.result(), c.expected);
         QVERIFY(program.seams.messages->shown.isEmpty());
+    }
+
+    // The pick and a request made as the program makes it, one right behind
+    // the other in the same batch of events: the request comes once the pick
+    // has closed or hidden the window, before its run has returned. It loads
+    // no window of the kind and runs none; the first request gets the pick.
+    void requestRightAfterThePick_data() { everyCase(); }
+    void requestRightAfterThePick()
+    {
+        QFETCH(QString, name);
+        const Case c = cases().value(name);
+        QObject scope;
+        QPointer<QWidget> modal;
+        std::unique_ptr<OtherModals> others;
+        bool came = false, between = false, requested = false;
+        int loaded = 0;  // windows of the modal window's class the request made
+        whenModal(&scope, [&] {
+            modal = QApplication::activeModalWidget();
+            came = true;
+            others = std::make_unique<OtherModals>(modal);
+            const QWidget* first = modal;
+            const QByteArray className = modal->metaObject()->className();
+            QMetaObject::invokeMethod(
+                qApp, [&] { c.pick(modal); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [&, first, className] {
+                    between = (!modal || !modal->isVisible()) && ui::runsModally(first);
+                    const NewWindows made(className);
+                    c.request();
+                    requested = true;
+                    loaded = made.count;
+                },
+                Qt::QueuedConnection);
+            // A pick that did not end the run: it ends here, and the checks tell.
+            QTimer::singleShot(3000, &scope, [&] {
+                if (modal && modal->isVisible()) modal->close();
+            });
+        });
+        c.open();
+        QVERIFY2(came, "no modal window came");
+        QVERIFY(requested);
+        QVERIFY2(between, "the request did not come between the pick and the end of the run");
+        QCOMPARE(others->count, 0);
+        QCOMPARE(loaded, 0);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(c.result(), c.expected);
+        QVERIFY(program.seams.messages->shown.isEmpty());
+    }
+
+    // Two contest windows, each with its QSO list: a New Qso asked from the
+    // second list while the entry runs from the first leaves the entry with
+    // the first list. One entry runs, and the QSO typed goes to the first
+    // list's contest.
+    void contestEntryStaysWithItsList()
+    {
+        auto& registry = ui::Registry::instance();
+        for (int i = 0; i < 2; ++i) registry.run("cmContest");
+        const QList<QWidget*> contests = test::loadedOfKind(kinds::Contest);
+        QCOMPARE(contests.size(), 2);
+        const auto name = [](QWidget* w) { return w->findChild<QLineEdit*>(QStringLiteral("NomeContest"))->text(); };
+        // The first on Marconi, the second on Field Day.
+        for (const auto& [w, wanted] : {std::pair{contests[0], "Marconi"}, {contests[1], "Field Day"}})
+            for (const char* move : {"cmPrevious", "cmNext"})
+                if (name(w) != QLatin1String(wanted)) run(w, move);
+        QCOMPARE(name(contests[0]), QString("Marconi"));
+        QCOMPARE(name(contests[1]), QString("Field Day"));
+        for (QWidget* w : contests) run(w, "cmQso");
+        const QList<QWidget*> lists = test::loadedOfKind(kinds::ContestQso);
+        QCOMPARE(lists.size(), 2);
+        QObject scope;
+        QPointer<ContestNewQso> entry;
+        std::unique_ptr<OtherModals> others;
+        bool came = false, upAfter = false, withFirst = false;
+        int modalsAfter = 0;
+        whenModal(&scope, [&] {
+            entry = qobject_cast<ContestNewQso*>(QApplication::activeModalWidget());
+            came = entry;
+            if (!entry) return;
+            others = std::make_unique<OtherModals>(entry);
+            run(lists[1], "cmNew");  // as a timer of the second list would
+            QTest::qWait(50);
+            upAfter = entry && entry->isVisible() && QApplication::activeModalWidget() == entry;
+            withFirst = entry && static_cast<QWidget*>(entry->Data1.data()) == lists[0];
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->isModal()) ++modalsAfter;
+            if (!entry) return;
+            for (const auto& [box, text] : {std::pair{"Giorno", "4"},
+                                            {"Qtr", "12:00"},
+                                            {"CallQso", "IK2ZZZ"},
+                                            {"ProgrR", "1"},
+                                            {"Locator", "JN45LL"}})
+                type(entry, box, QLatin1String(text));
+            run(entry, "cmInsertE");
+            QTest::qWait(50);
+            if (entry && entry->isVisible()) entry->close();
+        });
+        run(lists[0], "cmNew");
+        QVERIFY2(came, "no entry came");
+        QVERIFY2(upAfter, "the second list took the entry away");
+        QVERIFY2(withFirst, "the entry went to the second list");
+        QCOMPARE(others->count, 0);
+        QCOMPARE(modalsAfter, 1);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        const auto rs = MainDatabase->openSnapshot("SELECT DataContest, Banda FROM [Contest Qso] WHERE Call='IK2ZZZ'");
+        QVERIFY(!rs->eof());
+        QCOMPARE(rs->value(0).toDate().toString(Qt::ISODate) + "|" + rs->value(1).toString(),
+                 QString("2024-05-04|  2 m"));
+        QVERIFY(program.seams.messages->shown.isEmpty());
+    }
+
+    // The windows that run modally are dialogs from their creation on.
+    void modalWindowsAreDialogsFromTheStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Help (note picker)") << kinds::Help;
+        QTest::newRow("Stampa Qsl") << kinds::StampaQsl;
+        QTest::newRow("Selezione statistiche") << kinds::StatSel;
+        QTest::newRow("Log - Ricerca") << kinds::LogSearch;
+        QTest::newRow("station data") << kinds::User;
+    }
+    void modalWindowsAreDialogsFromTheStart()
+    {
+        QFETCH(QString, kind);
+        QWidget* w = windows().createNew(kind);
+        QVERIFY(w);
+        QCOMPARE(w->windowType(), Qt::Dialog);
     }
 };
 

@@ -169,6 +169,30 @@ private slots:
         QCOMPARE(again->objectName(), QString("Alpha2"));
     }
 
+    // A shared window asked for again right after its close was accepted, in
+    // the same batch of events (before its deferred delete): a new window
+    // loads and stays on the screen; the closing one is not shown again.
+    void sharedWindowAskedForAgainRightAfterItsClose()
+    {
+        QPointer<QWidget> first = windows().showShared("Alpha");
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        QPointer<QWidget> again;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                QVERIFY(first->close());
+                again = windows().showShared("Alpha");
+            },
+            Qt::QueuedConnection);
+        QTRY_VERIFY(!first);
+        QVERIFY2(again, "the window asked for again was the closing one, deleted since");
+        QCOMPARE(again->objectName(), QString("Alpha2"));
+        QVERIFY(again->isVisible());
+        QCOMPARE(windows().sharedIfLoaded("Alpha"), again.data());
+        QTest::qWait(50);
+        QVERIFY(again && again->isVisible());
+    }
+
     void newWindowsAreSeparateAndLoadOrderIsKept()
     {
         QWidget* b = windows().createNew("Beta");
@@ -706,13 +730,14 @@ private slots:
     }
 
     // A first key finds the first entry it begins, whatever the box shows;
-    // the same key again at once walks on to the next, and after the
-    // keyboard interval a search starts anew.
+    // the same key again at once, a digit as a letter, walks on to the next,
+    // and after the keyboard interval a search starts anew.
     void typeAheadRepeatsAndRestarts()
     {
         const QStringList bands = {"160 m", " 20 m", "  6 m", "  2 m", " 23cm"};
         QCOMPARE(ui::typeAheadRow(bands, "2"), 3);
         QCOMPARE(ui::typeAheadRow(bands, "2", 4), 3);
+        QCOMPARE(ui::typeAheadRow(bands, "2", 4, false), 4);
         QCOMPARE(ui::typeAheadRow(bands, "m"), -1);
         QCOMPARE(ui::typeAheadRow(bands, ""), -1);
         QComboBox box;
@@ -726,6 +751,20 @@ private slots:
         QTest::qWait(QApplication::keyboardInputInterval() + 50);
         QTest::keyClick(&box, Qt::Key_6);
         QCOMPARE(box.currentIndex(), 2);
+
+        // "2" again at once: " 23cm", " 20 m", then "  2 m" again; in a list too.
+        QListWidget list;
+        list.addItems(bands);
+        ui::typeAheadIgnoringBlanks(&list);
+        for (QWidget* w : {static_cast<QWidget*>(&box), static_cast<QWidget*>(&list)}) {
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+            QStringList walked;
+            for (int i = 0; i < 4; ++i) {
+                QTest::keyClick(w, Qt::Key_2);
+                walked << (w == &box ? box.currentText() : list.currentItem()->text());
+            }
+            QCOMPARE(walked, (QStringList{"  2 m", " 23cm", " 20 m", "  2 m"}));
+        }
 
         // Modes: "s" is SSB over any mode, "s" again at once SSTV, then SSB.
         QComboBox modes;
@@ -1027,6 +1066,117 @@ private slots:
         }
         QCOMPARE(dialog.windowFlags(), flags);
         if (!shownBefore) QCOMPARE(first->frame.topLeft(), QPoint(300, 250));
+        ui::setMainWindow(nullptr);
+    }
+
+    // A window run modally is above the window it belongs to for as long as
+    // it runs; then it is transient for what it was before the run again.
+    void modalRunPutsBackTheTransientParent_data()
+    {
+        QTest::addColumn<bool>("ownedBefore");
+        QTest::newRow("transient for another window") << true;
+        QTest::newRow("transient for none") << false;
+    }
+    void modalRunPutsBackTheTransientParent()
+    {
+        QFETCH(bool, ownedBefore);
+        QWidget before, owner;
+        Probe dialog(QStringLiteral("dialog"), Qt::Dialog);
+        ui::setMainWindow(&owner);
+        for (QWidget* w : {&before, &owner}) {
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+        }
+        test::activate(&owner);
+        dialog.createWinId();
+        QWindow* was = ownedBefore ? before.windowHandle() : nullptr;
+        dialog.windowHandle()->setTransientParent(was);
+        QWindow* during = nullptr;
+        QTimer::singleShot(0, &dialog, [&] {
+            during = dialog.windowHandle()->transientParent();
+            dialog.hide();  // a pick
+        });
+        QVERIFY(ui::showModal(&dialog));
+        QCOMPARE(during, owner.windowHandle());
+        QVERIFY(dialog.windowHandle());
+        QCOMPARE(dialog.windowHandle()->transientParent(), was);
+        ui::setMainWindow(nullptr);
+    }
+
+    // Whether a window of a kind runs modally is asked of the runs: it holds
+    // from the start of the run until the run returns, also once the pick has
+    // closed the window (and the registry has let it go) or deleted it. No
+    // second window of the kind runs meanwhile; the kinds of other windows,
+    // and windows of no kind, are not taken for it.
+    void modalRunIsKnownByItsKind_data()
+    {
+        QTest::addColumn<QString>("pick");
+        QTest::newRow("closed") << "close";
+        QTest::newRow("hidden") << "hide";
+        QTest::newRow("deleted") << "delete";
+    }
+    void modalRunIsKnownByItsKind()
+    {
+        QFETCH(QString, pick);
+        QWidget owner;
+        ui::setMainWindow(&owner);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QPointer<QWidget> alpha = windows().shared("Alpha");
+        Probe plain(QStringLiteral("plain"));
+        struct {
+            bool during = false, running = false, beta = true, plainKind = true;
+            bool afterPick = false, frontAfterPick = false, runningAfterPick = false;
+            bool secondRan = true, secondLoaded = false;
+        } seen;
+        QTimer::singleShot(0, alpha, [&] {
+            seen.during = ui::runsModally(QStringLiteral("Alpha"));
+            seen.running = ui::runningOfKind(QStringLiteral("Alpha")) == alpha;
+            seen.beta = ui::runsModally(QStringLiteral("Beta")) || ui::frontIfRunning(QStringLiteral("Beta"));
+            seen.plainKind = ui::runsModally(QString());
+            // The pick, and a request for the kind in the same batch of events.
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    if (pick == "close") alpha->close();
+                    else if (pick == "hide") alpha->hide();
+                    else delete alpha.data();
+                },
+                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    seen.afterPick = ui::runsModally(QStringLiteral("Alpha"));
+                    seen.frontAfterPick = ui::frontIfRunning(QStringLiteral("Alpha"));
+                    // The window while it is there, none once deleted.
+                    seen.runningAfterPick = ui::runningOfKind(QStringLiteral("Alpha")) == alpha.data();
+                    QWidget* second = windows().shared("Alpha");
+                    seen.secondLoaded = second != alpha;
+                    QTimer::singleShot(100, second, &QWidget::hide);  // ends a run that should not be
+                    seen.secondRan = ui::showModal(second);
+                },
+                Qt::QueuedConnection);
+        });
+        QVERIFY(ui::showModal(alpha));
+        QVERIFY(seen.during);
+        QVERIFY(seen.running);
+        QVERIFY(!seen.beta);
+        QVERIFY(!seen.plainKind);
+        QVERIFY2(seen.afterPick, "the run was forgotten before it returned");
+        QVERIFY(seen.frontAfterPick);
+        QVERIFY(seen.runningAfterPick);
+        QCOMPARE(seen.secondLoaded, pick != "hide");  // a window closed or deleted is let go at once
+        QVERIFY2(!seen.secondRan, "a second window of the kind ran inside the first run");
+        QVERIFY(!ui::runsModally(QStringLiteral("Alpha")));
+        QVERIFY(!ui::frontIfRunning(QStringLiteral("Alpha")));
+        // The window of no kind is known by the kind it is run as.
+        QTimer::singleShot(0, &plain, [&] {
+            seen.plainKind = ui::runsModally(QStringLiteral("Plain")) && ui::runningOfKind("Plain") == &plain;
+            plain.hide();
+        });
+        QVERIFY(ui::showModal(&plain, QStringLiteral("Plain")));
+        QVERIFY(seen.plainKind);
+        QVERIFY(!ui::runsModally(QStringLiteral("Plain")));
         ui::setMainWindow(nullptr);
     }
 

@@ -142,17 +142,19 @@ private:
 
 // What a search looks for, and from which row. A new search finds the first
 // entry that begins with its key, whatever the box shows ("s" is SSB even
-// over SSTV, or over the SSB a band put there); the same key again at once
-// walks on past the current row; a longer search keeps the row while it
-// still matches.
+// over SSTV, or over the SSB a band put there); the same key again at once,
+// a letter or a digit, walks on past the current row to the next entry that
+// begins with it (for a digit, a whole number or not); a longer search keeps
+// the row while it still matches.
 struct Search {
     QString text;
     int from;
+    bool wholeNumberFirst = true;
 };
 Search searchOf(const QString& typed, int current)
 {
     if (typed.size() == 1) return {typed, 0};
-    if (typed.count(typed[0], Qt::CaseInsensitive) == typed.size()) return {typed.left(1), current + 1};
+    if (typed.count(typed[0], Qt::CaseInsensitive) == typed.size()) return {typed.left(1), current + 1, false};
     return {typed, std::max(0, current)};
 }
 
@@ -186,7 +188,7 @@ protected:
         const bool inList = watched == view;
         const int current = inList ? view->currentIndex().row() : combo_->currentIndex();
         const Search search = searchOf(search_.add(key), current);
-        const int row = typeAheadRow(entries(), search.text, search.from);
+        const int row = typeAheadRow(entries(), search.text, search.from, search.wholeNumberFirst);
         if (row < 0 || row == current) return true;
         if (inList) {
             view->setCurrentIndex(combo_->model()->index(row, combo_->modelColumn(), combo_->rootModelIndex()));
@@ -234,7 +236,8 @@ protected:
         const int column = std::max(0, view_->currentIndex().column());
         const int current = view_->currentIndex().row();
         const Search search = searchOf(search_.add(key), current);
-        const int row = typeAheadRow(rowTexts(view_->model(), column, view_->rootIndex()), search.text, search.from);
+        const int row = typeAheadRow(rowTexts(view_->model(), column, view_->rootIndex()), search.text, search.from,
+                                     search.wholeNumberFirst);
         if (row >= 0 && row != current) view_->setCurrentIndex(view_->model()->index(row, column, view_->rootIndex()));
         return true;
     }
@@ -288,11 +291,11 @@ std::unique_ptr<QKeyEvent> withoutText(const QKeyEvent* key)
     return plain;
 }
 
-int typeAheadRow(const QStringList& entries, const QString& typed, int from)
+int typeAheadRow(const QStringList& entries, const QString& typed, int from, bool wholeNumberFirst)
 {
     const int n = int(entries.size());
     if (typed.isEmpty() || n == 0) return -1;
-    const bool number = typed.back().isDigit();
+    const bool number = wholeNumberFirst && typed.back().isDigit();
     int firstBeginning = -1;
     for (int k = 0; k < n; ++k) {
         const int row = (std::max(0, from) + k) % n;

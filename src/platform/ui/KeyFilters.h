@@ -58,14 +58,16 @@ std::unique_ptr<QKeyEvent> withoutText(const QKeyEvent* key);
 // leading blanks ignored ("2" finds "  2 m", "70" finds " 70cm"); a typed
 // number finds a whole number first ("2" before " 20 m"). A first key finds
 // the first such entry of the list, whatever the box shows; the same key
-// again at once walks on to the next. The entries keep their blanks. In an
-// editable box the entry completes the typed text.
+// again at once, a letter or a digit, walks on to the next entry in the list
+// that begins with it, a whole number or not. The entries keep their blanks.
+// In an editable box the entry completes the typed text.
 void typeAheadIgnoringBlanks(QComboBox* combo);
 void typeAheadIgnoringBlanks(QAbstractItemView* view);
 
 // The first row from `from` on (wrapping round) whose text, leading blanks
-// ignored, begins with typed; -1 when none does.
-int typeAheadRow(const QStringList& entries, const QString& typed, int from = 0);
+// ignored, begins with typed; -1 when none does. With wholeNumberFirst, a
+// typed number takes a whole number over one it only begins.
+int typeAheadRow(const QStringList& entries, const QString& typed, int from = 0, bool wholeNumberFirst = true);
 
 // Enter (or Return) on a grid with a current cell runs `open` on that cell,
 // as a double click on it does, guarded.

@@ -2,6 +2,7 @@
 
 #include "platform/db/CommandRead.h"
 #include "platform/ui/ModalScope.h"
+#include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -114,19 +115,39 @@ QStringList ScriptedMessages::texts() const
     return out;
 }
 
+namespace {
+
+void bringToFront(QWidget* window)
+{
+    if (!window) return;
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
 bool frontIfRunning(QWidget* window)
 {
     if (!window || !runsModally(window)) return false;
-    window->raise();
-    window->activateWindow();
+    bringToFront(window);
     return true;
 }
 
-bool showModal(QWidget* window)
+bool frontIfRunning(const QString& kind)
+{
+    if (!runsModally(kind)) return false;
+    bringToFront(runningOfKind(kind));
+    return true;
+}
+
+bool showModal(QWidget* window, const QString& kind)
 {
     if (!window || frontIfRunning(window)) return false;
+    const QString known = WindowRegistry::instance().kindOf(window);
+    const QString runsAs = known.isEmpty() ? kind : known;
+    if (frontIfRunning(runsAs)) return false;
     QWidget* owner = modalOwner(window);
-    const ModalScope running(window);
+    const ModalScope running(window, runsAs);
     const db::ReadPause pause;
     if (modalHandler) {
         modalHandler(window);

@@ -64,12 +64,19 @@ public:
 // Asked again while it runs (a timer, an accessibility action, another
 // window), it only comes to the front and the call returns false at once:
 // the call that runs it keeps it and gets its result.
+// While it runs it is known by its kind: the one the window registry made it
+// for, else the one given. One window of a kind runs at a time: another of
+// the kind is not run while it does (that one comes to the front instead).
 // Tests install a handler that works the window instead of an event loop.
-bool showModal(QWidget* window);
-// Whether window runs modally now, brought to the front if so. A caller that
-// prepares a window before it runs it asks this first, and does nothing more
-// when it does.
+bool showModal(QWidget* window, const QString& kind = QString());
+// Whether window runs modally now, brought to the front if so.
 bool frontIfRunning(QWidget* window);
+// Whether a window of the kind runs modally now, from the start of its run
+// until the run returns (also once it is closed, or deleted, on the way);
+// the window is brought to the front if it is still there. A caller that
+// loads or prepares a window of the kind before it runs it asks this first,
+// and does nothing more when it does.
+bool frontIfRunning(const QString& kind);
 void setModalHandler(std::function<void(QWidget*)> handler);
 
 // Ends the program at once (after a fatal error). Under a test handler it

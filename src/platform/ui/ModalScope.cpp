@@ -13,6 +13,8 @@ namespace {
 
 struct Level {
     const QWidget* modal;
+    QString kind;
+    QPointer<QWidget> window;          // the modal window while it is there
     QList<QPointer<QWidget>> windows;  // shown when it began
     bool running = true;               // false once ended, until its handler has returned
 };
@@ -39,6 +41,15 @@ bool held(const QWidget* w, bool runningOnly)
             if (shown == w) return true;
     }
     return false;
+}
+
+// The innermost run of the kind still up.
+const Level* runOf(const QString& kind)
+{
+    if (kind.isEmpty()) return nullptr;
+    for (auto l = levels.rbegin(); l != levels.rend(); ++l)
+        if (l->running && l->kind == kind) return &*l;
+    return nullptr;
 }
 
 // Makes what is no longer held back: each close once no message or dialog is
@@ -111,9 +122,9 @@ bool onScreen(const QWidget* w) { return w && w->isVisible() && !w->isMinimized(
 
 }  // namespace
 
-ModalScope::ModalScope(const QWidget* modal)
+ModalScope::ModalScope(QWidget* modal, const QString& kind)
 {
-    Level level{modal, {}};
+    Level level{modal, kind, modal, {}};
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         static QPointer<Holder> holder;
         if (!holder) {
@@ -166,6 +177,14 @@ bool blockedByModal(const QWidget* window)
         return true;
     }
     return false;
+}
+
+bool runsModally(const QString& kind) { return runOf(kind); }
+
+QWidget* runningOfKind(const QString& kind)
+{
+    const Level* l = runOf(kind);
+    return l ? l->window.data() : nullptr;
 }
 
 bool closeWaits(const QWidget* w)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace vesk::ui {
@@ -14,8 +16,9 @@ namespace vesk::ui {
 // modal window blocks does nothing, as on every desktop: Qt drops that close.
 class ModalScope {
 public:
-    // modal: the window run modally, nullptr for a message box.
-    explicit ModalScope(const QWidget* modal = nullptr);
+    // modal: the window run modally, nullptr for a message box; kind: what
+    // it is known by while it runs ("" for none).
+    explicit ModalScope(QWidget* modal = nullptr, const QString& kind = QString());
     ~ModalScope();
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
@@ -37,6 +40,13 @@ bool runsModally(const QWidget* w);
 // blocks window: every window but the one run modally and the windows it
 // owns, from when it begins until the call that runs it returns.
 bool blockedByModal(const QWidget* window);
+
+// Whether a window of the kind runs modally now: from the start of its run
+// until the run returns, though the window was closed or even deleted on the
+// way. Asked of the runs, not of the windows loaded.
+bool runsModally(const QString& kind);
+// The window of the kind that runs modally, while it is still there.
+QWidget* runningOfKind(const QString& kind);
 
 // Whether a close of w waits for a message or dialog to end.
 bool closeWaits(const QWidget* w);
