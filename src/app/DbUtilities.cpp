@@ -512,8 +512,6 @@ void compactFiles(const QString& folder, CompactionFiles& files, const std::func
             if (e.writeFailure() == db::WriteFailure::CantOpen && QFileInfo(mdb).isReadable())
                 throw folderReadOnly(names.folder);
             if (e.number() == db::err::FileNotFound) return;
-            // Held by another program for longer than the wait.
-            if (e.writeFailure() == db::WriteFailure::Locked) throw fileInUse(mdb);
             if (e.file().isEmpty()) e.setFile(fresh);
             throw;
         }
@@ -521,16 +519,11 @@ void compactFiles(const QString& folder, CompactionFiles& files, const std::func
         // The copy is to replace the backup once the log is compacted.
         if (QFileInfo(names.bak).isDir()) throw fileAccess();
         if (closeLog) closeLog();
-        try {
-            files.compactInPlace(mdb);
-        } catch (const db::DbError& e) {
-            // Held by another program for longer than the wait.
-            if (e.writeFailure() == db::WriteFailure::Locked) throw fileInUse(mdb);
-            throw;
-        }
+        files.compactInPlace(mdb);
     } catch (const db::DbError& e) {
         if (QFileInfo::exists(mdb)) db::Database::removeWithJournal(fresh);
-        throw NotCompacted(e);
+        // The log held by another program for longer than the wait.
+        throw NotCompacted(e.writeFailure() == db::WriteFailure::Locked ? fileInUse(mdb) : e);
     }
     // The old backup goes in the same step as the new one takes its name.
     files.rename(fresh, names.bak, true);

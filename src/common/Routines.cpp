@@ -344,8 +344,7 @@ void FillNote(ListRef list, NoteList what, const QString& type)
 QString PickNote()
 {
     // Asked again while it runs: the pick goes to the one that asked first.
-    if (ui::frontIfRunning(kinds::Help)) return QString();
-    QWidget* picker = ui::WindowRegistry::instance().shared(kinds::Help);
+    QWidget* picker = ui::sharedToRun(kinds::Help);
     if (!picker) return QString();
     PickedNoteText = QString();
     ui::showModal(picker);

@@ -512,9 +512,7 @@ void Contest::MovePrevious() { moveBy(QStringLiteral("<")); }
 void Contest::SearchContest()
 {
     // Asked again while it runs: the run under way takes the pick.
-    if (ui::frontIfRunning(kinds::ContestSearch)) return;
-    auto& windows = ui::WindowRegistry::instance();
-    QPointer<ContestSearch> picker = qobject_cast<ContestSearch*>(windows.shared(kinds::ContestSearch));
+    QPointer<ContestSearch> picker = qobject_cast<ContestSearch*>(ui::sharedToRun(kinds::ContestSearch));
     if (!picker) return;
     if (!ui::showModal(picker) || !picker) return;
     const int row = int(db::valOf(picker->property("Tag").toString()));
@@ -524,7 +522,7 @@ void Contest::SearchContest()
         band = picker->cellText(row, 1);
     }
     // Unloaded now: the next search reads the table afresh.
-    windows.unload(picker);
+    ui::WindowRegistry::instance().unload(picker);
     if (row <= 0) return;
     const contest::ContestKey key{contest::contestDateFromText(dateText), band};
     if (!contest::seekHeader(*ContestTable, key)) return;

@@ -54,8 +54,7 @@ void registerContestScoring()
 void showStatContest()
 {
     // Asked again while they are up: they come to the front.
-    if (ui::frontIfRunning(kStatContest)) return;
-    auto* w = qobject_cast<StatContest*>(ui::WindowRegistry::instance().shared(kStatContest));
+    auto* w = qobject_cast<StatContest*>(ui::sharedToRun(kStatContest));
     if (!w) return;
     if (!w->hasQsos()) {
         w->close();

@@ -19,9 +19,8 @@ void registerLog(ui::Registry& registry)
     registry.command(QStringLiteral("cmLog"), [&windows] { windows.showNew(kinds::Log); });
     registry.command(QStringLiteral("cmOldQso"), [&windows] { windows.showShared(kinds::OldQso); });
     registry.command(QStringLiteral("cmOldQsoLocator"), [&windows] { windows.showShared(kinds::OldQsoLocator); });
-    registry.command(QStringLiteral("cmQslStampa"), [&windows] {
-        if (ui::frontIfRunning(kinds::StampaQsl)) return;
-        if (QWidget* w = windows.shared(kinds::StampaQsl)) ui::showModal(w);
+    registry.command(QStringLiteral("cmQslStampa"), [] {
+        if (QWidget* w = ui::sharedToRun(kinds::StampaQsl)) ui::showModal(w);
     });
 
     registry.desktopCode(QStringLiteral("LOG  "), kinds::Log, 10);

@@ -287,8 +287,7 @@ StatSelResult runStatSel(const QString& kind, bool showOrientation)
 {
     StatSelResult result;
     // Asked again while it runs: the selection under way keeps its caller.
-    if (ui::frontIfRunning(kinds::StatSel)) return result;
-    auto* dialog = qobject_cast<StatSel*>(ui::WindowRegistry::instance().shared(kinds::StatSel));
+    auto* dialog = qobject_cast<StatSel*>(ui::sharedToRun(kinds::StatSel));
     if (!dialog) return result;
     dialog->Tag = kind;
     dialog->ui->cmVerticale->setVisible(showOrientation);

@@ -24,9 +24,8 @@ void registerTables(ui::Registry& registry)
     registry.command(QStringLiteral("cmCountry"), [&windows] { windows.showShared(kinds::TabellaCountry); });
     registry.command(QStringLiteral("cmProvincie"), [&windows] { windows.showShared(kinds::TabellaProvincie); });
     registry.command(QStringLiteral("cmNoteHelp"), [&windows] { windows.showShared(kinds::TabellaNote); });
-    registry.command(QStringLiteral("cmUtente"), [&windows] {
-        if (ui::frontIfRunning(kinds::User)) return;
-        if (QWidget* w = windows.shared(kinds::User)) ui::showModal(w);
+    registry.command(QStringLiteral("cmUtente"), [] {
+        if (QWidget* w = ui::sharedToRun(kinds::User)) ui::showModal(w);
     });
     registry.command(requests::PrefixPicker, showPrefixPicker);
 }

@@ -81,17 +81,8 @@ void type(QWidget* w, const char* box, const QString& text) { test::typeInBox(w,
 void pressAgain(QWidget* w, const char* name)
 {
     if (!w) QFAIL("no window");
-    for (auto* b : w->findChildren<QAbstractButton*>()) {
-        const auto* t = qobject_cast<QToolButton*>(b);
-        if (b->objectName() != QLatin1String(name) &&
-            !(t && t->defaultAction() && t->defaultAction()->objectName() == QLatin1String(name)))
-            continue;
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
-        QVERIFY(a && a->actionInterface());
-        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        return;
-    }
-    run(w, name);
+    else if (QAbstractButton* b = test::keyOf(w, name)) QVERIFY(test::accessiblePress(b));
+    else run(w, name);
 }
 
 // Runs step inside the loop of the modal window that comes next, once it is up.

@@ -46,41 +46,7 @@ const QString kLogRows = QStringLiteral("SELECT QsoNr, Call, Modo, Note FROM Log
 QWidget* logWindow() { return LogWindow.data(); }
 QWidget* contestWindow() { return test::loadedOfKind(kinds::Contest).value(0); }
 
-// The key so named: a button, or the tool button of the action so named.
-QAbstractButton* keyOf(QWidget* w, const QString& name)
-{
-    for (auto* b : w->findChildren<QAbstractButton*>()) {
-        const auto* t = qobject_cast<QToolButton*>(b);
-        if (b->objectName() == name || (t && t->defaultAction() && t->defaultAction()->objectName() == name)) return b;
-    }
-    return nullptr;
-}
-
-void accessiblePress(QWidget* w, const QString& key)
-{
-    QAbstractButton* b = w ? keyOf(w, key) : nullptr;
-    QAccessibleInterface* a = b ? QAccessible::queryAccessibleInterface(b) : nullptr;
-    QVERIFY2(a && a->actionInterface(), qPrintable(key));
-    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-}
-
-// A main window's menu item pressed through its menu's accessibility.
-void accessibleMenuPress(const QString& item)
-{
-    QMainWindow* main = Vesk::instance();
-    QAction* action = main->findChild<QAction*>(item);
-    QVERIFY2(action, qPrintable(item));
-    for (QAction* title : main->menuBar()->actions()) {
-        QMenu* menu = title->menu();
-        const int i = menu ? int(menu->actions().indexOf(action)) : -1;
-        if (i < 0) continue;
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(menu)->child(i);
-        QVERIFY(a && a->actionInterface());
-        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        return;
-    }
-    QFAIL(qPrintable("no menu item " + item));
-}
+void accessiblePress(QWidget* w, const char* key) { QVERIFY2(test::accessiblePress(test::keyOf(w, key)), key); }
 
 // Runs step inside the loop of the modal window that comes next, once it is up.
 void whenModal(QObject* context, std::function<void(QWidget*)> step)
@@ -175,7 +141,7 @@ private slots:
             else if (key == "log Update") accessiblePress(log, "cmUpdate");
             else if (key == "log Vista") accessiblePress(log, "cmVista");
             else if (key == "contest Search") accessiblePress(contestWindow(), "cmSearch");
-            else accessibleMenuPress("cmAzzeraLog");
+            else QVERIFY(test::accessibleMenuPress(Vesk::instance(), "cmAzzeraLog"));
             // A push button's press is a click a moment later.
             QTest::qWait(300);
             watch->stop();

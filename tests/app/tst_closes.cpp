@@ -18,6 +18,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
+#include "support/RunningProgram.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
@@ -141,30 +142,6 @@ void pressMenuItem(QMainWindow* main, const QString& action)
     QFAIL(qPrintable("no menu item " + action));
 }
 
-// The accessibility "press" of a main window's menu item, as a screen
-// reader's user makes it.
-void accessibleMenuPress(QMainWindow* main, const QString& action)
-{
-    for (QAction* title : main->menuBar()->actions()) {
-        QMenu* menu = title->menu();
-        if (!menu) continue;
-        const int i = int(menu->actions().indexOf(main->findChild<QAction*>(action)));
-        if (i < 0) continue;
-        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(menu)->child(i);
-        QVERIFY(item && item->actionInterface());
-        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        return;
-    }
-    QFAIL(qPrintable("no menu item " + action));
-}
-
-void accessiblePress(QWidget* w)
-{
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    QVERIFY(a && a->actionInterface());
-    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-}
-
 // A click on a button of the window on the screen, through its window.
 void clickThroughWindow(QWidget* button)
 {
@@ -281,16 +258,18 @@ private slots:
                     } else if (from == "timer") {
                         open = [search] { search->trigger(); };
                     } else {
-                        open = [c, search] { accessiblePress(c->findChild<QToolBar*>()->widgetForAction(search)); };
+                        open = [c, search] {
+                            QVERIFY(test::accessiblePress(c->findChild<QToolBar*>()->widgetForAction(search)));
+                        };
                     }
                 } else if (modal == "message") {
                     if (from == "menu") open = [main] { pressMenuItem(main, "cmAzzeraLog"); };
                     else if (from == "timer") open = [] { ui::msgBox("Prova", ui::Buttons::YesNo); };
-                    else open = [main] { accessibleMenuPress(main, "cmAzzeraLog"); };
+                    else open = [main] { QVERIFY(test::accessibleMenuPress(main, "cmAzzeraLog")); };
                 } else {
                     if (from == "menu") open = [main] { pressMenuItem(main, "cmUtente"); };
                     else if (from == "timer") open = [&registry] { registry.run("cmUtente"); };
-                    else open = [main] { accessibleMenuPress(main, "cmUtente"); };
+                    else open = [main] { QVERIFY(test::accessibleMenuPress(main, "cmUtente")); };
                 }
                 return open;
             };

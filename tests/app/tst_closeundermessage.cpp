@@ -49,18 +49,6 @@ ui::WindowRegistry& windows() { return ui::WindowRegistry::instance(); }
 
 QWidget* loadedOf(const QString& kind) { return test::loadedOfKind(kind).value(0); }
 
-// The key an operator presses to close a window: a button, or the tool
-// button of an action, so named.
-QAbstractButton* closeKey(QWidget* w, const QString& name)
-{
-    for (auto* b : w->findChildren<QAbstractButton*>()) {
-        if (b->objectName() == name) return b;
-        const auto* t = qobject_cast<QToolButton*>(b);
-        if (t && t->defaultAction() && t->defaultAction()->objectName() == name) return b;
-    }
-    return nullptr;
-}
-
 void run(QWidget* w, const char* name) { test::runCommand(w, name); }
 void type(QWidget* w, const char* box, const QString& text) { test::typeInBox(w, box, text); }
 
@@ -74,11 +62,11 @@ void askToClose(QWidget* w, const QString& way, const QString& key, const std::f
 {
     if (!w) return;
     if (way == "press") {
-        QAbstractButton* b = closeKey(w, key);
-        QAccessibleInterface* a = b ? QAccessible::queryAccessibleInterface(b) : nullptr;
-        if (!a || !a->actionInterface()) return;
+        // The close key: a button, or the tool button of an action, so named.
+        QAbstractButton* b = test::keyOf(w, key);
+        if (!b) return;
         QObject::connect(b, &QAbstractButton::clicked, b, [asked] { *asked = true; });
-        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        test::accessiblePress(b);
         return;
     }
     if (way == "close box") {

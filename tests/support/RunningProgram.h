@@ -12,8 +12,13 @@
 #include "support/Seams.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -61,6 +66,37 @@ inline void runCommand(QWidget* w, const char* name)
     else if (auto* b = w->findChild<QAbstractButton*>(QLatin1String(name))) b->click();
     else if (auto* a = w->findChild<QAction*>(QLatin1String(name))) a->trigger();
     else QFAIL(name);
+}
+
+// The key of a window so named: a button, or the tool button of the action
+// so named; nullptr when it has none.
+inline QAbstractButton* keyOf(QWidget* w, const QString& name)
+{
+    for (auto* b : w->findChildren<QAbstractButton*>()) {
+        const auto* t = qobject_cast<QToolButton*>(b);
+        if (b->objectName() == name || (t && t->defaultAction() && t->defaultAction()->objectName() == name)) return b;
+    }
+    return nullptr;
+}
+
+// The accessibility "press" of a widget or of a main window's menu item, as a
+// screen reader makes it; false when it has none.
+inline bool accessiblePress(QAccessibleInterface* a)
+{
+    if (!a || !a->actionInterface()) return false;
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+inline bool accessiblePress(QWidget* w) { return w && accessiblePress(QAccessible::queryAccessibleInterface(w)); }
+inline bool accessibleMenuPress(QMainWindow* main, const QString& item)
+{
+    QAction* action = main->findChild<QAction*>(item);
+    for (QAction* title : main->menuBar()->actions()) {
+        QMenu* menu = title->menu();
+        const int i = menu && action ? int(menu->actions().indexOf(action)) : -1;
+        if (i >= 0) return accessiblePress(QAccessible::queryAccessibleInterface(menu)->child(i));
+    }
+    return false;
 }
 
 // Text put into a window's box so named.

@@ -140,6 +140,11 @@ bool frontIfRunning(const QString& kind)
     return true;
 }
 
+QWidget* sharedToRun(const QString& kind)
+{
+    return frontIfRunning(kind) ? nullptr : WindowRegistry::instance().shared(kind);
+}
+
 bool showModal(QWidget* window, const QString& kind)
 {
     if (!window || frontIfRunning(window)) return false;

@@ -77,6 +77,10 @@ bool frontIfRunning(QWidget* window);
 // loads or prepares a window of the kind before it runs it asks this first,
 // and does nothing more when it does.
 bool frontIfRunning(const QString& kind);
+// The shared window of a kind, loaded if need be, for the caller to prepare
+// and run modally; nullptr when a window of the kind runs already (it comes
+// to the front, and the run under way keeps its pick) or none can be made.
+QWidget* sharedToRun(const QString& kind);
 void setModalHandler(std::function<void(QWidget*)> handler);
 
 // Ends the program at once (after a fatal error). Under a test handler it

@@ -12,9 +12,8 @@ namespace vesk::ui {
 namespace {
 
 struct Level {
-    const QWidget* modal;
+    QPointer<QWidget> modal;  // the window run modally while it is there; none for a message box
     QString kind;
-    QPointer<QWidget> window;          // the modal window while it is there
     QList<QPointer<QWidget>> windows;  // shown when it began
     bool running = true;               // false once ended, until its handler has returned
 };
@@ -124,7 +123,7 @@ bool onScreen(const QWidget* w) { return w && w->isVisible() && !w->isMinimized(
 
 ModalScope::ModalScope(QWidget* modal, const QString& kind)
 {
-    Level level{modal, kind, modal, {}};
+    Level level{modal, kind, {}};
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         static QPointer<Holder> holder;
         if (!holder) {
@@ -170,7 +169,8 @@ bool blockedByModal(const QWidget* window)
 {
     for (auto l = levels.rbegin(); l != levels.rend(); ++l) {
         if (!l->running) continue;
-        // A message box has nothing of the program's own.
+        // A message box has nothing of the program's own; a window gone
+        // before its run returned owns nothing any more.
         if (!l->modal) return true;
         for (const QWidget* w = window; w; w = w->parentWidget())
             if (w == l->modal) return false;
@@ -184,7 +184,7 @@ bool runsModally(const QString& kind) { return runOf(kind); }
 QWidget* runningOfKind(const QString& kind)
 {
     const Level* l = runOf(kind);
-    return l ? l->window.data() : nullptr;
+    return l ? l->modal.data() : nullptr;
 }
 
 bool closeWaits(const QWidget* w)
