@@ -435,16 +435,17 @@ void CompactionFiles::check(const QString& path)
 
 void CompactionFiles::remove(const QString& path)
 {
-    if (!QFileInfo::exists(path)) throw fileNotFound();
-    if (!db::Database::removeWithJournal(path)) throw fileAccess();
+    if (!QFileInfo::exists(path)) throw fileNotFound().setFile(path);
+    if (!db::Database::removeWithJournal(path)) throw fileAccess().setFile(path);
 }
 
 void CompactionFiles::rename(const QString& from, const QString& to, bool replace)
 {
-    if (!QFileInfo::exists(from)) throw fileNotFound();
-    if (!replace && QFileInfo::exists(to)) throw fileExists();
+    if (!QFileInfo::exists(from)) throw fileNotFound().setFile(from);
+    if (!replace && QFileInfo::exists(to)) throw fileExists().setFile(to);
     // rename(2) replaces the target in one step: there is no moment without it.
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) throw fileAccess();
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw fileAccess().setFile(QFileInfo(to).isDir() ? to : from);
 }
 
 void CompactionFiles::compactInPlace(const QString& path) { db::Database::compactInPlace(path, kLockWaitMs); }
@@ -517,7 +518,7 @@ void compactFiles(const QString& folder, CompactionFiles& files, const std::func
         }
         files.check(fresh);
         // The copy is to replace the backup once the log is compacted.
-        if (QFileInfo(names.bak).isDir()) throw fileAccess();
+        if (QFileInfo(names.bak).isDir()) throw fileAccess().setFile(names.bak);
         if (closeLog) closeLog();
         files.compactInPlace(mdb);
     } catch (const db::DbError& e) {
@@ -525,9 +526,16 @@ void compactFiles(const QString& folder, CompactionFiles& files, const std::func
         // The log held by another program for longer than the wait.
         throw NotCompacted(e.writeFailure() == db::WriteFailure::Locked ? fileInUse(mdb) : e);
     }
-    // The old backup goes in the same step as the new one takes its name.
-    files.rename(fresh, names.bak, true);
-    files.syncFolder(names.folder);
+    // The log is compacted and whole: what is left keeps its copy as the
+    // backup. The old backup goes in the same step as the new one takes its name.
+    bool renamed = false;
+    try {
+        files.rename(fresh, names.bak, true);
+        renamed = true;
+        files.syncFolder(names.folder);
+    } catch (const db::DbError& e) {
+        throw BackupNotKept(e, renamed);
+    }
 }
 
 Repair recoverInterruptedCompaction(const QString& folder, CompactionFiles& files)
@@ -588,10 +596,24 @@ Repair recoverInterruptedCompaction(const QString& folder)
 
 namespace {
 
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// A file of the compaction that a folder of that name stands in the way of.
+QString folderInTheWay(const QString& path)
+{
+    return QStringLiteral("%1 (%2) è una cartella").arg(QFileInfo(path).fileName(), native(path));
+}
+
 // Why a compaction did not run; the log is as it was.
 QString notCompactedText(const db::DbError& e)
 {
-    const QString where = QDir::toNativeSeparators(e.file());
+    const QString where = native(e.file());
+    const QString log = native(logFileOf(ProgramFolder));
+    if (e.number() == db::err::PathAccess && QFileInfo(e.file()).isDir())
+        return QStringLiteral(
+                   "Compattazione non eseguita: %1 e prende il posto di un file della compattazione. Il log (%2) è "
+                   "rimasto com'era: spostare o rinominare la cartella e riprovare.")
+            .arg(folderInTheWay(e.file()), log);
     if (e.number() == db::err::FileInUse)
         return QStringLiteral(
                    "Compattazione non eseguita: il log (%1) è aperto da un altro programma. Chiudere "
@@ -602,8 +624,57 @@ QString notCompactedText(const db::DbError& e)
                    "Compattazione non eseguita: non si può scrivere nella cartella del log (%1). "
                    "Controllare i permessi della cartella e riprovare.")
             .arg(where);
-    return QStringLiteral("Compattazione non eseguita: il log (%1) è rimasto com'era.\n%2")
-        .arg(QDir::toNativeSeparators(logFileOf(ProgramFolder)), DbErrorText(e).trimmed());
+    QString text = DbErrorText(e).trimmed();
+    // The file in the way, when the error's own text does not name it.
+    if (!e.file().isEmpty() && !text.contains(where)) text += QStringLiteral(" (%1)").arg(where);
+    return QStringLiteral("Compattazione non eseguita: il log (%1) è rimasto com'era.\n%2").arg(log, text);
+}
+
+// The log is compacted, its copy not kept as the backup: which file stood in
+// the way, and which VESK.BAK the folder holds.
+QString backupNotKeptText(const BackupNotKept& e)
+{
+    const CompactionNames names(ProgramFolder);
+    const QString done =
+        QStringLiteral("Il database è stato compattato: il log (%1) è integro.").arg(native(names.mdb));
+    const QFileInfo bak(names.bak);
+    const QString bakTime = bak.lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    if (e.renamed)
+        return QStringLiteral(
+                   "%1 La sua copia di prima è ora VESK.BAK (%2), ma la cartella %3 non si è potuta scrivere sul "
+                   "disco (%4): dopo un'interruzione di corrente VESK.BAK potrebbe essere ancora la copia "
+                   "precedente.")
+            .arg(done, native(names.bak), native(names.folder), DbErrorText(e).trimmed());
+    QString why;
+    if (bak.isDir()) why = folderInTheWay(names.bak) + u'.';
+    else if (!QFileInfo::exists(names.fresh))
+        why = QStringLiteral("%1 non c'è più: un altro programma l'ha spostata o rimossa.").arg(native(names.fresh));
+    else
+        why = QStringLiteral("%1 non si è potuta rinominare (%2).")
+                  .arg(native(e.file().isEmpty() ? names.fresh : e.file()), DbErrorText(e).trimmed());
+    QString held = QStringLiteral("Nella cartella non c'è una copia VESK.BAK.");
+    if (bak.isFile())
+        held = QStringLiteral("VESK.BAK (%1, del %2) è ancora la copia lasciata dalla compattazione precedente.")
+                   .arg(native(names.bak), bakTime);
+    if (QFileInfo(names.fresh).isFile())
+        held += QStringLiteral(" La copia del log fatta prima di questa compattazione è %1.").arg(native(names.fresh));
+    return QStringLiteral("%1 La sua copia di prima non ha potuto prendere il nome VESK.BAK: %2\n%3")
+        .arg(done, why, held);
+}
+
+// What the operator is told when the windows cannot have the log again at once.
+QString reopenLaterText(const db::DbError& e)
+{
+    const QString log = native(logFileOf(ProgramFolder));
+    if (e.writeFailure() == db::WriteFailure::Locked)
+        return QStringLiteral(
+                   "Il log (%1) è ora in uso da un altro programma. Le finestre restano come sono, con quanto vi è "
+                   "scritto, e riprendono il log appena è libero: riprovare fra poco.")
+            .arg(log);
+    return QStringLiteral(
+               "Il log (%1) non si è potuto riaprire: %2\nLe finestre restano come sono, con quanto vi è scritto, "
+               "e riprovano ad aprirlo al prossimo comando.")
+        .arg(log, DbErrorText(e).trimmed());
 }
 
 }  // namespace
@@ -611,24 +682,27 @@ QString notCompactedText(const db::DbError& e)
 void CompattaDatabase(CompactionFiles& files)
 {
     const QString title = QStringLiteral("Compact Database");
-    try {
+    QStringList told;
+    {
         ui::WaitCursor wait;
         // The log stays open while its copy is made and checked: what stops
         // the compaction leaves every window on it.
         try {
             compactFiles(ProgramFolder, files, [] { data::suspendSharedTables(); });
         } catch (const NotCompacted& e) {
-            if (MainDatabase && MainDatabase->isSuspended()) data::resumeSharedTables(ProgramFolder);
-            ui::msgBox(notCompactedText(e), ui::Buttons::Ok, ui::Icon::Exclamation, title);
-            return;
+            told << notCompactedText(e);
+        } catch (const BackupNotKept& e) {
+            told << backupNotKeptText(e);
         }
-        if (!MainDatabase || MainDatabase->isSuspended()) data::resumeSharedTables(ProgramFolder);
-    } catch (const db::DbError& e) {
-        data::closeSharedTables();
-        report(e, title);
-        ui::endProgram();
-        return;
+        // The windows go on with the log, compacted or not. A log another
+        // program holds now is theirs again at their next command.
+        try {
+            if (!MainDatabase || MainDatabase->isSuspended()) data::resumeSharedTables(ProgramFolder);
+        } catch (const db::DbError& e) {
+            told << reopenLaterText(e);
+        }
     }
+    if (!told.isEmpty()) ui::msgBox(told.join(QStringLiteral("\n\n")), ui::Buttons::Ok, ui::Icon::Exclamation, title);
 }
 
 void CompattaDatabase()

@@ -64,8 +64,18 @@ public:
 // folder as the error's file) and when another program holds the log for
 // longer than the wait (3045). Any failure up to the log's compaction,
 // closeLog's too, throws NotCompacted; a failure of that compaction leaves
-// the log as it was (SQLite's journal puts it back, after a kill too).
+// the log as it was (SQLite's journal puts it back, after a kill too). A
+// failure after it throws BackupNotKept.
 void compactFiles(const QString& folder, CompactionFiles& files, const std::function<void()>& closeLog = {});
+
+// What compactFiles throws when the log is compacted and whole but its copy
+// did not become VESK.BAK (renamed false), or did and the folder could not
+// be synced (renamed true).
+class BackupNotKept : public db::DbError {
+public:
+    BackupNotKept(const db::DbError& cause, bool renamed) : db::DbError(cause), renamed(renamed) {}
+    bool renamed;
+};
 
 // At start, a folder whose log is missing while a VESKNEW.MDB or VESK.BAK is
 // beside it (left by an interrupted compaction) gets the newest whole one of
@@ -81,10 +91,13 @@ Repair recoverInterruptedCompaction(const QString& folder);
 // Compacts the log and opens it again: the shared tables and the record sets
 // of open windows go on where they were, on the compacted log. A compaction
 // that does not get through (the log held by another program, a folder that
-// cannot be written, a full or failing disk...) says so and changes nothing:
-// the log stays open and every window goes on. An error once the log is
-// compacted (other than 53) closes the database, is reported (naming the
-// file) and ends the program.
+// cannot be written, a full or failing disk, a folder in the way...) says so
+// and changes nothing. One whose copy cannot become VESK.BAK says that the
+// log is compacted and whole, which file is in the way and which VESK.BAK
+// the folder holds. When another program holds the log past the wait as the
+// windows take it again, the operator is told and the windows reopen it at
+// their next command. Nothing ends the program: every window, and what is
+// typed in it, stays.
 void CompattaDatabase(CompactionFiles& files);
 void CompattaDatabase();
 

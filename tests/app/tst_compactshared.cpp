@@ -4,13 +4,12 @@
 // The other programs are real processes: the sqlite3 program, and this test
 // program started again as a helper.
 #include "app/DbUtilities.h"
-#include "app/Registrations.h"
 #include "app/Vesk.h"
 #include "common/SharedState.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Messages.h"
-#include "support/Seams.h"
+#include "support/LoadedProgram.h"
 #include "support/TestMain.h"
 
 #include <fcntl.h>
@@ -125,10 +124,11 @@ private:
 
 // The compaction with a writer started once the copy is made: it lets the
 // compaction go on when the writer is at its INSERT and a moment more, so
-// that the writer meets the compaction between its copy and its swap.
-class WriterAtTheSwap : public CompactionFiles {
+// that the writer meets the compaction between the copy and the log's own
+// compaction.
+class WriterAfterTheCopy : public CompactionFiles {
 public:
-    WriterAtTheSwap(const QString& log, const QString& call) : log_(log), call_(call) {}
+    WriterAfterTheCopy(const QString& log, const QString& call) : log_(log), call_(call) {}
     void check(const QString& path) override
     {
         if (!started) {
@@ -340,10 +340,11 @@ QStringList writerCalls(const QString& path)
 class TestCompactShared : public QObject {
     Q_OBJECT
 
-    test::Seams seams;
+    test::LoadedProgram program;
+    test::Seams& seams = program.seams;
     std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
     std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
-    std::unique_ptr<Vesk> main;
+    std::unique_ptr<Vesk>& main = program.mainWindow;
     QTemporaryDir made;  // the large log, made once
 
     QString bigLog() const { return made.filePath(QStringLiteral("VESK.MDB")); }
@@ -384,24 +385,13 @@ private slots:
     void init()
     {
         const QString log = bigLog();
-        seams.install({test::TempProgramFolder::Starter,
-                       [log](const test::TempProgramFolder& f) {
-                           QFile::remove(f.dbPath());
-                           QFile::copy(log, f.dbPath());
-                       },
-                       {},
-                       false});
+        program.start([log](const test::TempProgramFolder& f) {
+            QFile::remove(f.dbPath());
+            QFile::copy(log, f.dbPath());
+        });
         QCOMPARE(QFileInfo(folder->dbPath()).size(), QFileInfo(log).size());
-        registerAll();
-        main = std::make_unique<Vesk>();
-        QVERIFY(main->load(folder->path()));
-        QVERIFY(messages->shown.isEmpty());
     }
-    void cleanup()
-    {
-        main.reset();
-        seams.remove();
-    }
+    void cleanup() { program.stop(); }
 
     void everyCommittedRowIsKept_data()
     {
@@ -412,8 +402,8 @@ private slots:
         QTest::newRow("one-shot writers throughout") << "one-shot";
         // A program with the log open across the compaction, writing after it.
         QTest::newRow("holder writes afterwards") << "holder";
-        // A program that starts its INSERT between the copy and the swap.
-        QTest::newRow("writer between copy and swap") << "at the swap";
+        // A program that starts its INSERT between the copy and the log's own compaction.
+        QTest::newRow("writer between the copy and the compaction") << "after the copy";
         // A program whose INSERT waits for the lock as the log's own compaction takes it.
         QTest::newRow("writer held by the compaction") << "held";
     }
@@ -500,7 +490,7 @@ private slots:
             else lockedOut("WR00001", said);
             notes << QStringLiteral("the writer's INSERT: %1").arg(said);
         } else {
-            WriterAtTheSwap files(log, QStringLiteral("WR00001"));
+            WriterAfterTheCopy files(log, QStringLiteral("WR00001"));
             CompattaDatabase(files);
             QVERIFY(files.started);
             QVERIFY2(files.atInsert, "the writer did not reach its INSERT");

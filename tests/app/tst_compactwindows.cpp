@@ -1,6 +1,7 @@
 // Open windows across "Compatta Database": their record sets, current QSOs and
 // typed text survive, and their next saves go to the compacted file; a
-// compaction stopped by the disk leaves them working on the log as it was.
+// compaction stopped by the disk leaves them working on the log as it was;
+// another program in the way once the log is compacted ends nothing.
 #include "app/DbUtilities.h"
 #include "app/Vesk.h"
 #include "common/SharedState.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Registry.h"
 #include "platform/ui/WindowRegistry.h"
 #include "support/FaultyDisk.h"
+#include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
@@ -44,6 +46,23 @@ void type(QWidget* box, const QString& keys)
     QCoreApplication::processEvents();
     QTest::keyClicks(box, keys);
 }
+
+// The compaction's files, with another program acting as the copy is about
+// to become VESK.BAK, or once the folder is synced.
+class OtherProgramAtStep : public CompactionFiles {
+public:
+    std::function<void()> atRename, atSync;
+    void rename(const QString& from, const QString& to, bool replace) override
+    {
+        if (atRename) atRename();
+        CompactionFiles::rename(from, to, replace);
+    }
+    void syncFolder(const QString& folder) override
+    {
+        CompactionFiles::syncFolder(folder);
+        if (atSync) atSync();
+    }
+};
 
 }  // namespace
 
@@ -255,6 +274,80 @@ private slots:
         a->buttonClick("cmLast");
         QCOMPARE(a->ui->QsoNr->text(), QString("5"));
         QCOMPARE(a->ui->QsoTotali->text(), QString("5"));
+        QCOMPARE(ended, 0);
+    }
+
+    // Once the log is compacted, another program takes it and holds it past
+    // the windows' wait, or makes VESK.BAK a folder: the operator is told,
+    // the program runs on, the log window keeps the QSO typed in it and
+    // stores it once the log is free, beside the other program's row.
+    void anotherProgramAfterTheCompactionTypedQsoKept_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("takes the log as the compaction ends") << "lock";
+        QTest::newRow("makes VESK.BAK a folder meanwhile") << "folder";
+    }
+    void anotherProgramAfterTheCompactionTypedQsoKept()
+    {
+        QFETCH(QString, other);
+        registerDbUtilities(ui::Registry::instance());
+        Vesk main;
+        LogForm* a = openLog();
+        a->buttonClick("cmClear");
+        a->ui->DataQso->setDate(QDate(2024, 5, 10));
+        a->ui->Qtr->setText("10:00");
+        a->ui->Banda->setCurrentIndex(a->ui->Banda->findText("  2 m"));
+        type(a->ui->CallQso, "k1abc");
+        type(a->ui->Qth, "roma");
+        const QString typedCall = a->ui->CallQso->text(), typedQth = a->ui->Qth->text();
+        test::OtherProgram program(dbFile());
+        OtherProgramAtStep files;
+        if (other == "lock") files.atSync = [&] { QVERIFY(program.exec("BEGIN EXCLUSIVE")); };
+        else files.atRename = [&] { QVERIFY(QDir().mkpath(backupFile() + "/inside")); };
+
+        CompattaDatabase(files);
+
+        QCOMPARE(ended, 0);
+        QCOMPARE(messages->shown.size(), 1);
+        const QString told = messages->shown.front().text;
+        const QString log = QDir::toNativeSeparators(dbFile());
+        if (other == "lock") {
+            QCOMPARE(told, QStringLiteral("Il log (%1) è ora in uso da un altro programma. Le finestre restano come "
+                                          "sono, con quanto vi è scritto, e riprendono il log appena è libero: "
+                                          "riprovare fra poco.")
+                               .arg(log));
+        } else {
+            QVERIFY2(told.startsWith(QStringLiteral("Il database è stato compattato: il log (%1) è integro.").arg(log)),
+                     qPrintable(told));
+            QVERIFY2(told.contains(
+                         QStringLiteral("VESK.BAK (%1) è una cartella.").arg(QDir::toNativeSeparators(backupFile()))),
+                     qPrintable(told));
+        }
+        QVERIFY(a->isVisible());
+        QCOMPARE(a->ui->CallQso->text(), typedCall);
+        QCOMPARE(a->ui->Qth->text(), typedQth);
+        if (other == "lock") {
+            // Stored while the other program holds the log: it says so, the QSO stays typed.
+            messages->shown.clear();
+            a->buttonClick("cmInsert");
+            QCOMPARE(messages->texts(),
+                     QStringList{
+                         QStringLiteral("Il log è in uso da un altro programma (%1). Riprovare fra poco.").arg(log)});
+            QCOMPARE(a->ui->CallQso->text(), typedCall);
+            QVERIFY(
+                program.exec("INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-05-10 11:00:00','I1OTHER','  2 m');"
+                             "COMMIT"));
+        }
+
+        messages->shown.clear();
+        a->buttonClick("cmInsert");
+
+        QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
+        QCOMPARE(test::fileRows(dbFile(), "SELECT Call,Qth,Banda,DataQso FROM Log WHERE Call='K1ABC'"),
+                 QStringList{"K1ABC|" + typedQth + "|  2 m|2024-05-10 10:00:00"});
+        QCOMPARE(test::fileRows(dbFile(), "SELECT count(*) FROM Log WHERE Call='I1OTHER'"),
+                 QStringList{other == "lock" ? "1" : "0"});
+        QCOMPARE(test::fileRows(dbFile(), "PRAGMA integrity_check"), QStringList{"ok"});
         QCOMPARE(ended, 0);
     }
 };

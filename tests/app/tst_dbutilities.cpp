@@ -1,6 +1,7 @@
 // Database utilities: prefix reassignment, clearing, QSL bookkeeping,
 // propagation migration and compaction (its refusals, full disks, the folder
-// synced after the swap, the repair at start).
+// synced after the backup's rename, failures once the log is compacted, a log
+// another program takes as the windows reopen it, the repair at start).
 #include "app/DbUtilities.h"
 #include "app/Vesk.h"
 #include "common/SharedState.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Registry.h"
 #include "support/FaultyDisk.h"
 #include "support/Fixture.h"
+#include "support/OtherProgram.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
 
@@ -132,8 +134,10 @@ struct Killed {};
 // Compaction steps that fail on demand, or where the process is killed.
 class FailingFiles : public CompactionFiles {
 public:
-    QString failStep;  // "compact", "check", "remove:<file>", "in place", "rename:<file>"
+    QString failStep;  // "compact", "check", "remove:<file>", "in place", "rename:<file>", "sync"
     int number = 75;
+    // Runs at a step, before it fails or runs: as another program would act then.
+    std::function<void(const QString& step)> atStep;
     bool kill = false;           // killed just before failStep
     bool halfWritten = false;    // killed halfway through writing the new file
     bool killedInPlace = false;  // killed halfway through compacting the log where it is
@@ -195,7 +199,8 @@ private:
     void step(const QString& name)
     {
         steps << name;
-        if (name != failStep) return;
+        if (atStep) atStep(name);
+        if (name != failStep && !(failStep == QLatin1String("sync") && name.startsWith(QLatin1String("sync:")))) return;
         if (kill) throw Killed{};
         throw db::DbError(number, QStringLiteral("injected"));
     }
@@ -753,32 +758,36 @@ private slots:
         QVERIFY(disk.setReadOnly(false));
     }
 
-    // A compaction that stops before its swap, whatever the cause, says so,
-    // takes its VESKNEW.MDB away and goes on: the log and its backup stay
-    // byte for byte, the shared tables read and write, and once the cause is
-    // gone the next compaction goes through.
-    void failureBeforeTheSwapChangesNothing_data()
+    // A compaction that stops before the log is compacted, whatever the
+    // cause, says so, takes its VESKNEW.MDB away and goes on: the log and its
+    // backup stay byte for byte, the shared tables read and write, and once
+    // the cause is gone the next compaction goes through. A folder in the way
+    // is named.
+    void failureBeforeTheLogIsCompactedChangesNothing_data()
     {
         QTest::addColumn<QString>("cause");
-        QTest::addColumn<QString>("reason");  // the message's second line, %1 the new file
-        const QString full = file::failureText(file::Failure::DiskFull, "%1");
+        // The message; {log}, {new} and {bak} stand for the files' paths.
+        QTest::addColumn<QString>("expected");
+        const QString notCompacted = QStringLiteral("Compattazione non eseguita: il log ({log}) è rimasto com'era.\n");
+        const QString full = notCompacted + file::failureText(file::Failure::DiskFull, "{new}");
+        const QString folder = QStringLiteral(
+            "Compattazione non eseguita: %1 ({%2}) è una cartella e prende il posto di un file della compattazione. "
+            "Il log ({log}) è rimasto com'era: spostare o rinominare la cartella e riprovare.");
         QTest::newRow("small disk filled up") << "filled disk" << full;
         QTest::newRow("small disk filled part way, large log") << "filled part way" << full;
         QTest::newRow("disk refusing every write") << "full" << full;
-        QTest::newRow("disk failing") << "io" << file::failureText(file::Failure::IoError, "%1");
-        QTest::newRow("stale new file that cannot be removed") << "remove:VESKNEW.MDB"
-                                                               << "75 - injected";
-        QTest::newRow("new file found damaged") << "check"
-                                                << "75 - injected";
-        QTest::newRow("backup is a folder") << "backup folder"
-                                            << "75 - Errore di accesso al percorso o al file";
-        QTest::newRow("log cannot be compacted where it is") << "in place"
-                                                             << "75 - injected";
+        QTest::newRow("disk failing") << "io" << notCompacted + file::failureText(file::Failure::IoError, "{new}");
+        QTest::newRow("stale new file that cannot be removed")
+            << "remove:VESKNEW.MDB" << notCompacted + "75 - injected";
+        QTest::newRow("new file found damaged") << "check" << notCompacted + "75 - injected";
+        QTest::newRow("backup is a folder") << "backup folder" << folder.arg("VESK.BAK", "bak");
+        QTest::newRow("new file's name is a folder") << "new file folder" << folder.arg("VESKNEW.MDB", "new");
+        QTest::newRow("log cannot be compacted where it is") << "in place" << notCompacted + "75 - injected";
     }
-    void failureBeforeTheSwapChangesNothing()
+    void failureBeforeTheLogIsCompactedChangesNothing()
     {
         QFETCH(QString, cause);
-        QFETCH(QString, reason);
+        QFETCH(QString, expected);
         std::unique_ptr<test::SmallDisk> disk;
         if (cause == "filled disk" || cause == "filled part way") {
             // A log whose copy outgrows SQLite's page cache: the copy spills
@@ -802,6 +811,7 @@ private slots:
                       fresh = dir.filePath("VESKNEW.MDB");
         if (cause == "backup folder") QVERIFY(QDir().mkpath(bak + "/inside"));
         else CompattaDatabase();  // a backup that must stay as it is
+        if (cause == "new file folder") QVERIFY(QDir().mkpath(fresh + "/inside"));
         exec(QStringLiteral("DELETE FROM Log WHERE QsoNr = 5"));
         const QStringList filesBefore = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         if (cause == "remove:VESKNEW.MDB") test::writeFile(fresh, "left by a failed compaction");
@@ -813,17 +823,18 @@ private slots:
         else if (cause == "filled part way") disk->fill(1 << 20);
         else if (cause == "full") test::FaultyDisk::set(test::FaultyDisk::Full);
         else if (cause == "io") test::FaultyDisk::set(test::FaultyDisk::IoError);
-        else if (cause != "backup folder") files.failStep = cause;
+        else if (!cause.endsWith(" folder")) files.failStep = cause;
 
         CompattaDatabase(files);
         test::FaultyDisk::set(test::FaultyDisk::None);
 
-        verifyOneBox(QStringLiteral("Compattazione non eseguita: il log (%1) è rimasto com'era.\n%2")
-                         .arg(QDir::toNativeSeparators(log),
-                              reason.contains("%1") ? reason.arg(QDir::toNativeSeparators(fresh)) : reason),
+        verifyOneBox(QString(expected)
+                         .replace("{log}", QDir::toNativeSeparators(log))
+                         .replace("{new}", QDir::toNativeSeparators(fresh))
+                         .replace("{bak}", QDir::toNativeSeparators(bak)),
                      ui::Buttons::Ok, ui::Icon::Exclamation, "Compact Database");
         QCOMPARE(ended, 0);
-        QVERIFY(!QFile::exists(fresh));
+        QCOMPARE(QFileInfo::exists(fresh), cause == "new file folder");
         // Nothing of the new file is left beside the log: not its journal either.
         QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)
                      .filter(QRegularExpression("^(?!filler$)")),
@@ -839,6 +850,7 @@ private slots:
         // The cause gone, the log takes a QSO and compacts as usual.
         if (disk) disk->free();
         if (cause == "backup folder") QVERIFY(QDir(bak).removeRecursively());
+        if (cause == "new file folder") QVERIFY(QDir(fresh).removeRecursively());
         addQso(6, "I1NEW");
         messages->shown.clear();
         CompattaDatabase();
@@ -850,31 +862,159 @@ private slots:
         data::closeSharedTables();
     }
 
-    // Once the log is compacted, a failure to keep its copy as VESK.BAK ends
-    // the program, as the operator has always been told; the log is whole
-    // and the next compaction goes through.
-    void failureAfterTheSwapEndsProgram()
+    // Once the log is compacted, a failure to keep its copy as VESK.BAK (a
+    // folder or a rename in the way, the copy taken away, the folder not
+    // synced) says that the log is compacted and whole, names the file in
+    // the way and which VESK.BAK the folder holds; the program and the
+    // shared tables go on, and the next compaction goes through.
+    void failureAfterTheLogIsCompactedGoesOn_data()
     {
+        QTest::addColumn<QString>("cause");
+        // What follows "Il database è stato compattato: il log ({log}) è integro. "
+        QTest::addColumn<QString>("expected");
+        const QString notRenamed = QStringLiteral("La sua copia di prima non ha potuto prendere il nome VESK.BAK: ");
+        const QString oldBak = QStringLiteral(
+            "VESK.BAK ({bak}, del {bakTime}) è ancora la copia lasciata dalla compattazione precedente.");
+        const QString copyKept = QStringLiteral(" La copia del log fatta prima di questa compattazione è {new}.");
+        QTest::newRow("backup made a folder meanwhile")
+            << "backup folder"
+            << notRenamed + "VESK.BAK ({bak}) è una cartella.\nNella cartella non c'è una copia VESK.BAK." + copyKept;
+        QTest::newRow("copy taken away meanwhile")
+            << "copy removed"
+            << notRenamed + "{new} non c'è più: un altro programma l'ha spostata o rimossa.\n" + oldBak;
+        QTest::newRow("rename refused") << "rename:VESKNEW.MDB"
+                                        << notRenamed + "{new} non si è potuta rinominare (75 - injected).\n" + oldBak +
+                                               copyKept;
+        QTest::newRow("folder not synced")
+            << "sync"
+            << "La sua copia di prima è ora VESK.BAK ({bak}), ma la cartella {folder} non si è potuta scrivere sul "
+               "disco (75 - injected): dopo un'interruzione di corrente VESK.BAK potrebbe essere ancora la copia "
+               "precedente.";
+    }
+    void failureAfterTheLogIsCompactedGoesOn()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, expected);
+        CompattaDatabase();  // the backup of an earlier compaction
+        QVERIFY(QFile::exists(backupPath()));
+        const QDateTime bakTime = QFileInfo(backupPath()).lastModified();
+        addQso(6, "I1SIX");
         const QStringList before = dump(QLatin1String(kLogFields));
+        messages->shown.clear();
         FailingFiles files;
-        files.failStep = "rename:VESKNEW.MDB";
+        if (cause == "backup folder" || cause == "copy removed") {
+            files.atStep = [&](const QString& step) {
+                if (step != QLatin1String("rename:VESKNEW.MDB")) return;
+                if (cause == "copy removed") QVERIFY(QFile::remove(newPath()));
+                else QVERIFY(QFile::remove(backupPath()) && QDir().mkpath(backupPath() + "/inside"));
+            };
+        } else {
+            files.failStep = cause;
+        }
 
         CompattaDatabase(files);
 
-        verifyOneBox(" 75 - injected", ui::Buttons::Ok, ui::Icon::Critical, "Compact Database");
-        QCOMPARE(ended, 1);
-        QVERIFY(!MainDatabase);
+        const auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
+        verifyOneBox(
+            QStringLiteral("Il database è stato compattato: il log (%1) è integro. ").arg(native(folder->dbPath())) +
+                QString(expected)
+                    .replace("{new}", native(newPath()))
+                    .replace("{bak}", native(backupPath()))
+                    .replace("{folder}", native(folder->path()))
+                    .replace("{bakTime}", bakTime.toString("dd/MM/yyyy HH:mm")),
+            ui::Buttons::Ok, ui::Icon::Exclamation, "Compact Database");
+        QCOMPARE(ended, 0);
+        QCOMPARE(dumpFile(folder->dbPath(), "PRAGMA integrity_check"), QStringList{"ok"});
         QCOMPARE(dumpFile(folder->dbPath(), QLatin1String(kLogFields)), before);
+        // The shared tables go on with the compacted log.
+        QVERIFY(MainDatabase && !MainDatabase->isSuspended());
+        LogTable->moveFirst();
+        QCOMPARE(LogTable->value("Call").toString(), QString("I1ABC"));
+        addQso(7, "I1SEVEN");
+        QCOMPARE(dumpFile(folder->dbPath(), "SELECT Call FROM Log WHERE QsoNr = 7"), QStringList{"I1SEVEN"});
+        // Which VESK.BAK the folder holds, as told.
+        if (cause == "sync") {
+            QCOMPARE(dumpFile(backupPath(), "SELECT count(*) FROM Log WHERE QsoNr = 6"), QStringList{"1"});
+        } else if (cause != "backup folder") {
+            QCOMPARE(QFileInfo(backupPath()).lastModified(), bakTime);
+            QCOMPARE(dumpFile(backupPath(), "SELECT count(*) FROM Log WHERE QsoNr = 6"), QStringList{"0"});
+        }
 
         // What the failure left behind does not stop the next compaction.
-        data::openSharedTables(folder->path());
+        if (cause == "backup folder") QVERIFY(QDir(backupPath()).removeRecursively());
         messages->shown.clear();
         CompattaDatabase();
-        QVERIFY(messages->shown.isEmpty());
-        QCOMPARE(ended, 1);
+        QVERIFY2(messages->shown.isEmpty(), qPrintable(messages->texts().join('\n')));
         QVERIFY(!QFile::exists(newPath()));
-        QCOMPARE(dump(QLatin1String(kLogFields)), before);
-        QCOMPARE(dumpFile(backupPath(), QLatin1String(kLogFields)), before);
+        QCOMPARE(dumpFile(backupPath(), QLatin1String(kLogFields)), dump(QLatin1String(kLogFields)));
+    }
+
+    // Another program takes the log as the compaction lets go of it, and
+    // holds it past the windows' wait, after a compaction that went through
+    // or one that was refused: the operator is told, nothing ends, the
+    // shared tables keep their rows and a pending new row, and once the log
+    // is free they go on with it, the other program's row included.
+    void logTakenAsTheTablesReopen_data()
+    {
+        QTest::addColumn<QString>("step");  // the step at which the other program takes the log
+        QTest::addColumn<bool>("compacted");
+        QTest::newRow("compacted") << "sync" << true;
+        QTest::newRow("compaction refused") << "in place" << false;
+    }
+    void logTakenAsTheTablesReopen()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, compacted);
+        // A QSO under way in the log's table, not stored yet.
+        LogTable->addNew();
+        LogTable->setValue("QsoNr", 8);
+        LogTable->setValue("DataQso", QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
+        LogTable->setValue("Call", QStringLiteral("I1TYPED"));
+        LogTable->setValue("Banda", QStringLiteral(" 20 m"));
+        test::OtherProgram other(folder->dbPath());
+        FailingFiles files;
+        if (!compacted) files.failStep = step;
+        files.atStep = [&](const QString& at) {
+            if (at.startsWith(step)) QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+        };
+
+        CompattaDatabase(files);
+
+        const QString log = QDir::toNativeSeparators(folder->dbPath());
+        const QString taken = QStringLiteral(
+                                  "Il log (%1) è ora in uso da un altro programma. Le finestre restano come sono, con "
+                                  "quanto vi è scritto, e riprendono il log appena è libero: riprovare fra poco.")
+                                  .arg(log);
+        verifyOneBox(compacted ? taken
+                               : QStringLiteral("Compattazione non eseguita: il log (%1) è rimasto com'era.\n"
+                                                "75 - injected\n\n")
+                                         .arg(log) +
+                                     taken,
+                     ui::Buttons::Ok, ui::Icon::Exclamation, "Compact Database");
+        QCOMPARE(ended, 0);
+        QVERIFY(MainDatabase && MainDatabase->isSuspended());
+        // While the other program holds it, a use of the log says so.
+        try {
+            LogTable->update();
+            QFAIL("stored under the other program's lock");
+        } catch (const db::DbError& e) {
+            QCOMPARE(e.writeFailure(), db::WriteFailure::Locked);
+        }
+        QCOMPARE(LogTable->editMode(), db::EditMode::AddNew);
+        QVERIFY(
+            other.exec("INSERT INTO Log (QsoNr, DataQso, Call, Banda) VALUES (9, '2024-05-02 10:00:00', "
+                       "'I1OTHER', ' 20 m'); COMMIT"));
+
+        LogTable->update();
+
+        QVERIFY(!MainDatabase->isSuspended());
+        QCOMPARE(dump("SELECT QsoNr, Call FROM Log WHERE QsoNr > 7 ORDER BY QsoNr"),
+                 (QStringList{"8|I1TYPED", "9|I1OTHER"}));
+        LogTable->moveFirst();
+        QCOMPARE(LogTable->value("Call").toString(), QString("I1ABC"));
+        QCOMPARE(dump("PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(QFile::exists(backupPath()), compacted);
+        QVERIFY(!QFile::exists(newPath()));
     }
 
     // Killed at any step, the compaction leaves a whole log that the next

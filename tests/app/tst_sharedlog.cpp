@@ -3,7 +3,6 @@
 // folder, a compaction while the file is open elsewhere. Runs under the program's own application object, so that an
 // error a handler lets out meets the same guard as in the program.
 #include "app/DbUtilities.h"
-#include "app/Registrations.h"
 #include "app/Vesk.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "stats/AwardWindow.h"
 #include "stats/Awards.h"
+#include "support/LoadedProgram.h"
 #include "support/OtherProgram.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
@@ -162,10 +162,11 @@ QString otherQso(const char* time)
 class TestSharedLog : public QObject {
     Q_OBJECT
 
-    test::Seams seams;
+    test::LoadedProgram program;
+    test::Seams& seams = program.seams;
     std::unique_ptr<test::TempProgramFolder>& folder = seams.folder;
     std::unique_ptr<ui::ScriptedMessages>& messages = seams.messages;
-    std::unique_ptr<Vesk> main;
+    std::unique_ptr<Vesk>& main = program.mainWindow;
 
     QString lockedText() const
     {
@@ -174,19 +175,8 @@ class TestSharedLog : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        seams.install({test::TempProgramFolder::Starter, {}, {}, false});
-        registerAll();
-        main = std::make_unique<Vesk>();
-        QVERIFY(main->load(folder->path()));
-        QVERIFY(messages->shown.isEmpty());
-    }
-    void cleanup()
-    {
-        main.reset();
-        seams.remove();
-    }
+    void init() { program.start(); }
+    void cleanup() { program.stop(); }
 
     // ---- a lock held by another program ----
 
@@ -585,7 +575,7 @@ private slots:
         QVERIFY(messages->shown.isEmpty());
     }
 
-    // ---- file swaps ----
+    // ---- compaction ----
 
     // A program that has the log open does not stop the compaction: the log
     // stays the file it has open. One that holds a read of it for longer

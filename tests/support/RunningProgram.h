@@ -5,11 +5,9 @@
 // database with the rows given, and a telnet cluster with no node behind it
 // (its window opens and stays). And the operator's commands on a window.
 
-#include "app/Registrations.h"
-#include "app/Vesk.h"
 #include "common/SharedState.h"
 #include "platform/ui/WindowRegistry.h"
-#include "support/Seams.h"
+#include "support/LoadedProgram.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -24,14 +22,12 @@
 
 namespace vesk::test {
 
-class RunningProgram {
+class RunningProgram : public LoadedProgram {
 public:
     void start(const QList<const char*>& rows)
     {
-        seams.install({TempProgramFolder::Starter, {}, {}, false});
-        registerAll();
-        mainWindow = std::make_unique<Vesk>();
-        QVERIFY(mainWindow->load(seams.folder->path()));
+        LoadedProgram::start();
+        if (QTest::currentTestFailed()) return;
         mainWindow->show();
         for (const char* sql : rows) MainDatabase->execute(QLatin1String(sql), true);
         UserTable->moveFirst();
@@ -39,14 +35,6 @@ public:
         UserTable->setValue(QStringLiteral("TelnetCluster"), QStringLiteral("127.0.0.1:"));
         UserTable->update();
     }
-    void stop()
-    {
-        mainWindow.reset();
-        seams.remove();
-    }
-
-    Seams seams;
-    std::unique_ptr<Vesk> mainWindow;
 };
 
 // The loaded windows of a kind, in load order.

@@ -106,6 +106,9 @@ struct Connection {
     std::set<class RecordsetLink*> links;
     // Set while the file is closed for work on it (suspend/resume).
     std::unique_ptr<RowRenumbering> suspended;
+    // Set when the file did not open again at its resume: the next use of
+    // the connection or of its record sets tries again.
+    bool reopenOnUse = false;
     std::shared_ptr<StatementCache> statements = std::make_shared<StatementCache>();
     // What opening a dynaset learned of a statement's text, by that text.
     QHash<QString, std::shared_ptr<const KeysetPlan>> keysetPlans;
@@ -136,7 +139,11 @@ struct Connection {
     // Closes the file, the record sets keeping their state; resume() gives
     // them the connection to the file opened again.
     void suspend();
+    // Throws, the file closing again, when no read of it can be had.
     void resume(sqlite3* handle);
+    // Whether the file is open: first opened again when its resume waits
+    // for it (throws when it does not open).
+    bool ready();
 };
 
 class RecordsetLink {

@@ -374,6 +374,7 @@ void Connection::regainWrite()
         return;
     }
     suspend();
+    reopenOnUse = true;
     resume(h);
 }
 
@@ -391,8 +392,22 @@ void Connection::suspend()
 
 void Connection::resume(sqlite3* handle)
 {
+    // The rows are found again under one read of the file: a program that
+    // takes the file meanwhile cannot make them look gone. Without that read
+    // the file stays closed.
+    char* message = nullptr;
+    const int rc = sqlite3_exec(handle, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const DbError e = DbError::fromSqlite(sqlite3_extended_errcode(handle),
+                                              QString::fromUtf8(message ? message : sqlite3_errstr(rc)))
+                              .setFile(path);
+        sqlite3_free(message);
+        sqlite3_close_v2(handle);
+        throw e;
+    }
     db = handle;
     opened = nextOpening();
+    reopenOnUse = false;
     std::unique_ptr<RowRenumbering> rows = std::move(suspended);
     rows->readNew(db);
     const auto copy = links;
@@ -405,6 +420,13 @@ void Connection::resume(sqlite3* handle)
             links.erase(l);
         }
     }
+    endRead();
+}
+
+bool Connection::ready()
+{
+    if (!db && suspended && reopenOnUse) resume(Database::openHandle(path));
+    return db != nullptr;
 }
 
 // ---- RowRenumbering --------------------------------------------------------
@@ -554,7 +576,7 @@ bool changesSchema(const QString& sql)
 
 void requireOpen(const std::shared_ptr<Connection>& c)
 {
-    if (!c || !c->db) throw DbError(err::InvalidObject);
+    if (!c || !c->ready()) throw DbError(err::InvalidObject);
 }
 
 // A log of a million QSOs is a file of some hundred megabytes: read through a
@@ -803,6 +825,11 @@ bool Database::removeWithJournal(const QString& path)
 
 void Database::suspend()
 {
+    // Closed already, its reopening waiting: it stays closed.
+    if (conn_ && conn_->suspended) {
+        conn_->reopenOnUse = false;
+        return;
+    }
     requireOpen(conn_);
     if (conn_->transDepth > 0) throw DbError(err::TransactionNesting);
     conn_->suspend();
@@ -811,7 +838,8 @@ void Database::suspend()
 void Database::resume()
 {
     if (!conn_ || !conn_->suspended) throw DbError(err::InvalidObject);
-    conn_->resume(openHandle(conn_->path));
+    conn_->reopenOnUse = true;
+    conn_->ready();
 }
 
 bool Database::isSuspended() const { return conn_ && conn_->suspended; }
@@ -843,7 +871,7 @@ void Transaction::commit()
 
 std::unique_ptr<Recordset> Database::openTable(const QString& table)
 {
-    if (!conn_ || !conn_->db) throw Cursor::invalidObject();
+    if (!conn_ || !conn_->ready()) throw Cursor::invalidObject();
     if (!hasTable(table))
         throw DbError(
             err::NoSuchTable,
@@ -855,7 +883,7 @@ namespace {
 
 std::unique_ptr<Cursor> openQuery(const std::shared_ptr<Connection>& conn, const QString& sql, RecordsetType type)
 {
-    if (!conn || !conn->db) throw Cursor::invalidObject();
+    if (!conn || !conn->ready()) throw Cursor::invalidObject();
     QVariantList params;
     const QString translated = dialect::translate(sql, {}, &params);
     if (type == RecordsetType::ForwardOnly) return openForwardCursor(conn, sql, translated, std::move(params));

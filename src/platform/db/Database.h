@@ -87,8 +87,10 @@ public:
     void suspend();
     // Opens path() again. Every record set goes on with its rows, its current
     // row, a pending AddNew or Edit and, for tables, its index; rows the file
-    // renumbered are found again by their values. Throws (53 when the file is
-    // missing) and stays suspended when the file does not open.
+    // renumbered are found again by their values. When the file does not
+    // open (53 when it is missing, a lock another program holds past the
+    // wait) it throws and stays closed, and the next use of the database or
+    // of a record set opens it again, or throws the same way.
     void resume();
     bool isSuspended() const;
     // Compacted copy of a database file, synced to the disk (3204 when dst

@@ -230,7 +230,7 @@ ScopedFunction::~ScopedFunction()
 
 Statement Database::prepare(const QString& sql, Sql form)
 {
-    if (!conn_ || !conn_->db) throw invalidObject();
+    if (!conn_ || !conn_->ready()) throw invalidObject();
     auto d = std::make_unique<Statement::Impl>();
     d->stmt = Stmt(*conn_, form == Sql::Dialect ? dialect::translate(sql) : sql);
     d->conn = conn_;
@@ -242,7 +242,7 @@ Statement Database::prepare(const QString& sql, Sql form)
 
 ScopedFunction Database::defineFunction(const QString& name, int args, FunctionBody body)
 {
-    if (!conn_ || !conn_->db) throw invalidObject();
+    if (!conn_ || !conn_->ready()) throw invalidObject();
     QByteArray utf8 = name.toUtf8();
     // SQLite destroys the body, also when the definition fails.
     const int rc =
@@ -254,7 +254,7 @@ ScopedFunction Database::defineFunction(const QString& name, int args, FunctionB
 
 void Database::executeScript(const QString& sql)
 {
-    if (!conn_ || !conn_->db) throw invalidObject();
+    if (!conn_ || !conn_->ready()) throw invalidObject();
     conn_->releaseReads();
     conn_->exec(sql);
     conn_->statements->clear();

@@ -255,6 +255,77 @@ private slots:
         QCOMPARE(walk(*log, "Call"), (QStringList{"I1AA", "I1BB", "I1CC", "K1NEW"}));
     }
 
+    // Another program holds the file past the wait as it is opened again:
+    // the resume says so and the file stays closed, the record sets keep
+    // their rows (renumbered ones too), a pending AddNew and an Edit, each
+    // use says the file is locked while it is held, and the first use once
+    // it is free opens it again. A suspend meanwhile keeps it closed.
+    void resumeUnderAnotherProgramsLock()
+    {
+        auto modi = d->openDynaset("SELECT * FROM Modi");
+        modi->moveFirst();
+        modi->moveNext();
+        modi->moveNext();
+        auto table = d->openTable("Prefissi");
+        table->setIndex("PrimaryKey");
+        table->seek("=", {"IS0"});
+        table->edit();
+        table->setValue("Continente", "AF");
+        auto log = d->openDynaset("SELECT * FROM Log ORDER BY DataQso");
+        log->addNew();
+        log->setValue("DataQso", "2024-02-01 10:00:00");
+        log->setValue("Call", "K1NEW");
+        log->setValue("Banda", "  2 m");
+        const QString path = folder->dbPath();
+        d->suspend();
+        Database::compactDatabase(path, newPath());
+        renumberRows(newPath());
+        QVERIFY(QFile::rename(path, backupPath()));
+        QVERIFY(QFile::rename(newPath(), path));
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const auto locked = [](const std::function<void()>& use) {
+            try {
+                use();
+            } catch (const db::DbError& e) {
+                return e.writeFailure() == db::WriteFailure::Locked;
+            }
+            return false;
+        };
+
+        QVERIFY(locked([&] { d->resume(); }));
+
+        QVERIFY(d->isSuspended() && !d->isOpen());
+        QVERIFY(modi->isOpen() && table->isOpen() && log->isOpen());
+        QVERIFY(locked([&] { modi->moveNext(); }));
+        QVERIFY(locked([&] { log->update(); }));
+        QVERIFY(locked([&] { d->execute("DELETE FROM Log WHERE QsoNr = 1"); }));
+        // A second compaction meanwhile finds the file closed and leaves it so.
+        d->suspend();
+        QVERIFY(locked([&] { d->resume(); }));
+        QCOMPARE(sqlite3_exec(other,
+                              "INSERT INTO Log (DataQso,Call,Banda) VALUES ('2024-03-01 10:00:00','I1OTHER','  2 m');"
+                              "COMMIT",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+
+        QCOMPARE(row(*modi, {"Codice", "Modo"}), QString("1|CW"));
+        modi->edit();
+        QVERIFY(d->isOpen() && !d->isSuspended());
+        modi->setValue("Modo", "CW2");
+        modi->update();
+        QCOMPARE(walk(*modi, "Modo"), (QStringList{"CW", "SSB", "CW2", "FM"}));
+        QCOMPARE(table->editMode(), db::EditMode::Edit);
+        table->update();
+        QCOMPARE(test::fileRows(path, "SELECT Prefisso FROM Prefissi WHERE Continente='AF'"), QStringList{"IS0"});
+        QCOMPARE(log->editMode(), db::EditMode::AddNew);
+        log->update();
+        QCOMPARE(test::fileRows(path, "SELECT Call FROM Log WHERE QsoNr > 3 ORDER BY QsoNr"),
+                 (QStringList{"I1OTHER", "K1NEW"}));
+    }
+
     // A suspended database takes no transaction and resumes only once.
     void suspendRules()
     {

@@ -44,7 +44,8 @@ public:
     RecordsetType type() const { return type_; }
     const QString& source() const { return source_; }
     bool updatable() const { return writable; }
-    bool isOpen() const { return open && conn && conn->db; }
+    // Open also while its file waits to be opened again (Connection::ready).
+    bool isOpen() const { return open && conn && (conn->db || conn->reopenOnUse); }
     void close();
     // Registers with the connection, once the cursor can move, and reads the first row.
     void start();
@@ -129,7 +130,7 @@ protected:
 
     void requireOpen() const
     {
-        if (!isOpen()) throw invalidObject();
+        if (!open || !conn || !conn->ready()) throw invalidObject();
     }
     void requireWritable() const
     {
