@@ -15,8 +15,11 @@
 #include "support/WindowKeys.h"
 #include "support/WindowSystem.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -33,6 +36,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
@@ -1331,6 +1335,183 @@ private slots:
         ui::setMessageService(nullptr);
         QCOMPARE(ran, runs ? (key == "other" ? 2 : 1) : 0);
         QCOMPARE(turn.isChecked(), runs && key == "other");
+    }
+
+    // A screen reader's Toggle of a key of a checkable action is a click: the
+    // action is triggered, its command runs once and the key and its action
+    // say what it did (in a group of keys one stays down, as a click leaves
+    // it). Under a modal window or a message the command does not run and
+    // key and action stay as they were. A check box keeps its own Toggle.
+    void toggleOfACheckableKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("before");  // the key's state; in the group, Verticale is down
+        QTest::addColumn<QString>("under");
+        QTest::addColumn<QStringList>("ran");
+        QTest::addColumn<bool>("after");
+        const QStringList none;
+        QTest::newRow("turned on") << "Worked" << false << "" << QStringList{"Worked on"} << true;
+        QTest::newRow("turned off") << "Worked" << true << "" << QStringList{"Worked off"} << false;
+        QTest::newRow("under a modal window") << "Worked" << false << "modal" << none << false;
+        QTest::newRow("down, under a modal window") << "Worked" << true << "modal" << none << true;
+        QTest::newRow("under a message") << "Worked" << false << "message" << none << false;
+        QTest::newRow("the other key of a group")
+            << "Orizzontale" << false << "" << QStringList{"Orizzontale on"} << true;
+        QTest::newRow("the key down in a group") << "Verticale" << true << "" << QStringList{"Verticale on"} << true;
+        QTest::newRow("group, under a modal window") << "Orizzontale" << false << "modal" << none << false;
+        QTest::newRow("check box") << "Qsl" << false << "" << none << true;
+        QTest::newRow("check box, under a modal window") << "Qsl" << false << "modal" << none << true;
+    }
+    void toggleOfACheckableKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, before);
+        QFETCH(QString, under);
+        QFETCH(QStringList, ran);
+        QFETCH(bool, after);
+        QMainWindow window;
+        QToolBar* bar = window.addToolBar(QStringLiteral("Toolbar1"));
+        QHash<QString, QAction*> actions;
+        for (const char* name : {"Worked", "Verticale", "Orizzontale"}) {
+            QAction* a = bar->addAction(QLatin1String(name));
+            a->setObjectName(QLatin1String(name));
+            a->setCheckable(true);
+            actions.insert(QLatin1String(name), a);
+        }
+        auto* orientation = new QActionGroup(&window);
+        orientation->addAction(actions.value("Verticale"));
+        orientation->addAction(actions.value("Orizzontale"));
+        actions.value("Verticale")->setChecked(true);
+        actions.value("Worked")->setChecked(key == "Worked" && before);
+        auto* qsl = new QCheckBox(QStringLiteral("Qsl"));
+        qsl->setChecked(key == "Qsl" && before);
+        window.setCentralWidget(qsl);
+        QStringList commands;
+        for (QAction* a : actions)
+            ui::connectGuarded(a, &QAction::triggered, &window, [&commands, a](bool checked) {
+                commands << a->objectName() + (checked ? " on" : " off");
+            });
+        window.show();
+        QAbstractButton* target = key == "Qsl"
+                                      ? static_cast<QAbstractButton*>(qsl)
+                                      : qobject_cast<QAbstractButton*>(bar->widgetForAction(actions.value(key)));
+        QVERIFY(target);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(target);
+        QVERIFY(accessible && accessible->actionInterface());
+        QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        bool during = !after;  // the key right after the toggle
+        const auto toggle = [&] {
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            during = target->isChecked();
+        };
+        struct Toggling : ui::MessageService {
+            std::function<void()> toggle;
+            ui::Answer show(const QString&, ui::Buttons, ui::Icon, const QString&) override
+            {
+                toggle();
+                return ui::Answer::Ok;
+            }
+        } messages;
+        messages.toggle = toggle;
+        QWidget modal(nullptr, Qt::Dialog);
+        if (under == "modal") {
+            ui::setModalHandler([&](QWidget*) { toggle(); });
+            ui::showModal(&modal);
+            ui::setModalHandler({});
+        } else if (under == "message") {
+            ui::setMessageService(&messages);
+            ui::msgBox(QStringLiteral("?"));
+            ui::setMessageService(nullptr);
+        } else {
+            toggle();
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(commands, ran);
+        QCOMPARE(during, after);
+        QCOMPARE(target->isChecked(), after);
+        QCOMPARE(accessible->state().checked, after);
+        if (QAction* action = actions.value(key)) QCOMPARE(action->isChecked(), after);
+        // A group keeps one key down.
+        if (key == "Orizzontale" || key == "Verticale") {
+            const QString other = key == "Orizzontale" ? "Verticale" : "Orizzontale";
+            QCOMPARE(actions.value(other)->isChecked(), !after);
+            QCOMPARE(qobject_cast<QAbstractButton*>(bar->widgetForAction(actions.value(other)))->isChecked(), !after);
+        }
+    }
+
+    // A menu bar item without a drop-down whose command opens a message or a
+    // modal window (by its key or a click) lets go of its highlight as the
+    // run begins: it no longer says it has the focus. The bar works on after
+    // the run, and the keys go back to the field that had them.
+    void menuBarLetsGoUnderAModalRun_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<bool>("click");
+        for (const char* run : {"message", "modal"})
+            for (bool click : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(run, click ? "click" : "Alt+N"))) << run << click;
+    }
+    void menuBarLetsGoUnderAModalRun()
+    {
+        QFETCH(QString, run);
+        QFETCH(bool, click);
+        QMainWindow window;
+        auto* call = new QLineEdit;
+        window.setCentralWidget(call);
+        QAction* utility = window.menuBar()->addMenu(QStringLiteral("&Utility"))->menuAction();
+        utility->menu()->addAction(QStringLiteral("&Load Desktop"));
+        QAction* item = window.menuBar()->addAction(QStringLiteral("&Nuovo"));
+        QWidget modal(nullptr, Qt::Dialog);
+        int runs = 0;
+        QAction* highlighted = nullptr;
+        bool focused = true;
+        QAccessibleInterface* shownItem =
+            QAccessible::queryAccessibleInterface(window.menuBar())->child(window.menuBar()->actions().indexOf(item));
+        QVERIFY(shownItem);
+        const auto seen = [&] {
+            ++runs;
+            highlighted = window.menuBar()->activeAction();
+            focused = shownItem->state().focused;
+        };
+        struct Seeing : ui::MessageService {
+            std::function<void()> seen;
+            ui::Answer show(const QString&, ui::Buttons, ui::Icon, const QString&) override
+            {
+                seen();
+                return ui::Answer::Ok;
+            }
+        } messages;
+        messages.seen = seen;
+        ui::setMessageService(&messages);
+        ui::setModalHandler([&](QWidget*) { seen(); });
+        ui::connectGuarded(item, &QAction::triggered, &window, [&] {
+            if (run == "message") ui::msgBox(QStringLiteral("?"));
+            else ui::showModal(&modal);
+        });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        call->setFocus();
+        if (click)
+            QTest::mouseClick(window.menuBar(), Qt::LeftButton, {}, window.menuBar()->actionGeometry(item).center());
+        else test::menuKeys(QStringLiteral("n"), false);
+        QCOMPARE(runs, 1);
+        QCOMPARE(highlighted, nullptr);
+        QVERIFY(!focused);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(QApplication::focusWidget(), call);
+        // The pointer moved from the item to a menu's title drops nothing
+        // without a click (a window system that tells the pointer's moves).
+        const QRect from = window.menuBar()->actionGeometry(item), to = window.menuBar()->actionGeometry(utility);
+        for (int x = from.center().x(); x > to.center().x(); x -= 5)
+            QTest::mouseMove(window.menuBar(), QPoint(x, from.center().y()));
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        test::menuKeys(QStringLiteral("n"), false);
+        QCOMPARE(runs, 2);
+        ui::setModalHandler({});
+        ui::setMessageService(nullptr);
     }
 
     // Enter on a grid runs its handler guarded: the error is reported there

@@ -7,8 +7,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionEvent>
 #include <QDebug>
+#include <QPointer>
 #include <QSignalBlocker>
+#include <QToolButton>
+#include <utility>
 
 namespace vesk::ui {
 
@@ -50,6 +54,52 @@ const QWidget* commandWindow(const QObject* sender, const QObject* context)
     for (QObject* o : action->associatedObjects())
         if (o->isWidgetType()) return windowOf(static_cast<QWidget*>(o));
     return nullptr;
+}
+
+// A key of a checkable action (a tool button, the action its default): a
+// screen reader's Toggle turns the key alone, and the key its action, which
+// is not triggered, so its command would not run. Such a turn is taken as a
+// click: undone, and the action triggered. As any command of a key, it is
+// refused while a message or modal window blocks the key's window.
+class KeyTurns : public QObject {
+public:
+    explicit KeyTurns(QToolButton* key) : QObject(key), key_(key)
+    {
+        connectGuarded(key, &QAbstractButton::toggled, this, [this](bool checked) { turned(checked); });
+    }
+
+    // The action tells the key of a change: the key turned first when it is
+    // at the action's state already (a click, its shortcut or the program
+    // turn the action, and the key follows).
+    void told(QAction* action) { ledBy_ = key_->isChecked() == action->isChecked() ? action : nullptr; }
+
+private:
+    void turned(bool checked)
+    {
+        QAction* action = std::exchange(ledBy_, nullptr);
+        // Turned with its action, or turned back meanwhile (a refused command
+        // on the action's toggle).
+        if (!action || action != key_->defaultAction() || action->isChecked() != checked) return;
+        {
+            const QSignalBlocker quiet(key_);
+            key_->setChecked(!checked);
+        }
+        ledBy_ = nullptr;  // the turn back led the action too
+        action->trigger();
+    }
+
+    QToolButton* key_;
+    QPointer<QAction> ledBy_;
+};
+
+void noteKeyChange(QObject* receiver, QEvent* event)
+{
+    auto* key = qobject_cast<QToolButton*>(receiver);
+    QAction* action = key ? key->defaultAction() : nullptr;
+    if (!action || static_cast<QActionEvent*>(event)->action() != action || !action->isCheckable()) return;
+    auto* turns = key->findChild<KeyTurns*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!turns) turns = new KeyTurns(key);
+    turns->told(action);
 }
 
 }  // namespace
@@ -108,6 +158,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     // Each event is a command: its reads of the log are one.
     const db::CommandRead read;
     try {
+        if (event->type() == QEvent::ActionChanged) noteKeyChange(receiver, event);
         switch (altKeyDelivery(receiver, event)) {
         case AltKey::AsItIs: break;
         case AltKey::Dropped: return true;

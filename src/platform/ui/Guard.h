@@ -60,7 +60,11 @@ QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, cons
 
 // The application object of the program: every event, and so every slot it
 // reaches, runs guarded, as a command that reads the log once. Alt and
-// Ctrl+Alt with a letter type nothing anywhere (altKeyDelivery).
+// Ctrl+Alt with a letter type nothing anywhere (altKeyDelivery). A screen
+// reader's Toggle of a key of a checkable action (a tool button) is a click
+// of the key, in every window: the action is triggered, its command runs
+// or is refused as a click's, and a refused one leaves key and action as
+// they were. Check boxes keep their own Toggle.
 class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -119,6 +120,23 @@ QPointer<QWidget> mainWindow;
 
 bool onScreen(const QWidget* w) { return w && w->isVisible() && !w->isMinimized(); }
 
+// The menu bars of the windows a run blocks let go of their item: an item
+// without a drop-down whose command opened the run (by its key or a click)
+// stays highlighted, and says it has the focus, until the command returns.
+// Such an item lets go when the pointer leaves the bar; an open drop-down
+// Qt closes itself as the run begins.
+void releaseMenuBars()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !blockedByModal(window)) continue;
+        for (QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+            if (!bar->activeAction()) continue;
+            QEvent left(QEvent::Leave);
+            QCoreApplication::sendEvent(bar, &left);
+        }
+    }
+}
+
 }  // namespace
 
 ModalScope::ModalScope(QWidget* modal, const QString& kind)
@@ -135,6 +153,7 @@ ModalScope::ModalScope(QWidget* modal, const QString& kind)
             if (w != modal && w->isVisible() && !qobject_cast<QMessageBox*>(w)) level.windows.append(w);
     }
     levels.push_back(std::move(level));
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) releaseMenuBars();
 }
 
 ModalScope::~ModalScope()

@@ -14,6 +14,9 @@ namespace vesk::ui {
 // closed or deleted under a handler of its own. The modal window itself, and
 // windows opened while it runs, close at once. The close box of a window the
 // modal window blocks does nothing, as on every desktop: Qt drops that close.
+// As it begins, the menu bars of the windows it blocks let go of their
+// highlighted item (the one whose command opens it, say), so that only the
+// control with the keys says it has the focus.
 class ModalScope {
 public:
     // modal: the window run modally, nullptr for a message box; kind: what
