@@ -1015,6 +1015,11 @@ private slots:
         const auto samePlace = [](const Look& a, const Look& b) {
             return a.frame == b.frame && a.geometry == b.geometry && a.flags == b.flags;
         };
+        // Framed by the window manager, where one frames windows: a look
+        // taken before has no frame yet.
+        const auto framed = [&dialog] {
+            return !test::windowManagerFrames() || dialog.frameGeometry() != dialog.geometry();
+        };
         const auto text = [](const Look& l) {
             return QStringLiteral("frame %1,%2 %3x%4, at %5,%6, flags %7, window %8")
                 .arg(l.frame.x())
@@ -1030,16 +1035,18 @@ private slots:
         if (shownBefore) {
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            QTest::qWait(100);  // framed by the window manager
+            QVERIFY(QTest::qWaitFor(framed));
             first = look();
         }
         for (int run = 0; run < 4; ++run) {
             WId above = 0;
             QWindow* ownerInQt = nullptr;
             std::optional<Look> during;
+            bool exposed = false;
             QTimer::singleShot(0, &dialog, [&] {
-                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-                QTest::qWait(100);
+                exposed = QTest::qWaitForWindowExposed(&dialog);
+                // Not framed in time: the look tells.
+                if (exposed) (void)QTest::qWaitFor(framed);
                 ownerInQt = dialog.windowHandle()->transientParent();
                 if (dialogType) above = test::transientFor(&dialog);
                 during = look();
@@ -1047,6 +1054,7 @@ private slots:
                 else dialog.hide();
             });
             QVERIFY(ui::showModal(&dialog));
+            QVERIFY(exposed);
             QCOMPARE(ownerInQt, owner.windowHandle());
             if (dialogType) QCOMPARE(above, owner.winId());
             QVERIFY(during && during->id);

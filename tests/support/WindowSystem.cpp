@@ -86,6 +86,12 @@ xcb_connection_t* x11Connection()
 
 }  // namespace
 
+bool windowManagerFrames()
+{
+    xcb_connection_t* c = x11Connection();
+    return c && windowManagerRuns(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+}
+
 WId transientFor(const QWidget* w)
 {
     QWindow* window = w ? w->windowHandle() : nullptr;

@@ -16,6 +16,10 @@ namespace vesk::test {
 // would give it. Five seconds at most: a request that never comes is a fault.
 void windowManagerClose(const QWidget* w);
 
+// Whether a window manager frames the program's windows (on X11, one that
+// follows the desktop conventions runs); none does offscreen.
+bool windowManagerFrames();
+
 // The window that the window manager keeps w above, as the window system
 // names it (WM_TRANSIENT_FOR on X11, Qt's transient parent elsewhere); 0 for
 // none.
