@@ -1015,11 +1015,6 @@ private slots:
         const auto samePlace = [](const Look& a, const Look& b) {
             return a.frame == b.frame && a.geometry == b.geometry && a.flags == b.flags;
         };
-        // Framed by the window manager, where one frames windows: a look
-        // taken before has no frame yet.
-        const auto framed = [&dialog] {
-            return !test::windowManagerFrames() || dialog.frameGeometry() != dialog.geometry();
-        };
         const auto text = [](const Look& l) {
             return QStringLiteral("frame %1,%2 %3x%4, at %5,%6, flags %7, window %8")
                 .arg(l.frame.x())
@@ -1034,19 +1029,16 @@ private slots:
         std::optional<Look> first;
         if (shownBefore) {
             dialog.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            QVERIFY(QTest::qWaitFor(framed));
+            QVERIFY(test::awaitFramed(&dialog));
             first = look();
         }
         for (int run = 0; run < 4; ++run) {
             WId above = 0;
             QWindow* ownerInQt = nullptr;
             std::optional<Look> during;
-            bool exposed = false;
+            bool framed = false;
             QTimer::singleShot(0, &dialog, [&] {
-                exposed = QTest::qWaitForWindowExposed(&dialog);
-                // Not framed in time: the look tells.
-                if (exposed) (void)QTest::qWaitFor(framed);
+                framed = test::awaitFramed(&dialog);
                 ownerInQt = dialog.windowHandle()->transientParent();
                 if (dialogType) above = test::transientFor(&dialog);
                 during = look();
@@ -1054,7 +1046,7 @@ private slots:
                 else dialog.hide();
             });
             QVERIFY(ui::showModal(&dialog));
-            QVERIFY(exposed);
+            QVERIFY2(framed, "not shown in its frame in time");
             QCOMPARE(ownerInQt, owner.windowHandle());
             if (dialogType) QCOMPARE(above, owner.winId());
             QVERIFY(during && during->id);
