@@ -44,6 +44,8 @@ public:
 
     // Sends text as it is (no line end added); nothing while the link is down.
     void send(const QString& text);
+    // The DX key's command: the spot dialog, its command sent once it ends.
+    void spotDialog();
     // The worked check in the worked-by-band window: call, or a locator.
     static void checkCallInHrd(const QString& call);
     static void checkLocatorInHrd(const QString& locator);
@@ -72,7 +74,6 @@ protected:
 private:
     void syncMarks();
     void commandItem(int i);
-    void spotDialog();
     void manualCheckCall();
     void manualCheckLocator();
     // Runs work under the hourglass; what it throws is reported.

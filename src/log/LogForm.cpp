@@ -442,6 +442,8 @@ bool LogForm::fieldsAccepted(const qso::QsoFields& f)
 
 void LogForm::SaveNewQso()
 {
+    // The search dialog holds the record set while it runs.
+    if (!QsoRecordset) return;
     const qso::QsoFields f = fields();
     if (!fieldsAccepted(f)) return;
     try {
@@ -467,6 +469,8 @@ void LogForm::SaveNewQso()
 
 void LogForm::SaveChangedQso()
 {
+    // The search dialog holds the record set while it runs.
+    if (!QsoRecordset) return;
     const qso::QsoFields f = fields();
     if (!fieldsAccepted(f)) return;
     try {

@@ -1,17 +1,20 @@
 // A window that runs modally, asked for again while it runs (the blocked
-// window's key pressed through accessibility, or the command run again as a
-// timer or another window runs it), or right after the operator's pick,
-// before the run has returned: the window stays up as it is, only brought to
-// the front, no second window of its kind loads or runs, and the operator's
-// pick goes to the first request. Windows that run modally are dialogs from
-// the start.
+// window's key pressed through accessibility, then the command run again as a
+// timer or another window runs it, which no key refusal stops), or right
+// after the operator's pick, before the run has returned: the window stays up
+// as it is, only brought to the front, no second window of its kind loads or
+// runs, and the operator's pick goes to the first request. Windows that run
+// modally are dialogs from the start.
 #include "common/Routines.h"
 #include "common/SharedState.h"
 #include "common/WindowKinds.h"
+#include "contest/Contest.h"
 #include "contest/ContestKinds.h"
 #include "contest/ContestNewQso.h"
 #include "contest/ContestQso.h"
 #include "contest/StatContest.h"
+#include "links/ClusterWindow.h"
+#include "log/LogForm.h"
 #include "log/LogSearchDialog.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalScope.h"
@@ -85,16 +88,27 @@ void pressAgain(QWidget* w, const char* name)
     else run(w, name);
 }
 
-// Runs step inside the loop of the modal window that comes next, once it is up.
-void whenModal(QObject* context, std::function<void()> step)
+// A command of a window called as the program calls it (a timer, another
+// window): no key is pressed, so no refusal of a blocked window's keys stands
+// before the window's own guard.
+template <class Window>
+void call(QWidget* w, const std::function<void(Window*)>& command)
 {
-    auto* check = new QTimer(context);
-    QObject::connect(check, &QTimer::timeout, check, [check, step] {
-        if (!QApplication::activeModalWidget()) return;
-        check->deleteLater();
-        step();
+    if (auto* window = qobject_cast<Window*>(w)) command(window);
+    else QFAIL("no window");
+}
+void searchContests(QWidget* contest)
+{
+    call<Contest>(contest, [](Contest* w) { w->buttonClick(QStringLiteral("cmSearch")); });
+}
+// The log window's Search key turns as a click turns it, then its command runs.
+void searchLog(QWidget* log)
+{
+    call<LogForm>(log, [](LogForm* w) {
+        auto* key = w->findChild<QAction*>(QStringLiteral("cmSearch"));
+        key->setChecked(!key->isChecked());
+        w->buttonClick(QStringLiteral("cmSearch"));
     });
-    check->start(5);
 }
 
 // Counts the windows shown modally other than first while it lives, and
@@ -193,7 +207,7 @@ QHash<QString, Case> cases()
              registry.run("cmContest");
              run(contest(), "cmSearch");
          },
-         [contest] { pressAgain(contest(), "cmSearch"); }, [contest] { run(contest(), "cmSearch"); },
+         [contest] { pressAgain(contest(), "cmSearch"); }, [contest] { searchContests(contest()); },
          [](QWidget* picker) {
              auto* grid = picker->findChild<QTableWidget*>(QStringLiteral("Spread1"));
              QVERIFY(grid);
@@ -207,7 +221,7 @@ QHash<QString, Case> cases()
              registry.run("cmContest");
              run(contest(), "cmSearch");
          },
-         [contest] { pressAgain(contest(), "cmSearch"); }, [contest] { run(contest(), "cmSearch"); },
+         [contest] { pressAgain(contest(), "cmSearch"); }, [contest] { searchContests(contest()); },
          [](QWidget* picker) { picker->close(); },
          [contest] { return contest()->findChild<QLineEdit*>(QStringLiteral("NomeContest"))->text(); }, "Field Day"});
     c.insert("station data, menu item run again",
@@ -223,7 +237,7 @@ QHash<QString, Case> cases()
                   openLog();
                   run(log(), "cmSearch");
               },
-              [log] { pressAgain(log(), "cmSearch"); }, [log] { run(log(), "cmSearch"); },
+              [log] { pressAgain(log(), "cmSearch"); }, [log] { searchLog(log()); },
               [](QWidget* dialog) {
                   type(dialog, "CallQso", "IK2BBB");
                   run(dialog, "cmSearch");
@@ -277,7 +291,8 @@ QHash<QString, Case> cases()
                   openList();
                   run(list(), "cmNew");
               },
-              [list] { pressAgain(list(), "cmNew"); }, [list] { run(list(), "cmNew"); },
+              [list] { pressAgain(list(), "cmNew"); },
+              [list] { call<ContestQso>(list(), [](ContestQso* w) { w->NewQso(); }); },
               [](QWidget* entry) {
                   for (const auto& [box, text] : {std::pair{"Giorno", "4"},
                                                   {"Qtr", "12:00"},
@@ -301,7 +316,8 @@ QHash<QString, Case> cases()
                   openList();
                   run(list(), "cmStatistiche");
               },
-              [list] { pressAgain(list(), "cmStatistiche"); }, [list] { run(list(), "cmStatistiche"); },
+              [list] { pressAgain(list(), "cmStatistiche"); },
+              [list] { call<ContestQso>(list(), [](ContestQso* w) { w->Statistiche(); }); },
               [](QWidget* statistics) {
                   QCOMPARE(statistics->findChild<QLineEdit*>(QStringLiteral("TotaleQso"))->text(), QString("1"));
                   run(statistics, "cmExit");
@@ -321,7 +337,8 @@ QHash<QString, Case> cases()
                   QTRY_VERIFY(node->peer);
                   run(telnet(), "cmDX");
               },
-              [telnet] { pressAgain(telnet(), "cmDX"); }, [telnet] { run(telnet(), "cmDX"); },
+              [telnet] { pressAgain(telnet(), "cmDX"); },
+              [telnet] { call<ClusterWindow>(telnet(), [](ClusterWindow* w) { w->spotDialog(); }); },
               [](QWidget* dialog) {
                   type(dialog, "Frequenza", "144300");
                   type(dialog, "CallQso", "IK2ABC");
@@ -364,7 +381,7 @@ private slots:
         QPointer<QWidget> modal;
         bool came = false, upAfter = false, frontAfter = false;
         int modalsAfter = 0, othersCame = 0;
-        whenModal(&scope, [&] {
+        test::whenModal(&scope, [&] {
             modal = QApplication::activeModalWidget();
             came = true;
             // A modal window the second request opens over it is a fault:
@@ -378,6 +395,8 @@ private slots:
             });
             intruders.start(20);
             c.again();
+            QTest::qWait(50);
+            c.request();
             QTest::qWait(50);
             intruders.stop();
             upAfter = modal && modal->isVisible();
@@ -414,7 +433,7 @@ private slots:
         std::unique_ptr<OtherModals> others;
         bool came = false, between = false, requested = false;
         int loaded = 0;  // windows of the modal window's class the request made
-        whenModal(&scope, [&] {
+        test::whenModal(&scope, [&] {
             modal = QApplication::activeModalWidget();
             came = true;
             others = std::make_unique<OtherModals>(modal);
@@ -473,12 +492,13 @@ private slots:
         std::unique_ptr<OtherModals> others;
         bool came = false, upAfter = false, withFirst = false;
         int modalsAfter = 0;
-        whenModal(&scope, [&] {
+        test::whenModal(&scope, [&] {
             entry = qobject_cast<ContestNewQso*>(QApplication::activeModalWidget());
             came = entry;
             if (!entry) return;
             others = std::make_unique<OtherModals>(entry);
-            run(lists[1], "cmNew");  // as a timer of the second list would
+            // As a timer of the second list would ask.
+            call<ContestQso>(lists[1], [](ContestQso* w) { w->NewQso(); });
             QTest::qWait(50);
             upAfter = entry && entry->isVisible() && QApplication::activeModalWidget() == entry;
             withFirst = entry && static_cast<QWidget*>(entry->Data1.data()) == lists[0];

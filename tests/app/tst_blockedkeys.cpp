@@ -50,18 +50,7 @@ QWidget* contestWindow() { return test::loadedOfKind(kinds::Contest).value(0); }
 
 void accessiblePress(QWidget* w, const char* key) { QVERIFY2(test::accessiblePress(test::keyOf(w, key)), key); }
 
-// Runs step inside the loop of the modal window that comes next, once it is up.
-void whenModal(QObject* context, std::function<void(QWidget*)> step)
-{
-    auto* check = new QTimer(context);
-    QObject::connect(check, &QTimer::timeout, check, [check, step] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
-        check->deleteLater();
-        step(modal);
-    });
-    check->start(5);
-}
+using test::whenModal;
 
 // The accessibility "toggle" of a key that turns on and off, as a screen reader makes it.
 void accessibleToggle(QWidget* w, const char* key)

@@ -95,13 +95,6 @@ void whenReady(QObject* context, std::function<bool()> ready, std::function<void
     check->start(5);
 }
 
-// Runs step inside the loop of the modal window that comes next, once it is up.
-void whenModal(std::function<void()> step, QObject* context = qApp)
-{
-    whenReady(
-        context, [] { return QApplication::activeModalWidget() != nullptr; }, std::move(step));
-}
-
 QString fileValue(const QString& db, const QString& sql) { return test::fileRows(db, sql).join(u','); }
 
 // A window kind with a message or modal dialog of its own: how the operator
@@ -144,7 +137,7 @@ QHash<QString, Case> cases()
     c.insert(
         "station (modal), save without its fields",
         {[&registry, user = shared(kinds::User)] {
-             whenModal([user] {
+             test::whenModal(Vesk::instance(), [user] {
                  type(user(), "CallQso", "IK2XYZ");
                  run(user(), "cmUpdate");
              });
@@ -190,7 +183,7 @@ QHash<QString, Case> cases()
              {[&registry, list = loaded(kinds::ContestQso), entry = shared(kinds::ContestNewQso)] {
                   registry.run("cmContest");
                   run(loadedOf(kinds::Contest), "cmQso");
-                  whenModal([entry] {
+                  test::whenModal(Vesk::instance(), [entry] {
                       type(entry(), "CallQso", "");
                       run(entry(), "cmInsertE");
                   });
@@ -200,14 +193,14 @@ QHash<QString, Case> cases()
               "SELECT count(*) FROM [Contest Qso]", "0"});
     c.insert("statistics selection (modal), no note",
              {[&registry, w = shared(kinds::StatSel)] {
-                  whenModal([w] { run(w(), "cmStat"); });
+                  test::whenModal(Vesk::instance(), [w] { run(w(), "cmStat"); });
                   registry.run("cmSNote");
               },
               shared(kinds::StatSel), "cmExit", "Note obbligatorio", ui::Answer::Ok, "SELECT count(*) FROM Log", "2"});
     c.insert("log search (modal), bad pattern",
              {[openLog, w = shared(kinds::LogSearch)] {
                   QWidget* logWindow = openLog();
-                  whenModal([w] {
+                  test::whenModal(Vesk::instance(), [w] {
                       type(w(), "CallQso", "IK[2");
                       run(w(), "cmSearch");
                   });
@@ -216,7 +209,7 @@ QHash<QString, Case> cases()
               shared(kinds::LogSearch), "cmExit", "Ricerca non applicabile: ", ui::Answer::Ok, kLogRows, "2"});
     c.insert("QSL labels (modal), no kind of label",
              {[&registry, w = shared(kinds::StampaQsl)] {
-                  whenModal([w] {
+                  test::whenModal(Vesk::instance(), [w] {
                       for (const char* kind : {"DatiStazione", "DatiQso"})
                           if (auto* b = w()->findChild<QAbstractButton*>(kind)) b->setChecked(false);
                       run(w(), "cmPrint");
@@ -334,16 +327,14 @@ private slots:
             return true;
         };
         if (c.message.isEmpty()) {
-            whenModal(
-                [&] {
-                    modal = QApplication::activeModalWidget();
-                    modalCame = modal;
-                    ask();
-                    whenReady(&scope, answered, [&] {
-                        if (modal) modal->close();
-                    });
-                },
-                &scope);
+            test::whenModal(&scope, [&](QWidget* up) {
+                modal = up;
+                modalCame = modal;
+                ask();
+                whenReady(&scope, answered, [&] {
+                    if (modal) modal->close();
+                });
+            });
         } else {
             running.whileUp = ask;
             running.answerWhen = answered;

@@ -23,6 +23,7 @@
 #include "support/FieldNames.h"
 #include "support/GridKeys.h"
 #include "support/OtherProgram.h"
+#include "support/RunningMessages.h"
 #include "support/Seams.h"
 #include "support/TestMain.h"
 #include "support/TestUtil.h"
@@ -789,6 +790,55 @@ private slots:
         emit l->QC->horizontalHeader()->sectionClicked(3);
         ui::setModalHandler({});
         QCOMPARE(shown, QStringLiteral("I1AAA"));
+        QCOMPARE(l->currentRow(), 0);
+    }
+
+    // The list is busy from a New Qso until its entry has ended, also while
+    // the message of an entry the log refused is up (no entry runs then): a
+    // New Qso asked meanwhile opens none. Once the list is free it does.
+    void busyListOpensNoSecondEntry()
+    {
+        ContestQso* l = openList();
+        int entries = 0;
+        ui::setModalHandler([&](QWidget* w) {
+            ++entries;
+            w->close();
+        });
+        {
+            test::RunningMessages running(*messages);
+            test::OtherProgram other(seams.folder->dbPath());
+            QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+            running.whileUp = [&] {
+                // The log is free again before the list is asked.
+                QVERIFY(other.exec("ROLLBACK"));
+                l->NewQso();
+            };
+            l->NewQso();
+        }
+        QCOMPARE(messages->shown.size(), 1);
+        QVERIFY2(messages->texts().first().startsWith("Il log è in uso"), qPrintable(messages->texts().first()));
+        QCOMPARE(entries, 0);
+        l->NewQso();
+        QCOMPARE(entries, 1);
+        QCOMPARE(messages->shown.size(), 1);
+    }
+
+    // While the entry runs for a row, that row stays current in the list: a
+    // row's update asked meanwhile neither moves it nor opens an entry.
+    void rowStaysWhileItsEntryRuns()
+    {
+        insertQsos(k2m, {{1, "I1AAA", 4, "SSB", ""}, {2, "I1BBB", 4, "SSB", ""}});
+        ContestQso* l = openList();
+        int entries = 0, rowDuring = -1;
+        ui::setModalHandler([&](QWidget* w) {
+            ++entries;
+            l->UpdateQso(1);
+            rowDuring = l->currentRow();
+            w->close();
+        });
+        l->UpdateQso(0);
+        QCOMPARE(entries, 1);
+        QCOMPARE(rowDuring, 0);
         QCOMPARE(l->currentRow(), 0);
     }
 

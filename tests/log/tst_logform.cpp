@@ -1108,6 +1108,51 @@ private slots:
         QVERIFY(messages->shown.isEmpty());
     }
 
+    // While the search dialog runs, the log window's QSOs are with it: Insert
+    // and Update, asked then, do nothing, say nothing and leave the log as it
+    // was; once the dialog has ended they store.
+    void savesWaitForTheSearchDialog_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");  // Call and Qra of the last QSO once saved
+        QTest::newRow("Insert") << "cmInsert"
+                                << "K1ABC|";
+        QTest::newRow("Update") << "cmUpdate"
+                                << "IK2BBB|LUIGI";
+    }
+    void savesWaitForTheSearchDialog()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        registerLogSearchDialog();
+        LogForm* w = openLog();
+        if (key == "cmInsert") typeNewQso(w);
+        else w->ui->Qra->setText("LUIGI");
+        const QString rowsSql = "SELECT QsoNr, Call, Qra FROM Log ORDER BY QsoNr";
+        const QStringList before = test::fileRows(folder->dbPath(), rowsSql);
+        bool ran = false, away = false;
+        QStringList during;
+        ui::setModalHandler([&](QWidget* dialog) {
+            ran = true;
+            away = !w->qsoRecordset();
+            w->buttonClick(key);
+            during = test::fileRows(folder->dbPath(), rowsSql);
+            dialog->close();
+        });
+        w->ui->cmSearch->trigger();
+        ui::setModalHandler({});
+        QVERIFY(ran);
+        QVERIFY(away);
+        QCOMPARE(during, before);
+        QVERIFY(messages->shown.isEmpty());
+        QVERIFY(!w->ui->cmSearch->isChecked());
+
+        w->buttonClick(key);
+        QVERIFY(messages->shown.isEmpty());
+        QCOMPARE(test::fileRows(folder->dbPath(), "SELECT Call, Qra FROM Log ORDER BY QsoNr DESC LIMIT 1"),
+                 QStringList{stored});
+    }
+
     // Stored values that the lists lack (a contest QSO's "USB", a band or a
     // country no longer in its table) are shown and written back as they are.
     void valuesMissingFromTheListsSurviveAnUpdate()

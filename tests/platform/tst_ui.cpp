@@ -1033,17 +1033,16 @@ private slots:
         std::optional<Look> first;
         if (shownBefore) {
             dialog.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            QTest::qWait(100);  // framed by the window manager
+            QVERIFY(test::awaitFramed(&dialog));
             first = look();
         }
         for (int run = 0; run < 4; ++run) {
             WId above = 0;
             QWindow* ownerInQt = nullptr;
             std::optional<Look> during;
+            bool framed = false;
             QTimer::singleShot(0, &dialog, [&] {
-                QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-                QTest::qWait(100);
+                framed = test::awaitFramed(&dialog);
                 ownerInQt = dialog.windowHandle()->transientParent();
                 if (dialogType) above = test::transientFor(&dialog);
                 during = look();
@@ -1051,6 +1050,7 @@ private slots:
                 else dialog.hide();
             });
             QVERIFY(ui::showModal(&dialog));
+            QVERIFY2(framed, "not shown in its frame in time");
             QCOMPARE(ownerInQt, owner.windowHandle());
             if (dialogType) QCOMPARE(above, owner.winId());
             QVERIFY(during && during->id);

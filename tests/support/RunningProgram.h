@@ -3,7 +3,8 @@
 // The program as it runs, for tests of its windows together: the seams, the
 // main window (which holds the shared tables) loaded and shown on a starter
 // database with the rows given, and a telnet cluster with no node behind it
-// (its window opens and stays). And the operator's commands on a window.
+// (its window opens and stays). And the operator's commands on a window, and
+// steps run inside the loop of a modal window.
 
 #include "common/SharedState.h"
 #include "platform/ui/WindowRegistry.h"
@@ -12,12 +13,15 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace vesk::test {
@@ -85,6 +89,25 @@ inline bool accessibleMenuPress(QMainWindow* main, const QString& item)
         if (i >= 0) return accessiblePress(QAccessible::queryAccessibleInterface(menu)->child(i));
     }
     return false;
+}
+
+// Runs step inside the loop of the modal window that comes next, once it is
+// up, with that window; nothing once context has gone.
+inline void whenModal(QObject* context, std::function<void(QWidget* modal)> step)
+{
+    auto* check = new QTimer(context);
+    QObject::connect(check, &QTimer::timeout, check, [check, step = std::move(step)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        check->stop();
+        check->deleteLater();
+        step(modal);
+    });
+    check->start(5);
+}
+inline void whenModal(QObject* context, std::function<void()> step)
+{
+    whenModal(context, [step = std::move(step)](QWidget*) { step(); });
 }
 
 // Text put into a window's box so named.

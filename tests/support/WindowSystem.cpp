@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
+#include <algorithm>
 
 namespace vesk::test {
 
@@ -76,6 +77,43 @@ private:
     QSet<xcb_window_t> seen_;
 };
 
+// Sees the marks the program sends its own windows through the X server: the
+// events the server sent before a mark have reached the program once it has.
+class MarksSeen : public QAbstractNativeEventFilter {
+public:
+    explicit MarksSeen(xcb_atom_t mark) : mark_(mark) { qApp->installNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+        if (m->type != mark_) return false;
+        seen_.insert(m->window);
+        return true;
+    }
+    bool take(xcb_window_t window) { return seen_.remove(window); }
+
+private:
+    xcb_atom_t mark_;
+    QSet<xcb_window_t> seen_;
+};
+
+// Whether the server shows the window now, in a frame of the window manager
+// when one runs (a window it manages is no child of the root).
+bool shownNow(xcb_connection_t* c, xcb_window_t window, xcb_window_t root, bool managed)
+{
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    if (!viewable || !managed) return viewable;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    const bool framed = tree && tree->parent != root;
+    free(tree);
+    return framed;
+}
+
 // The X11 connection, when the program runs on one.
 xcb_connection_t* x11Connection()
 {
@@ -85,6 +123,38 @@ xcb_connection_t* x11Connection()
 }
 
 }  // namespace
+
+bool awaitFramed(const QWidget* w)
+{
+    QWindow* window = w ? w->windowHandle() : nullptr;
+    if (!window || !QTest::qWaitForWindowExposed(window)) return false;
+    xcb_connection_t* c = x11Connection();
+    if (!c) return true;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const bool managed = windowManagerRuns(c, root);
+    const QDeadlineTimer limit(5000);
+    while (!shownNow(c, id, root, managed)) {
+        if (limit.hasExpired()) return false;
+        QTest::qWait(5);
+    }
+    static MarksSeen seen(atom(c, "VESK_TEST_MARK"));
+    seen.take(id);
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = id;
+    ev.type = atom(c, "VESK_TEST_MARK");
+    xcb_send_event(c, false, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    while (!seen.take(id)) {
+        if (limit.hasExpired()) return false;
+        QTest::qWait(5);
+    }
+    // The frame's size, where the window manager tells it after the window is up.
+    return !managed || QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); },
+                                       int(std::max<qint64>(limit.remainingTime(), 0)));
+}
 
 WId transientFor(const QWidget* w)
 {

@@ -16,6 +16,14 @@ namespace vesk::test {
 // would give it. Five seconds at most: a request that never comes is a fault.
 void windowManagerClose(const QWidget* w);
 
+// Waits, five seconds at most, until the window system shows w, in the
+// window manager's frame where one runs, and the program has had every event
+// the window system sent it until then: a window shown again a moment ago
+// still has the frame and place of its last showing in the program until the
+// window manager's events about the new one have come. False when it did not
+// come to that in time.
+bool awaitFramed(const QWidget* w);
+
 // The window that the window manager keeps w above, as the window system
 // names it (WM_TRANSIENT_FOR on X11, Qt's transient parent elsewhere); 0 for
 // none.
