@@ -286,6 +286,11 @@ void LogForm::closeEvent(QCloseEvent* event)
 
 void LogForm::buttonClick(const QString& key)
 {
+    // The search dialog holds the QSOs while it runs: the keys on them wait.
+    static const QStringList onTheQsos = {
+        QStringLiteral("cmInsert"),   QStringLiteral("cmUpdate"), QStringLiteral("cmDelete"), QStringLiteral("cmFirst"),
+        QStringLiteral("cmPrevious"), QStringLiteral("cmNext"),   QStringLiteral("cmLast")};
+    if (!QsoRecordset && onTheQsos.contains(key)) return;
     if (key == QLatin1String("cmInsert")) SaveNewQso();
     else if (key == QLatin1String("cmUpdate")) SaveChangedQso();
     else if (key == QLatin1String("cmDelete")) DeleteCurrentQso();
@@ -442,8 +447,6 @@ bool LogForm::fieldsAccepted(const qso::QsoFields& f)
 
 void LogForm::SaveNewQso()
 {
-    // The search dialog holds the record set while it runs.
-    if (!QsoRecordset) return;
     const qso::QsoFields f = fields();
     if (!fieldsAccepted(f)) return;
     try {
@@ -469,8 +472,6 @@ void LogForm::SaveNewQso()
 
 void LogForm::SaveChangedQso()
 {
-    // The search dialog holds the record set while it runs.
-    if (!QsoRecordset) return;
     const qso::QsoFields f = fields();
     if (!fieldsAccepted(f)) return;
     try {

@@ -1108,17 +1108,20 @@ private slots:
         QVERIFY(messages->shown.isEmpty());
     }
 
-    // While the search dialog runs, the log window's QSOs are with it: Insert
-    // and Update, asked then, do nothing, say nothing and leave the log as it
-    // was; once the dialog has ended they store.
+    // While the search dialog runs, the log window's QSOs are with it: its
+    // keys on them, asked then, do nothing, say nothing and leave the log and
+    // the QSO shown as they were; once the dialog has ended they work.
     void savesWaitForTheSearchDialog_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("stored");  // Call and Qra of the last QSO once saved
+        QTest::addColumn<QString>("stored");  // Call and Qra of the last QSO once the key has run
         QTest::newRow("Insert") << "cmInsert"
                                 << "K1ABC|";
         QTest::newRow("Update") << "cmUpdate"
                                 << "IK2BBB|LUIGI";
+        QTest::newRow("Delete") << "cmDelete"
+                                << "IK2CCC|";
+        for (const char* move : {"cmFirst", "cmPrevious", "cmNext", "cmLast"}) QTest::newRow(move) << move << "IK2BBB|";
     }
     void savesWaitForTheSearchDialog()
     {
@@ -1130,13 +1133,16 @@ private slots:
         else w->ui->Qra->setText("LUIGI");
         const QString rowsSql = "SELECT QsoNr, Call, Qra FROM Log ORDER BY QsoNr";
         const QStringList before = test::fileRows(folder->dbPath(), rowsSql);
+        const QString shownBefore = w->ui->QsoNr->text();
         bool ran = false, away = false;
         QStringList during;
+        QString shownDuring;
         ui::setModalHandler([&](QWidget* dialog) {
             ran = true;
             away = !w->qsoRecordset();
             w->buttonClick(key);
             during = test::fileRows(folder->dbPath(), rowsSql);
+            shownDuring = w->ui->QsoNr->text();
             dialog->close();
         });
         w->ui->cmSearch->trigger();
@@ -1144,11 +1150,14 @@ private slots:
         QVERIFY(ran);
         QVERIFY(away);
         QCOMPARE(during, before);
+        QCOMPARE(shownDuring, shownBefore);
         QVERIFY(messages->shown.isEmpty());
         QVERIFY(!w->ui->cmSearch->isChecked());
 
+        if (key == "cmDelete") messages->answer(ui::Answer::Yes);
         w->buttonClick(key);
-        QVERIFY(messages->shown.isEmpty());
+        if (key == "cmDelete") QCOMPARE(messages->texts(), QStringList{"Confermi l'operazione ?"});
+        else QVERIFY(messages->shown.isEmpty());
         QCOMPARE(test::fileRows(folder->dbPath(), "SELECT Call, Qra FROM Log ORDER BY QsoNr DESC LIMIT 1"),
                  QStringList{stored});
     }
