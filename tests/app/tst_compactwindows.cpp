@@ -77,6 +77,18 @@ class TestCompactWindows : public QObject {
     static ui::WindowRegistry& registry() { return ui::WindowRegistry::instance(); }
 
     LogForm* openLog() { return test::showNewActive<LogForm>(kinds::Log); }
+    // A log window with a new QSO typed and not stored: K1ABC from Roma.
+    LogForm* openLogTypingAQso()
+    {
+        LogForm* a = openLog();
+        a->buttonClick("cmClear");
+        a->ui->DataQso->setDate(QDate(2024, 5, 10));
+        a->ui->Qtr->setText("10:00");
+        a->ui->Banda->setCurrentIndex(a->ui->Banda->findText("  2 m"));
+        type(a->ui->CallQso, "k1abc");
+        type(a->ui->Qth, "roma");
+        return a;
+    }
     QString dbFile() const { return folder->dbPath(); }
     QString backupFile() const { return folder->file("VESK.BAK"); }
 
@@ -238,13 +250,7 @@ private slots:
         const QString fresh = QDir(ProgramFolder).filePath("VESKNEW.MDB");
         registerDbUtilities(ui::Registry::instance());
         Vesk main;
-        LogForm* a = openLog();
-        a->buttonClick("cmClear");
-        a->ui->DataQso->setDate(QDate(2024, 5, 10));
-        a->ui->Qtr->setText("10:00");
-        a->ui->Banda->setCurrentIndex(a->ui->Banda->findText("  2 m"));
-        type(a->ui->CallQso, "k1abc");
-        type(a->ui->Qth, "roma");
+        LogForm* a = openLogTypingAQso();
         const QString typedCall = a->ui->CallQso->text(), typedQth = a->ui->Qth->text();
         QVERIFY(!typedCall.isEmpty() && !typedQth.isEmpty());
         const QByteArray before = test::readAll(log);
@@ -292,13 +298,7 @@ private slots:
         QFETCH(QString, other);
         registerDbUtilities(ui::Registry::instance());
         Vesk main;
-        LogForm* a = openLog();
-        a->buttonClick("cmClear");
-        a->ui->DataQso->setDate(QDate(2024, 5, 10));
-        a->ui->Qtr->setText("10:00");
-        a->ui->Banda->setCurrentIndex(a->ui->Banda->findText("  2 m"));
-        type(a->ui->CallQso, "k1abc");
-        type(a->ui->Qth, "roma");
+        LogForm* a = openLogTypingAQso();
         const QString typedCall = a->ui->CallQso->text(), typedQth = a->ui->Qth->text();
         test::OtherProgram program(dbFile());
         OtherProgramAtStep files;
