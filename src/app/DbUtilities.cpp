@@ -445,7 +445,7 @@ void CompactionFiles::rename(const QString& from, const QString& to, bool replac
     if (!replace && QFileInfo::exists(to)) throw fileExists().setFile(to);
     // rename(2) replaces the target in one step: there is no moment without it.
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw fileAccess().setFile(QFileInfo(to).isDir() ? to : from);
+        throw fileAccess().setFile(from);
 }
 
 void CompactionFiles::compactInPlace(const QString& path) { db::Database::compactInPlace(path, kLockWaitMs); }

@@ -51,6 +51,17 @@ namespace {
 
 QStringList closed;
 
+// Messages that run a step while each is up, and are answered Ok.
+struct StepWhileUp : ui::MessageService {
+    explicit StepWhileUp(std::function<void()> step_) : step(std::move(step_)) {}
+    std::function<void()> step;
+    ui::Answer show(const QString&, ui::Buttons, ui::Icon, const QString&) override
+    {
+        step();
+        return ui::Answer::Ok;
+    }
+};
+
 // A window that records its closing and may refuse it.
 class Probe : public QWidget {
 public:
@@ -1314,15 +1325,7 @@ private slots:
             buttons.value(key)->click();
             if (key == "other") turn.trigger();
         };
-        struct Pressing : ui::MessageService {
-            std::function<void()> press;
-            ui::Answer show(const QString&, ui::Buttons, ui::Icon, const QString&) override
-            {
-                press();
-                return ui::Answer::Ok;
-            }
-        } messages;
-        messages.press = press;
+        StepWhileUp messages(press);
         ui::setMessageService(&messages);
         ui::setModalHandler([&](QWidget* w) {
             if (when == "message") ui::msgBox("?");
@@ -1404,15 +1407,7 @@ private slots:
             accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
             during = target->isChecked();
         };
-        struct Toggling : ui::MessageService {
-            std::function<void()> toggle;
-            ui::Answer show(const QString&, ui::Buttons, ui::Icon, const QString&) override
-            {
-                toggle();
-                return ui::Answer::Ok;
-            }
-        } messages;
-        messages.toggle = toggle;
+        StepWhileUp messages(toggle);
         QWidget modal(nullptr, Qt::Dialog);
         if (under == "modal") {
             ui::setModalHandler([&](QWidget*) { toggle(); });
@@ -1474,15 +1469,7 @@ private slots:
             highlighted = window.menuBar()->activeAction();
             focused = shownItem->state().focused;
         };
-        struct Seeing : ui::MessageService {
-            std::function<void()> seen;
-            ui::Answer show(const QString&, ui::Buttons, ui::Icon, const QString&) override
-            {
-                seen();
-                return ui::Answer::Ok;
-            }
-        } messages;
-        messages.seen = seen;
+        StepWhileUp messages(seen);
         ui::setMessageService(&messages);
         ui::setModalHandler([&](QWidget*) { seen(); });
         ui::connectGuarded(item, &QAction::triggered, &window, [&] {

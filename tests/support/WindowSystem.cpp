@@ -52,11 +52,14 @@ void awaitManaged(xcb_connection_t* c, xcb_window_t window)
     }
 }
 
-// Sees the WM_DELETE_WINDOW requests that reach the program, before Qt
-// takes them into its queue of window-system events.
-class CloseRequestsSeen : public QAbstractNativeEventFilter {
+// Sees the client messages of a type (with a first word, when given) that
+// reach the program, before Qt takes them into its queue of window-system
+// events: the window manager's WM_DELETE_WINDOW requests, or the marks the
+// program sends its own windows through the X server (kept from Qt, which
+// has no use for them).
+class ClientMessagesSeen : public QAbstractNativeEventFilter {
 public:
-    CloseRequestsSeen(xcb_atom_t protocols, xcb_atom_t deleteWindow) : protocols_(protocols), delete_(deleteWindow)
+    ClientMessagesSeen(xcb_atom_t type, xcb_atom_t first, bool keep) : type_(type), first_(first), keep_(keep)
     {
         qApp->installNativeEventFilter(this);
     }
@@ -66,36 +69,16 @@ public:
         const auto* e = static_cast<const xcb_generic_event_t*>(message);
         if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
         const auto* m = static_cast<const xcb_client_message_event_t*>(message);
-        if (m->type == protocols_ && m->data.data32[0] == delete_) seen_.insert(m->window);
-        return false;
-    }
-    // Whether a request for window came since the last call.
-    bool take(xcb_window_t window) { return seen_.remove(window); }
-
-private:
-    xcb_atom_t protocols_, delete_;
-    QSet<xcb_window_t> seen_;
-};
-
-// Sees the marks the program sends its own windows through the X server: the
-// events the server sent before a mark have reached the program once it has.
-class MarksSeen : public QAbstractNativeEventFilter {
-public:
-    explicit MarksSeen(xcb_atom_t mark) : mark_(mark) { qApp->installNativeEventFilter(this); }
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type != "xcb_generic_event_t") return false;
-        const auto* e = static_cast<const xcb_generic_event_t*>(message);
-        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
-        const auto* m = static_cast<const xcb_client_message_event_t*>(message);
-        if (m->type != mark_) return false;
+        if (m->type != type_ || (first_ != XCB_ATOM_NONE && m->data.data32[0] != first_)) return false;
         seen_.insert(m->window);
-        return true;
+        return keep_;
     }
+    // Whether one for window came since the last call.
     bool take(xcb_window_t window) { return seen_.remove(window); }
 
 private:
-    xcb_atom_t mark_;
+    xcb_atom_t type_, first_;
+    bool keep_;
     QSet<xcb_window_t> seen_;
 };
 
@@ -138,7 +121,7 @@ bool awaitFramed(const QWidget* w)
         if (limit.hasExpired()) return false;
         QTest::qWait(5);
     }
-    static MarksSeen seen(atom(c, "VESK_TEST_MARK"));
+    static ClientMessagesSeen seen(atom(c, "VESK_TEST_MARK"), XCB_ATOM_NONE, true);
     seen.take(id);
     xcb_client_message_event_t ev = {};
     ev.response_type = XCB_CLIENT_MESSAGE;
@@ -183,7 +166,7 @@ void windowManagerClose(const QWidget* w)
         QWindowSystemInterface::flushWindowSystemEvents();
         return;
     }
-    static CloseRequestsSeen seen(atom(c, "WM_PROTOCOLS"), atom(c, "WM_DELETE_WINDOW"));
+    static ClientMessagesSeen seen(atom(c, "WM_PROTOCOLS"), atom(c, "WM_DELETE_WINDOW"), false);
     const xcb_window_t target = xcb_window_t(window->winId());
     seen.take(target);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;

@@ -41,6 +41,17 @@ QString row(Recordset& rs, const QStringList& fields)
     return out.join(u'|');
 }
 
+// A dynaset of the log with a new QSO, K1NEW of that date, pending.
+std::unique_ptr<Recordset> logWithNewQso(Database& d, const char* date)
+{
+    auto log = d.openDynaset("SELECT * FROM Log ORDER BY DataQso");
+    log->addNew();
+    log->setValue("DataQso", date);
+    log->setValue("Call", "K1NEW");
+    log->setValue("Banda", "  2 m");
+    return log;
+}
+
 QStringList walk(Recordset& rs, const QString& field)
 {
     QStringList out;
@@ -222,11 +233,7 @@ private slots:
         auto table = d->openTable("Prefissi");
         table->setIndex("PrimaryKey");
         table->seek("=", {"IS0"});
-        auto log = d->openDynaset("SELECT * FROM Log ORDER BY DataQso");
-        log->addNew();
-        log->setValue("DataQso", "2024-02-01 10:00:00");
-        log->setValue("Call", "K1NEW");
-        log->setValue("Banda", "  2 m");
+        auto log = logWithNewQso(*d, "2024-02-01 10:00:00");
         const QByteArray bytes = test::readAll(folder->dbPath());
         sqlite3* other = nullptr;
         sqlite3_open_v2(QFile::encodeName(folder->dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
@@ -271,11 +278,7 @@ private slots:
         table->seek("=", {"IS0"});
         table->edit();
         table->setValue("Continente", "AF");
-        auto log = d->openDynaset("SELECT * FROM Log ORDER BY DataQso");
-        log->addNew();
-        log->setValue("DataQso", "2024-02-01 10:00:00");
-        log->setValue("Call", "K1NEW");
-        log->setValue("Banda", "  2 m");
+        auto log = logWithNewQso(*d, "2024-02-01 10:00:00");
         const QString path = folder->dbPath();
         d->suspend();
         Database::compactDatabase(path, newPath());
